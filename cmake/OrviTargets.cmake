@@ -1,0 +1,41 @@
+# orvi_library(NAME [DEPS ...]): the static library of the current folder, from its *.cpp files
+# (a program's main.cpp excluded). Headers are included from the source root:
+# #include "common/ff_file.h".
+function(orvi_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# orvi_program(NAME [DEPS ...]): one program of the suite, built from main.cpp of the current folder.
+function(orvi_program name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# orvi_tests(NAME [LABELS ...] DEPS ...): the GoogleTest executable of the current folder's
+# tests/ sub-folder. LABELS "parsers" and "threads" select it for the sanitizer builds.
+function(orvi_tests name)
+  cmake_parse_arguments(ARG "" "" "LABELS;DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ORVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ORVI_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "ORVI_FATAL_PAUSE_SCALE=0;QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+  if(ORVI_SANITIZED_LABEL AND ORVI_SANITIZED_LABEL IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY ORVI_SANITIZED_TESTS ${name})
+  endif()
+endfunction()

@@ -1,0 +1,114 @@
+#include "platform/os/clock.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+namespace os {
+namespace {
+
+struct ClockState {
+    std::chrono::steady_clock::time_point realStart;
+    int64_t realStartUnixNs = 0;
+    double offsetSeconds = 0.0;
+    double speed = 1.0;
+};
+
+std::mutex clockLock;
+
+double EnvDouble(const char* name, double fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    return (end != text) ? value : fallback;
+}
+
+ClockState& State() {
+    static ClockState state = [] {
+        ClockState s;
+        s.realStart = std::chrono::steady_clock::now();
+        s.realStartUnixNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        s.offsetSeconds = EnvDouble("ORVI_CLOCK_OFFSET_S", 0.0);
+        double speed = EnvDouble("ORVI_CLOCK_SPEED", 1.0);
+        s.speed = (speed > 0.0) ? speed : 1.0;
+        return s;
+    }();
+    return state;
+}
+
+ClockState Snapshot() {
+    std::lock_guard<std::mutex> guard(clockLock);
+    return State();
+}
+
+// Clock nanoseconds elapsed since the clock's start.
+double ElapsedClockNs(const ClockState& s) {
+    double realNs = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                             s.realStart)
+            .count());
+    return realNs * s.speed;
+}
+
+}  // namespace
+
+int64_t UnixMillisecondsUTC() {
+    ClockState s = Snapshot();
+    double ns = static_cast<double>(s.realStartUnixNs) + s.offsetSeconds * 1e9 + ElapsedClockNs(s);
+    return static_cast<int64_t>(ns / 1e6);
+}
+
+UtcTime UtcFromUnixMilliseconds(int64_t ms) {
+    int64_t seconds = ms / 1000;
+    int64_t millis = ms % 1000;
+    if (millis < 0) {
+        millis += 1000;
+        seconds -= 1;
+    }
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    UtcTime out;
+    out.year = parts.tm_year + 1900;
+    out.month = parts.tm_mon + 1;
+    out.day = parts.tm_mday;
+    out.hour = parts.tm_hour;
+    out.minute = parts.tm_min;
+    out.second = parts.tm_sec;
+    out.millisecond = static_cast<int>(millis);
+    return out;
+}
+
+UtcTime SystemTimeUTC() { return UtcFromUnixMilliseconds(UnixMillisecondsUTC()); }
+
+double ClockSeconds() { return ElapsedClockNs(Snapshot()) / 1e9; }
+
+std::chrono::nanoseconds RealDuration(double clockMilliseconds) {
+    if (clockMilliseconds <= 0.0) return std::chrono::nanoseconds(0);
+    double speed = Snapshot().speed;
+    return std::chrono::nanoseconds(static_cast<int64_t>(clockMilliseconds * 1e6 / speed));
+}
+
+void SleepMs(double clockMilliseconds) {
+    std::this_thread::sleep_for(RealDuration(clockMilliseconds));
+}
+
+double ClockSpeed() { return Snapshot().speed; }
+
+void ConfigureClock(double offsetSeconds, double speed) {
+    std::lock_guard<std::mutex> guard(clockLock);
+    ClockState& s = State();
+    // Keep the clock continuous-free but simple: restart the elapsed count now.
+    s.realStart = std::chrono::steady_clock::now();
+    s.realStartUnixNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    s.offsetSeconds = offsetSeconds;
+    s.speed = (speed > 0.0) ? speed : 1.0;
+}
+
+}  // namespace os

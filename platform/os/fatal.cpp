@@ -1,0 +1,43 @@
+#include "platform/os/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/os/clock.h"
+
+namespace os {
+namespace {
+
+std::mutex fatalLock;
+std::function<void(const std::string&)> fatalHook;
+
+double PauseScale() {
+    const char* text = std::getenv("ORVI_FATAL_PAUSE_SCALE");
+    if (text == nullptr || *text == '\0') return 1.0;
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    return (end != text && value >= 0.0) ? value : 1.0;
+}
+
+}  // namespace
+
+void SetFatalMessageHook(std::function<void(const std::string&)> hook) {
+    std::lock_guard<std::mutex> guard(fatalLock);
+    fatalHook = std::move(hook);
+}
+
+void FatalExit(const std::string& message, int exitCode, double pauseSeconds) {
+    // Held until the process ends, so a second failing thread never interleaves its exit.
+    fatalLock.lock();
+    std::fprintf(stdout, "%s\n", message.c_str());
+    std::fflush(stdout);
+    if (fatalHook) fatalHook(message);
+    double pause = pauseSeconds * PauseScale();
+    if (pause > 0.0) SleepMs(pause * 1000.0);
+    std::fflush(nullptr);
+    // Other threads may still be running: skip static destructors that they could be using.
+    std::_Exit(exitCode);
+}
+
+}  // namespace os
