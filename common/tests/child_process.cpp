@@ -40,7 +40,8 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (options.input) posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    else posix_spawn_file_actions_addopen(
+        &actions, 0, options.inputFile.empty() ? "/dev/null" : options.inputFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
     pid_t pid = -1;
@@ -58,14 +59,14 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
     // Feed stdin from its own thread so that a child that writes much first cannot deadlock.
     std::thread feeder;
     if (options.input) {
-        feeder = std::thread([fd = inPipe[1], text = *options.input] {
+        feeder = std::thread([fd = inPipe[1], text = *options.input, hold = options.holdInputOpen] {
             size_t done = 0;
             while (done < text.size()) {
                 ssize_t n = write(fd, text.data() + done, text.size() - done);
                 if (n <= 0) break;
                 done += static_cast<size_t>(n);
             }
-            close(fd);
+            if (!hold) close(fd);
         });
     }
     char buffer[4096];
@@ -75,6 +76,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
     if (feeder.joinable()) feeder.join();
     int status = 0;
     waitpid(pid, &status, 0);
+    if (options.input && options.holdInputOpen) close(inPipe[1]);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }

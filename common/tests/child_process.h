@@ -13,8 +13,13 @@ struct ChildResult {
 };
 
 struct ChildOptions {
-    // Text written to the child's stdin through a pipe; without it stdin is /dev/null.
+    // Text written to the child's stdin through a pipe; without it (and without inputFile)
+    // stdin is /dev/null.
     std::optional<std::string> input;
+    // A file to read stdin from instead (when no input is given).
+    std::string inputFile;
+    // Keep the input pipe open, silent, until the child has ended (after writing `input`).
+    bool holdInputOpen = false;
     // Environment changes: a value sets the variable, std::nullopt removes it.
     std::map<std::string, std::optional<std::string>> env;
 };
