@@ -24,6 +24,8 @@ bool Offscreen() {
 
 void RegisterGuiDialogs(GuiDialogs* gui) { registered.store(gui); }
 
+GuiDialogs* RegisteredGuiDialogs() { return registered.load(); }
+
 Answerer WhoAnswers() {
     if (Offscreen()) return Answerer::Nobody;
     GuiDialogs* gui = registered.load();

@@ -41,6 +41,7 @@ public:
 
 // Makes the given dialogs the ones shown on a display (nullptr removes them).
 void RegisterGuiDialogs(GuiDialogs* gui);
+GuiDialogs* RegisteredGuiDialogs();
 
 enum class Answerer { Gui, Console, Nobody };
 Answerer WhoAnswers();
