@@ -112,3 +112,20 @@ bool WriteFTPMeteorRecord(int32_t slot, const FTPMeteorRecord& record,
 // (a full disk): the caller must not report the file as complete.
 bool CloseFTPMeteorFile(int32_t meteorCount, std::string* error = nullptr);
 bool CloseFTPMeteorFile(int32_t slot, int32_t meteorCount, std::string* error = nullptr);
+
+// Opens an FTPdetectinfo file for reading track by track and reads its header into info
+// (count, version, FF and CAL folders). Cannot open: fatal, exit code 1. False, with a
+// warning, when the file ends inside the header (info.meteorCount then says what was read).
+bool ReadFTPMeteorHeader(const std::string& path, FTPMeteorFileInfo& info);
+
+// Reads the next track into info.record (cleared first, so nothing of the previous track
+// remains) and its Julian date into info.julianDates[0]: the FF name's UT plus peak frame /
+// frame rate. False at the end of the data, also when the count line promised more tracks.
+bool ReadFTPMeteorTrack(FTPMeteorFileInfo& info);
+
+// Reads the whole file: the Julian date of every track, info.index sorted by Julian date, and
+// the distinct cameras in order of first appearance. Returns the number of tracks read, which
+// is the count line's value unless the file holds fewer tracks (then with a warning). A count
+// of 0 returns at once with an empty camera list. Cannot open: fatal, exit code 1.
+int32_t ReadFTPMeteorFile(const std::string& path, FTPMeteorFileInfo& info,
+                          UniqueCameraList& cameraList);

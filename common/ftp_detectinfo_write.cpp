@@ -19,12 +19,7 @@ std::array<std::string, FTPOutputSlots> slotPaths;
 const std::string kHeaderRule(53, '-');
 const std::string kRecordRule(55, '-');
 
-std::string Format(const char* format, auto... values) {
-    int size = std::snprintf(nullptr, 0, format, values...);
-    std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, values...);
-    return text;
-}
+using common::Format;
 
 // The local time in the form ctime gives it, without its line feed.
 std::string LocalCtime() {

@@ -27,6 +27,8 @@ bool TextLineReader::ReadLine(std::string& line) {
     }
     if (!stream_.is_open() || !std::getline(stream_, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Editors on Windows may start a file with a UTF-8 byte order mark.
+    if (lineNumber_ == 0 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     ++lineNumber_;
     return true;
 }
@@ -69,6 +71,17 @@ bool LabelledDouble(const std::string& line, double& value) {
     if (!found || std::sscanf(text.c_str(), "%lf", &scanned) != 1) return false;
     value = scanned;
     return true;
+}
+
+bool ReadLabelledLine(TextLineReader& reader, std::string& line) {
+    while (reader.ReadLine(line)) {
+        if (line.find('=') != std::string::npos) return true;
+    }
+    return false;
+}
+
+void ReportWarning(const std::string& text) {
+    std::printf(" WARNING: %s\n", text.c_str());
 }
 
 std::string PortablePath(const std::string& text) {

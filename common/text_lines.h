@@ -4,6 +4,7 @@
 // CR LF, trailing blanks and over-long lines without ever overrunning a buffer, which is why
 // the readers work on std::string lines instead of scanning the stream directly.
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -48,8 +49,27 @@ std::string LabelledText(const std::string& line, bool* found = nullptr);
 bool LabelledInt(const std::string& line, int32_t& value);
 bool LabelledDouble(const std::string& line, double& value);
 
+// Reads up to the next line that holds an '=': lines without one belong to the next label, as
+// in the hand-edited settings files whose labels are skipped by position. False at the end.
+bool ReadLabelledLine(TextLineReader& reader, std::string& line);
+
+// Prints " WARNING: " and the text on the console.
+void ReportWarning(const std::string& text);
+
+// printf-style formatting into a std::string.
+template <typename... Values>
+std::string Format(const char* format, Values... values);
+
 // A path or folder read from a file made on Windows: backslashes become '/', trailing blanks
 // and CR go.
 std::string PortablePath(const std::string& text);
+
+template <typename... Values>
+std::string Format(const char* format, Values... values) {
+    int size = std::snprintf(nullptr, 0, format, values...);
+    std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, values...);
+    return text;
+}
 
 }  // namespace common
