@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_log.h"
 #include "capture/frame_device.h"
 #include "capture/session.h"
 #include "capture/tests/test_support.h"
@@ -14,6 +15,8 @@
 #include "platform/os/clock.h"
 
 namespace capture_test {
+
+using capture::Format;
 
 // <root>/ORVI/Cal/ with CameraSites.txt and camera files, and a program folder <root>/bin/ with
 // ReprocessParameters.txt and LASTSETTINGS.txt. The detector is the suite's stand-in spotter,
