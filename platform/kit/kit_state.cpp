@@ -1,0 +1,130 @@
+#include "platform/kit/kit_state.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/kit/input_script.h"
+#include "platform/kit/window.h"
+#include "platform/os/clock.h"
+#include "platform/os/fatal.h"
+
+namespace kit::detail {
+namespace {
+
+bool Unset(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr || *value == '\0';
+}
+
+// Keys typed at the terminal since the last look. The terminal gives single unechoed keys only
+// for the moment of the read, so that prompts in between still read whole lines.
+void ReadTerminal(KitState& state) {
+    if (ActiveInputScript() != nullptr || !isatty(STDIN_FILENO)) return;
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios keys = saved;
+    keys.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
+    keys.c_cc[VMIN] = 0;
+    keys.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) return;
+    unsigned char buffer[64];
+    ssize_t count = 0;
+    while ((count = read(STDIN_FILENO, buffer, sizeof buffer)) > 0) {
+        for (ssize_t i = 0; i < count; ++i) state.keys.push_back(buffer[i] == '\n' ? 13 : buffer[i]);
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+// Hands the script's due keys and clicks to the queues, in order, up to the first answer, the
+// first running wait, or a click for a window that does not exist (yet).
+void TakeScriptInput(KitState& state) {
+    InputScript* script = ActiveInputScript();
+    if (script == nullptr) return;
+    while (const ScriptEntry* entry = script->Due()) {
+        if (entry->kind == ScriptEntry::Kind::Key) {
+            state.keys.push_back(entry->key);
+        } else if (entry->kind == ScriptEntry::Kind::Click) {
+            Window* window = FindWindow(entry->window);
+            if (window == nullptr) return;
+            window->impl().clicks.emplace_back(entry->x, entry->y);
+            state.focus = window;
+        } else {
+            return;
+        }
+        script->Take();
+    }
+}
+
+}  // namespace
+
+KitState& State() {
+    static KitState state;
+    if (state.app == nullptr) {
+        state.owner = std::this_thread::get_id();
+        if (Unset("QT_QPA_PLATFORM") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        static int argc = 1;
+        static char name[] = "orvi";
+        static char* argv[] = {name, nullptr};
+        state.app = new QApplication(argc, argv);  // lives until the process ends
+        state.offscreen = QGuiApplication::platformName() == QStringLiteral("offscreen");
+    } else if (std::this_thread::get_id() != state.owner) {
+        os::FatalExit(" ====> ERROR: the window kit was called from a second thread", 1, 0.0);
+    }
+    return state;
+}
+
+void Pump() {
+    KitState& state = State();
+    QCoreApplication::processEvents();
+    TakeScriptInput(state);
+    ReadTerminal(state);
+    state.lastPump = os::ClockSeconds();
+}
+
+void MaybePump() {
+    KitState& state = State();
+    if (state.lastPump < 0.0 || os::ClockSeconds() - state.lastPump >= 0.020) Pump();
+}
+
+bool AnyInputWaiting() {
+    KitState& state = State();
+    if (!state.keys.empty()) return true;
+    for (Window* window : state.windows) {
+        if (!window->impl().clicks.empty()) return true;
+    }
+    return false;
+}
+
+void EndIfNothingCanAnswer(const std::string& what, bool terminalCounts) {
+    KitState& state = State();
+    InputScript* script = ActiveInputScript();
+    if (script == nullptr) {
+        if (state.offscreen && !(terminalCounts && isatty(STDIN_FILENO))) {
+            os::FatalExit(" ====> ERROR: the program waits for " + what +
+                              " with no display, no terminal and no input script",
+                          kInputScriptRunOutCode, 0.0);
+        }
+        return;
+    }
+    if (script->RunOut()) InputScriptRanOut(*script, what);
+    const ScriptEntry* next = script->Due();
+    if (next == nullptr) return;  // a wait still runs
+    std::string where = " ====> ERROR: input script " + script->Name() + " line " + std::to_string(next->line);
+    if (next->kind == ScriptEntry::Kind::Answer) {
+        os::FatalExit(where + " gives an answer where the program waits for " + what, kInputScriptRunOutCode, 0.0);
+    }
+    if (next->kind == ScriptEntry::Kind::Click && FindWindow(next->window) == nullptr) {
+        os::FatalExit(where + " clicks in \"" + next->window + "\", which is no window of the program",
+                      kInputScriptRunOutCode, 0.0);
+    }
+}
+
+}  // namespace kit::detail
