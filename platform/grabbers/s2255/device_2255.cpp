@@ -31,7 +31,7 @@ int32_t Open2255Device(S2255Sdk& sdk, S2255Handle& handle) {
     return count;
 }
 
-int32_t videoChannelSetup2255(S2255Sdk& sdk, int32_t channelIndex, const ChannelSettings2255& settings,
+int32_t videoChannelSetup2255(S2255Sdk& sdk, int32_t channelIndex, const CaptureSettings& settings,
                               S2255Handle handle, Channel2255& record, const Messages2255& say) {
     if (channelIndex < 0 || channelIndex > 3) {
         say(Format(" ===> ERROR: Channel number minus one %d must be 0,1,2,3\n", channelIndex));
@@ -41,8 +41,8 @@ int32_t videoChannelSetup2255(S2255Sdk& sdk, int32_t channelIndex, const Channel
     record.channel = channelIndex;
     record.numBuffers = 4;
     record.framesPerFF = settings.framesPerFF > 0 ? settings.framesPerFF : 256;
-    record.flag7 = settings.flag7;
-    record.flag8 = settings.flag8;
+    record.flag7 = settings.swapRedBlue;
+    record.flag8 = settings.flipVertical;
 
     int32_t format = 0;
     if (settings.videoFormat == 0) format = kModeNtsc;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/capture_settings.h"
 #include "platform/grabbers/s2255/s2255_sdk.h"
 
 namespace grabbers::s2255 {
@@ -20,14 +21,6 @@ using Messages2255 = std::function<void(const std::string&)>;
 // Prints to standard output (the console) when a routine is given no sink.
 void ConsoleMessage2255(const std::string& text);
 
-// The values of the capture settings that the channel set-up uses.
-struct ChannelSettings2255 {
-    int32_t framesPerFF = 256;   // settings value; 0 or less means 256
-    int32_t videoFormat = 0;     // 0 = NTSC, 1 or 3 = PAL
-    int32_t flag7 = 0;           // stored with the channel, not used
-    int32_t flag8 = 0;
-};
-
 // One channel, in the record's order.
 struct Channel2255 {
     S2255Handle handle = 0;
@@ -36,7 +29,7 @@ struct Channel2255 {
     int32_t rows = 0;
     int32_t cols = 0;
     int32_t framesPerFF = 0;
-    int32_t flag7 = 0;
+    int32_t flag7 = 0;                       // settings lines 7 and 8, stored, not used
     int32_t flag8 = 0;
     int32_t frameRate = 0;                   // 30 or 25; negative when the channel has no signal
     int32_t numBuffers = 4;
@@ -51,9 +44,10 @@ struct Channel2255 {
 // count negated (without opening), or 999 when the device is found but cannot be opened.
 int32_t Open2255Device(S2255Sdk& sdk, S2255Handle& handle);
 
-// Sets channel index 0..3 up; 0 = success (also for a channel without signal, whose frame rate
-// is then negative), 1..7 = the step that failed.
-int32_t videoChannelSetup2255(S2255Sdk& sdk, int32_t channelIndex, const ChannelSettings2255& settings,
+// Sets channel index 0..3 up with the capture settings (frames per FF file, 0 or less meaning
+// 256; video format 0 = NTSC, 1 or 3 = PAL; the flags of lines 7 and 8); 0 = success (also for a
+// channel without signal, whose frame rate is then negative), 1..7 = the step that failed.
+int32_t videoChannelSetup2255(S2255Sdk& sdk, int32_t channelIndex, const CaptureSettings& settings,
                               S2255Handle handle, Channel2255& record, const Messages2255& say = ConsoleMessage2255);
 
 // 0 = started (current buffer 0), 1 = failed.

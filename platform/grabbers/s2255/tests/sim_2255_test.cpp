@@ -13,6 +13,14 @@ using namespace grabbers::s2255;
 
 namespace {
 
+CaptureSettings Settings(int32_t framesPerFF, int32_t videoFormat, int32_t swapRedBlue = 0) {
+    CaptureSettings s;
+    s.framesPerFF = framesPerFF;
+    s.videoFormat = videoFormat;
+    s.swapRedBlue = swapRedBlue;
+    return s;
+}
+
 SimS2255Settings Quiet() {
     SimS2255Settings s;
     s.cameras = {101, 102, 103, 104};
@@ -40,7 +48,7 @@ TEST(Sim2255, RunsTheCaptureSequenceWithAChannelWithoutSignal) {
     ASSERT_EQ(Open2255Device(sdk, handle), 1);
     Channel2255 ch[4];
     for (int c = 0; c < 4; ++c)
-        ASSERT_EQ(videoChannelSetup2255(sdk, c, ChannelSettings2255{0, 0, 1, 0}, handle, ch[c], console.Sink()), 0);
+        ASSERT_EQ(videoChannelSetup2255(sdk, c, Settings(0, 0, 1), handle, ch[c], console.Sink()), 0);
     EXPECT_EQ(ch[0].rows, 480);
     EXPECT_EQ(ch[0].cols, 640);
     EXPECT_EQ(ch[0].frameRate, 30);
@@ -82,7 +90,7 @@ TEST(Sim2255, PalGivesLargerSlowerFrames) {
     S2255Handle handle = 0;
     ASSERT_EQ(Open2255Device(sdk, handle), 1);
     Channel2255 ch;
-    ASSERT_EQ(videoChannelSetup2255(sdk, 0, ChannelSettings2255{64, 3, 0, 0}, handle, ch, console.Sink()), 0);
+    ASSERT_EQ(videoChannelSetup2255(sdk, 0, Settings(64, 3, 0), handle, ch, console.Sink()), 0);
     EXPECT_EQ(ch.rows, 576);
     EXPECT_EQ(ch.cols, 704);
     EXPECT_EQ(ch.frameRate, 25);
@@ -149,7 +157,7 @@ TEST(Sim2255, FailingCallsGiveTheRoutinesCodesAndMessages) {
         S2255Handle handle = 0;
         ASSERT_EQ(Open2255Device(sdk, handle), 1);
         Channel2255 ch;
-        EXPECT_EQ(videoChannelSetup2255(sdk, c.setupChannel, ChannelSettings2255{0, c.videoFormat, 0, 0}, handle, ch,
+        EXPECT_EQ(videoChannelSetup2255(sdk, c.setupChannel, Settings(0, c.videoFormat, 0), handle, ch,
                                         console.Sink()),
                   c.setupCode)
             << c.failCall << " " << c.setupChannel;
@@ -167,7 +175,7 @@ TEST(Sim2255, FailingCallsGiveTheRoutinesCodesAndMessages) {
         S2255Handle handle = 0;
         ASSERT_EQ(Open2255Device(sdk, handle), 1);
         Channel2255 ch;
-        ASSERT_EQ(videoChannelSetup2255(sdk, 1, ChannelSettings2255{}, handle, ch, console.Sink()), 0);
+        ASSERT_EQ(videoChannelSetup2255(sdk, 1, Settings(0, 0), handle, ch, console.Sink()), 0);
         std::string call_ = call;
         EXPECT_EQ(videoStartContinuousCapture2255(sdk, ch, console.Sink()), call_ == "S2255_StartAcquire" ? 1 : 0);
         EXPECT_EQ(videoCheckGrab2255(sdk, ch, console.Sink()) == 1, call_ == "S2255_QueryBuf") << call;
@@ -195,7 +203,7 @@ TEST(Sim2255, StallsAndLostFrames) {
         S2255Handle handle = 0;
         ASSERT_EQ(Open2255Device(sdk, handle), 1);
         Channel2255 ch;
-        ASSERT_EQ(videoChannelSetup2255(sdk, 0, ChannelSettings2255{}, handle, ch, [](const std::string&) {}), 0);
+        ASSERT_EQ(videoChannelSetup2255(sdk, 0, Settings(0, 0), handle, ch, [](const std::string&) {}), 0);
         ASSERT_EQ(videoStartContinuousCapture2255(sdk, ch), 0);
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(ch.acquireEvents->WaitAny(1000.0), 0);
@@ -212,7 +220,7 @@ TEST(Sim2255, StallsAndLostFrames) {
         S2255Handle handle = 0;
         ASSERT_EQ(Open2255Device(sdk, handle), 1);
         Channel2255 ch;
-        ASSERT_EQ(videoChannelSetup2255(sdk, 0, ChannelSettings2255{}, handle, ch, [](const std::string&) {}), 0);
+        ASSERT_EQ(videoChannelSetup2255(sdk, 0, Settings(0, 0), handle, ch, [](const std::string&) {}), 0);
         ASSERT_EQ(videoStartContinuousCapture2255(sdk, ch), 0);
         while (sdk.FramesFilled(0) + sdk.FramesLost(0) < 14) ch.acquireEvents->WaitAny(100.0);
         EXPECT_EQ(sdk.FramesFilled(0), 4) << "only the four buffers are filled";

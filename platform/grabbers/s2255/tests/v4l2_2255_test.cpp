@@ -21,6 +21,14 @@ using namespace grabbers::s2255;
 
 namespace {
 
+CaptureSettings Settings(int32_t framesPerFF, int32_t videoFormat, int32_t swapRedBlue = 0) {
+    CaptureSettings s;
+    s.framesPerFF = framesPerFF;
+    s.videoFormat = videoFormat;
+    s.swapRedBlue = swapRedBlue;
+    return s;
+}
+
 struct FakeNode {
     std::string path, driver, bus;
     bool signal = true;
@@ -213,8 +221,8 @@ TEST(V4l2S2255, CapturesIntoTheProgramsBuffers) {
     std::string console;
     auto say = [&](const std::string& s) { console += s; };
     Channel2255 ch[2];
-    ASSERT_EQ(videoChannelSetup2255(sdk, 0, ChannelSettings2255{}, handle, ch[0], say), 0);
-    ASSERT_EQ(videoChannelSetup2255(sdk, 1, ChannelSettings2255{}, handle, ch[1], say), 0);
+    ASSERT_EQ(videoChannelSetup2255(sdk, 0, Settings(0, 0), handle, ch[0], say), 0);
+    ASSERT_EQ(videoChannelSetup2255(sdk, 1, Settings(0, 0), handle, ch[1], say), 0);
     EXPECT_EQ(ch[0].frameRate, 30);
     EXPECT_EQ(ch[1].frameRate, -30);
     EXPECT_NE(console.find(" No video signal present for channel 2"), std::string::npos);
@@ -268,7 +276,7 @@ TEST(V4l2S2255, DriverRefusalsBecomeSetupCodes) {
         S2255Handle handle = 0;
         ASSERT_EQ(Open2255Device(sdk, handle), 1);
         Channel2255 ch;
-        EXPECT_EQ(videoChannelSetup2255(sdk, 0, ChannelSettings2255{0, c.videoFormat, 0, 0}, handle, ch, Silent()),
+        EXPECT_EQ(videoChannelSetup2255(sdk, 0, Settings(0, c.videoFormat, 0), handle, ch, Silent()),
                   c.setupCode)
             << c.name;
         EXPECT_EQ(videoStartContinuousCapture2255(sdk, ch, Silent()), c.startCode) << c.name;
