@@ -26,6 +26,10 @@ bool Unset(const char* name) {
 // for the moment of the read, so that prompts in between still read whole lines.
 void ReadTerminal(KitState& state) {
     if (ActiveInputScript() != nullptr || !isatty(STDIN_FILENO)) return;
+    // A program running in the background of its shell must not touch the terminal: the
+    // system would stop it (SIGTTOU, SIGTTIN) for the rest of the night.
+    pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    if (foreground != -1 && foreground != getpgrp()) return;
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
     termios keys = saved;
@@ -67,8 +71,13 @@ KitState& State() {
     static KitState state;
     if (state.app == nullptr) {
         state.owner = std::this_thread::get_id();
-        if (Unset("QT_QPA_PLATFORM") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // A desktop that cannot be reached (a stale DISPLAY) falls back to offscreen as well.
+        if (Unset("QT_QPA_PLATFORM")) {
+            if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            } else {
+                qputenv("QT_QPA_PLATFORM", Unset("WAYLAND_DISPLAY") ? "xcb;offscreen" : "wayland;xcb;offscreen");
+            }
         }
         static int argc = 1;
         static char name[] = "orvi";

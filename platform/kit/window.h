@@ -17,8 +17,9 @@
 // repainted, which only shows on a desktop while the program sleeps. The kit must be called
 // from one thread only; a call from another thread ends the program with a clear message.
 //
-// Without a display (no DISPLAY or WAYLAND_DISPLAY) and without QT_QPA_PLATFORM, the kit picks
-// Qt's offscreen platform itself, so an unattended station never fails for want of a screen.
+// Without QT_QPA_PLATFORM the kit picks Qt's platform itself: the desktop named by DISPLAY or
+// WAYLAND_DISPLAY, falling back to the offscreen platform when there is none or it cannot be
+// reached, so an unattended station never fails for want of a screen.
 //
 // ORVI_KIT_SAVE_DIR: when set to a folder, every window saves its image there as a JPEG file
 // when it is deleted, named from its title ("Latest Detections" -> "Latest_Detections.jpg";

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/kit/input.h"
@@ -209,6 +210,34 @@ TEST_F(InputScriptRunOut, WithoutScriptTerminalOrDisplayAKeyWaitEnds) {
             kit::GetKey();
         },
         ::testing::ExitedWithCode(kit::kInputScriptRunOutCode), "no display, no terminal and no input script");
+}
+
+}  // namespace
+
+namespace {
+
+// Keys typed at a terminal reach the queue one by one, and the terminal keeps its line mode
+// for prompts read in between. The terminal is a pseudo-terminal in a child process.
+TEST_F(InputScriptRunOut, TerminalKeysJoinTheQueue) {
+    EXPECT_EXIT(
+        {
+            unsetenv("ORVI_INPUT_SCRIPT");
+            int master = posix_openpt(O_RDWR | O_NOCTTY);
+            grantpt(master);
+            unlockpt(master);
+            setsid();  // the terminal becomes this process's own, with it in the foreground
+            int terminal = open(ptsname(master), O_RDWR);
+            dup2(terminal, STDIN_FILENO);
+            kit::Window window(10, 10, 0, 0);
+            (void)!write(master, "q\x10", 2);
+            int first = kit::GetKey();
+            int second = kit::GetKey();
+            termios mode{};
+            tcgetattr(STDIN_FILENO, &mode);
+            bool lineMode = (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
+            std::_Exit(first == 'q' && second == 16 && lineMode ? 42 : 1);
+        },
+        ::testing::ExitedWithCode(42), "");
 }
 
 }  // namespace
