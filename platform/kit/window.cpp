@@ -307,6 +307,8 @@ Window* FindWindow(const std::string& title) {
     return nullptr;
 }
 
+QWidget* detail::ViewOf(Window& window) { return window.impl().view.get(); }
+
 Size DesktopSize() {
     detail::KitState& state = detail::State();
     QScreen* screen = QGuiApplication::primaryScreen();

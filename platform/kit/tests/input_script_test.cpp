@@ -216,8 +216,8 @@ TEST_F(InputScriptRunOut, WithoutScriptTerminalOrDisplayAKeyWaitEnds) {
 
 namespace {
 
-// Keys typed at a terminal reach the queue one by one, and the terminal keeps its line mode
-// for prompts read in between. The terminal is a pseudo-terminal in a child process.
+// Keys typed at a terminal reach the queue one by one (ENTER as 13), and the terminal keeps its
+// line mode for prompts read in between. The terminal is a pseudo-terminal in a child process.
 TEST_F(InputScriptRunOut, TerminalKeysJoinTheQueue) {
     EXPECT_EXIT(
         {
@@ -229,13 +229,16 @@ TEST_F(InputScriptRunOut, TerminalKeysJoinTheQueue) {
             int terminal = open(ptsname(master), O_RDWR);
             dup2(terminal, STDIN_FILENO);
             kit::Window window(10, 10, 0, 0);
-            (void)!write(master, "q\x10", 2);
-            int first = kit::GetKey();
-            int second = kit::GetKey();
+            kit::KeyHit();  // the kit takes the terminal over
+            // Typed while the terminal is in line mode between reads: CTRL-P, CTRL-Z, CTRL-D and
+            // CTRL-R are keys of the programs, not suspend, end of input or reprint.
+            (void)!write(master, "q\x10\x1a\x04\x12\r", 6);
+            std::string keys;
+            for (int i = 0; i < 6; ++i) keys += char(kit::GetKey());
             termios mode{};
             tcgetattr(STDIN_FILENO, &mode);
             bool lineMode = (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
-            std::_Exit(first == 'q' && second == 16 && lineMode ? 42 : 1);
+            std::_Exit(keys == "q\x10\x1a\x04\x12\r" && lineMode ? 42 : 1);
         },
         ::testing::ExitedWithCode(42), "");
 }
