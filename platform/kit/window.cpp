@@ -317,4 +317,14 @@ Size DesktopSize() {
     return {area.width(), area.height()};
 }
 
+void Pause(double clockMilliseconds) {
+    double end = os::ClockSeconds() + clockMilliseconds / 1000.0;
+    for (;;) {
+        detail::Pump();
+        double left = (end - os::ClockSeconds()) * 1000.0;
+        if (left <= 0.0) return;
+        os::SleepMs(std::min(left, 20.0));
+    }
+}
+
 }  // namespace kit

@@ -115,6 +115,9 @@ TEST(InputScript, FeedsKeysClicksWaitsAndAnswersInOrder) {
     EXPECT_EQ(kit::GetKey(), 'x');
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
     EXPECT_EQ(kit::NextScriptAnswer(" Enter the number of detection processes: "), "2");
+    start = std::chrono::steady_clock::now();
+    kit::Pause(30.0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
     EXPECT_FALSE(kit::KeyHit());  // a trailing wait keeps a polling program alive
     kit::SetActiveInputScript(nullptr);
 }

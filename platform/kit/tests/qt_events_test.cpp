@@ -61,4 +61,16 @@ TEST(KitQtEvents, TypedKeysAndClicksReachTheQueues) {
     EXPECT_EQ(kit::FocusedWindow(), &window);
 }
 
+// A program's pause keeps its windows live: a key pressed meanwhile is taken at once.
+TEST(KitQtEvents, APauseTakesEventsMeanwhile) {
+    kit::SetActiveInputScript(nullptr);
+    kit::Window window(20, 20, 0, 0);
+    kit::FlushKeys();
+    QCoreApplication::postEvent(ViewOf(window), new QKeyEvent(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, "t"));
+    EXPECT_TRUE(kit::detail::State().keys.empty());
+    kit::Pause(30.0);
+    ASSERT_EQ(kit::detail::State().keys.size(), 1u);
+    EXPECT_EQ(kit::GetKey(), 't');
+}
+
 }  // namespace
