@@ -32,9 +32,14 @@ function(orvi_tests name)
   target_compile_definitions(${name} PRIVATE
     ORVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVI_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "ORVI_FATAL_PAUSE_SCALE=0;QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+  # One value per property: a ';' inside a value does not survive test discovery, and an
+  # empty LABELS would swallow the next property name.
+  set(properties ENVIRONMENT "ORVI_FATAL_PAUSE_SCALE=0"
+                 ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
   if(ORVI_SANITIZED_LABEL AND ORVI_SANITIZED_LABEL IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY ORVI_SANITIZED_TESTS ${name})
   endif()

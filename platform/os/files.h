@@ -17,4 +17,19 @@ bool FileExists(const std::string& path);
 // Size in bytes, or -1 when the file cannot be read.
 int64_t FileSize(const std::string& path);
 
+// True when the path names an existing folder.
+bool FolderExists(const std::string& path);
+
+// Makes a folder and its missing parents; true when it exists afterwards.
+bool MakeFolders(const std::string& path, std::string* error = nullptr);
+
+// Copies a file, replacing the target; false with the reason in *error.
+bool CopyFile(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// Moves a file, replacing the target: a rename, or a copy and delete across file systems.
+bool MoveFile(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// The folder of the running program, ending with '/'.
+std::string ProgramFolder();
+
 }  // namespace os

@@ -1,0 +1,91 @@
+#include "capture/capture_log.h"
+
+#include <vector>
+
+namespace capture {
+namespace {
+
+std::string VFormat(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) return {};
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    return std::string(text.data(), static_cast<size_t>(length));
+}
+
+}  // namespace
+
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = VFormat(format, args);
+    va_end(args);
+    return text;
+}
+
+void WriteCrLf(std::FILE* file, const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
+    }
+    std::fwrite(out.data(), 1, out.size(), file);
+}
+
+CaptureLog::~CaptureLog() { Close(); }
+
+bool CaptureLog::Open(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = std::fopen(path.c_str(), "wb");
+    path_ = path;
+    return file_ != nullptr;
+}
+
+void CaptureLog::Close() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool CaptureLog::IsOpen() const { return file_ != nullptr; }
+
+void CaptureLog::Write(bool toConsole, bool toLog, const char* format, va_list args) {
+    std::string text = VFormat(format, args);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (toConsole) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+    if (toLog && file_ != nullptr) {
+        WriteCrLf(file_, text);
+        std::fflush(file_);
+    }
+}
+
+void CaptureLog::Console(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Write(true, false, format, args);
+    va_end(args);
+}
+
+void CaptureLog::Log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Write(false, true, format, args);
+    va_end(args);
+}
+
+void CaptureLog::Both(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Write(true, true, format, args);
+    va_end(args);
+}
+
+}  // namespace capture

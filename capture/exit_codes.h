@@ -1,0 +1,35 @@
+#pragma once
+// Exit codes of the capture programs' session frame, the contract with the window programs that
+// start them and show the code's text.
+//
+// A capture that ends early still finishes in order (remaining detection, merge, archive,
+// CameraTimeOffsets.txt) and then exits with the code of its cause, so that the scheduler and
+// the operator learn that the cameras stopped before the planned end.
+namespace capture {
+
+enum ExitCode : int {
+    kExitNormal = 0,
+    kExitLibrary = 1,             // wrong interleave flag; an FF file that could not be written
+    kExitCameraNotInSites = 2,
+    kExitMemory = 10,
+    kExitSubsetMissing = 11,
+    kExitNameListMemory = 18,
+    kExitLock = 19,
+    kExitEvent = 20,
+    kExitLogFile = 22,
+    kExitMergeOpen = 51,
+    // Early ends (the capture ran, the night's results are merged and archived).
+    kExitFrameTimeout = 71,       // no frame arrived within the program's frame time-out
+    kExitDiskFull = 72,           // the written FF files reached the disk capacity
+    kExitWriterTimeout = 73,      // a compression thread waited a minute for its FF writer
+    kExitNoSignal = 74,           // no channel had a video signal
+    kExitFrameNumberLimit = 75,   // the next block would pass frame 9,999,999
+    // Refused at start.
+    kExitCameraNumber = 70,       // a camera number outside 0..999999
+    kExitNoConsoleAnswer = 79,    // a prompt or ENTER wait with nobody to answer
+};
+
+// The text a window program shows for a code of the frame (empty for codes it does not own).
+const char* ExitCodeText(int code);
+
+}  // namespace capture

@@ -1,0 +1,24 @@
+#pragma once
+// The grammar of FF file names as the capture programs write them, checked before a name read
+// from a detector's output is ever used to build a copy or move path.
+//
+//   FF_cccccc_yyyymmdd_hhmmss_mmm_fffffff.bin     (41 characters, digits only in the fields)
+#include <optional>
+#include <string>
+
+namespace capture {
+
+struct FFNameFields {
+    int camera = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    int firstFrame = 0;
+};
+
+// The name's fields when it is a bare 41-character FF name (no folder, no separator, nothing
+// after ".bin"); otherwise nothing.
+std::optional<FFNameFields> ParseFFName(const std::string& name);
+
+// Trailing blanks, CR and LF removed (names in detection files are padded to 38 characters).
+std::string TrimRight(const std::string& text);
+
+}  // namespace capture

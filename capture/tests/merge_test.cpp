@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "capture/capture_log.h"
+#include "capture/ff_names.h"
+#include "capture/merge.h"
+#include "capture/tests/test_support.h"
+
+namespace fs = std::filesystem;
+using capture_test::Lines;
+
+namespace {
+
+std::string Header() { return capture::DetectInfoHeader("/x/", "/cal/"); }
+
+std::string Record(const std::string& ff, int meteor, int segments) {
+    std::string text = std::string(55, '-') + "\n";
+    text += capture::Format("%-38s\n%-27s\n", ff.c_str(), "CAL_000101_20240101_000000_000.txt");
+    text += capture::Format("000101 %04d %04d 0000.00 005.0 001.0 001.0 003.0 045.0 090.0\n", meteor, segments);
+    for (int s = 0; s < segments; ++s)
+        text += capture::Format("%06.1f 0100.00 0200.00 000.00 000.00 000.00 000.00 %06d\n", 10.0 + s, s);
+    return text;
+}
+
+void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+const std::string kEarly = "FF_000101_20240101_220000_000_0000256.bin";
+const std::string kMiddle = "FF_000102_20240101_220500_000_0000512.bin";
+const std::string kLate = "FF_000101_20240101_221000_250_0000768.bin";
+
+}  // namespace
+
+TEST(FFNames, OnlyBareNamesOfTheWrittenFormPass) {
+    struct Case {
+        std::string name;
+        bool ok;
+    } cases[] = {
+        {kEarly, true},
+        {"FF_000101_20240101_220000_000_0000256.bin ", false},
+        {"../FF_0101_20240101_220000_000_0000256.bin", false},
+        {"FF_000101_20240101_220000_000_000/256.bin", false},
+        {"FF_00010a_20240101_220000_000_0000256.bin", false},
+        {"FF_000101_20241301_220000_000_0000256.bin", false},
+        {"FF_000101_20240101_220000_000_00002560.bin", false},
+        {"FF123_20101231_235959_999_0000256.bin", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(capture::ParseFFName(c.name).has_value(), c.ok) << c.name;
+    auto f = capture::ParseFFName(kLate);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->camera, 101);
+    EXPECT_EQ(f->millisecond, 250);
+    EXPECT_EQ(f->firstFrame, 768);
+    EXPECT_EQ(capture::TrimRight(kEarly + "   \r\n"), kEarly);
+}
+
+TEST(Merge, OrdersBySlotTimeAndCarriesWholeTracks) {
+    fs::path dir = capture_test::TempFolder("merge");
+    // Slot 0: early and late tracks; slot 1: a tie with slot 0's late track and a long track;
+    // slot 2: header only.
+    Write(dir / "s0.txt", Header() + Record(kEarly, 1, 3) + Record(kLate, 1, 2));
+    Write(dir / "s1.txt", Header() + Record(kMiddle, 1, 600) + Record(kLate, 2, 1));
+    Write(dir / "s2.txt", Header());
+    capture::CaptureLog log;
+    capture::MergeResult result;
+    std::string failed;
+    ASSERT_TRUE(capture::MergeSubsetFiles({(dir / "s0.txt").string(), (dir / "s1.txt").string(),
+                                           (dir / "s2.txt").string()},
+                                          (dir / "merged.txt").string(), "/ff/", "/cal/", log, &result, &failed));
+    EXPECT_EQ(result.tracks, 4);
+    EXPECT_EQ(result.skippedRecords, 0);
+    EXPECT_EQ(result.archiveList, (std::vector<std::string>{kEarly, kMiddle, kLate}));
+    auto lines = Lines(dir / "merged.txt");
+    ASSERT_EQ(lines.size(), 11u + 4u * 4u + 3 + 600 + 2 + 1);
+    EXPECT_EQ(lines[0], "Meteor Count = 000004");
+    EXPECT_EQ(lines[4], "FF  folder = /ff/");
+    EXPECT_EQ(lines[12], kEarly);  // longer than its 38-character field
+    EXPECT_EQ(lines[14], "000101 0001 0003 0029.97 005.0 001.0 001.0 003.0 0045.0 0090.0");  // 0 fps read as 29.97
+    size_t middle = 11 + 4 + 3 + 1;
+    EXPECT_EQ(capture::TrimRight(lines[middle]), kMiddle);
+    EXPECT_EQ(lines[middle + 3 + 599], "0609.0 0100.00 0200.00 000.00 000.00 000.00 000.00 000599");
+    // The tie at kLate: slot 0's meteor 1 before slot 1's meteor 2.
+    size_t late = middle + 3 + 600 + 1;
+    EXPECT_EQ(lines[late + 2].substr(0, 11), "000101 0001");
+    EXPECT_EQ(lines[late + 8].substr(0, 11), "000101 0002");
+    fs::remove_all(dir);
+}
+
+TEST(Merge, SkipsMalformedRecordsAndGoesOn) {
+    fs::path dir = capture_test::TempFolder("merge_bad");
+    std::string cut = std::string(55, '-') + "\n" + kMiddle + "\nCAL_x.txt\n000102 0001 00";  // summary cut off
+    std::string badName = std::string(55, '-') + "\n../../etc/passwd\nCAL_x.txt\n000102 0001 0000 0 0 0 0 0 0 0\n";
+    std::string badSegment = Record(kLate, 3, 2);
+    badSegment.replace(badSegment.rfind("0011.0"), 6, "eleven");
+    Write(dir / "s0.txt", Header() + Record(kEarly, 1, 1) + badName + badSegment + Record(kLate, 4, 1) + cut);
+    capture::CaptureLog log;
+    ASSERT_TRUE(log.Open((dir / "CaptureStats.log").string()));
+    capture::MergeResult result;
+    std::string failed;
+    ASSERT_TRUE(capture::MergeSubsetFiles({(dir / "s0.txt").string()}, (dir / "merged.txt").string(), "/ff/",
+                                          "/cal/", log, &result, &failed));
+    log.Close();
+    EXPECT_EQ(result.tracks, 2);
+    EXPECT_EQ(result.skippedRecords, 3);
+    EXPECT_EQ(result.archiveList, (std::vector<std::string>{kEarly, kLate}));
+    EXPECT_EQ(Lines(dir / "merged.txt")[0], "Meteor Count = 000002");
+    std::string logText = capture_test::ReadAll(dir / "CaptureStats.log");
+    EXPECT_NE(logText.find("Skipping malformed detection record"), std::string::npos);
+    EXPECT_NE(logText.find("\r\n"), std::string::npos);
+
+    EXPECT_FALSE(capture::MergeSubsetFiles({(dir / "missing.txt").string()}, (dir / "m2.txt").string(), "/ff/",
+                                           "/cal/", log, &result, &failed));
+    EXPECT_EQ(failed, (dir / "missing.txt").string());
+    fs::remove_all(dir);
+}

@@ -1,0 +1,88 @@
+#include "common/bmp_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "platform/os/fatal.h"
+
+namespace {
+
+constexpr uint32_t kPixelOffset = 14 + 40 + 256 * 4;
+
+void Put16(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& path) {
+    os::FatalExit(std::string(" ") + what + " BMP file " + path + " ", 1, 10.0);
+}
+
+void WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
+              const BmpPalette& palette) {
+    if (rows < 0 || cols < 0) Fail("Cannot write (negative size)", path);
+    const uint64_t rowBytes = (static_cast<uint64_t>(cols) + 3) / 4 * 4;
+    const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(rows);
+    if (imageBytes + kPixelOffset > 0xFFFFFFFFull) Fail("Cannot write (too large)", path);
+
+    std::vector<uint8_t> head;
+    head.reserve(kPixelOffset);
+    head.push_back('B');
+    head.push_back('M');
+    Put32(head, static_cast<uint32_t>(imageBytes + kPixelOffset));
+    Put32(head, 0);
+    Put32(head, kPixelOffset);
+    Put32(head, 40);
+    Put32(head, static_cast<uint32_t>(cols));
+    Put32(head, static_cast<uint32_t>(rows));
+    Put16(head, 1);
+    Put16(head, 8);
+    Put32(head, 0);
+    Put32(head, static_cast<uint32_t>(imageBytes));
+    Put32(head, 0);
+    Put32(head, 0);
+    Put32(head, 256);
+    Put32(head, 0);
+    for (int i = 0; i < 256; ++i) {
+        head.push_back(palette.blue[i]);
+        head.push_back(palette.green[i]);
+        head.push_back(palette.red[i]);
+        head.push_back(0);
+    }
+
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) Fail("Cannot open", path);
+    bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+    std::vector<uint8_t> row(rowBytes, 0);
+    for (int r = rows - 1; ok && r >= 0; --r) {
+        std::copy_n(image + static_cast<size_t>(r) * cols, cols, row.begin());
+        ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+    }
+    ok = (std::fclose(file) == 0) && ok;
+    if (!ok) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        Fail("Cannot write", path);
+    }
+}
+
+}  // namespace
+
+void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image) {
+    BmpPalette grey;
+    for (int i = 0; i < 256; ++i) {
+        grey.red[i] = grey.green[i] = grey.blue[i] = static_cast<uint8_t>(i);
+    }
+    WriteBmp(rows, cols, path, image, grey);
+}
+
+void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image,
+                       const BmpPalette& palette) {
+    WriteBmp(rows, cols, path, image, palette);
+}

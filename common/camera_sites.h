@@ -1,0 +1,39 @@
+#pragma once
+// A camera's site and camera parameters, read from CameraSites.txt in the Cal folder and from
+// the camera parameter file that its row names.
+//
+// CameraSites.txt: two header lines, then one row per camera:
+//   camera  latitude(deg, +N)  longitude(deg, +W)  height(km, WGS84)  parameter-file  code  station name
+//   000123  45.0               -75.5               0.120              cam123.txt      ABC   Some Observatory
+// The parameter file is a bare name beside CameraSites.txt. It holds two text lines and eleven
+// numeric lines, each "label = value", taken by position (the labels are not checked):
+//   camera description, lens description, frame rate (Hz), focal length (mm), focal ratio,
+//   pixel pitch H and V (um), spectral response B, V, R, I, vignetting (deg/pix), gamma.
+#include <cstdint>
+#include <string>
+
+// Degrees to radians as the station's stored values were made: pi = 3.141592654.
+constexpr double SitePi = 3.141592654;
+
+struct CameraSiteRecord {
+    int32_t camera = -1;
+    double latitude = 0.0;   // radians, north positive
+    double longitude = 0.0;  // radians, west positive
+    double height = 0.0;     // km above the WGS84 ellipsoid
+    double frameRate = 0.0;  // Hz, from the camera parameter file (0: not read)
+    std::string stationName;        // rest of the site row, at most 255 characters
+    std::string siteCode;           // three characters
+    std::string cameraDescription;  // at most 127 characters
+    std::string lensDescription;    // at most 127 characters
+    double focalLength = 0.0, focalRatio = 0.0, pixelPitchH = 0.0, pixelPitchV = 0.0;
+    // Spectral response, each divided by the sum of the four (the raw values when the sum is 0).
+    double spectralB = 0.0, spectralV = 0.0, spectralR = 0.0, spectralI = 0.0;
+    double vignetting = 0.0;  // deg/pix
+    double gamma = 0.0;
+};
+
+// Fills site with the first row of the camera in sitesPath and its parameter file. Fatal:
+// sites file unreadable (exit 1), parameter file unreadable or not a bare name (exit 1),
+// camera not listed (exit 2). The record is first set to its member defaults; a value that
+// does not scan keeps its default (warned), never an earlier camera's value.
+void ReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSiteRecord& site);

@@ -1,0 +1,34 @@
+#include "common/camera_time_offsets.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/text_lines.h"
+#include "platform/os/fatal.h"
+
+using common::Format;
+
+bool WriteCameraTimeOffsets(const std::string& path, int32_t channelCount,
+                            std::span<const int32_t> cameraNumbers,
+                            std::span<const CameraSiteRecord> sites) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        os::FatalExit(Format(" Cannot open the %s file for writing ", path.c_str()), 1, 10.0);
+    }
+    std::string text = " Cam#   DeltaT(sec)  Code  Station Name    \r\n"
+                       "------  -----------  ----  ----------------\r\n";
+    size_t channels = std::min({static_cast<size_t>(std::max(channelCount, 0)), cameraNumbers.size(),
+                                sites.size()});
+    for (size_t k = 0; k < channels; ++k) {
+        if (cameraNumbers[k] < 0) continue;
+        text += Format("%-6d   +0.00        %4.4s  %s\r\n", cameraNumbers[k], sites[k].siteCode.c_str(),
+                       sites[k].stationName.c_str());
+    }
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        std::printf(" ERROR: cannot write the %s file\n", path.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// CameraTimeOffsets.txt, written per session by the capture programs (nothing in the suite
+// reads it back):
+//    Cam#   DeltaT(sec)  Code  Station Name
+//   ------  -----------  ----  ----------------
+//   123      +0.00         ABC  Some Observatory
+// one row per channel whose camera number is 0 or more, in channel order.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "common/camera_sites.h"
+
+// Writes the table for the first channelCount channels (no more than both spans hold).
+// Cannot create: fatal, exit code 1. False, with a message, when writing or closing fails.
+bool WriteCameraTimeOffsets(const std::string& path, int32_t channelCount,
+                            std::span<const int32_t> cameraNumbers,
+                            std::span<const CameraSiteRecord> sites);

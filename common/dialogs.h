@@ -1,0 +1,62 @@
+#pragma once
+// The file and folder dialogs that programs open when an argument is missing.
+//
+// Who answers depends on where the program runs:
+//   - a display and a registered window-layer dialog (programs that link platform/forms):
+//     a real file or folder dialog;
+//   - a terminal on stdin, or answers piped or redirected into stdin: a console prompt
+//     (piped answers must arrive within kPipedAnswerSeconds, then the dialog is cancelled);
+//   - nobody (QT_QPA_PLATFORM=offscreen, or stdin closed or /dev/null, as for a program
+//     started unattended): the dialog is cancelled at once.
+// A dialog never waits when nobody can answer; a cancelled dialog gives its routine's cancel
+// result ("CANCEL" or the path left unchanged).
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dialogs {
+
+struct FileFilter {
+    std::string label;                  // shown, e.g. "FF Files (FF*.bin)"
+    std::vector<std::string> patterns;  // e.g. {"FF*.bin"}; "*.*" means every file
+};
+
+struct Request {
+    enum class Kind { Folder, OpenFile };
+    Kind kind = Kind::OpenFile;
+    std::string title;
+    std::vector<FileFilter> filters;  // open-file dialogs only
+    std::string startFolder;          // empty: the current folder
+};
+
+// A dialog that a person answers on a display; the window layer registers one.
+class GuiDialogs {
+public:
+    virtual ~GuiDialogs() = default;
+    // True when a display is there to show the dialog on.
+    virtual bool CanShow() const = 0;
+    // The chosen path, or nothing when the person cancelled. Files chosen exist.
+    virtual std::optional<std::string> Ask(const Request& request) = 0;
+};
+
+// Makes the given dialogs the ones shown on a display (nullptr removes them).
+void RegisterGuiDialogs(GuiDialogs* gui);
+GuiDialogs* RegisteredGuiDialogs();
+
+enum class Answerer { Gui, Console, Nobody };
+Answerer WhoAnswers();
+
+constexpr double kPipedAnswerSeconds = 10.0;
+
+// Asks for an existing folder or file; nothing when cancelled or when nobody can answer.
+std::optional<std::string> AskForPath(const Request& request);
+
+}  // namespace dialogs
+
+// The suite's five dialogs. Each leaves `path` unchanged or sets "CANCEL" on a cancel, and
+// prints the message the operator and the logs know for it.
+void BrowseForCALfolder(std::string& path);       // cancel: unchanged
+void BrowseForFFfolder(std::string& path);        // cancel: "CANCEL"
+void SelectFFfile(std::string& path);             // cancel: unchanged
+void SelectFFfileForCamera(long camera, std::string& path);  // cancel: unchanged
+void SelectFTPdetectinfoFile(std::string& path);  // cancel: "CANCEL"

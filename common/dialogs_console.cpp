@@ -1,0 +1,113 @@
+#include "common/dialogs_console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/os/clock.h"
+
+namespace dialogs {
+namespace {
+
+// One line from stdin through stdio (an earlier prompt may have buffered it already). A pipe is
+// read without blocking and waited on with a deadline, so that a pipe nobody writes to cannot
+// hold the program; a terminal waits for its person, a file ends by itself.
+std::optional<std::string> ReadAnswerLine() {
+    struct stat info;
+    const bool bounded = fstat(STDIN_FILENO, &info) == 0 && S_ISFIFO(info.st_mode);
+    int flags = -1;
+    if (bounded) {
+        flags = fcntl(STDIN_FILENO, F_GETFL);
+        if (flags != -1) fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
+    }
+    const double deadline = os::ClockSeconds() + kPipedAnswerSeconds;
+    std::string line;
+    bool complete = false, timedOut = false;
+    for (;;) {
+        errno = 0;
+        const int c = std::fgetc(stdin);
+        if (c != EOF) {
+            if (c == '\n') {
+                complete = true;
+                break;
+            }
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (bounded && std::ferror(stdin) && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            std::clearerr(stdin);
+            const double left = deadline - os::ClockSeconds();
+            if (left <= 0.0) {
+                timedOut = true;
+                break;
+            }
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                os::RealDuration(left * 1000.0));
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            poll(&input, 1, static_cast<int>(std::max<int64_t>(1, wait.count())));
+            continue;
+        }
+        complete = !line.empty();  // a last line without its newline still counts
+        break;
+    }
+    if (flags != -1) fcntl(STDIN_FILENO, F_SETFL, flags);
+    if (timedOut) {
+        std::printf("\n No answer came within %.0f seconds \n", kPipedAnswerSeconds);
+    }
+    if (!complete) return std::nullopt;
+    return line;
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string Patterns(const Request& request) {
+    std::string all;
+    for (const FileFilter& filter : request.filters) {
+        for (const std::string& pattern : filter.patterns) {
+            if (all.find(pattern) == std::string::npos) all += (all.empty() ? "" : " ") + pattern;
+        }
+    }
+    return all;
+}
+
+}  // namespace
+
+std::optional<std::string> AskOnConsole(const Request& request) {
+    const bool folder = request.kind == Request::Kind::Folder;
+    std::printf("\n %s\n", request.title.c_str());
+    if (!folder && !request.filters.empty()) std::printf(" Files: %s\n", Patterns(request).c_str());
+    for (;;) {
+        std::printf(" Enter the %s path (an empty line cancels): ", folder ? "folder" : "file");
+        std::fflush(stdout);
+        const std::optional<std::string> line = ReadAnswerLine();
+        if (!line) {
+            std::printf("\n");
+            std::fflush(stdout);
+            return std::nullopt;
+        }
+        std::string path = Trimmed(*line);
+        if (path.empty()) return std::nullopt;
+        std::error_code error;
+        const bool exists = folder ? std::filesystem::is_directory(path, error)
+                                   : std::filesystem::is_regular_file(path, error);
+        if (exists) {
+            while (folder && path.size() > 1 && path.back() == '/') path.pop_back();
+            return path;
+        }
+        std::printf(" %s is not an existing %s \n", path.c_str(), folder ? "folder" : "file");
+    }
+}
+
+}  // namespace dialogs

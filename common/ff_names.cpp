@@ -1,0 +1,77 @@
+// FF names: built from the UT at which a block's first frame is compressed, parsed back for
+// the camera, time and first frame that every program takes from a file's name.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "common/ff_file.h"
+#include "platform/os/clock.h"
+#include "platform/os/fatal.h"
+
+void SystemTimeUTC(int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute, int32_t* second,
+                   int32_t* millisecond) {
+    os::UtcTime now = os::SystemTimeUTC();
+    *year = now.year;
+    *month = now.month;
+    *day = now.day;
+    *hour = now.hour;
+    *minute = now.minute;
+    *second = now.second;
+    *millisecond = now.millisecond;
+}
+
+void MTPcompression_UChar_FilenameBuild(FFcompressionState* state, int32_t frameNumber) {
+    int32_t year, month, day, hour, minute, second, millisecond;
+    SystemTimeUTC(&year, &month, &day, &hour, &minute, &second, &millisecond);
+    int length = std::snprintf(state->path, sizeof state->path,
+                               "%sFF_%06li_%04li%02li%02li_%02li%02li%02li_%03li_%07li.bin", state->folder, static_cast<long>(state->camera), static_cast<long>(year), static_cast<long>(month),
+                  static_cast<long>(day), static_cast<long>(hour), static_cast<long>(minute),
+                  static_cast<long>(second), static_cast<long>(millisecond), static_cast<long>(frameNumber));
+    if (length < 0 || length >= static_cast<int>(sizeof state->path))
+        os::FatalExit(std::string("ERROR ===> FF path too long in MTPcompression_UChar_FilenameBuild\n           ") +
+                          state->folder,
+                      1, 10.0);
+    // The bare name starts at the character before the last 'F' of the path.
+    std::string_view path(state->path);
+    size_t lastF = path.rfind('F');
+    size_t start = (lastF == std::string_view::npos || lastF == 0) ? 0 : lastF - 1;
+    std::snprintf(state->name, sizeof state->name, "%.41s", state->path + start);
+}
+
+void MTPcompression_UChar_FilenameParse(const char* path, int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
+                                        int32_t* minute, int32_t* second, int32_t* millisecond, int32_t* camera,
+                                        int32_t* firstFrame) {
+    std::string_view text(path != nullptr ? path : "");
+    size_t dot = text.rfind('.');
+    size_t lastF = text.rfind('F');
+    // A path without '.' or 'F', or whose name would reach outside it, has no name of a valid
+    // length: it is reported as such instead of being read past its ends.
+    long length = 0;
+    bool inside = false;
+    if (dot != std::string_view::npos && lastF != std::string_view::npos) {
+        length = static_cast<long>(dot) - static_cast<long>(lastF) + 5;
+        inside = lastF >= 1 && lastF - 1 + static_cast<size_t>(length > 0 ? length : 0) <= text.size();
+    }
+    if (!inside) length = 0;
+    if (length != 37 && length != 41) {
+        char message[128];
+        std::snprintf(message, sizeof message,
+                      "ERROR ===> FF filename length %d not 37 or 41 in MTPcompression_UChar_FilenameParse\n",
+                      static_cast<int>(length));
+        os::FatalExit(std::string(message) + "           " + std::string(text), 1, 15.0);
+    }
+    std::string name(text.substr(lastF - 1, static_cast<size_t>(length)));
+    long v[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const char* format = length == 37 ? "FF%3ld_%4ld%2ld%2ld_%2ld%2ld%2ld_%3ld_%7ld.bin"
+                                      : "FF_%6ld_%4ld%2ld%2ld_%2ld%2ld%2ld_%3ld_%7ld.bin";
+    std::sscanf(name.c_str(), format, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
+    *camera = static_cast<int32_t>(v[0]);
+    *year = static_cast<int32_t>(v[1]);
+    *month = static_cast<int32_t>(v[2]);
+    *day = static_cast<int32_t>(v[3]);
+    *hour = static_cast<int32_t>(v[4]);
+    *minute = static_cast<int32_t>(v[5]);
+    *second = static_cast<int32_t>(v[6]);
+    *millisecond = static_cast<int32_t>(v[7]);
+    *firstFrame = static_cast<int32_t>(v[8]);
+}

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/cal_file.h"
+#include "common/tests/cal_fixture.h"
+
+namespace {
+
+using common::CALparseStatus;
+
+// The reference record of the byte-exact test: first order, two stars.
+CALrecord ReferenceRecord() {
+    CALrecord cal = caltest::PlateRecord(1);
+    const double x[3] = {1.5e-05, 1.0e-03, -2.0e-04}, y[3] = {-2.5e-05, 2.0e-04, 1.0e-03};
+    for (int k = 0; k < 3; ++k) {
+        cal.Xcoef[k] = x[k];
+        cal.Ycoef[k] = y[k];
+    }
+    cal.nstars = 2;
+    return cal;
+}
+
+// Each line of the expected file is spelled field by field, independently of the writer.
+const char* const kReferenceLines[] = {
+    " Camera number            = 123",
+    " Calibration date         = 10/22/2018",
+    " Calibration time (UT)    = 03:04:05.067",
+    " Longitude +west (deg)    = " "  77.12345",
+    " Latitude +north (deg)    = " "  39.54321",
+    " Height above WGS84 (km)  = " "   0.25000",
+    " FOV dimension hxw (deg)  = " "  28.5" " x " "  37.5",
+    " Plate scale (arcmin/pix) = " "   3.500",
+    " Plate roll wrt Std (deg) = " "  12.000",
+    " Cam tilt wrt Horiz (deg) = " "  -2.250",
+    " Frame rate (Hz)          = " "  29.970",
+    " Cal center RA (deg)      = " " 123.456",
+    " Cal center Dec (deg)     = " "  45.500",
+    " Cal center Azim (deg)    = " " 300.125",
+    " Cal center Elev (deg)    = " "  55.750",
+    " Cal center col (colcen)  = " " 319.500",
+    " Cal center row (rowcen)  = " " 239.500",
+    " Cal fit order            = 01",
+    "",
+    " Camera description       = Half-inch CCD video camera",
+    " Lens description         = 12 mm f/1.2 lens",
+    " Focal length (mm)        = " "  12.000",
+    " Focal ratio              = " "   1.200",
+    " Pixel pitch H (um)       = " "   8.600",
+    " Pixel pitch V (um)       = " "   8.300",
+    " Spectral response B      = " "   0.100",
+    " Spectral response V      = " "   0.200",
+    " Spectral response R      = " "   0.300",
+    " Spectral response I      = " "   0.400",
+    " Vignetting coef(deg/pix) = " "   0.015",
+    " Gamma                    = " "   1.000",
+    "",
+    " Xstd, Ystd = Cubicxy2Standard( col, row, colcen, rowcen, Xcoef, Ycoef )",
+    " x = col - colcen",
+    " y = rowcen - row",
+    "",
+    " Term       Xcoef            Ycoef     ",
+    " ----  ---------------  ---------------",
+    " 1    " "   1.500000e-05" "  " "  -2.500000e-05" " ",
+    " x    " "   1.000000e-03" "  " "   2.000000e-04" " ",
+    " y    " "  -2.000000e-04" "  " "   1.000000e-03" " ",
+    " ----  ---------------  ---------------",
+    "",
+    " Mean O-C = " "  0.875" " +- " "  0.250" " arcmin",
+    "",
+    " Magnitude = A + B (logI-logVig)   fit mV vs. -2.5 (logI-logVig),   B-V < " " 1.20"
+    ", mV < " " 6.50",
+    "         A = " "   9.85" " ",
+    "         B = " "  -2.50" " ",
+    "",
+    " Magnitude = -2.5 ( C + D (logI-logVig) )   fit logFlux vs. Gamma (logI-logVig), mV < "
+    " 6.50",
+    "         C = " "  -8.12" " ",
+    "         D = " "   0.45" " ",
+    "",
+    " logVig = log( cos( Vignetting_coef * Rpixels * pi/180 )^4 )",
+    "",
+    "",
+    " Star    RA (deg)  DEC (deg)    row      col       V      B-V      R      IR    logInt  "
+    "logVig  logFlux  O-C arcmin ",
+    " ----   ---------  ---------  -------  -------  ------  ------  ------  ------  ------  "
+    "------  -------  ---------- ",
+    "  " "  1" "   " "120.50000" "  " " 44.25000" "  " " 100.25" "  " " 200.50" "  " "  3.50"
+    "  " "  0.25" "  " "  3.25" "  " "  3.00" "  " " 3.125" "  " "-0.012" "  " " -9.500" "  "
+    "  0.500",
+    "  " "  2" "   " "121.50000" "  " " 43.25000" "  " " 150.25" "  " " 240.50" "  " "  4.00"
+    "  " "  0.25" "  " "  3.25" "  " "  3.00" "  " " 3.125" "  " "-0.012" "  " " -9.500" "  "
+    "  0.750",
+};
+
+const common::CALphotometricLimits kLimits{1.2, 6.5};
+
+void ExpectSameRecord(const CALrecord& a, const CALrecord& b) {
+    EXPECT_EQ(a.camera, b.camera);
+    EXPECT_EQ(a.year, b.year);
+    EXPECT_EQ(a.month, b.month);
+    EXPECT_EQ(a.day, b.day);
+    EXPECT_EQ(a.hour, b.hour);
+    EXPECT_EQ(a.minute, b.minute);
+    EXPECT_EQ(a.second, b.second);
+    EXPECT_EQ(a.millisecond, b.millisecond);
+    const double pairs[][2] = {
+        {a.longitudeDeg, b.longitudeDeg},   {a.latitudeDeg, b.latitudeDeg},
+        {a.heightKm, b.heightKm},           {a.fovHeightDeg, b.fovHeightDeg},
+        {a.fovWidthDeg, b.fovWidthDeg},     {a.plateScaleArcmin, b.plateScaleArcmin},
+        {a.plateRollDeg, b.plateRollDeg},   {a.cameraTiltDeg, b.cameraTiltDeg},
+        {a.frameRate, b.frameRate},         {a.raCenterDeg, b.raCenterDeg},
+        {a.decCenterDeg, b.decCenterDeg},   {a.azimCenterDeg, b.azimCenterDeg},
+        {a.elevCenterDeg, b.elevCenterDeg}, {a.colcen, b.colcen},
+        {a.rowcen, b.rowcen},               {a.meanOC, b.meanOC},
+        {a.sigmaOC, b.sigmaOC},             {a.A, b.A},
+        {a.B, b.B},                         {a.C, b.C},
+        {a.D, b.D}};
+    for (const auto& p : pairs) EXPECT_DOUBLE_EQ(p[0], p[1]);
+    EXPECT_EQ(a.fitOrder, b.fitOrder);
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_DOUBLE_EQ(a.Xcoef[k], b.Xcoef[k]) << "X term " << k;
+        EXPECT_DOUBLE_EQ(a.Ycoef[k], b.Ycoef[k]) << "Y term " << k;
+    }
+    ASSERT_EQ(a.nstars, b.nstars);
+    for (int k = 0; k < a.nstars; ++k) {
+        const CALstar &s = a.stars[static_cast<size_t>(k)], &t = b.stars[static_cast<size_t>(k)];
+        const double sp[][2] = {{s.ra, t.ra},         {s.dec, t.dec},       {s.row, t.row},
+                                {s.col, t.col},       {s.V, t.V},           {s.BV, t.BV},
+                                {s.R, t.R},           {s.I, t.I},           {s.logInt, t.logInt},
+                                {s.logVig, t.logVig}, {s.logFlux, t.logFlux}, {s.oc, t.oc}};
+        for (const auto& p : sp) EXPECT_DOUBLE_EQ(p[0], p[1]) << "star " << k + 1;
+    }
+}
+
+CALparseStatus Parse(const std::string& text, CALrecord& cal, common::CALcameraParameters& cam,
+                     std::string* error = nullptr) {
+    std::string ignored;
+    return common::ParseCALtext(text, cal, cam, error ? error : &ignored);
+}
+
+// The text with its first line that starts with `prefix` replaced by `line`.
+std::string Replaced(std::string text, const std::string& prefix, const std::string& line) {
+    size_t at = text.find("\r\n" + prefix);
+    EXPECT_NE(at, std::string::npos) << prefix;
+    size_t end = text.find("\r\n", at + 2);
+    return text.replace(at + 2, end - at - 2, line);
+}
+
+class CalFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("cal_file_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+TEST(CalFileFormat, ReferenceRecordGivesTheSameBytesEveryTime) {
+    std::string expected;
+    for (const char* line : kReferenceLines) expected += std::string(line) + "\r\n";
+    const std::string text =
+        common::FormatCALfile(ReferenceRecord(), caltest::CameraParameters(), kLimits);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(common::FormatCALfile(ReferenceRecord(), caltest::CameraParameters(), kLimits), text);
+}
+
+TEST(CalFileFormat, NameCarriesCameraAndCalibrationTime) {
+    EXPECT_EQ(common::CALfileName(caltest::PlateRecord(1)), "CAL_000123_20181022_030405_067.txt");
+}
+
+TEST(CalFileFormat, CoefficientRowsFollowTheFitOrder) {
+    for (int order : {1, 2, 3}) {
+        CALrecord cal = caltest::PlateRecord(3);
+        cal.fitOrder = order;
+        std::string text = common::FormatCALfile(cal, caltest::CameraParameters(), kLimits);
+        const std::string dashes = " ----  ---------------  ---------------\r\n";
+        size_t first = text.find(dashes) + dashes.size();
+        size_t second = text.find(dashes, first);
+        std::string rows = text.substr(first, second - first);
+        int count = 0;
+        for (size_t at = rows.find("\r\n"); at != std::string::npos; at = rows.find("\r\n", at + 1))
+            ++count;
+        EXPECT_EQ(count, order == 1 ? 3 : order == 2 ? 6 : 10) << "order " << order;
+    }
+}
+
+TEST_F(CalFileTest, WrittenRecordReadsBackTheSame) {
+    for (int order : {1, 2, 3}) {
+        CALrecord cal = caltest::PlateRecord(3);
+        cal.fitOrder = order;
+        if (order < 3)
+            for (int k = order == 1 ? 3 : 6; k < 10; ++k) cal.Xcoef[k] = cal.Ycoef[k] = 0.0;
+        const std::string path = (dir / common::CALfileName(cal)).string();
+        std::string error;
+        ASSERT_TRUE(common::WriteCALtext(path, cal, caltest::CameraParameters(), kLimits, &error))
+            << error;
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        CALrecord back;
+        common::CALcameraParameters cam;
+        ASSERT_EQ(Parse(text.str(), back, cam), CALparseStatus::Ok);
+        ExpectSameRecord(back, cal);
+        EXPECT_EQ(cam.cameraDescription, caltest::CameraParameters().cameraDescription);
+        EXPECT_EQ(cam.lensDescription, caltest::CameraParameters().lensDescription);
+        EXPECT_DOUBLE_EQ(cam.focalLength, 12.0);
+        EXPECT_DOUBLE_EQ(cam.spectralI, 0.4);
+        EXPECT_DOUBLE_EQ(cam.vignettingCoef, 0.015);
+        EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+    }
+}
+
+TEST_F(CalFileTest, FailedWriteLeavesTheOlderFileWhole) {
+    const std::string path = (dir / "CAL_000123_20181022_030405_067.txt").string();
+    { std::ofstream(path) << "older calibration"; }
+    std::filesystem::create_directory(path + ".partial");  // the new text cannot be created
+    std::string error;
+    EXPECT_FALSE(common::WriteCALtext(path, caltest::PlateRecord(1), caltest::CameraParameters(),
+                                      kLimits, &error));
+    EXPECT_NE(error.find(".partial"), std::string::npos) << error;
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(line, "older calibration");
+}
+
+TEST(CalFileReading, LineFeedsAloneAndTrailingBlanksReadAlike) {
+    std::string text = common::FormatCALfile(caltest::PlateRecord(3), caltest::CameraParameters(),
+                                             kLimits);
+    std::string lf;
+    for (char c : text)
+        if (c != '\r') lf += c;
+    std::string blanks;
+    for (char c : text) blanks += c == '\r' ? std::string("  \t\r") : std::string(1, c);
+    for (const std::string& variant : {lf, blanks}) {
+        CALrecord cal;
+        common::CALcameraParameters cam;
+        ASSERT_EQ(Parse(variant, cal, cam), CALparseStatus::Ok);
+        ExpectSameRecord(cal, caltest::PlateRecord(3));
+        EXPECT_EQ(cam.lensDescription, "12 mm f/1.2 lens");
+    }
+}
+
+TEST(CalFileReading, EmptyDescriptionShiftsNothing) {
+    common::CALcameraParameters params = caltest::CameraParameters();
+    params.cameraDescription = "";
+    std::string text = common::FormatCALfile(caltest::PlateRecord(1), params, kLimits);
+    CALrecord cal;
+    common::CALcameraParameters cam;
+    ASSERT_EQ(Parse(text, cal, cam), CALparseStatus::Ok);
+    EXPECT_EQ(cam.cameraDescription, "");
+    EXPECT_EQ(cam.lensDescription, "12 mm f/1.2 lens");
+    EXPECT_DOUBLE_EQ(cam.focalLength, 12.0);
+    EXPECT_DOUBLE_EQ(cam.gamma, 1.0);
+    ExpectSameRecord(cal, caltest::PlateRecord(1));
+}
+
+TEST(CalFileReading, StarCountIsTheUnbrokenRunOfRows) {
+    struct Case {
+        const char* what;
+        int written;       // star rows written, numbered 1..written
+        int renumber;      // row (1-based) whose index is changed, 0 for none
+        int newIndex;
+        int expected;
+    } cases[] = {
+        {"25 rows", 25, 0, 0, 25},
+        {"gap after 10", 25, 11, 13, 10},
+        {"repeated index", 25, 6, 5, 5},
+        {"1000 rows", 1000, 0, 0, 1000},
+        {"1001 rows keep 1000", 1001, 0, 0, 1000},
+        {"no rows", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CALrecord cal = caltest::PlateRecord(1);
+        cal.nstars = std::min(c.written, CAL_MAX_STARS);
+        for (int k = 0; k < cal.nstars; ++k) cal.stars[static_cast<size_t>(k)] = cal.stars[0];
+        std::string text = common::FormatCALfile(cal, caltest::CameraParameters(), kLimits);
+        if (c.written > CAL_MAX_STARS)
+            text += "  1001    1.00000    2.00000     3.00     4.00    5.00    6.00    7.00    "
+                    "8.00   9.000  10.000   11.000   12.000\r\n";
+        if (c.renumber) {
+            char from[16], to[16];
+            std::snprintf(from, sizeof from, "\r\n  %3i   ", c.renumber);
+            std::snprintf(to, sizeof to, "\r\n  %3i   ", c.newIndex);
+            text.replace(text.find(from), std::string(from).size(), to);
+        }
+        CALrecord back;
+        common::CALcameraParameters cam;
+        ASSERT_EQ(Parse(text, back, cam), CALparseStatus::Ok) << c.what;
+        EXPECT_EQ(back.nstars, c.expected) << c.what;
+    }
+}
+
+TEST(CalFileReading, DamagedTextsAreRefusedWithTheReason) {
+    const std::string good = common::FormatCALfile(caltest::PlateRecord(3),
+                                                   caltest::CameraParameters(), kLimits);
+    struct Case {
+        const char* what;
+        std::string text;
+        CALparseStatus status;
+        const char* reason;  // part of the error text
+    } cases[] = {
+        {"empty", "", CALparseStatus::Malformed, "ends before the camera number"},
+        {"cut after the site", good.substr(0, good.find(" FOV")), CALparseStatus::Malformed,
+         "ends before the FOV dimension"},
+        {"latitude not a number",
+         Replaced(good, " Latitude", " Latitude +north (deg)    =  north"),
+         CALparseStatus::Malformed, "latitude value \"north\""},
+        {"date without year", Replaced(good, " Calibration date", " Calibration date  = 10/22"),
+         CALparseStatus::Malformed, "calibration date"},
+        {"line without label", Replaced(good, " Focal ratio", " 1.2"), CALparseStatus::Malformed,
+         "no \"=\" where the focal ratio"},
+        {"coefficient row cut", Replaced(good, " xy ", " xy      1.0e-03"),
+         CALparseStatus::Malformed, "coefficient row \"xy"},
+        {"fit order 4", Replaced(good, " Cal fit order", " Cal fit order            = 04"),
+         CALparseStatus::BadFitOrder, "fit order 4"},
+        {"cut in the coefficients", good.substr(0, good.find(" xxx ")), CALparseStatus::Malformed,
+         "before the dashed line below the coefficients"},
+    };
+    for (const Case& c : cases) {
+        CALrecord cal;
+        common::CALcameraParameters cam;
+        std::string error;
+        EXPECT_EQ(Parse(c.text, cal, cam, &error), c.status) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+TEST(CalFileReading, RowUnderAnotherLabelKeepsItsPlace) {
+    // A cubic file without its "xy" row: xy stays 0, the rows after it are still read.
+    std::string text = common::FormatCALfile(caltest::PlateRecord(3), caltest::CameraParameters(),
+                                             kLimits);
+    size_t at = text.find("\r\n xy ");
+    text.erase(at, text.find("\r\n", at + 2) - at);
+    CALrecord cal;
+    common::CALcameraParameters cam;
+    ASSERT_EQ(Parse(text, cal, cam), CALparseStatus::Ok);
+    EXPECT_EQ(cal.Xcoef[4], 0.0);
+    EXPECT_DOUBLE_EQ(cal.Xcoef[6], caltest::PlateRecord(3).Xcoef[6]);
+    EXPECT_DOUBLE_EQ(cal.Ycoef[9], caltest::PlateRecord(3).Ycoef[9]);
+    EXPECT_EQ(cal.nstars, 3);
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/ff_file.h"
+#include "common/tests/ff_test_support.h"
+#include "platform/os/files.h"
+
+using fftest::Header;
+using fftest::kBadName;
+using fftest::kName;
+using fftest::TempFolder;
+using fftest::WriteWords;
+
+namespace {
+
+struct ReaderCase {
+    const char* label;
+    std::vector<int32_t> words;
+    int64_t planeBytes;
+    int32_t readCode;      // MTPcompression_UChar_FileRead
+    int32_t validityCode;  // MTPcompression_UChar_FileValidity
+};
+
+// 4 x 6 pixels: planes of 96 bytes.
+std::vector<ReaderCase> ReaderCases() {
+    const int64_t planes = 4 * 4 * 6;
+    return {
+        {"good", Header(4, 6, 8), planes, 0, 0},
+        {"rows 0", Header(0, 6, 8), planes, 2, 2},
+        {"rows 32768", Header(32768, 6, 8), planes, 2, 2},
+        {"cols 0", Header(4, 0, 8), planes, 3, 3},
+        {"cols 40000", Header(4, 40000, 8), planes, 3, 3},
+        {"frames 7", Header(4, 6, 7), planes, 4, 4},
+        {"frames 300 passes the check only", Header(4, 6, 300), planes, 4, 0},
+        {"frames 65536", Header(4, 6, 65536), planes, 4, 4},
+        {"older form log2 frames 17", {4, 6, 17, 12544, 123}, planes, 4, 4},
+        {"older form log2 frames 1000", {4, 6, 1000, 12544, 123}, planes, 4, 4},
+        {"older form log2 frames 9 passes the check only", {4, 6, 9, 12544, 123}, planes, 4, 0},
+        {"header camera differs", Header(4, 6, 8, 12544, 124), planes, 0, 6},
+        {"header first frame differs (warning only)", Header(4, 6, 8, 99), planes, 0, 0},
+        {"decimation 0", Header(4, 6, 8, 12544, 123, 0), planes, 7, 7},
+        {"decimation 129", Header(4, 6, 8, 12544, 123, 129), planes, 7, 7},
+        {"interleave 3", Header(4, 6, 8, 12544, 123, 1, 3), planes, 8, 8},
+        {"interleave -1", Header(4, 6, 8, 12544, 123, 1, -1), planes, 8, 8},
+        {"frame rate word 0", Header(4, 6, 8, 12544, 123, 1, 0, 0), planes, 9, 0},
+        {"frame rate 10000.001 Hz", Header(4, 6, 8, 12544, 123, 1, 0, 10000001), planes, 9, 9},
+        {"frame rate negative", Header(4, 6, 8, 12544, 123, 1, 0, -5), planes, 9, 9},
+        {"version -2", Header(4, 6, 8, 12544, 123, 1, 0, 25000, -2), planes, 10, 10},
+        {"version 0 reads as the written form", Header(4, 6, 8, 12544, 123, 1, 0, 25000, 0), planes, 0, 0},
+        {"one byte short", Header(4, 6, 8), planes - 1, 11, 11},
+        {"one byte over", Header(4, 6, 8), planes + 1, 11, 11},
+        {"only 8 bytes", {-1, 4}, 0, 11, 11},
+        {"16 bytes: enough for the reader, not for the check", {-1, 4, 6, 8}, 0, 11, 11},
+        // rows x cols x 4 overflows 32 bits: 32767 x 32767 x 4 + 36 must not wrap to a small size.
+        {"huge rows and cols", Header(32767, 32767, 8), planes, 11, 11},
+    };
+}
+
+}  // namespace
+
+TEST(FFFileRead, ReturnsTheCodeOfEachCraftedFileAndRenamesBadOnes) {
+    for (const ReaderCase& c : ReaderCases()) {
+        SCOPED_TRACE(c.label);
+        TempFolder dir;
+        std::string bin = dir / kName, bad = dir / kBadName;
+        WriteWords(bin, c.words, c.planeBytes);
+        EXPECT_EQ(MTPcompression_UChar_FileValidity(bin.c_str()), c.validityCode);
+        EXPECT_TRUE(os::FileExists(bin)) << "the validity check never renames";
+
+        FFcompressionState state;
+        MTPcompression_UChar_MemReset(&state);
+        EXPECT_EQ(MTPcompression_UChar_FileRead(bin.c_str(), &state), c.readCode);
+        EXPECT_EQ(os::FileExists(bin), c.readCode == 0);
+        EXPECT_EQ(os::FileExists(bad), c.readCode != 0);
+        MTPcompression_UChar_MemCleanup(&state);
+    }
+}
+
+TEST(FFFileRead, AFileThatCannotBeOpenedIsCodeOneAndKeepsItsName) {
+    TempFolder dir;
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    std::string missing = dir / kName;
+    EXPECT_EQ(MTPcompression_UChar_FileRead(missing.c_str(), &state), 1);
+    EXPECT_EQ(MTPcompression_UChar_FileValidity(missing.c_str()), 1);
+    EXPECT_FALSE(os::FileExists(dir / kBadName));
+
+    // A folder with an FF name cannot be read either.
+    std::filesystem::create_directory(missing);
+    EXPECT_EQ(MTPcompression_UChar_FileRead(missing.c_str(), &state), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(missing));
+}
+
+TEST(FFFileRead, ABadFileWhoseRenameFailsKeepsItsName) {
+    TempFolder dir;
+    std::string bin = dir / kName;
+    WriteWords(bin, Header(0, 6, 8), 96);
+    std::filesystem::create_directory(dir / kBadName);  // the target is taken by a folder
+    std::filesystem::create_directory(dir / (std::string(kBadName) + "/keep"));
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    EXPECT_EQ(MTPcompression_UChar_FileRead(bin.c_str(), &state), 2);
+    EXPECT_TRUE(os::FileExists(bin));
+}
+
+TEST(FFFileRead, TheSizeOfA640By480FileIsExact) {
+    TempFolder dir;
+    std::string bin = dir / kName;
+    for (int64_t delta : {0, -1, 1}) {
+        SCOPED_TRACE(delta);
+        WriteWords(bin, Header(480, 640, 256), 4 * 480 * 640 + delta, 3);
+        if (delta == 0) {
+            ASSERT_EQ(std::filesystem::file_size(bin), 1228836u);
+        }
+        FFcompressionState state;
+        MTPcompression_UChar_MemReset(&state);
+        EXPECT_EQ(MTPcompression_UChar_FileRead(bin.c_str(), &state), delta == 0 ? 0 : 11);
+        EXPECT_EQ(os::FileExists(dir / kBadName), delta != 0);
+        MTPcompression_UChar_MemCleanup(&state);
+        std::filesystem::remove(dir / kBadName);
+    }
+}
+
+TEST(FFFileRead, LoadsHeaderPlanesAndDerivedDataTakingCameraAndFrameFromTheName) {
+    TempFolder dir;
+    std::string sub = dir.folder() + "FFarchive/";
+    std::filesystem::create_directories(sub);
+    std::string bin = sub + kName;
+    WriteWords(bin, Header(4, 6, 8, 777, 555, 2, 1, 29970), 96, 5);
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    ASSERT_EQ(MTPcompression_UChar_FileRead(bin.c_str(), &state), 0);
+    EXPECT_EQ(state.camera, 123);
+    EXPECT_EQ(state.firstFrame, 12544);
+    EXPECT_EQ(state.rows, 4);
+    EXPECT_EQ(state.cols, 6);
+    EXPECT_EQ(state.framesPerBlock, 8);
+    EXPECT_EQ(state.decimation, 2);
+    EXPECT_EQ(state.interleave, 1);
+    EXPECT_DOUBLE_EQ(state.frameRate, 29.97);
+    EXPECT_STREQ(state.folder, sub.c_str());
+    EXPECT_STREQ(state.path, bin.c_str());
+    EXPECT_STREQ(state.name, kName);
+    EXPECT_EQ(state.avepixel[0], 5);
+    EXPECT_EQ(state.globalMean, 5);
+    EXPECT_EQ(state.globalSigma, 5);
+    EXPECT_EQ(state.frameCounts[5], 24);  // every maxframe is 5
+    EXPECT_EQ(state.frameStarts[5], 0);
+    MTPcompression_UChar_MemCleanup(&state);
+}
+
+TEST(FFFileRead, OlderFormWithLog2FramesEightReadsAs256FramesAt2997Hz) {
+    TempFolder dir;
+    std::string bin = dir / kName;
+    WriteWords(bin, {4, 6, 8, 12544, 123}, 96);
+    ASSERT_EQ(std::filesystem::file_size(bin), 20u + 96u);
+    EXPECT_EQ(MTPcompression_UChar_FileValidity(bin.c_str()), 0);
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    ASSERT_EQ(MTPcompression_UChar_FileRead(bin.c_str(), &state), 0);
+    EXPECT_EQ(state.framesPerBlock, 256);
+    EXPECT_EQ(state.decimation, 1);
+    EXPECT_EQ(state.interleave, 1);
+    EXPECT_DOUBLE_EQ(state.frameRate, 29.97);
+    EXPECT_EQ(state.rows, 4);
+    EXPECT_EQ(state.cols, 6);
+    MTPcompression_UChar_MemCleanup(&state);
+}
+
+TEST(FFFileRead, DamagedMaxframeValuesAreLeftOutOfTheFrameIndex) {
+    TempFolder dir;
+    std::string bin = dir / kName;
+    // 2 x 4 pixels, N = 8; maxframe plane: 0, 7, 8, 255, 3, 3, 200, 1
+    std::vector<int32_t> words = Header(2, 4, 8);
+    WriteWords(bin, words, 0);
+    {
+        std::ofstream out(bin, std::ios::binary | std::ios::app);
+        std::vector<unsigned char> planes(32, 9);
+        unsigned char maxframe[8] = {0, 7, 8, 255, 3, 3, 200, 1};
+        std::memcpy(planes.data() + 8, maxframe, 8);
+        out.write(reinterpret_cast<const char*>(planes.data()), 32);
+    }
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(MTPcompression_UChar_FileRead(bin.c_str(), &state), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("WARNING ===> 3 pixels"), std::string::npos) << out;
+    EXPECT_EQ(state.frameCounts[0], 1);
+    EXPECT_EQ(state.frameCounts[1], 1);
+    EXPECT_EQ(state.frameCounts[3], 2);
+    EXPECT_EQ(state.frameCounts[7], 1);
+    EXPECT_EQ(state.frameIndex[state.frameStarts[3]], 4);
+    EXPECT_EQ(state.frameIndex[state.frameStarts[3] + 1], 5);
+    EXPECT_EQ(state.frameIndex[state.frameStarts[7]], 1);
+    MTPcompression_UChar_MemCleanup(&state);
+}
+
+TEST(FFFileRead, PrintsTheMessagesAsTheStationKnowsThem) {
+    TempFolder dir;
+    std::string bin = dir / kName;
+    WriteWords(bin, Header(4, 6, 8, 12544, 124, 1, 0, 0), 96);
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(MTPcompression_UChar_FileRead(bin.c_str(), &state), 9);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "WARNING ===> Camera# 124 in header does not match filename 123 MTPcompression_UChar_FileRead\n"
+              "             " + bin + "\n"
+              "ERROR ===> Frame rate 0.000000 outside valid range [0,10000] in MTPcompression_UChar_FileRead\n"
+              "           " + bin + "\n");
+}
+
+TEST(FFFilenameParse, ReadsBothForms) {
+    struct Case {
+        const char* path;
+        int32_t expect[9];  // year month day hour minute second ms camera first
+    } cases[] = {
+        {"FF123_20101231_235959_999_0000256.bin", {2010, 12, 31, 23, 59, 59, 999, 123, 256}},
+        {"/data/ORVI/CapturedFiles/FF_000123_20181022_031505_123_0012544.bin",
+         {2018, 10, 22, 3, 15, 5, 123, 123, 12544}},
+        {"../Fx.d/FF_654321_20240229_000000_000_9999999.bin", {2024, 2, 29, 0, 0, 0, 0, 654321, 9999999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        int32_t v[9];
+        MTPcompression_UChar_FilenameParse(c.path, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(v[k], c.expect[k]) << k;
+    }
+}
+
+TEST(FFFilenameParseDeathTest, ANameOfWrongLengthEndsTheProgram) {
+    int32_t v[9];
+    auto parse = [&](const char* path) {
+        MTPcompression_UChar_FilenameParse(path, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
+    };
+    EXPECT_FATAL(parse("FF_00012_20181022_031505_123_0012544.bin"), 1,
+                 "ERROR ===> FF filename length 40 not 37 or 41 in MTPcompression_UChar_FilenameParse\n"
+                 "           FF_00012_20181022_031505_123_0012544.bin");
+    EXPECT_FATAL(parse("/data/capture_without_dot"), 1, "FF filename length 0 not 37 or 41");
+    EXPECT_FATAL(parse("/data/name.bin"), 1, "FF filename length 0 not 37 or 41");
+    EXPECT_FATAL(parse("F_000123_20181022_031505_123_0012544.bin"), 1, "not 37 or 41");
+    EXPECT_FATAL(parse("FF_000123_20181022_031505_123_0012544.b"), 1, "not 37 or 41");
+    EXPECT_FATAL(parse(""), 1, "not 37 or 41");
+}
+
+TEST(FFFileReadDeathTest, AFileWithAWrongNameEndsTheProgramAfterItsSizeIsChecked) {
+    TempFolder dir;
+    std::string path = dir / "FF_12_wrong.bin";
+    WriteWords(path, Header(4, 6, 8), 96);
+    FFcompressionState state;
+    EXPECT_FATAL(MTPcompression_UChar_FileRead(path.c_str(), &state), 1, "FF filename length 15 not 37 or 41");
+    EXPECT_FATAL(MTPcompression_UChar_FileValidity(path.c_str()), 1, "FF filename length 15 not 37 or 41");
+}

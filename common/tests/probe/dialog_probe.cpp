@@ -1,0 +1,22 @@
+// Opens one of the suite's dialogs, as a program does when an argument is missing, and prints
+// the resulting path: the dialog tests run it with different kinds of stdin.
+//   dialog_probe cal|ff-folder|ff-file|camera|ftp [initial path]
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/dialogs.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    std::string path = argc > 2 ? argv[2] : "";
+    const char* which = argv[1];
+    if (std::strcmp(which, "cal") == 0) BrowseForCALfolder(path);
+    else if (std::strcmp(which, "ff-folder") == 0) BrowseForFFfolder(path);
+    else if (std::strcmp(which, "ff-file") == 0) SelectFFfile(path);
+    else if (std::strcmp(which, "camera") == 0) SelectFFfileForCamera(123, path);
+    else if (std::strcmp(which, "ftp") == 0) SelectFTPdetectinfoFile(path);
+    else return 2;
+    std::printf("RESULT=%s\n", path.c_str());
+    return 0;
+}

@@ -1,0 +1,7 @@
+// Part of every program that links the forms (an interface source of orvi_forms): registers the
+// Qt dialogs before main runs, and pulls their object file out of the static library.
+#include "platform/forms/qt_dialogs.h"
+
+namespace {
+const bool qtDialogsRegistered = (forms::UseQtDialogs(), true);
+}  // namespace

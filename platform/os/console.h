@@ -1,0 +1,45 @@
+#pragma once
+// Console keys and prompts, from a terminal or from a pipe.
+//
+// On a terminal the keys are read one at a time without echo (CTRL-P arrives as 16); from a
+// pipe they are the bytes written to it. ENTER is reported as 13 whether it arrived as CR or
+// LF, as the original console did. A prompt needs an answer that is there: with no terminal
+// and no line waiting it fails at once instead of waiting for a person who is not there.
+#include <optional>
+#include <string>
+
+namespace os {
+
+constexpr int kKeyCtrlP = 16;
+constexpr int kKeyEnter = 13;
+
+class ConsoleKeys {
+public:
+    // Reads keys from the descriptor (0: standard input). A terminal is put into
+    // key-at-a-time mode for the object's lifetime.
+    explicit ConsoleKeys(int fd = 0);
+    ~ConsoleKeys();
+    ConsoleKeys(const ConsoleKeys&) = delete;
+    ConsoleKeys& operator=(const ConsoleKeys&) = delete;
+
+    // The next key if one is waiting; never blocks.
+    std::optional<int> ReadKey();
+    // Waits up to the clock time-out for a key.
+    std::optional<int> WaitKey(double timeoutMs);
+    // True once a pipe has ended (no key will ever come); a terminal never ends.
+    bool Ended() const { return ended_; }
+    bool IsTerminal() const { return terminal_; }
+
+private:
+    int fd_;
+    bool terminal_ = false;
+    bool ended_ = false;
+    bool lastWasCR_ = false;
+    void* savedMode_ = nullptr;
+};
+
+// Prints the prompt and reads one line from standard input (CR and LF stripped). With no
+// terminal the line must already be waiting: otherwise nothing is returned at once.
+std::optional<std::string> PromptLine(const std::string& prompt, int fd = 0);
+
+}  // namespace os

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/os/clock.h"
+#include "platform/os/console.h"
+#include "platform/os/disk.h"
+#include "platform/os/events.h"
+#include "platform/os/files.h"
+#include "platform/os/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TempFolder(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("orvi_os_" + name + "_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST(Process, ReportsExitCodesByPollAndWait) {
+    os::Process ok, failing, sleeper;
+    ASSERT_TRUE(ok.Start("/bin/true", {}));
+    EXPECT_EQ(ok.Wait(os::kInfinite), 0);
+    ASSERT_TRUE(failing.Start("/bin/false", {}));
+    EXPECT_EQ(failing.Wait(10000), 1);
+    ASSERT_TRUE(sleeper.Start("/bin/sleep", {"30"}));
+    EXPECT_FALSE(sleeper.Poll());
+    EXPECT_FALSE(sleeper.Wait(50));
+    sleeper.Kill();
+    EXPECT_EQ(sleeper.Poll(), 128 + 9);
+}
+
+TEST(Process, AMissingProgramIsAFailedStartNotAChild) {
+    os::Process p;
+    std::string error;
+    EXPECT_FALSE(p.Start("/nonexistent/spotter", {"a"}, {}, &error));
+    EXPECT_NE(error.find("spotter"), std::string::npos);
+    EXPECT_EQ(os::RunAndWait("/nonexistent/spotter", {}), -1);
+}
+
+TEST(Process, ChildGetsIdlePriorityNullStreamsAndNoInheritedDescriptors) {
+    fs::path dir = TempFolder("proc");
+    int leaked = open((dir / "leak.txt").c_str(), O_CREAT | O_WRONLY, 0644);  // no close-on-exec
+    ASSERT_GE(leaked, 3);
+    os::ProcessOptions options;
+    options.idlePriority = true;
+    options.stdoutPath = (dir / "stat.txt").string();
+    ASSERT_EQ(os::RunAndWait("/bin/cat", {"/proc/self/stat"}, options), 0);
+    options.stdoutPath = (dir / "fds.txt").string();
+    ASSERT_EQ(os::RunAndWait("/bin/ls", {"/proc/self/fd"}, options), 0);
+    options.stdoutPath = (dir / "stdin.txt").string();
+    ASSERT_EQ(os::RunAndWait("/bin/readlink", {"/proc/self/fd/0"}, options), 0);
+    close(leaked);
+
+    // /proc/self/stat: field 19 is the nice value, field 41 the scheduling policy (5 = idle).
+    std::string stat = ReadAll(dir / "stat.txt");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    ASSERT_GT(f.size(), 38u);
+    EXPECT_EQ(f[19 - 3], "19");
+    EXPECT_EQ(f[41 - 3], "5");
+
+    std::istringstream fds(ReadAll(dir / "fds.txt"));
+    for (std::string fd; fds >> fd;) EXPECT_LE(std::stoi(fd), 3) << "inherited descriptor " << fd;
+    EXPECT_EQ(ReadAll(dir / "stdin.txt"), "/dev/null\n");
+    fs::remove_all(dir);
+}
+
+TEST(ConsoleKeys, ReadsCtrlPAndEnterFromAPipe) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    os::ConsoleKeys keys(p[0]);
+    EXPECT_FALSE(keys.IsTerminal());
+    EXPECT_FALSE(keys.ReadKey());
+    const char text[] = "\x10x\r\n\n";
+    ASSERT_EQ(write(p[1], text, 5), 5);
+    EXPECT_EQ(keys.ReadKey(), os::kKeyCtrlP);
+    EXPECT_EQ(keys.ReadKey(), 'x');
+    EXPECT_EQ(keys.ReadKey(), os::kKeyEnter);  // CR LF is one ENTER
+    EXPECT_EQ(keys.WaitKey(1000), os::kKeyEnter);
+    EXPECT_FALSE(keys.Ended());
+    close(p[1]);
+    EXPECT_FALSE(keys.WaitKey(1000));
+    EXPECT_TRUE(keys.Ended());
+    close(p[0]);
+}
+
+TEST(Prompt, AnswersFromAPipeAndFailsAtOnceWithoutOne) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_EQ(write(p[1], "12\r\n", 4), 4);
+    EXPECT_EQ(os::PromptLine(" Enter: ", p[0]), "12");
+    double start = os::ClockSeconds();
+    EXPECT_FALSE(os::PromptLine(" Enter: ", p[0]));  // nothing waiting: no hang
+    EXPECT_LT(os::ClockSeconds() - start, 1.0);
+    close(p[1]);
+    EXPECT_FALSE(os::PromptLine(" Enter: ", p[0]));
+    close(p[0]);
+}
+
+TEST(Disk, MeasuresFreeSpaceAndHonoursTheOverride) {
+    os::DiskSpace space;
+    ASSERT_TRUE(os::FreeDiskSpace(fs::temp_directory_path().string(), &space));
+    EXPECT_GT(space.FreeBytes(), 0);
+    os::SetFreeDiskOverride(123456789);
+    ASSERT_TRUE(os::FreeDiskSpace("/nonexistent/", &space));
+    EXPECT_EQ(space.FreeBytes(), 123456789);
+    os::SetFreeDiskOverride(std::nullopt);
+    EXPECT_FALSE(os::FreeDiskSpace("/nonexistent/", &space));
+}
+
+TEST(Files, CopyMoveAndMakeFolders) {
+    fs::path dir = TempFolder("files");
+    std::string nested = (dir / "a" / "b").string() + "/";
+    ASSERT_TRUE(os::MakeFolders(nested));
+    EXPECT_TRUE(os::FolderExists(nested));
+    std::string src = (dir / "x.bin").string();
+    { std::ofstream(src) << "payload"; }
+    ASSERT_TRUE(os::CopyFile(src, nested + "x.bin"));
+    EXPECT_EQ(ReadAll(nested + "x.bin"), "payload");
+    EXPECT_TRUE(os::FileExists(src));
+    ASSERT_TRUE(os::MoveFile(src, nested + "y.bin"));
+    EXPECT_FALSE(os::FileExists(src));
+    EXPECT_EQ(ReadAll(nested + "y.bin"), "payload");
+    std::string error;
+    EXPECT_FALSE(os::CopyFile(src, nested + "z.bin", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(os::ProgramFolder().back(), '/');
+    fs::remove_all(dir);
+}
