@@ -4,9 +4,11 @@
 // console of the original desktop received them. Each window keeps its own mouse queue
 // (Window::GetMouseClick).
 //
-// Terminal keys are read only when standard input is a terminal and no input script is set;
-// the terminal is switched to unechoed single keys only while the kit reads it, so prompts
-// read in between still see whole lines. A click in a kit window moves the keyboard focus from
+// Terminal keys are read only when standard input is a terminal in the foreground and no input
+// script is set. The terminal is switched to unechoed single keys only while the kit reads it,
+// so prompts read in between still see whole echoed lines; in between, CTRL-Z, CTRL-D, CTRL-R,
+// CTRL-W and CTRL-V lose their line-editing meaning so that they reach the program as keys
+// (the original modes come back at a normal exit). A click in a kit window moves the keyboard focus from
 // the terminal to that window (as on the original desktop, where a program then brought its
 // console to the front again); keys from every source reach the one queue whatever the focus.
 //
