@@ -64,7 +64,9 @@ void Polyxy2Standard(const CALrecord& cal, double col, double row, double& Xstd,
 void Standard2Polyxy(CALrecord& cal, double Xstd, double Ystd, double& col, double& row);
 
 // Fits the inverse polynomial to the forward one over a 51 x 51 grid spanning 0..2 colcen and
-// 0..2 rowcen, and marks it valid.
+// 0..2 rowcen, and marks it valid. A first-order inverse is exact to rounding; a third-order
+// one returns pixels to about 0.001 pixel over a 640 x 480 frame with 0.2 % cubic distortion
+// (the error grows with the square of the distortion).
 void Compute_Inverse_Poly(CALrecord& cal);
 
 // One-sided Jacobi decomposition of the n x n matrix A (element (i, j) at A[i * ld + j]):
