@@ -14,6 +14,7 @@
 //
 // Key codes are those a console read returns: ENTER 13, ESC 27, CTRL-letter 1..26, printable
 // characters as themselves.
+#include <optional>
 #include <string>
 
 namespace kit {
@@ -26,6 +27,11 @@ bool KeyHit();
 // The next key, waiting for one. Ends the program when nothing can ever answer: the script has
 // run out, or there is no script, no terminal and no display.
 int GetKey();
+// The next key if one waits, never waiting: KeyHit and GetKey in one call, in the form of the
+// console layer's key reader (os::ConsoleKeys::ReadKey), so that a loop written for console
+// keys takes the kit's instead. A program with kit windows reads its keys here only: the kit
+// already reads the terminal, and two readers would split the keys between them.
+std::optional<int> ReadKey();
 // Drops the keys that wait.
 void FlushKeys();
 

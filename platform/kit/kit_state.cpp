@@ -1,6 +1,8 @@
 #include "platform/kit/kit_state.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include <QApplication>
@@ -26,11 +28,12 @@ bool Unset(const char* name) {
 // for prompts, but without the special keys that would swallow a program's keys typed in
 // between: CTRL-Z (suspend), CTRL-D (end of input), CTRL-R, CTRL-W, CTRL-V (extended line
 // editing). ENTER, backspace and CTRL-C keep their meaning. For a read, single keys without
-// echo. The original modes come back when the program exits normally.
+// echo, then back to the mode found. At a normal exit the original modes come back, unless
+// another part of the program has set modes of its own since.
 struct TerminalModes {
     bool prepared = false;
     bool usable = false;
-    termios original{}, lines{}, keys{};
+    termios original{}, lines{};
 };
 
 TerminalModes& Modes() {
@@ -38,7 +41,17 @@ TerminalModes& Modes() {
     return modes;
 }
 
-void RestoreTerminal() { tcsetattr(STDIN_FILENO, TCSANOW, &Modes().original); }
+bool SameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+void RestoreTerminal() {
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) == 0 && SameModes(now, Modes().lines)) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &Modes().original);
+    }
+}
 
 bool PrepareTerminal() {
     TerminalModes& modes = Modes();
@@ -49,11 +62,8 @@ bool PrepareTerminal() {
     modes.lines.c_lflag &= ~tcflag_t(IEXTEN);
     modes.lines.c_cc[VSUSP] = _POSIX_VDISABLE;
     modes.lines.c_cc[VEOF] = _POSIX_VDISABLE;
-    modes.keys = modes.lines;
-    modes.keys.c_lflag &= ~tcflag_t(ICANON | ECHO);
-    modes.keys.c_cc[VMIN] = 0;
-    modes.keys.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &modes.lines) != 0) return false;
+    tcgetattr(STDIN_FILENO, &modes.lines);  // as the driver holds it, for the comparison at exit
     std::atexit(RestoreTerminal);
     modes.usable = true;
     return true;
@@ -66,15 +76,20 @@ void ReadTerminal(KitState& state) {
     // system would stop it (SIGTTOU, SIGTTIN) for the rest of the night.
     pid_t foreground = tcgetpgrp(STDIN_FILENO);
     if (foreground != -1 && foreground != getpgrp()) return;
-    if (!PrepareTerminal()) return;
-    TerminalModes& modes = Modes();
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes.keys) != 0) return;
+    termios found{};
+    if (!PrepareTerminal() || tcgetattr(STDIN_FILENO, &found) != 0) return;
+    termios keys = found;
+    keys.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
+    keys.c_cc[VSUSP] = _POSIX_VDISABLE;
+    keys.c_cc[VMIN] = 0;
+    keys.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) return;
     unsigned char buffer[64];
     ssize_t count = 0;
     while ((count = read(STDIN_FILENO, buffer, sizeof buffer)) > 0) {
         for (ssize_t i = 0; i < count; ++i) state.keys.push_back(buffer[i] == '\n' ? 13 : buffer[i]);
     }
-    tcsetattr(STDIN_FILENO, TCSANOW, &modes.lines);
+    tcsetattr(STDIN_FILENO, TCSANOW, &found);
 }
 
 // Hands the script's due keys and clicks to the queues, in order, up to the first answer, the

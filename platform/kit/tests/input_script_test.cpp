@@ -99,8 +99,7 @@ TEST(InputScript, FeedsKeysClicksWaitsAndAnswersInOrder) {
         "order.script");
     kit::SetActiveInputScript(&script);
 
-    ASSERT_TRUE(kit::KeyHit());
-    EXPECT_EQ(kit::GetKey(), 16);
+    EXPECT_EQ(kit::ReadKey(), std::optional<int>(16));
     int x = 0, y = 0;
     EXPECT_FALSE(other.GetMouseClick(x, y));
     ASSERT_TRUE(probe.GetMouseClick(x, y));
@@ -111,7 +110,7 @@ TEST(InputScript, FeedsKeysClicksWaitsAndAnswersInOrder) {
     EXPECT_EQ(kit::FocusedWindow(), nullptr);
 
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(kit::KeyHit());  // the wait still runs
+    EXPECT_EQ(kit::ReadKey(), std::nullopt);  // the wait still runs
     EXPECT_EQ(kit::GetKey(), 'x');
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
     EXPECT_EQ(kit::NextScriptAnswer(" Enter the number of detection processes: "), "2");
