@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -176,8 +177,11 @@ TEST(SkySource, FramesArePacedByTheClock) {
     os::ConfigureClock(0.0, 50.0);
     SkyConfig cfg = SmallSky();
     SkySource sky(cfg);
-    EXPECT_LE(sky.DueFrame(), 2);
-    sky.WaitForFrame(50);  // two clock seconds, 40 ms of real time
-    EXPECT_GE(sky.DueFrame(), 50);
+    int64_t before = sky.DueFrame();
+    auto realStart = std::chrono::steady_clock::now();
+    sky.WaitForFrame(before + 50);  // two clock seconds at 25 frames per second: 40 ms of real time
+    double realMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - realStart).count();
+    EXPECT_GE(sky.DueFrame(), before + 50);
+    EXPECT_GE(realMs, 30.0) << "the wait follows the clock, not the frame count";
     os::ConfigureClock(0.0, 1.0);
 }
