@@ -11,6 +11,7 @@
 #include "common/time_coords.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_source.h"
+#include "platform/grabbers/sky/skycal_run.h"
 #include "platform/os/clock.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +144,29 @@ TEST(SkySource, StarsFollowThePlateAndTheCalFileCarriesIt) {
         EXPECT_NEAR(read.Xcoef[k], cal.Xcoef[k], 1e-6 * std::fabs(cal.Xcoef[1]));
         EXPECT_NEAR(read.Ycoef[k], cal.Ycoef[k], 1e-6 * std::fabs(cal.Xcoef[1]));
     }
+}
+
+TEST(SkyCal, WritesOneFilePerCameraAndRefusesBadArguments) {
+    fs::path dir = TempFolder("skycal");
+    EXPECT_EQ(RunSkyCal({"--pal", "--site", "45.5", "-8.25", "0.3", dir.string(), "201", "202"}), 0);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CALrecord cal;
+        common::CALcameraParameters camera;
+        ASSERT_EQ(common::ParseCALtext(text, cal, camera, nullptr), common::CALparseStatus::Ok);
+        EXPECT_TRUE(cal.camera == 201 || cal.camera == 202);
+        EXPECT_DOUBLE_EQ(cal.colcen, 352.0);
+        EXPECT_DOUBLE_EQ(cal.frameRate, 25.0);
+        EXPECT_DOUBLE_EQ(cal.latitudeDeg, 45.5);
+        ++files;
+    }
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(RunSkyCal({dir.string()}), 2);
+    EXPECT_EQ(RunSkyCal({"--site", "x", "1", "2", dir.string(), "1"}), 2);
+    EXPECT_EQ(RunSkyCal({dir.string(), "camera"}), 2);
+    EXPECT_EQ(RunSkyCal({(dir / "missing").string(), "1"}), 3);
 }
 
 TEST(SkyTruthLog, ReadsLfAndCrLfSkipsBadAndUnfinishedLines) {
