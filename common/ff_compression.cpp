@@ -71,7 +71,8 @@ void AllocateAccumulators(FFcompressionState* state, FFkernel kernel) {
     } else {
         // Every plane starts on a 64-byte boundary, so the kernels may use aligned loads.
         size_t sumBytes = AlignUp(n * 2), squareBytes = AlignUp(n * 4), byteBytes = AlignUp(n);
-        size_t total = sumBytes + squareBytes + 6 * byteBytes;
+        size_t deferredBytes = AlignUp((n / 16 + 1) * sizeof(uint64_t));
+        size_t total = sumBytes + squareBytes + 7 * byteBytes + deferredBytes;
         auto* base = static_cast<uint8_t*>(AllocateOrExit(total));
         std::memset(base, 0, total);
         state->accumulatorAllocation = base;
@@ -81,6 +82,9 @@ void AllocateAccumulators(FFcompressionState* state, FFkernel kernel) {
         for (int k = 0; k < 4; ++k) state->planes.largest[k] = bytes + k * byteBytes;
         state->planes.frameOfMaximum = bytes + 4 * byteBytes;
         state->planes.tieCount = bytes + 5 * byteBytes;
+        state->planes.heldFrame = bytes + 6 * byteBytes;
+        state->planes.heldIndex = -1;
+        state->planes.deferredTies = reinterpret_cast<uint64_t*>(bytes + 7 * byteBytes);
     }
     state->kernel = kernel;
 }
@@ -167,6 +171,45 @@ inline void PixelProducts(uint16_t sum, uint32_t sumOfSquares, const uint8_t lar
     *std = squareRoots[index];
 }
 
+int32_t AddOneFrame(const uint8_t* frame, FFcompressionState* state, uint8_t b) {
+    size_t n = PixelCount(state);
+    if (state->kernel == FFkernel::AVX2)
+        return ffkernels::UpdatePlanesAVX2(frame, state->planes, n, b, state->tieTable, state->tieCounter);
+    return ffkernels::UpdatePlanesSSE2(frame, state->planes, n, b, state->tieTable, state->tieCounter);
+}
+
+// Adds a frame the SIMD kernels still hold, so the accumulators and the tie counter are those
+// of every frame handed over.
+void TakeInHeldFrame(FFcompressionState* state) {
+    FFaccumulatorPlanes& a = state->planes;
+    if (state->kernel == FFkernel::Reference || a.heldIndex < 0) return;
+    state->tieCounter = AddOneFrame(a.heldFrame, state, static_cast<uint8_t>(a.heldIndex));
+    a.heldIndex = -1;
+}
+
+// Frame index b (1..N-1) through a SIMD kernel: held until its successor arrives, then the two
+// go through the accumulators in one pass. The block's last frame is never held.
+void AddFrameSimd(const uint8_t* frame, FFcompressionState* state, int32_t b) {
+    FFaccumulatorPlanes& a = state->planes;
+    size_t n = PixelCount(state);
+    if (a.heldIndex >= 0 && a.heldIndex + 1 == b) {
+        auto b1 = static_cast<uint8_t>(a.heldIndex);
+        state->tieCounter =
+            state->kernel == FFkernel::AVX2
+                ? ffkernels::UpdatePairAVX2(a.heldFrame, frame, a, n, b1, state->tieTable, state->tieCounter)
+                : ffkernels::UpdatePairSSE2(a.heldFrame, frame, a, n, b1, state->tieTable, state->tieCounter);
+        a.heldIndex = -1;
+        return;
+    }
+    TakeInHeldFrame(state);
+    if (b == state->framesPerBlock - 1) {
+        state->tieCounter = AddOneFrame(frame, state, static_cast<uint8_t>(b));
+        return;
+    }
+    std::memcpy(a.heldFrame, frame, n);
+    a.heldIndex = b;
+}
+
 FFproducts* FreeProductSet(FFcompressionState* state) {
     FFproducts* best = nullptr;
     for (FFproducts& set : state->products) {
@@ -229,6 +272,7 @@ FFkernel FFdefaultKernel() {
 
 bool FFuseKernel(FFcompressionState* state, FFkernel kernel) {
     if (!FFkernelAvailable(kernel) || state->allocation == nullptr) return false;
+    TakeInHeldFrame(state);
     AllocateAccumulators(state, kernel);
     return true;
 }
@@ -322,27 +366,21 @@ void MTPcompression_UChar_Compress(int32_t rows, int32_t cols, const uint8_t* fr
         os::FatalExit("Mismatch of number of rows or columns in call to MTPcompression_UChar_Compress ", 1, 10.0);
     int32_t b = frameNumber % state->framesPerBlock;
     if (b == 0) {
+        TakeInHeldFrame(state);  // an unfinished block's last frame still counts its ties
         MTPcompression_UChar_FilenameBuild(state, frameNumber);
         SeedBlock(frame, state);
         return;
     }
-    size_t n = PixelCount(state);
-    auto index = static_cast<uint8_t>(b);
-    switch (state->kernel) {
-        case FFkernel::Reference:
-            state->tieCounter =
-                UpdateReference(frame, state->accumulators, n, index, state->squares, state->tieTable, state->tieCounter);
-            break;
-        case FFkernel::SSE2:
-            state->tieCounter = ffkernels::UpdatePlanesSSE2(frame, state->planes, n, index, state->tieTable, state->tieCounter);
-            break;
-        case FFkernel::AVX2:
-            state->tieCounter = ffkernels::UpdatePlanesAVX2(frame, state->planes, n, index, state->tieTable, state->tieCounter);
-            break;
+    if (state->kernel == FFkernel::Reference) {
+        state->tieCounter = UpdateReference(frame, state->accumulators, PixelCount(state), static_cast<uint8_t>(b),
+                                            state->squares, state->tieTable, state->tieCounter);
+        return;
     }
+    AddFrameSimd(frame, state, b);
 }
 
 int MTPcompression_UChar_Products(FFcompressionState* state) {
+    TakeInHeldFrame(state);
     FFproducts* set = FreeProductSet(state);
     if (set == nullptr) {
         std::printf("WARNING ===> FF writer still holds two blocks, block %s not made in MTPcompression_UChar_Products\n",

@@ -47,13 +47,19 @@ struct FFpixelAccumulator {
 enum class FFkernel { Reference, SSE2, AVX2 };
 
 // The accumulators of the SIMD kernels: one plane per field, row-major (same meaning as
-// FFpixelAccumulator).
+// FFpixelAccumulator). To halve the memory traffic the SIMD kernels add frames in pairs: a
+// frame may be held back (copied) until the next one arrives; the next block's first frame,
+// MTPcompression_UChar_Products and FFuseKernel take a held frame in, so the products and the
+// tie counter after a block are exactly the reference's.
 struct FFaccumulatorPlanes {
     uint16_t* sum = nullptr;
     uint32_t* sumOfSquares = nullptr;
     uint8_t* largest[4] = {nullptr, nullptr, nullptr, nullptr};
     uint8_t* frameOfMaximum = nullptr;
     uint8_t* tieCount = nullptr;
+    uint8_t* heldFrame = nullptr;         // copy of a frame not yet added
+    int32_t heldIndex = -1;               // its index within the block, -1 when none is held
+    uint64_t* deferredTies = nullptr;     // work list of a pair: ties of its second frame
 };
 
 enum FFproductsStage : int {
@@ -137,7 +143,8 @@ void MTPcompression_UChar_MemSetup(int32_t rows, int32_t cols, int32_t framesPer
 void MTPcompression_UChar_MemCleanup(FFcompressionState* state);
 
 // Adds frame number k (the stream's running counter, from 0) to the block; frame is rows x
-// cols bytes, row-major. A frame of another size ends the program (exit code 1).
+// cols bytes, row-major, and may be reused once the call returns. A frame of another size ends
+// the program (exit code 1).
 void MTPcompression_UChar_Compress(int32_t rows, int32_t cols, const uint8_t* frame, int32_t frameNumber,
                                    FFcompressionState* state);
 

@@ -42,6 +42,14 @@ inline int32_t UpdatePlanesScalar(const uint8_t* frame, const FFaccumulatorPlane
     return counter;
 }
 
+// Adds two consecutive frames b1 and b1 + 1 in one pass over the accumulators. The ties of
+// the second frame are put off to the end of the pass (list in a.deferredTies), so that the tie
+// counter meets every tie of the first frame before any of the second, as frame by frame.
+int32_t UpdatePairSSE2(const uint8_t* first, const uint8_t* second, const FFaccumulatorPlanes& a, size_t n,
+                       uint8_t b1, const int16_t* tieTable, int32_t counter);
+int32_t UpdatePairAVX2(const uint8_t* first, const uint8_t* second, const FFaccumulatorPlanes& a, size_t n,
+                       uint8_t b1, const int16_t* tieTable, int32_t counter);
+
 int32_t UpdatePlanesSSE2(const uint8_t* frame, const FFaccumulatorPlanes& a, size_t n, uint8_t b,
                          const int16_t* tieTable, int32_t counter);
 int32_t UpdatePlanesAVX2(const uint8_t* frame, const FFaccumulatorPlanes& a, size_t n, uint8_t b,

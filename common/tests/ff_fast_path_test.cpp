@@ -1,5 +1,7 @@
 // The SIMD kernels against the reference kernel, block after block: all four planes and the
-// tie counter must be identical.
+// tie counter must be identical. The shapes cover SIMD groups with and without a scalar tail,
+// pixel counts below one group, and even and odd block lengths (frames added in pairs, the
+// last one alone); the caller's frame buffer is overwritten after every call.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,7 +62,7 @@ void ExpectSamePlanes(const FFcompressionState& a, const FFcompressionState& b, 
 TEST(FFFastPath, EverySimdKernelMatchesTheReferenceBitForBit) {
     struct Shape {
         int32_t rows, cols, frames, blocks;
-    } shapes[] = {{37, 41, 8, 40}, {48, 64, 256, 3}, {3, 5, 256, 2}, {1, 33, 8, 20}};
+    } shapes[] = {{37, 41, 8, 40}, {48, 64, 256, 3}, {3, 5, 256, 2}, {1, 33, 8, 20}, {20, 50, 9, 30}};
     int compared = 0;
     for (FFkernel fast : {FFkernel::SSE2, FFkernel::AVX2}) {
         if (!FFkernelAvailable(fast)) continue;
