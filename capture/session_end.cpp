@@ -89,6 +89,14 @@ void Session::Merge() {
         log_.Both(" ===> %d malformed detection records were skipped\n", merged.skippedRecords);
     result_.tracksMerged = merged.tracks;
     archiveList_ = merged.archiveList;
+    for (size_t i = 0; i < threads_.channels.size(); ++i) {
+        long dropped = result_.droppedFrames[i];
+        if (threads_.channels[i]->signal)
+            log_.Log("\n Camera %li Number of dropped frames = %li   equivalent to %9.2lf drop/minute\n\n",
+                     static_cast<long>(i + 1), dropped, captureSeconds_ > 0.0 ? dropped * 60.0 / captureSeconds_ : 0.0);
+        else
+            log_.Log("\n Camera %li had no video signal \n\n", static_cast<long>(i + 1));
+    }
 }
 
 void Session::Archive() {

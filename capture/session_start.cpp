@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "capture/merge.h"
+#include "common/dialogs.h"
 #include "capture/session_state.h"
 #include "platform/os/disk.h"
 #include "platform/os/fatal.h"
@@ -82,10 +83,14 @@ void Session::FindCalFolder() {
     calFolder_ = base_ + "ORVI/Cal/";
     siteFile_ = base_ + "ORVI/Cal/CameraSites.txt";
     if (!os::FolderExists(calFolder_)) {
-        // Nobody can browse for the folder at an unattended station: say where it was looked for.
-        Fatal(Format(" ERROR ==> The CAL folder %s does not exist\n\n", calFolder_.c_str()) +
-                  "           Navigate to the Calibration folder\n\n",
-              kExitLibrary, false);
+        log_.Console(" ERROR ==> The CAL folder %s does not exist\n\n", calFolder_.c_str());
+        log_.Console("           Navigate to the Calibration folder\n\n");
+        std::string picked = calFolder_;
+        BrowseForCALfolder(picked);
+        calFolder_ = WithSlash(picked);
+        // Nobody answered (an unattended station): the calibrations cannot be found.
+        if (!os::FolderExists(calFolder_))
+            Fatal(Format(" ERROR ==> No CAL folder: %s does not exist\n", calFolder_.c_str()), kExitLibrary, false);
     }
 }
 

@@ -92,7 +92,7 @@ public:
         config_.cols = cols;
         config_.frameRate = 30.0;
         config_.cameras = cameras;
-        config_.meteorIntervalSeconds = 0.4;
+        config_.meteorIntervalSeconds = 0.25;
         config_.firstMeteorSeconds = 0.1;
         config_.truthLogPath = truthLog;
         frame_.resize(static_cast<size_t>(rows * cols));
