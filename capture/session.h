@@ -13,6 +13,16 @@
 // It returns the program's exit code (capture/exit_codes.h); failures during the start-up end
 // the program through os::FatalExit with the code and the program's pause. A capture that ends
 // early is still finished in order before its code is returned.
+//
+// A program's main, in short:
+//   capture::SessionSettings s;            // its own values: see the fields below
+//   s.archiveFlag = ...; s.detectionProcesses = ...; s.duration = ...; s.baseFolder = ...;
+//   s.cameras = {c1, c2, c3, c4};          // one per device channel
+//   s.frameTimeoutMs = 60000; s.expectedNames = 40800; ...
+//   MyDevice device(...);                  // a capture::FrameDevice, already set up
+//   int code = capture::RunCaptureSession(s, device).exitCode;
+//   os::SleepMs(1000);                     // the program's pause before it exits
+//   return code;
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,6 +78,9 @@ struct SessionSettings {
     // Called once per pass of the capture loop after the detector dispatch with the FF name of
     // a detection that just ended successfully (grab2255's latest-detections window).
     std::function<void(const std::string&)> onDetection;
+    // Called once per pass after the frame of a channel was handed over or dropped (the
+    // program's display work); may be empty.
+    std::function<void(int channel)> onFrame;
 };
 
 // What a run leaves behind, for the program's own messages and for tests.

@@ -66,6 +66,7 @@ EndCause Session::Capture() {
             if (!HandFrame(c, frame, c.FFdata_ptr.size()) && c.counter >= 3) log_.Both(settings_.skipMessage.c_str(), ch);
         }
         if (frame != nullptr) device_.GiveBack(ch);
+        if (settings_.onFrame) settings_.onFrame(ch);
 
         if (threads_.writtenCount.load() >= diskCapacity_) {
             log_.Log("%04d-%02d-%02d %02d:%02d:%02d.%03d ===> HALTING PROCESS: Disk space is nearly full\n", ut.year,

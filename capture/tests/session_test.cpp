@@ -323,6 +323,39 @@ TEST(CaptureSession, CameraNumbersThatCannotNameFFFilesAreRefusedAtStart) {
                 "");
 }
 
+TEST(CaptureSession, EnterFromAPipeStartsAFullDayCaptureNamedByThatMoment) {
+    capture_test::Station station("enter_ok", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 0.0;
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    settings.keyDescriptor = keys[0];
+    int frames = 0;
+    settings.onFrame = [&](int) {
+        if (++frames == 40) (void)!write(keys[1], "\x10\x10", 2);
+    };
+    std::thread enter([&] {
+        os::SleepMs(300);
+        (void)!write(keys[1], "\r\n", 2);
+    });
+    os::UtcTime before = os::SystemTimeUTC();
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    enter.join();
+    close(keys[0]);
+    close(keys[1]);
+    EXPECT_EQ(result.exitCode, capture::kExitNormal);
+    EXPECT_GT(device.waitingCalls, 0);
+    EXPECT_GE(frames, 40);
+    std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    EXPECT_NE(log.find("Planned duration = 24.000000 hr"), std::string::npos);
+    EXPECT_EQ(log.find("Start Time ="), std::string::npos);
+    // The merged file carries the moment ENTER was pressed (or a second later).
+    std::string merged = fs::path(result.mergedFile).filename().string();
+    EXPECT_EQ(merged.substr(0, 26), "FTPdetectinfo_000101000102");
+    EXPECT_EQ(merged.substr(27, 10), capture::Format("%04d_%02d_%02d", before.year, before.month, before.day));
+}
+
 TEST(CaptureSession, AnEnterWaitWithNobodyToPressItFailsAtOnce) {
     capture_test::Station station("enter", kCameras);
     capture_test::SkyDevice device(kCameras, station.truthLog);
