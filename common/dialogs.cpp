@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "common/dialogs_console.h"
 
@@ -14,10 +15,26 @@ namespace dialogs {
 namespace {
 
 std::atomic<GuiDialogs*> registered{nullptr};
+std::atomic<ScriptedAnswers*> scripted{nullptr};
 
 bool Offscreen() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     return platform != nullptr && std::strcmp(platform, "offscreen") == 0;
+}
+
+// Takes script answers until one names an existing file or folder; an empty one cancels.
+std::optional<std::string> AskScript(ScriptedAnswers& script, const Request& request) {
+    const bool folder = request.kind == Request::Kind::Folder;
+    for (;;) {
+        std::string path = script.Answer(request);
+        if (path.empty()) return std::nullopt;
+        std::error_code error;
+        if (folder ? std::filesystem::is_directory(path, error)
+                   : std::filesystem::is_regular_file(path, error)) {
+            return path;
+        }
+        std::printf(" %s is not an existing %s \n", path.c_str(), folder ? "folder" : "file");
+    }
 }
 
 }  // namespace
@@ -26,7 +43,11 @@ void RegisterGuiDialogs(GuiDialogs* gui) { registered.store(gui); }
 
 GuiDialogs* RegisteredGuiDialogs() { return registered.load(); }
 
+void RegisterScriptedAnswers(ScriptedAnswers* script) { scripted.store(script); }
+
 Answerer WhoAnswers() {
+    ScriptedAnswers* script = scripted.load();
+    if (script != nullptr && script->Active()) return Answerer::Script;
     if (Offscreen()) return Answerer::Nobody;
     GuiDialogs* gui = registered.load();
     if (gui != nullptr && gui->CanShow()) return Answerer::Gui;
@@ -40,6 +61,8 @@ Answerer WhoAnswers() {
 
 std::optional<std::string> AskForPath(const Request& request) {
     switch (WhoAnswers()) {
+        case Answerer::Script:
+            return AskScript(*scripted.load(), request);
         case Answerer::Gui:
             return registered.load()->Ask(request);
         case Answerer::Console:

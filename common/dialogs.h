@@ -2,6 +2,8 @@
 // The file and folder dialogs that programs open when an argument is missing.
 //
 // Who answers depends on where the program runs:
+//   - an input script, when the program has one registered and active (the window layer
+//     registers the kit's ORVI_INPUT_SCRIPT): its next answer, an empty answer cancelling;
 //   - a display and a registered window-layer dialog (programs that link platform/forms):
 //     a real file or folder dialog;
 //   - a terminal on stdin, or answers piped or redirected into stdin: a console prompt
@@ -43,7 +45,21 @@ public:
 void RegisterGuiDialogs(GuiDialogs* gui);
 GuiDialogs* RegisteredGuiDialogs();
 
-enum class Answerer { Gui, Console, Nobody };
+// Answers that a script gives in place of a person.
+class ScriptedAnswers {
+public:
+    virtual ~ScriptedAnswers() = default;
+    // True when a script is there to answer.
+    virtual bool Active() const = 0;
+    // The script's next answer to the dialog (empty: cancel). A script that has no answer left
+    // ends the program rather than letting it wait.
+    virtual std::string Answer(const Request& request) = 0;
+};
+
+// Makes the given script answers the first to be asked (nullptr removes them).
+void RegisterScriptedAnswers(ScriptedAnswers* script);
+
+enum class Answerer { Script, Gui, Console, Nobody };
 Answerer WhoAnswers();
 
 constexpr double kPipedAnswerSeconds = 10.0;

@@ -1,6 +1,5 @@
 #include "common/dialogs_console.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,53 +15,37 @@
 namespace dialogs {
 namespace {
 
-// One line from stdin through stdio (an earlier prompt may have buffered it already). A pipe is
-// read without blocking and waited on with a deadline, so that a pipe nobody writes to cannot
-// hold the program; a terminal waits for its person, a file ends by itself.
+// One line read straight from descriptor 0, a byte at a time, as the console prompts read it:
+// nothing is buffered ahead, so the lines after it stay for the program's next prompt. A pipe
+// is waited on with a deadline, so that a pipe nobody writes to cannot hold the program; a
+// terminal waits for its person, a file ends by itself.
 std::optional<std::string> ReadAnswerLine() {
     struct stat info;
     const bool bounded = fstat(STDIN_FILENO, &info) == 0 && S_ISFIFO(info.st_mode);
-    int flags = -1;
-    if (bounded) {
-        flags = fcntl(STDIN_FILENO, F_GETFL);
-        if (flags != -1) fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
-    }
     const double deadline = os::ClockSeconds() + kPipedAnswerSeconds;
     std::string line;
-    bool complete = false, timedOut = false;
     for (;;) {
-        errno = 0;
-        const int c = std::fgetc(stdin);
-        if (c != EOF) {
-            if (c == '\n') {
-                complete = true;
-                break;
-            }
-            line += static_cast<char>(c);
-            continue;
-        }
-        if (bounded && std::ferror(stdin) && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            std::clearerr(stdin);
+        if (bounded) {
             const double left = deadline - os::ClockSeconds();
-            if (left <= 0.0) {
-                timedOut = true;
-                break;
-            }
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-                os::RealDuration(left * 1000.0));
+                os::RealDuration(std::max(0.0, left) * 1000.0));
             pollfd input{STDIN_FILENO, POLLIN, 0};
-            poll(&input, 1, static_cast<int>(std::max<int64_t>(1, wait.count())));
-            continue;
+            const int ready = poll(&input, 1, static_cast<int>(wait.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                if (left > 0.0) continue;  // woke early: the clock decides
+                std::printf("\n No answer came within %.0f seconds \n", kPipedAnswerSeconds);
+                return std::nullopt;
+            }
         }
-        complete = !line.empty();  // a last line without its newline still counts
-        break;
+        char c = 0;
+        const ssize_t got = read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        // The end of the input: a last line without its newline still counts.
+        if (got <= 0) return line.empty() ? std::nullopt : std::optional<std::string>(line);
+        if (c == '\n') return line;
+        line += c;
     }
-    if (flags != -1) fcntl(STDIN_FILENO, F_SETFL, flags);
-    if (timedOut) {
-        std::printf("\n No answer came within %.0f seconds \n", kPipedAnswerSeconds);
-    }
-    if (!complete) return std::nullopt;
-    return line;
 }
 
 std::string Trimmed(const std::string& text) {

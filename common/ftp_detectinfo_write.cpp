@@ -111,6 +111,12 @@ int32_t OpenFTPMeteorFile(int32_t slot, const std::string& path, const std::stri
         std::printf(" WARNING: no Meteor Count line in %s, taking the count as 0\n", path.c_str());
         count = 0;
     }
+    // A file cut off inside its last line gets that line ended, so the next record starts on a
+    // line of its own.
+    if (std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') {
+        std::fseek(file, 0, SEEK_END);
+        std::fputs("\r\n", file);
+    }
     std::fseek(file, 0, SEEK_END);
     slotFiles[slot] = file;
     slotPaths[slot] = path;

@@ -29,9 +29,11 @@ double JulianDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, in
         month += 12;
         year -= 1;
     }
-    const int32_t dayNumber = static_cast<int32_t>(365.25 * (year + 4716)) +
-                              static_cast<int32_t>(30.6001 * (month + 1)) + day + year / 400 -
-                              year / 100 - 1522;
+    // Truncations in double: the same values as int conversions for every real date, and no
+    // overflow for absurd ones.
+    const double dayNumber = std::trunc(365.25 * (year + 4716.0)) +
+                             std::trunc(30.6001 * (month + 1.0)) + day + year / 400 - year / 100 -
+                             1522.0;
     const double dayFraction =
         hour / 24.0 + minute / 1440.0 + second / 86400.0 + millisecond / 86400000.0;
     return (dayNumber - 0.5) + dayFraction;

@@ -13,8 +13,48 @@
 // of the forward model over the frame, computed on demand and marked by inverseValid.
 // A fit order outside 1..3 ends the program (exit code 1), as every program relies on the order.
 #include <cstdint>
+#include <string>
 
 #include "common/cal_file.h"
+
+struct CameraSiteRecord;
+struct FTPMeteorRecord;
+
+// The magnitude of a track or segment that has none (no positive intensity).
+constexpr double NoMagnitude = 30.0;
+
+// Reads a CAL file into a fresh record and the camera site record: the site's latitude and
+// longitude in radians (west positive), height, frame rate, camera, the camera texts and
+// parameters (spectral values as the file holds them), station name and site code "XX".
+// Computes the inverse. An unreadable or damaged file, or a fit order outside 1..3, ends the
+// program (exit code 1) with a message naming the file.
+void ReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site);
+
+// The newest CAL file in folder whose name begins with prefix (e.g. "CAL_000123") and whose
+// calibration time is not after the Julian date jd; when every file is later, the earliest.
+// Returns 0 and the bare file name, or 2 when no file matches. Independent of listing order.
+int32_t LatestCALfile(const std::string& folder, double jd, const std::string& prefix,
+                      std::string& name);
+
+// Pixel of the sky point halfway between (ra, dec) and (ra0, dec0), radians; with the plate
+// centre as (ra0, dec0) it lies on the image between the centre and the direction. Opposite
+// directions have no midpoint: col = row = 1e30 and the result is 1 (else 0).
+int32_t RADecMidpoint2Polyxy(double ra, double dec, double ra0, double dec0, CALrecord& cal,
+                             double& col, double& row);
+
+// Fills a track's per-segment ranges (km, to the 90 km shell) and the magnitudes of both
+// photometric fits (per segment, peak and integrated) from the CAL file at calPath.
+void TrackPhotometry(FTPMeteorRecord& track, const std::string& calPath);
+
+namespace common {
+
+// ReadCALfile without the site record: the record and the camera parameters the file holds.
+void ReadCALrecord(const std::string& calPath, CALrecord& cal, CALcameraParameters& camera);
+
+// The camera texts and parameters of a site record, as a CAL file writer takes them.
+CALcameraParameters CALcameraParametersOf(const CameraSiteRecord& site);
+
+}  // namespace common
 
 // Pixel (col, row) to standard coordinates by the record's forward polynomial.
 void Polyxy2Standard(const CALrecord& cal, double col, double row, double& Xstd, double& Ystd);
@@ -24,7 +64,9 @@ void Polyxy2Standard(const CALrecord& cal, double col, double row, double& Xstd,
 void Standard2Polyxy(CALrecord& cal, double Xstd, double Ystd, double& col, double& row);
 
 // Fits the inverse polynomial to the forward one over a 51 x 51 grid spanning 0..2 colcen and
-// 0..2 rowcen, and marks it valid.
+// 0..2 rowcen, and marks it valid. A first-order inverse is exact to rounding; a third-order
+// one returns pixels to about 0.001 pixel over a 640 x 480 frame with 0.2 % cubic distortion
+// (the error grows with the square of the distortion).
 void Compute_Inverse_Poly(CALrecord& cal);
 
 // One-sided Jacobi decomposition of the n x n matrix A (element (i, j) at A[i * ld + j]):

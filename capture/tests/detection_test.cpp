@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "capture/detection.h"
+#include "capture/merge.h"
+#include "common/ff_file.h"
 #include "platform/os/clock.h"
 #include "capture/tests/test_support.h"
 
@@ -10,75 +12,100 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A captured folder with real FF files, subset files and the suite's stand-in detector.
 struct PoolFixture {
     fs::path dir;
+    std::string folder;
     capture::CaptureLog log;
     capture::FFlist list;
-    PoolFixture(const std::string& name, const std::string& mode) : dir(capture_test::TempFolder(name)) {
-        setenv("ORVI_STUB_SPOTTER_MODE", mode.c_str(), 1);
-        setenv("ORVI_STUB_SPOTTER_LOG", (dir / "calls.txt").c_str(), 1);
-        log.Open((dir / "CaptureStats.log").string());
+    std::vector<std::string> names;
+
+    explicit PoolFixture(const std::string& name) : dir(capture_test::TempFolder(name)), folder(dir.string() + "/") {
+        setenv("ORVI_SPOTTER_CALLLOG", (dir / "calls.txt").c_str(), 1);
+        setenv("ORVI_SPOTTER_SETTINGS", (dir / "none.txt").c_str(), 1);
+        log.Open(folder + "CaptureStats.log");
+        FFcompressionState state;
+        MTPcompression_UChar_MemReset(&state);
+        MTPcompression_UChar_MemSetup(8, 8, 8, 101, 1, 2, 30.0, folder.c_str(), &state);
+        std::vector<uint8_t> frame(64, 40);
+        for (int k = 0; k < 8 * 6; ++k) {
+            MTPcompression_UChar_Compress(8, 8, frame.data(), k, &state);
+            if ((k + 1) % 8 != 0) continue;
+            MTPcompression_UChar_Products(&state);
+            std::string written;
+            EXPECT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteDone);
+            names.push_back(written);
+            os::SleepMs(2);  // distinct name times
+        }
+        MTPcompression_UChar_MemCleanup(&state);
     }
     ~PoolFixture() {
-        unsetenv("ORVI_STUB_SPOTTER_MODE");
-        unsetenv("ORVI_STUB_SPOTTER_LOG");
+        for (const char* v : {"ORVI_SPOTTER_CALLLOG", "ORVI_SPOTTER_SETTINGS", "ORVI_SPOTTER_HANG"}) unsetenv(v);
         fs::remove_all(dir);
     }
-    std::string Name(int i) { return capture::Format("FF_000101_20240101_2200%02d_000_%07d.bin", i, i * 256); }
+    std::string Subset(int slot) {
+        std::string path = folder + capture::Format("FTPdetectinfo_%06d_Subset.txt", 800001 + slot);
+        std::ofstream(path, std::ios::binary) << capture::DetectInfoHeader(folder, folder);
+        return path;
+    }
 };
+
+std::string Spotter() { return std::string(ORVI_BIN_DIR) + "/spotter"; }
 
 }  // namespace
 
 TEST(DetectorPool, DispatchesOnlyWhenMoreFilesWaitThanSlotsAndFinishesTheRest) {
-    PoolFixture f("pool", "");
-    std::string folder = f.dir.string() + "/";
-    capture::DetectorPool pool(capture_test::StubSpotter(), folder, f.log);
-    pool.AddSlot(folder + "FTPdetectinfo_800001_Subset.txt");
-    pool.AddSlot(folder + "FTPdetectinfo_800002_Subset.txt");
-    f.list.Add(f.Name(0));
-    f.list.Add(f.Name(1));
+    PoolFixture f("pool");
+    capture::DetectorPool pool(Spotter(), f.folder, f.log);
+    pool.AddSlot(f.Subset(0));
+    pool.AddSlot(f.Subset(1));
+    f.list.Add(f.names[0]);
+    f.list.Add(f.names[1]);
     pool.Dispatch(f.list);
     EXPECT_EQ(f.list.Dispatched(), -1);  // two waiting, two slots: not yet
-    f.list.Add(f.Name(2));
+    f.list.Add(f.names[2]);
     pool.Dispatch(f.list);
     EXPECT_EQ(f.list.Dispatched(), 1);  // one pass fills both free slots
-    for (int i = 3; i < 6; ++i) f.list.Add(f.Name(i));
+    for (size_t i = 3; i < f.names.size(); ++i) f.list.Add(f.names[i]);
     pool.Finish(f.list, 60.0, 5.0);
     EXPECT_EQ(f.list.Dispatched(), 5);
     auto calls = capture_test::Lines(f.dir / "calls.txt");
     ASSERT_EQ(calls.size(), 6u);
-    for (int i = 0; i < 6; ++i) {
+    for (const auto& name : f.names) {
         int seen = 0;
-        for (const auto& c : calls) seen += c.find(folder + f.Name(i) + " ") == 0;
-        EXPECT_EQ(seen, 1) << f.Name(i);
+        for (const auto& c : calls) seen += c.find("\"" + f.folder + name + "\"") != std::string::npos;
+        EXPECT_EQ(seen, 1) << name;
     }
-    for (const auto& c : calls) EXPECT_NE(c.find("nice=19"), std::string::npos) << c;
+    for (const auto& c : calls) {
+        EXPECT_NE(c.find("nice=19 sched=idle args=2"), std::string::npos) << c;
+        EXPECT_NE(c.find("FTPdetectinfo_80000"), std::string::npos) << c;
+    }
     EXPECT_TRUE(pool.Undetected().empty());
     EXPECT_TRUE(pool.TakeLatestDetection().has_value());
     std::string logText = capture_test::ReadAll(f.dir / "CaptureStats.log");
-    EXPECT_NE(logText.find(" Detection done " + f.Name(5)), std::string::npos);
+    EXPECT_NE(logText.find(" Detection done " + f.names[5]), std::string::npos);
 }
 
 TEST(DetectorPool, AHungDetectorIsEndedAfterItsLimitAndItsFileLoggedUndetected) {
-    PoolFixture f("pool_hung", "hang");
-    std::string folder = f.dir.string() + "/";
-    capture::DetectorPool pool(capture_test::StubSpotter(), folder, f.log);
-    pool.AddSlot(folder + "FTPdetectinfo_800001_Subset.txt");
-    f.list.Add(f.Name(0));
+    PoolFixture f("pool_hung");
+    setenv("ORVI_SPOTTER_HANG", "1", 1);
+    capture::DetectorPool pool(Spotter(), f.folder, f.log);
+    pool.AddSlot(f.Subset(0));
+    f.list.Add(f.names[0]);
     double start = os::ClockSeconds();
     pool.Finish(f.list, 0.3, 10.0);
     EXPECT_LT(os::ClockSeconds() - start, 5.0);
-    EXPECT_EQ(pool.Undetected(), std::vector<std::string>{f.Name(0)});
+    EXPECT_EQ(pool.Undetected(), std::vector<std::string>{f.names[0]});
     EXPECT_FALSE(pool.TakeLatestDetection());
     EXPECT_NE(capture_test::ReadAll(f.dir / "CaptureStats.log").find("left undetected"), std::string::npos);
 }
 
 TEST(DetectorPool, AMissingDetectorLeavesFilesUndetectedWithoutHanging) {
-    PoolFixture f("pool_missing", "");
-    capture::DetectorPool pool("/nonexistent/spotter", f.dir.string() + "/", f.log);
-    pool.AddSlot(f.dir.string() + "/s.txt");
-    f.list.Add(f.Name(0));
-    f.list.Add(f.Name(1));
+    PoolFixture f("pool_missing");
+    capture::DetectorPool pool("/nonexistent/spotter", f.folder, f.log);
+    pool.AddSlot(f.Subset(0));
+    f.list.Add(f.names[0]);
+    f.list.Add(f.names[1]);
     pool.Finish(f.list, 60.0, 5.0);
     EXPECT_EQ(pool.Undetected().size(), 2u);
 }

@@ -35,6 +35,6 @@ inline std::vector<std::string> Lines(const std::filesystem::path& path) {
     return lines;
 }
 
-inline std::string StubSpotter() { return std::string(ORVI_BIN_DIR) + "/capture_spotter_stub"; }
+
 
 }  // namespace capture_test

@@ -94,6 +94,14 @@ TEST_F(DialogsTest, TypedAnswersThroughAPipe) {
     }
 }
 
+TEST_F(DialogsTest, ThePipedLinesAfterTheAnswerStayForTheNextPrompt) {
+    auto result = RunChild({kProbe, "cal", "old", "then-prompt"},
+                           Console((dir / "Cal").string() + "\n42\n"));
+    EXPECT_NE(result.output.find("RESULT=" + (dir / "Cal").string() + "\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("NEXT=42\n"), std::string::npos) << result.output;
+}
+
 TEST_F(DialogsTest, AMissingPathIsAskedAgainAndAnEmptyLineCancels) {
     const std::string ftp = (dir / "FTPdetectinfo_000123_2026_01_02_03_04_05.txt").string();
     auto retried = RunChild({kProbe, "ftp"}, Console((dir / "nope.txt").string() + "\n" +

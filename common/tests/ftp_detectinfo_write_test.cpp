@@ -126,6 +126,19 @@ TEST(FTPdetectinfoWrite, ReopeningAFileWithoutCountLineGivesZero) {
     EXPECT_TRUE(CloseFTPMeteorFile(0));
 }
 
+TEST(FTPdetectinfoWrite, AppendingToAFileCutInsideItsLastLineStartsANewLine) {
+    testfiles::TempFolder dir;
+    std::string path = dir.File("cut.txt");
+    testfiles::WriteAll(path, "Meteor Count = 000001\n0010.0 0320.50 02");
+    EXPECT_EQ(OpenFTPMeteorFile(path, "", ""), 1);
+    EXPECT_TRUE(WriteFTPMeteorRecord(Track(1, 2, 1)));
+    EXPECT_TRUE(CloseFTPMeteorFile(2));
+    std::vector<std::string> lines = Lines(ReadAll(path));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[1], "0010.0 0320.50 02");
+    EXPECT_EQ(lines[2], std::string(55, '-'));
+}
+
 TEST(FTPdetectinfoWrite, SlotsHoldSeparateFiles) {
     testfiles::TempFolder dir;
     OpenFTPMeteorFile(0, dir.File("confirmed.txt"), "ff/", "cal/");

@@ -1,5 +1,7 @@
 #include "platform/forms/qt_dialogs.h"
 
+#include "platform/forms/script_answers.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -87,7 +89,9 @@ std::optional<std::string> QtDialogs::Ask(const dialogs::Request& request) {
 
 void UseQtDialogs() {
     static QtDialogs qtDialogs;
+    static KitScriptAnswers scriptAnswers;
     dialogs::RegisterGuiDialogs(&qtDialogs);
+    dialogs::RegisterScriptedAnswers(&scriptAnswers);
 }
 
 }  // namespace forms

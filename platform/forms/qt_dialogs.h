@@ -17,7 +17,8 @@ public:
     std::optional<std::string> Ask(const dialogs::Request& request) override;
 };
 
-// Registers one QtDialogs for the common dialog routines (idempotent).
+// Registers one QtDialogs for the common dialog routines, and the kit's input script as the
+// first to answer them (idempotent).
 void UseQtDialogs();
 
 // The program's QApplication, made on first use when the program has none yet (a console

@@ -34,6 +34,11 @@ int GetKey() {
     }
 }
 
+std::optional<int> ReadKey() {
+    if (!KeyHit()) return std::nullopt;
+    return GetKey();
+}
+
 void FlushKeys() {
     detail::Pump();
     detail::State().keys.clear();

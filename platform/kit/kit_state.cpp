@@ -1,6 +1,8 @@
 #include "platform/kit/kit_state.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include <QApplication>
@@ -22,14 +24,63 @@ bool Unset(const char* name) {
     return value == nullptr || *value == '\0';
 }
 
-// Keys typed at the terminal since the last look. The terminal gives single unechoed keys only
-// for the moment of the read, so that prompts in between still read whole lines.
+// The terminal's modes while the kit reads it. Between reads the terminal stays in line mode
+// for prompts, but without the special keys that would swallow a program's keys typed in
+// between: CTRL-Z (suspend), CTRL-D (end of input), CTRL-R, CTRL-W, CTRL-V (extended line
+// editing). ENTER, backspace and CTRL-C keep their meaning. For a read, single keys without
+// echo, then back to the mode found. At a normal exit the original modes come back, unless
+// another part of the program has set modes of its own since.
+struct TerminalModes {
+    bool prepared = false;
+    bool usable = false;
+    termios original{}, lines{};
+};
+
+TerminalModes& Modes() {
+    static TerminalModes modes;
+    return modes;
+}
+
+bool SameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+void RestoreTerminal() {
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) == 0 && SameModes(now, Modes().lines)) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &Modes().original);
+    }
+}
+
+bool PrepareTerminal() {
+    TerminalModes& modes = Modes();
+    if (modes.prepared) return modes.usable;
+    modes.prepared = true;
+    if (tcgetattr(STDIN_FILENO, &modes.original) != 0) return false;
+    modes.lines = modes.original;
+    modes.lines.c_lflag &= ~tcflag_t(IEXTEN);
+    modes.lines.c_cc[VSUSP] = _POSIX_VDISABLE;
+    modes.lines.c_cc[VEOF] = _POSIX_VDISABLE;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes.lines) != 0) return false;
+    tcgetattr(STDIN_FILENO, &modes.lines);  // as the driver holds it, for the comparison at exit
+    std::atexit(RestoreTerminal);
+    modes.usable = true;
+    return true;
+}
+
+// Keys typed at the terminal since the last look.
 void ReadTerminal(KitState& state) {
     if (ActiveInputScript() != nullptr || !isatty(STDIN_FILENO)) return;
-    termios saved{};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios keys = saved;
+    // A program running in the background of its shell must not touch the terminal: the
+    // system would stop it (SIGTTOU, SIGTTIN) for the rest of the night.
+    pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    if (foreground != -1 && foreground != getpgrp()) return;
+    termios found{};
+    if (!PrepareTerminal() || tcgetattr(STDIN_FILENO, &found) != 0) return;
+    termios keys = found;
     keys.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
+    keys.c_cc[VSUSP] = _POSIX_VDISABLE;
     keys.c_cc[VMIN] = 0;
     keys.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) return;
@@ -38,7 +89,7 @@ void ReadTerminal(KitState& state) {
     while ((count = read(STDIN_FILENO, buffer, sizeof buffer)) > 0) {
         for (ssize_t i = 0; i < count; ++i) state.keys.push_back(buffer[i] == '\n' ? 13 : buffer[i]);
     }
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    tcsetattr(STDIN_FILENO, TCSANOW, &found);
 }
 
 // Hands the script's due keys and clicks to the queues, in order, up to the first answer, the
@@ -67,8 +118,13 @@ KitState& State() {
     static KitState state;
     if (state.app == nullptr) {
         state.owner = std::this_thread::get_id();
-        if (Unset("QT_QPA_PLATFORM") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // A desktop that cannot be reached (a stale DISPLAY) falls back to offscreen as well.
+        if (Unset("QT_QPA_PLATFORM")) {
+            if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            } else {
+                qputenv("QT_QPA_PLATFORM", Unset("WAYLAND_DISPLAY") ? "xcb;offscreen" : "wayland;xcb;offscreen");
+            }
         }
         static int argc = 1;
         static char name[] = "orvi";

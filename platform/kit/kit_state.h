@@ -3,11 +3,10 @@
 // share. Everything here runs on the one thread that called the kit first.
 #include <deque>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <string>
 
 #include <QColor>
 #include <QFont>
@@ -16,6 +15,7 @@
 #include "platform/kit/window.h"
 
 class QApplication;
+class QWidget;
 
 namespace kit {
 
@@ -57,6 +57,9 @@ void MaybePump();
 
 // True when a key or a click waits in any queue.
 bool AnyInputWaiting();
+
+// The Qt window that shows a kit window (for the kit's own tests of the display side).
+QWidget* ViewOf(Window& window);
 
 // For a wait that its own queue cannot yet satisfy: ends the program when nothing can ever
 // answer it (the script has run out, its next entry is an answer or a click in a window that

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -236,8 +237,15 @@ void Window::DrawImage(const Image& image, int x, int y, int width, int height) 
 
 void Window::StoreImage(Image& image, int x, int y, int width, int height) const {
     image = Image(width, height, PixelFormat::Rgb32);
-    for (int row = 0; row < image.Height(); ++row) {
-        for (int col = 0; col < image.Width(); ++col) image.SetPixel(col, row, GetColor(x + col, y + row));
+    // Both hold rows of 0xFFRRGGBB words: copy the part of each row that lies in the window.
+    const QImage& source = impl_->image;
+    int first = std::max(x, 0), last = std::min(x + image.Width(), source.width());
+    for (int row = 0; row < image.Height() && first < last; ++row) {
+        int sourceRow = y + row;
+        if (sourceRow < 0 || sourceRow >= source.height()) continue;
+        const uchar* from = source.constScanLine(sourceRow) + size_t(first) * 4;
+        uint8_t* to = image.Data() + (size_t(row) * size_t(image.Width()) + size_t(first - x)) * 4;
+        std::memcpy(to, from, size_t(last - first) * 4);
     }
 }
 
@@ -299,12 +307,24 @@ Window* FindWindow(const std::string& title) {
     return nullptr;
 }
 
+QWidget* detail::ViewOf(Window& window) { return window.impl().view.get(); }
+
 Size DesktopSize() {
     detail::KitState& state = detail::State();
     QScreen* screen = QGuiApplication::primaryScreen();
     if (state.offscreen || screen == nullptr) return {1920, 1080};
     QRect area = screen->geometry();
     return {area.width(), area.height()};
+}
+
+void Pause(double clockMilliseconds) {
+    double end = os::ClockSeconds() + clockMilliseconds / 1000.0;
+    for (;;) {
+        detail::Pump();
+        double left = (end - os::ClockSeconds()) * 1000.0;
+        if (left <= 0.0) return;
+        os::SleepMs(std::min(left, 20.0));
+    }
 }
 
 }  // namespace kit

@@ -17,8 +17,9 @@
 // repainted, which only shows on a desktop while the program sleeps. The kit must be called
 // from one thread only; a call from another thread ends the program with a clear message.
 //
-// Without a display (no DISPLAY or WAYLAND_DISPLAY) and without QT_QPA_PLATFORM, the kit picks
-// Qt's offscreen platform itself, so an unattended station never fails for want of a screen.
+// Without QT_QPA_PLATFORM the kit picks Qt's platform itself: the desktop named by DISPLAY or
+// WAYLAND_DISPLAY, falling back to the offscreen platform when there is none or it cannot be
+// reached, so an unattended station never fails for want of a screen.
 //
 // ORVI_KIT_SAVE_DIR: when set to a folder, every window saves its image there as a JPEG file
 // when it is deleted, named from its title ("Latest Detections" -> "Latest_Detections.jpg";
@@ -106,5 +107,10 @@ Window* FindWindow(const std::string& title);
 
 // The desktop size: the primary screen's, or 1920 x 1080 under the offscreen platform.
 Size DesktopSize();
+
+// Sleeps for the given clock milliseconds (the clock of platform/os) while the windows stay
+// live: they repaint and take keys and clicks meanwhile. For a program's pauses while its
+// windows are up; without windows it is os::SleepMs.
+void Pause(double clockMilliseconds);
 
 }  // namespace kit

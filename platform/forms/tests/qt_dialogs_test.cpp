@@ -1,6 +1,8 @@
 // The Qt dialogs on the offscreen platform, answered by a timer that acts as the operator.
 #include "platform/forms/qt_dialogs.h"
 
+#include "platform/kit/input_script.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -109,4 +111,19 @@ TEST(QtDialogsRegistration, ProgramsLinkingTheFormsGetThemAndOffscreenStillCance
     std::string path = "old";
     BrowseForFFfolder(path);
     EXPECT_EQ(path, "CANCEL");
+}
+
+TEST_F(QtDialogsTest, AnInputScriptAnswersEvenOffscreen) {
+    const std::string ftp = (dir / "FTPdetectinfo_000123.txt").string();
+    const kit::InputScript script = kit::InputScript::Parse(
+        "answer " + (dir / "missing.txt").string() + "\nanswer " + ftp + "\nanswer\n", "dialogs");
+    kit::SetActiveInputScript(&script);
+    EXPECT_EQ(dialogs::WhoAnswers(), dialogs::Answerer::Script);
+    std::string first = "old", second = "old";
+    SelectFTPdetectinfoFile(first);   // a missing file is passed over for the next answer
+    SelectFTPdetectinfoFile(second);  // an empty answer cancels
+    kit::SetActiveInputScript(nullptr);
+    EXPECT_EQ(first, ftp);
+    EXPECT_EQ(second, "CANCEL");
+    EXPECT_EQ(dialogs::WhoAnswers(), dialogs::Answerer::Nobody);
 }

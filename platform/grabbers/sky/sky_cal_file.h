@@ -2,22 +2,15 @@
 // A CAL file that matches the simulated sky's plate, for the demo's station folder and for tests
 // that need a camera calibrated against the simulated stars.
 //
-// The file is written in the station's CAL format (order 1 plate, no star table), named
-// "CAL_%06d_%04d%02d%02d_%02d%02d%02d_%03d.txt" after the camera and the calibration time. The
-// calibration time fixes where the plate centre's RA is; a reader moves it on with the Earth's
-// rotation, as the simulated sky does.
+// The file is the station's CAL file (order 1 plate, no star table) named after the camera and
+// the calibration time. The calibration time fixes where the plate centre's RA is; a reader moves
+// it on with the Earth's rotation, as the simulated sky does.
 #include <cstdint>
 #include <string>
 
 #include "platform/grabbers/sky/sky_config.h"
 
 namespace grabbers::sky {
-
-struct SkyCalSite {
-    double longitudeWestDeg = 0.0;
-    double latitudeNorthDeg = 0.0;
-    double heightKm = 0.0;
-};
 
 // Writes the CAL file of channel c at the given UT (milliseconds since 1970) into folder (which
 // ends with '/'). Returns the file's path, or an empty string with the reason in *error.

@@ -65,7 +65,7 @@ void SkyChannel::DrawBase(int64_t unixMs) {
                     static_cast<float>(config_.background * (0.85 + 0.3 * y / rows)));
 
     stars_.clear();
-    double ra0 = plate.centreRaDeg * kDeg, dec0 = plate.centreDecDeg * kDeg;
+    CALrecord cal = SkyPlateCalRecord(plate, config_.cameras[channel_], epoch, config_.frameRate);
     double radius = 0.5 * std::hypot(plate.FovWidthDeg(), plate.FovHeightDeg()) + 1.0;
     double decLo = std::max(-90.0, plate.centreDecDeg - radius), decHi = std::min(90.0, plate.centreDecDeg + radius);
     for (int band = static_cast<int>(std::floor((decLo + 90.0) / kCellDeg));
@@ -90,9 +90,7 @@ void SkyChannel::DrawBase(int64_t unixMs) {
                 star.decDeg = std::asin(rng.Uniform(std::sin(d1 * kDeg), std::sin(d2 * kDeg))) / kDeg;
                 double u = 1.0 - rng.Uniform();
                 star.magnitude = std::max(-1.0, 6.5 + std::log10(u) / 0.5);
-                double x = 0.0, yStd = 0.0;
-                if (!SkyRADecToStandard(star.raDeg * kDeg, star.decDeg * kDeg, ra0, dec0, x, yStd)) continue;
-                PlateStandardToPixel(plate, x, yStd, star.col, star.row);
+                if (!SkyRADecToPixel(cal, star.raDeg * kDeg, star.decDeg * kDeg, star.col, star.row)) continue;
                 if (star.col < -4 || star.row < -4 || star.col > cols + 4 || star.row > rows + 4) continue;
                 star.level = std::min(250.0, 250.0 * std::pow(10.0, -0.25 * (star.magnitude - 0.5)));
                 AddSpot(img, rows, cols, star.col, star.row, star.level, kStarSigma);

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "common/plate_model.h"
+#include "common/time_coords.h"
+#include "platform/os/clock.h"
+
 namespace grabbers::sky {
 namespace {
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
@@ -18,46 +22,53 @@ SkyPlate MakeSkyPlate(int rows, int cols, double fovWidthDeg, double centreRaDeg
     p.centreDecDeg = centreDecDeg;
     p.scaleArcminPerPixel = fovWidthDeg * 60.0 / cols;
     p.rollDeg = rollDeg;
-    // Tangent-plane units per pixel at the centre.
-    double s = std::tan(p.scaleArcminPerPixel / 60.0 * kDeg);
-    double c = std::cos(rollDeg * kDeg), n = std::sin(rollDeg * kDeg);
-    p.xCoef = {0.0, s * c, -s * n};
-    p.yCoef = {0.0, s * n, s * c};
     return p;
 }
 
-void PlatePixelToStandard(const SkyPlate& p, double col, double row, double& xStd, double& yStd) {
-    double x = col - p.colcen, y = p.rowcen - row;
-    xStd = p.xCoef[0] + p.xCoef[1] * x + p.xCoef[2] * y;
-    yStd = p.yCoef[0] + p.yCoef[1] * x + p.yCoef[2] * y;
+CALrecord SkyPlateCalRecord(const SkyPlate& p, int camera, int64_t unixMs, double frameRate, const SkyCalSite& site) {
+    CALrecord cal;
+    os::UtcTime t = os::UtcFromUnixMilliseconds(unixMs);
+    cal.camera = camera;
+    cal.year = t.year, cal.month = t.month, cal.day = t.day;
+    cal.hour = t.hour, cal.minute = t.minute, cal.second = t.second, cal.millisecond = t.millisecond;
+    cal.calName = common::CALfileName(cal);
+    cal.longitudeDeg = site.longitudeWestDeg;
+    cal.latitudeDeg = site.latitudeNorthDeg;
+    cal.heightKm = site.heightKm;
+    cal.fovHeightDeg = p.FovHeightDeg();
+    cal.fovWidthDeg = p.FovWidthDeg();
+    cal.plateScaleArcmin = p.scaleArcminPerPixel;
+    cal.plateRollDeg = p.rollDeg;
+    cal.frameRate = frameRate;
+    cal.raCenterDeg = p.centreRaDeg;
+    cal.decCenterDeg = p.centreDecDeg;
+    cal.elevCenterDeg = 90.0;
+    cal.plateRollRad = p.rollDeg * kDeg;
+    cal.plateScaleRad = p.scaleArcminPerPixel / 60.0 * kDeg;
+    cal.raCenterRad = p.centreRaDeg * kDeg;
+    cal.decCenterRad = p.centreDecDeg * kDeg;
+    cal.colcen = p.colcen;
+    cal.rowcen = p.rowcen;
+    // Tangent-plane units per pixel at the centre, turned by the roll.
+    double s = std::tan(cal.plateScaleRad);
+    double c = std::cos(cal.plateRollRad), n = std::sin(cal.plateRollRad);
+    cal.Xcoef[1] = s * c;
+    cal.Xcoef[2] = -s * n;
+    cal.Ycoef[1] = s * n;
+    cal.Ycoef[2] = s * c;
+    cal.fitOrder = 1;
+    Compute_Inverse_Poly(cal);
+    return cal;
 }
 
-void PlateStandardToPixel(const SkyPlate& p, double xStd, double yStd, double& col, double& row) {
-    double a = p.xCoef[1], b = p.xCoef[2], c = p.yCoef[1], d = p.yCoef[2];
-    double det = a * d - b * c;
-    double u = xStd - p.xCoef[0], v = yStd - p.yCoef[0];
-    double x = (d * u - b * v) / det;
-    double y = (a * v - c * u) / det;
-    col = p.colcen + x;
-    row = p.rowcen - y;
-}
-
-bool SkyRADecToStandard(double ra, double dec, double ra0, double dec0, double& xStd, double& yStd) {
-    double dRa = ra - ra0;
-    double cosc = std::sin(dec0) * std::sin(dec) + std::cos(dec0) * std::cos(dec) * std::cos(dRa);
-    if (cosc <= 1e-12) return false;
-    xStd = -std::cos(dec) * std::sin(dRa) / cosc;
-    yStd = (std::cos(dec0) * std::sin(dec) - std::sin(dec0) * std::cos(dec) * std::cos(dRa)) / cosc;
+bool SkyRADecToPixel(CALrecord& cal, double ra, double dec, double& col, double& row) {
+    double cosDistance = std::sin(cal.decCenterRad) * std::sin(dec) +
+                         std::cos(cal.decCenterRad) * std::cos(dec) * std::cos(ra - cal.raCenterRad);
+    if (cosDistance < std::cos(80.0 * kDeg)) return false;
+    double x = 0.0, y = 0.0;
+    RADec2Standard(ra, dec, cal.raCenterRad, cal.decCenterRad, x, y);
+    Standard2Polyxy(cal, x, y, col, row);
     return true;
-}
-
-void SkyStandardToRADec(double xStd, double yStd, double ra0, double dec0, double& ra, double& dec) {
-    double f = std::sqrt(xStd * xStd + 1.0 + yStd * yStd);
-    dec = std::asin((std::cos(dec0) * yStd + std::sin(dec0)) / f);
-    ra = ra0 - std::atan2(xStd, std::cos(dec0) - yStd * std::sin(dec0));
-    const double twoPi = 2.0 * 3.14159265358979323846;
-    ra = std::fmod(ra, twoPi);
-    if (ra < 0.0) ra += twoPi;
 }
 
 }  // namespace grabbers::sky

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/kit/input.h"
@@ -98,8 +99,7 @@ TEST(InputScript, FeedsKeysClicksWaitsAndAnswersInOrder) {
         "order.script");
     kit::SetActiveInputScript(&script);
 
-    ASSERT_TRUE(kit::KeyHit());
-    EXPECT_EQ(kit::GetKey(), 16);
+    EXPECT_EQ(kit::ReadKey(), std::optional<int>(16));
     int x = 0, y = 0;
     EXPECT_FALSE(other.GetMouseClick(x, y));
     ASSERT_TRUE(probe.GetMouseClick(x, y));
@@ -110,10 +110,13 @@ TEST(InputScript, FeedsKeysClicksWaitsAndAnswersInOrder) {
     EXPECT_EQ(kit::FocusedWindow(), nullptr);
 
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(kit::KeyHit());  // the wait still runs
+    EXPECT_EQ(kit::ReadKey(), std::nullopt);  // the wait still runs
     EXPECT_EQ(kit::GetKey(), 'x');
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
     EXPECT_EQ(kit::NextScriptAnswer(" Enter the number of detection processes: "), "2");
+    start = std::chrono::steady_clock::now();
+    kit::Pause(30.0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
     EXPECT_FALSE(kit::KeyHit());  // a trailing wait keeps a polling program alive
     kit::SetActiveInputScript(nullptr);
 }
@@ -209,6 +212,37 @@ TEST_F(InputScriptRunOut, WithoutScriptTerminalOrDisplayAKeyWaitEnds) {
             kit::GetKey();
         },
         ::testing::ExitedWithCode(kit::kInputScriptRunOutCode), "no display, no terminal and no input script");
+}
+
+}  // namespace
+
+namespace {
+
+// Keys typed at a terminal reach the queue one by one (ENTER as 13), and the terminal keeps its
+// line mode for prompts read in between. The terminal is a pseudo-terminal in a child process.
+TEST_F(InputScriptRunOut, TerminalKeysJoinTheQueue) {
+    EXPECT_EXIT(
+        {
+            unsetenv("ORVI_INPUT_SCRIPT");
+            int master = posix_openpt(O_RDWR | O_NOCTTY);
+            grantpt(master);
+            unlockpt(master);
+            setsid();  // the terminal becomes this process's own, with it in the foreground
+            int terminal = open(ptsname(master), O_RDWR);
+            dup2(terminal, STDIN_FILENO);
+            kit::Window window(10, 10, 0, 0);
+            kit::KeyHit();  // the kit takes the terminal over
+            // Typed while the terminal is in line mode between reads: CTRL-P, CTRL-Z, CTRL-D and
+            // CTRL-R are keys of the programs, not suspend, end of input or reprint.
+            (void)!write(master, "q\x10\x1a\x04\x12\r", 6);
+            std::string keys;
+            for (int i = 0; i < 6; ++i) keys += char(kit::GetKey());
+            termios mode{};
+            tcgetattr(STDIN_FILENO, &mode);
+            bool lineMode = (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
+            std::_Exit(keys == "q\x10\x1a\x04\x12\r" && lineMode ? 42 : 1);
+        },
+        ::testing::ExitedWithCode(42), "");
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "tests/standins/spotter/detect_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+
+#include "common/ftp_detectinfo.h"
 
 namespace spotter {
 namespace {
@@ -70,23 +74,43 @@ std::string CalNameFor(const DetectFile& file, const FFBlock& block) {
 
 bool AppendTracks(const DetectFile& file, const FFBlock& block, const std::string& calName,
                   const std::vector<SpotterTrack>& tracks, std::string* error) {
-    std::string text;
-    char line[256];
+    if (tracks.empty()) return true;
+    // Opening without folders appends; the count read is written back unchanged at the close,
+    // since the count line belongs to the file's owner.
+    int32_t count = OpenFTPMeteorFile(file.path, "", "");
+    auto record = std::make_unique<FTPMeteorRecord>();
+    bool ok = true;
     for (const auto& t : tracks) {
-        text += RecordHead(block.name, calName);
-        std::snprintf(line, sizeof line,
-                      "%06li %04li %04li %07.2lf %05.1lf %05.1lf %05.1lf %05.1lf %06.1lf %06.1lf\r\n",
-                      static_cast<long>(t.camera), static_cast<long>(t.meteorNumber),
-                      static_cast<long>(t.segments.size()), t.frameRate, t.hnr, t.mle, t.bin, t.pixelsPerFrame, t.rho,
-                      t.phi);
-        text += line;
-        for (const auto& s : t.segments) {
-            std::snprintf(line, sizeof line, "%06.1lf %07.2lf %07.2lf %06.2lf %06.2lf %06.2lf %06.2lf %06li\r\n", s.frame,
-                          s.col, s.row, 0.0, 0.0, 0.0, 0.0, static_cast<long>(s.intensity));
-            text += line;
+        *record = FTPMeteorRecord{};
+        record->ffName = block.name;
+        record->calName = calName;
+        record->camera = t.camera;
+        record->meteorNumber = t.meteorNumber;
+        record->segments = static_cast<int32_t>(std::min<size_t>(t.segments.size(), FTPMaxSegments));
+        record->frameRate = t.frameRate;
+        record->hnr = t.hnr;
+        record->mle = t.mle;
+        record->bin = t.bin;
+        record->pixelsPerFrame = t.pixelsPerFrame;
+        record->rho = t.rho;
+        record->phi = t.phi;
+        for (int32_t k = 0; k < record->segments; ++k) {
+            record->frame[k] = t.segments[k].frame;
+            record->column[k] = t.segments[k].col;
+            record->row[k] = t.segments[k].row;
+            record->intensity[k] = t.segments[k].intensity;
+        }
+        if (!WriteFTPMeteorRecord(*record, error)) {
+            ok = false;
+            break;
         }
     }
-    return text.empty() || AppendText(file.path, text, error);
+    std::string closeError;
+    if (!CloseFTPMeteorFile(count, &closeError) && ok) {
+        if (error) *error = closeError;
+        ok = false;
+    }
+    return ok;
 }
 
 bool AppendMalformedRecord(const DetectFile& file, const FFBlock& block, std::string* error) {

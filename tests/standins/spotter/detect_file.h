@@ -3,9 +3,8 @@
 // its header); spotter appends track records to it and never touches the count line, which the
 // file's owner rewrites.
 //
-// The record lines are the station's FTPdetectinfo record (separator of 55 hyphens, FF name,
-// CAL name, summary line, one line per segment), lines ending CR LF. They are written here until
-// spotter can use the common detection-file writer.
+// Honest records go through the common detection-file writer; only the malformed record of the
+// fault tests is written here, by hand, since the writer cannot make one.
 #include <string>
 #include <vector>
 

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/cal_file.h"
+#include "common/plate_model.h"
+#include "common/time_coords.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/os/clock.h"
@@ -98,15 +101,20 @@ TEST(SkySource, StarsFollowThePlateAndTheCalFileCarriesIt) {
     auto stars = sky.StarsAt(0, 0);
     ASSERT_GT(stars.size(), 50u);
     SkyPlate plate = sky.PlateAt(0, 0);
+    CALrecord cal = SkyPlateCalRecord(plate, 101, sky.FrameUnixMs(0), 25.0);
     constexpr double kDeg = 3.14159265358979323846 / 180.0;
     int bright = 0;
     for (const auto& s : stars) {
+        // Each star sits where the plate model maps its RA and Dec, and maps back to them.
         double x = 0, y = 0, col = 0, row = 0;
-        ASSERT_TRUE(SkyRADecToStandard(s.raDeg * kDeg, s.decDeg * kDeg, plate.centreRaDeg * kDeg,
-                                       plate.centreDecDeg * kDeg, x, y));
-        PlateStandardToPixel(plate, x, y, col, row);
+        RADec2Standard(s.raDeg * kDeg, s.decDeg * kDeg, cal.raCenterRad, cal.decCenterRad, x, y);
+        Standard2Polyxy(cal, x, y, col, row);
         EXPECT_NEAR(col, s.col, 0.3);
         EXPECT_NEAR(row, s.row, 0.3);
+        double xs = 0, ys = 0;
+        Polyxy2Standard(cal, s.col, s.row, xs, ys);
+        EXPECT_NEAR(xs, x, 1e-4);
+        EXPECT_NEAR(ys, y, 1e-4);
         if (s.level > 40 && s.col > 2 && s.row > 2 && s.col < 637 && s.row < 477) {
             ++bright;
             EXPECT_GT(frame[std::lround(s.row) * 640 + std::lround(s.col)], 45);
@@ -122,17 +130,18 @@ TEST(SkySource, StarsFollowThePlateAndTheCalFileCarriesIt) {
     EXPECT_EQ(fs::path(path).filename().string().size(), 34u);
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find(" Cal fit order            = 01\r\n"), std::string::npos);
-    char centre[64];
-    std::snprintf(centre, sizeof centre, " Cal center RA (deg)      = %8.3f\r\n", plate.centreRaDeg);
-    EXPECT_NE(text.find(centre), std::string::npos);
-    size_t xRow = text.find("\r\n x    ");
-    ASSERT_NE(xRow, std::string::npos);
-    std::istringstream row(text.substr(xRow + 8, 40));
-    double xc = 0, yc = 0;
-    row >> xc >> yc;
-    EXPECT_NEAR(xc, plate.xCoef[1], std::fabs(plate.xCoef[1]) * 1e-6);
-    EXPECT_NEAR(yc, plate.yCoef[1], 1e-9);
+    CALrecord read;
+    common::CALcameraParameters camera;
+    std::string parseError;
+    ASSERT_EQ(common::ParseCALtext(text, read, camera, &parseError), common::CALparseStatus::Ok) << parseError;
+    EXPECT_EQ(read.fitOrder, 1);
+    EXPECT_EQ(read.camera, 101);
+    EXPECT_NEAR(read.raCenterDeg, plate.centreRaDeg, 0.001);
+    EXPECT_NEAR(read.decCenterDeg, plate.centreDecDeg, 0.001);
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_NEAR(read.Xcoef[k], cal.Xcoef[k], 1e-6 * std::fabs(cal.Xcoef[1]));
+        EXPECT_NEAR(read.Ycoef[k], cal.Ycoef[k], 1e-6 * std::fabs(cal.Xcoef[1]));
+    }
 }
 
 TEST(SkyTruthLog, ReadsLfAndCrLfSkipsBadAndUnfinishedLines) {

@@ -1,0 +1,51 @@
+#include "capture/ff_block.h"
+
+#include <cstdio>
+
+#include "common/ff_file.h"
+
+namespace capture {
+
+FFBlock::FFBlock() : state_(std::make_unique<FFcompressionState>()) {
+    MTPcompression_UChar_MemReset(state_.get());
+}
+
+FFBlock::~FFBlock() { MTPcompression_UChar_MemCleanup(state_.get()); }
+
+void FFBlock::Setup(int rows, int cols, int framesPerBlock, int camera, int interleave,
+                    const std::string& folder, double frameRate) {
+    MTPcompression_UChar_MemSetup(rows, cols, framesPerBlock, camera, 1, interleave, frameRate,
+                                  folder.c_str(), state_.get());
+}
+
+void FFBlock::Compress(const uint8_t* frame, int32_t frameNumber) {
+    MTPcompression_UChar_Compress(state_->rows, state_->cols, frame, frameNumber, state_.get());
+}
+
+void FFBlock::Products() { MTPcompression_UChar_Products(state_.get()); }
+
+bool FFBlock::Write(std::string* written, std::string* error) const {
+    std::string path = WriterPath();
+    // The library's writer ends the program when it cannot create the file; a capture must
+    // instead stop in order and keep the night, so creation is tried here first.
+    std::FILE* probe = std::fopen(path.c_str(), "ab");
+    if (probe == nullptr) {
+        *error = "cannot create " + path;
+        return false;
+    }
+    std::fclose(probe);
+    int code = MTPcompression_UChar_FileWrite(state_.get(), written);
+    if (code == FFwriteDone) return true;
+    *error = code == FFwriteFailed ? "write of " + path + " failed (disk full?)" : "no finished block to write";
+    return false;
+}
+
+std::string FFBlock::WriterName() const { return MTPcompression_UChar_NextWriteName(state_.get()); }
+std::string FFBlock::WriterPath() const { return std::string(state_->folder) + WriterName(); }
+std::string FFBlock::Name() const { return state_->name; }
+int FFBlock::Rows() const { return state_->rows; }
+int FFBlock::Cols() const { return state_->cols; }
+int FFBlock::FramesPerBlock() const { return state_->framesPerBlock; }
+uint8_t* FFBlock::AveragePlane() { return state_->avepixel; }
+
+}  // namespace capture

@@ -1,0 +1,40 @@
+#pragma once
+// What the session frame needs of a capture device: the program's device layer (a frame
+// grabber, USB dongles, the simulated sky) implements it; the frame never names a vendor.
+#include <cstddef>
+#include <cstdint>
+
+namespace capture {
+
+struct ChannelFormat {
+    int rows = 0;
+    int cols = 0;
+    bool signal = false;  // the channel has video
+};
+
+class FrameDevice {
+public:
+    virtual ~FrameDevice() = default;
+
+    // Set up before the session starts: one format per channel, in channel order.
+    virtual int Channels() const = 0;
+    virtual ChannelFormat Format(int channel) const = 0;
+
+    // Starts acquisition on every channel (start-up step 20).
+    virtual void Start() = 0;
+    // Called while the session waits for its start (every pause): drain buffers, show a picture.
+    virtual void WhileWaiting() = 0;
+    // Waits up to the clock time-out for a frame of any channel: the channel (the lowest when
+    // several are ready), or -1 when none came in time.
+    virtual int WaitFrame(double timeoutMs) = 0;
+    // The channel's ready frame (rows x cols bytes), or nullptr when it holds none.
+    virtual const uint8_t* ReadyFrame(int channel) = 0;
+    // Gives the channel's frame buffer back to the device.
+    virtual void GiveBack(int channel) = 0;
+    // The device's own messages when no frame came within the time-out (before the stop).
+    virtual void OnFrameTimeout() = 0;
+    // Stops acquisition on every channel (end step 4).
+    virtual void Stop() = 0;
+};
+
+}  // namespace capture

@@ -1,0 +1,95 @@
+#pragma once
+// The capture session frame that every capture program shares.
+//
+// A program parses its command line, sets up its device, fills SessionSettings and calls
+// RunCaptureSession, which then runs the night: session folders under <base>ORVI/, settings
+// copies, calibrations and sites, one subset detection file per detection slot, the wait for
+// the evening sun crossing (or ENTER), the capture loop that hands frames to the compression
+// and writer threads and starts the detector `spotter` on every written FF file, the stop (the
+// morning crossing, CTRL-P twice, a frame time-out, a full disk, a thread failure, the frame
+// number limit), the remaining detection, the merge of the subset files by time, the archive
+// copy or move, CameraTimeOffsets.txt and the capture logs.
+//
+// It returns the program's exit code (capture/exit_codes.h); failures during the start-up end
+// the program through os::FatalExit with the code and the program's pause. A capture that ends
+// early is still finished in order before its code is returned.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "capture/exit_codes.h"
+#include "capture/ff_threads.h"
+#include "capture/frame_device.h"
+
+namespace capture {
+
+// How the merged file's name is built: "FTPdetectinfo_%06d%06d_%04d_%02d_%02d_%02d_%02d_%02d.txt".
+enum class MergedNameTime {
+    PlannedStart,  // grab2255: the planned start (duration 0: the moment ENTER was pressed)
+    CaptureStart,  // grabusb: the capture start
+};
+
+struct SessionSettings {
+    // The command line (its order and prompts are the program's).
+    int archiveFlag = 1;        // -1 no detection, 0 captured = archive, 1 copy, 2 (or more) move
+    int detectionProcesses = 1; // P; below 1 no detector runs
+    double duration = 0.0;      // > 0 hours; 0 ENTER and 24 hours; < 0 sun elevation (degrees)
+    std::string baseFolder;     // the folder holding ORVI/ ('/' appended when missing)
+
+    // The program's settings for the frame.
+    std::string programName = "grab2255";
+    ThreadVariant threadVariant = ThreadVariant::Two;
+    std::vector<int> cameras;          // one per channel of the device, 0..999999
+    int framesPerBlock = 256;          // N of every channel
+    int interleave = 2;                // written into the FF headers
+    int requiredInterleave = 2;        // what ReprocessParameters.txt must hold (-1: any)
+    int referenceChannel = 0;          // site for the twilight, N and rate for the timing logs
+    double droppedFrameRate = 30.0;    // frames per second for the dropped-frame count
+    size_t expectedNames = 40800;      // FF list reservation (the list grows past it)
+    double frameTimeoutMs = 60000.0;   // no frame of any channel this long ends the capture
+    double fatalPauseSeconds = 15.0;   // before a fatal exit
+    double threadStartPauseMs = 1000.0;// between starting the writers and the compression threads
+    double wrapUpPauseMs = 500.0;      // between the wind-down passes
+    double waitForSunPauseMs = 15000.0;// between clock reads while waiting for the start
+    int64_t diskReserveBytes = 200000000;
+    int64_t bytesPerFFFile = 0;        // 0: rows x cols x 4 + 20
+    bool shortenDurationForDisk = true;// grab2255: cut the planned duration to the free space
+    MergedNameTime mergedNameTime = MergedNameTime::PlannedStart;
+    int slotNumberBase = 800001;       // subset file numbers (812 boards add 100 x board)
+    std::string skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
+
+    // Where things are; empty means the folder of the running program.
+    std::string programFolder;         // LASTSETTINGS.txt, ReprocessParameters.txt
+    std::string detector;              // empty: programFolder + "spotter"
+    double detectorLimitSeconds = 1800.0;  // a detector still running this long after the end is ended
+    double writerWaitMs = 60000.0;     // a compression thread's wait for its writer
+    int keyDescriptor = 0;             // console keys (CTRL-P, ENTER): a terminal or a pipe
+
+    // Called once per pass of the capture loop after the detector dispatch with the FF name of
+    // a detection that just ended successfully (grab2255's latest-detections window).
+    std::function<void(const std::string&)> onDetection;
+};
+
+// What a run leaves behind, for the program's own messages and for tests.
+struct SessionResult {
+    int exitCode = kExitNormal;
+    std::string capturedFolder;   // ends with '/'
+    std::string archiveFolder;
+    std::string mergedFile;
+    int filesWritten = 0;
+    int tracksMerged = 0;
+    std::vector<long> droppedFrames;  // per channel
+};
+
+SessionResult RunCaptureSession(const SessionSettings& settings, FrameDevice& device);
+
+// The capture ends before frame number 9,999,999 would start a new block (FF names hold seven
+// digits of frame number).
+bool FrameNumberWouldOverflow(int32_t counter, int framesPerBlock);
+
+// Dropped frames of channel i: frames expected in the capture seconds less those handed over
+// (counter + 1 + i x floor(N / (channels + 1)), the stagger included); never negative.
+long DroppedFrames(double seconds, double frameRate, int32_t counter, int channel, int channels,
+                   int framesPerBlock);
+
+}  // namespace capture

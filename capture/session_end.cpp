@@ -1,0 +1,201 @@
+// The end of a capture session: threads wound down (the last complete blocks written), dropped
+// frames, timing summaries, the remaining detection, the merge, the archive and
+// CameraTimeOffsets.txt.
+#include <algorithm>
+#include <set>
+
+#include "capture/ff_names.h"
+#include "capture/merge.h"
+#include "capture/session_state.h"
+#include "platform/os/fatal.h"
+#include "platform/os/files.h"
+
+namespace capture {
+
+long DroppedFrames(double seconds, double frameRate, int32_t counter, int channel, int channels,
+                   int framesPerBlock) {
+    if (frameRate == 30.0) frameRate = 29.97;
+    long stagger = static_cast<long>(channel) * (framesPerBlock / (channels + 1));
+    long handed = static_cast<long>(counter) + 1 + stagger;
+    long dropped = static_cast<long>(seconds * frameRate) - handed;
+    return dropped < 0 ? 0 : dropped;
+}
+
+void Session::WindDownThreads() {
+    log_.Both("\n Wrapping up compression/writing thread processing\n");
+    for (int pass = 0; pass < 40; ++pass) {
+        os::SleepMs(settings_.wrapUpPauseMs);
+        bool busy = false;
+        for (auto& c : threads_.channels) {
+            if (c->compressionEvent.IsSet() && threads_.run.Running()) {
+                log_.Console("Compression thread channel %d held up \n", c->index);
+                busy = true;
+            }
+        }
+        for (auto& c : threads_.channels) {
+            if (c->writeEvent.IsSet() && threads_.run.Running()) {
+                log_.Console("Compressed file write thread channel %d held up \n", c->index);
+                busy = true;
+            }
+        }
+        if (!busy) break;
+    }
+    // A block completed by the last frames has its products but no launched write yet.
+    WriteLastBlocks(threads_, settings_.writerWaitMs);
+    log_.Both("\n Killing the compression/writing threads\n\n");
+    int stuck = StopCaptureThreads(threads_, settings_.writerWaitMs + 10000.0);
+    if (stuck > 0) log_.Both(" ===> %d capture threads did not end in time\n", stuck);
+}
+
+void Session::ReportDroppedFrames() {
+    const int channels = static_cast<int>(threads_.channels.size());
+    for (int i = 0; i < channels; ++i) {
+        const CaptureChannel& c = *threads_.channels[static_cast<size_t>(i)];
+        long dropped = DroppedFrames(captureSeconds_, settings_.droppedFrameRate, c.counter, i, channels,
+                                     settings_.framesPerBlock);
+        double perMinute = captureSeconds_ > 0.0 ? dropped * 60.0 / captureSeconds_ : 0.0;
+        result_.droppedFrames.push_back(dropped);
+        log_.Console("\n Channel %2d number of dropped frames = %5li\n Equivalent to %9.2lf drop/minute\n\n", i + 1,
+                     dropped, perMinute);
+        log_.Log(" Channel %2d number of dropped frames = %5li equivalent to %9.2lf drop/min\n", i + 1, dropped,
+                 perMinute);
+    }
+    timingLogs_.Summaries(timing_);
+}
+
+void Session::Merge() {
+    int low = 999999, high = 0;
+    for (const auto& c : threads_.channels) {
+        if (!c->signal) continue;
+        low = std::min(low, c->camera);
+        high = std::max(high, c->camera);
+    }
+    if (low > high) low = high = settings_.cameras.empty() ? 0 : settings_.cameras.front();
+    const os::UtcTime& t = nameTime_;
+    std::string name = Format("FTPdetectinfo_%06d%06d_%04d_%02d_%02d_%02d_%02d_%02d.txt", low, high, t.year, t.month,
+                              t.day, t.hour, t.minute, t.second);
+    log_.Both("\n Combining %d Detectinfo files into %s\n", static_cast<int>(pool_->Slots()), name.c_str());
+    std::vector<std::string> subsets;
+    for (size_t s = 0; s < pool_->Slots(); ++s) subsets.push_back(pool_->Slot(s).subsetFile);
+    MergeResult merged;
+    std::string failed;
+    result_.mergedFile = archiveFolder_ + name;
+    if (!MergeSubsetFiles(subsets, result_.mergedFile, archiveFolder_, calFolder_, log_, &merged, &failed)) {
+        log_.Both(" Cannot open file %s for reading \n", failed.c_str());
+        Fatal(" Thus could not merge detectinfo files \n", kExitMergeOpen);
+    }
+    if (merged.skippedRecords > 0)
+        log_.Both(" ===> %d malformed detection records were skipped\n", merged.skippedRecords);
+    result_.tracksMerged = merged.tracks;
+    archiveList_ = merged.archiveList;
+}
+
+void Session::Archive() {
+    int flag = settings_.archiveFlag;
+    int64_t written = threads_.writtenCount.load();
+    bool room = true;
+    if (flag == 1 && written + static_cast<int64_t>(archiveList_.size()) > diskCapacity_) {
+        log_.Both(" Insufficient disk space to copy %d FF files to ArchivedFiles\n", static_cast<int>(archiveList_.size()));
+        room = false;
+    }
+    int count = (flag >= 1 && room) ? static_cast<int>(archiveList_.size()) : 0;
+    log_.Both("\n Populating the ArchivedFiles folder with %d FF files\n\n", count);
+    if (flag < 1) return;
+    if (room) {
+        std::set<std::string> done;
+        for (const std::string& name : archiveList_) {
+            // Only names of the written form, taken below the session folders; each once.
+            if (!ParseFFName(name) || !done.insert(name).second) continue;
+            std::string from = capturedFolder_ + name, to = archiveFolder_ + name;
+            std::string error;
+            bool ok;
+            if (flag == 1) {
+                log_.Both(" Copying %s file to archive\n", name.c_str());
+                ok = os::CopyFile(from, to, &error);
+            } else {
+                log_.Both(" Moving %s file to archive\n", name.c_str());
+                ok = os::MoveFile(from, to, &error);
+            }
+            if (!ok) log_.Both(" ===> %s not archived: %s\n", name.c_str(), error.c_str());
+        }
+    }
+    for (const char* logName : {"CaptureStats.log", "CaptureTimesBlock.log", "CaptureTimesF2F.log"}) {
+        log_.Both(" Copying %s file to archive\n", logName);
+        os::CopyFile(capturedFolder_ + logName, archiveFolder_ + logName);
+    }
+}
+
+void Session::WriteOffsets() {
+    std::vector<const CameraRecords*> records;
+    for (const auto& r : cameras_) records.push_back(r.get());
+    WriteTimeOffsets(capturedFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records);
+    WriteTimeOffsets(archiveFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records);
+}
+
+int Session::ExitCodeFor(EndCause cause) const {
+    switch (cause) {
+        case EndCause::Planned:
+        case EndCause::CtrlP: return kExitNormal;
+        case EndCause::FrameTimeout: return kExitFrameTimeout;
+        case EndCause::DiskFull: return kExitDiskFull;
+        case EndCause::NoSignal: return kExitNoSignal;
+        case EndCause::FrameNumberLimit: return kExitFrameNumberLimit;
+        case EndCause::ThreadFailed:
+            return threads_.failure.load() == kWriteFailed ? kExitLibrary : kExitWriterTimeout;
+    }
+    return kExitNormal;
+}
+
+SessionResult Session::Run() {
+    CheckCameras();
+    MakeFolders();
+    CopySettingsFiles();
+    FindCalFolder();
+    CheckReprocessParameters();
+    OpenCaptureLog();
+    ReadCalibrations();
+    MakeDetectionSlots();
+    SetUpChannels();
+    OpenTimingLogs();
+    StartThreads();
+    PlanAndMeasureDisk();
+    keys_ = std::make_unique<os::ConsoleKeys>(settings_.keyDescriptor);
+    device_.Start();
+    WaitForStart();
+
+    log_.Console("\n CAPTURE STARTED \n\n\n");
+    log_.Both("\n Planned duration = %lf hr \n\n", plannedSeconds_ / 3600.0);
+    log_.Console(" Enter CTRL-P twice anytime to stop capture \n\n");
+    runStart_ = os::ClockSeconds();
+    nameTime_ = settings_.mergedNameTime == MergedNameTime::PlannedStart ? CalendarDate(plan_.start)
+                                                                         : os::SystemTimeUTC();
+    EndCause cause = Capture();
+    captureSeconds_ = os::ClockSeconds() - runStart_;
+
+    WindDownThreads();
+    device_.Stop();
+    ReportDroppedFrames();
+    if (settings_.archiveFlag >= 0) {
+        log_.Log(" Finishing Detection Processing \n");
+        pool_->Finish(ffList_, settings_.detectorLimitSeconds);
+    }
+    Merge();
+    Archive();
+    WriteOffsets();
+
+    result_.filesWritten = threads_.writtenCount.load();
+    result_.exitCode = ExitCodeFor(cause);
+    if (result_.exitCode != kExitNormal)
+        log_.Both("\n ===> %s (exit code %d)\n", ExitCodeText(result_.exitCode), result_.exitCode);
+    log_.Both("\n Done with Processing \n");
+    os::SetFatalMessageHook(nullptr);
+    log_.Close();
+    return result_;
+}
+
+SessionResult RunCaptureSession(const SessionSettings& settings, FrameDevice& device) {
+    Session session(settings, device);
+    return session.Run();
+}
+
+}  // namespace capture

@@ -1,0 +1,276 @@
+// The start-up of a capture session: folders, settings copies, calibrations, detection slots,
+// channels, threads, the schedule and the wait for the start.
+#include <cmath>
+
+#include "capture/merge.h"
+#include "capture/session_state.h"
+#include "platform/os/disk.h"
+#include "platform/os/fatal.h"
+#include "platform/os/files.h"
+
+namespace capture {
+namespace {
+
+std::string WithSlash(std::string folder) {
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string SessionName(const os::UtcTime& t) {
+    return Format("%04d_%02d_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+}  // namespace
+
+Session::Session(const SessionSettings& settings, FrameDevice& device)
+    : settings_(settings),
+      device_(device),
+      ffList_(settings.expectedNames),
+      threads_(settings.threadVariant, ffList_, log_) {
+    threads_.writerWaitMs = settings.writerWaitMs;
+}
+
+void Session::Fatal(const std::string& message, int code, bool toLog) {
+    if (toLog && log_.IsOpen()) log_.Log("%s", message.c_str());
+    log_.Close();
+    os::FatalExit(message, code, settings_.fatalPauseSeconds);
+}
+
+void Session::CheckCameras() {
+    // FF names hold six digits of camera number; a longer one would end the night at the
+    // first write.
+    for (int camera : settings_.cameras)
+        if (camera < 0 || camera > 999999)
+            Fatal(Format(" ERROR ===> Camera number %d is outside 0..999999 and cannot name FF files\n", camera),
+                  kExitCameraNumber, false);
+    if (static_cast<int>(settings_.cameras.size()) != device_.Channels())
+        Fatal(Format(" ERROR ===> %zu camera numbers given for %d channels\n", settings_.cameras.size(),
+                     device_.Channels()),
+              kExitLibrary, false);
+}
+
+void Session::MakeFolders() {
+    base_ = WithSlash(settings_.baseFolder);
+    sessionUT_ = os::SystemTimeUTC();
+    sessionJD_ = JulianDate(sessionUT_);
+    std::string name = SessionName(sessionUT_);
+    capturedFolder_ = base_ + "ORVI/CapturedFiles/" + name + "/";
+    os::MakeFolders(capturedFolder_);
+    archiveFolder_ = capturedFolder_;
+    if (settings_.archiveFlag >= 1) {
+        archiveFolder_ = base_ + "ORVI/ArchivedFiles/" + name + "/";
+        os::MakeFolders(archiveFolder_);
+    }
+    result_.capturedFolder = capturedFolder_;
+    result_.archiveFolder = archiveFolder_;
+}
+
+void Session::CopySettingsFiles() {
+    programFolder_ = settings_.programFolder.empty() ? os::ProgramFolder() : WithSlash(settings_.programFolder);
+    if (settings_.archiveFlag >= 0) {
+        log_.Console(" Copying LASTSETTINGS.txt file\n");
+        os::CopyFile(programFolder_ + "LASTSETTINGS.txt", archiveFolder_ + "LASTSETTINGS.txt");
+        log_.Console(" Copying ReprocessParameters.txt file\n");
+        os::CopyFile(programFolder_ + "ReprocessParameters.txt", archiveFolder_ + "ReprocessParameters.txt");
+    }
+    detector_ = settings_.detector.empty() ? programFolder_ + "spotter" : settings_.detector;
+}
+
+void Session::FindCalFolder() {
+    calFolder_ = base_ + "ORVI/Cal/";
+    siteFile_ = base_ + "ORVI/Cal/CameraSites.txt";
+    if (!os::FolderExists(calFolder_)) {
+        // Nobody can browse for the folder at an unattended station: say where it was looked for.
+        Fatal(Format(" ERROR ==> The CAL folder %s does not exist\n\n", calFolder_.c_str()) +
+                  "           Navigate to the Calibration folder\n\n",
+              kExitLibrary, false);
+    }
+}
+
+void Session::CheckReprocessParameters() {
+    int flag = ReprocessInterleaveFlag(programFolder_ + "ReprocessParameters.txt");
+    if (settings_.requiredInterleave >= 0 && flag != settings_.requiredInterleave)
+        Fatal(Format(" ERROR ==> The interleave flag in ReprocessParameters.txt must be %d\n",
+                     settings_.requiredInterleave) +
+                  "           as this is the mode used by the " + settings_.programName + " device\n\n",
+              kExitLibrary, false);
+}
+
+void Session::OpenCaptureLog() {
+    std::string path = capturedFolder_ + "CaptureStats.log";
+    if (!log_.Open(path)) {
+        std::string message = Format(" Cannot open log file %s for writing \n", path.c_str());
+        os::FatalExit(message, kExitLogFile, 0.0);
+    }
+    // A fatal failure anywhere from now on is also recorded in the capture log.
+    os::SetFatalMessageHook([this](const std::string& message) { log_.Log("%s\n", message.c_str()); });
+}
+
+void Session::ReadCalibrations() {
+    for (int camera : settings_.cameras) {
+        auto records = std::make_unique<CameraRecords>();
+        std::string name = LatestCalFile(calFolder_, sessionJD_, Format("CAL_%06d", camera));
+        if (name.empty()) name = LatestCalFile(calFolder_, sessionJD_, Format("CAL%03d", camera));
+        if (name.empty()) {
+            log_.Console(" =========> MISSING Cal file for camera %d\n\n", camera);
+            log_.Log(" =========> MISSING Cal file for camera %d\n", camera);
+            records->ReadSite(siteFile_, camera);
+            records->Uncalibrated(sessionUT_);
+        } else if (os::FileSize(calFolder_ + name) < 2448) {
+            // A file whose size cannot be read counts as too short.
+            log_.Both(" =========> CORRUPT Cal file size for camera %d\n\n", camera);
+            records->ReadSite(siteFile_, camera);
+            records->Uncalibrated(sessionUT_);
+        } else {
+            records->ReadCal(calFolder_ + name);
+            records->ReadSite(siteFile_, camera);
+        }
+        cameras_.push_back(std::move(records));
+    }
+}
+
+void Session::MakeDetectionSlots() {
+    int p = settings_.detectionProcesses;
+    pool_ = std::make_unique<DetectorPool>(detector_, capturedFolder_, log_);
+    if (p < 1) return;
+    log_.Both(" Memory allocated for child processing in Main \n");
+    for (int s = 0; s < p; ++s) {
+        std::string subset = archiveFolder_ + Format("FTPdetectinfo_%06d_Subset.txt", settings_.slotNumberBase + s);
+        if (std::FILE* f = std::fopen(subset.c_str(), "wb")) {
+            WriteCrLf(f, DetectInfoHeader(archiveFolder_, calFolder_));
+            std::fclose(f);
+        }
+        pool_->AddSlot(subset);
+    }
+    for (size_t s = 0; s < pool_->Slots(); ++s) {
+        const std::string& subset = pool_->Slot(s).subsetFile;
+        if (os::FileExists(subset)) {
+            log_.Both(" File %s Exists - Continuing Process \n", subset.c_str());
+        } else {
+            log_.Console(" ERROR===> File %s does not exist - Exiting Process \n", subset.c_str());
+            Fatal(Format(" ERROR===> File %s does not exist - Exiting Process \n", subset.c_str()), kExitSubsetMissing);
+        }
+    }
+}
+
+void Session::SetUpChannels() {
+    const int channels = device_.Channels();
+    const int n = settings_.framesPerBlock;
+    for (int i = 0; i < channels; ++i) {
+        ChannelFormat format = device_.Format(i);
+        formats_.push_back(format);
+        if (format.signal) {
+            ++channelsWithSignal_;
+            rows_ = format.rows;
+            cols_ = format.cols;
+        }
+    }
+    for (int i = 0; i < channels; ++i) {
+        auto c = std::make_unique<CaptureChannel>();
+        c->index = i;
+        c->camera = settings_.cameras[static_cast<size_t>(i)];
+        c->signal = formats_[static_cast<size_t>(i)].signal;
+        int rows = formats_[static_cast<size_t>(i)].rows > 0 ? formats_[static_cast<size_t>(i)].rows : rows_;
+        int cols = formats_[static_cast<size_t>(i)].cols > 0 ? formats_[static_cast<size_t>(i)].cols : cols_;
+        if (rows <= 0 || cols <= 0) rows = cols = 8;  // a channel that never delivers
+        double rate = cameras_[static_cast<size_t>(i)]->CalFrameRate();
+        c->block.Setup(rows, cols, n, c->camera, settings_.interleave, capturedFolder_, rate);
+        c->counter = -1 - i * (n / (channels + 1));
+        c->FFdata_ptr.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), 64);
+        log_.Both(" Memory allocated for FFdata_ptr chan index %d in Main \n", i);
+        ChannelTiming t;
+        t.camera = c->camera;
+        t.signal = c->signal;
+        t.framesPerBlock = n;
+        t.frameRate = rate;
+        timing_.push_back(t);
+        threads_.channels.push_back(std::move(c));
+    }
+}
+
+void Session::OpenTimingLogs() {
+    std::string failed;
+    const auto& ref = timing_[static_cast<size_t>(settings_.referenceChannel)];
+    if (!timingLogs_.Open(capturedFolder_, settings_.framesPerBlock, ref.frameRate, &failed))
+        Fatal(Format(" Cannot open log file %s for writing \n", failed.c_str()), kExitLogFile);
+}
+
+void Session::StartThreads() {
+    threads_.writtenCount = 0;
+    threads_.run.Set(1);
+    if (!StartCaptureThreads(threads_, settings_.threadStartPauseMs))
+        Fatal("====> ERROR: Compressed file write event for sensoray channel 1 not created \n", kExitEvent);
+}
+
+void Session::PlanAndMeasureDisk() {
+    const CameraRecords& ref = *cameras_[static_cast<size_t>(settings_.referenceChannel)];
+    plan_ = PlanCapture(sessionJD_, sessionUT_, settings_.duration, ref.Latitude(), ref.LongitudeWest());
+    if (plan_.refused)
+        Fatal(" ERROR ===> Twilight calculation does not work above certain latitudes\n", 45);
+    plannedSeconds_ = plan_.PlannedSeconds();
+    if (!plan_.waitForEnter) {
+        os::UtcTime s = CalendarDate(plan_.start), e = CalendarDate(plan_.end);
+        log_.Both("\n Start Time = %02d/%02d/%4d  %02d:%02d  UT \n", s.month, s.day, s.year, s.hour, s.minute);
+        log_.Both("\n   End Time = %02d/%02d/%4d  %02d:%02d  UT \n", e.month, e.day, e.year, e.hour, e.minute);
+    }
+
+    os::DiskSpace space;
+    os::FreeDiskSpace(base_, &space);
+    int64_t bytesPerFile = settings_.bytesPerFFFile > 0
+                               ? settings_.bytesPerFFFile
+                               : static_cast<int64_t>(rows_) * cols_ * 4 + 20;
+    if (bytesPerFile <= 0) bytesPerFile = 1;
+    diskCapacity_ = (space.FreeBytes() - settings_.diskReserveBytes) / bytesPerFile;
+    if (!settings_.shortenDurationForDisk) return;
+    double secondsPerFile = settings_.framesPerBlock / settings_.droppedFrameRate;
+    // Copying the detected files into the archive needs room for them too.
+    double secondsAvailable = secondsPerFile * static_cast<double>(diskCapacity_) /
+                              (settings_.archiveFlag == 1 ? 2.0 : 1.0) / std::max(1, channelsWithSignal_);
+    if (plannedSeconds_ > secondsAvailable) {
+        plannedSeconds_ = std::max(0.0, secondsAvailable);
+        log_.Both(" Disk space will limit this collection duration to %lf hours\n", plannedSeconds_ / 3600.0);
+        log_.Log(" bytesPerBlock     = %lld\n", static_cast<long long>(space.bytesPerBlock));
+        log_.Log(" numFreeBlocks     = %lld\n", static_cast<long long>(space.freeBlocks));
+        log_.Log(" numTotalBlocks    = %lld\n", static_cast<long long>(space.totalBlocks));
+        log_.Log(" Gbytes free       = %lld\n", static_cast<long long>(space.FreeBytes() / 1000000 / 1000));
+        log_.Log(" bytesPerFile      = %lld\n", static_cast<long long>(bytesPerFile));
+        log_.Log(" maxFilesFF        = %lld\n", static_cast<long long>(diskCapacity_));
+        log_.Log(" secondsPerFile    = %lf\n", secondsPerFile);
+        log_.Log(" seconds avail     = %lf\n", secondsAvailable);
+    }
+}
+
+void Session::WaitForStart() {
+    double now = JulianDate(os::SystemTimeUTC());
+    if (plan_.waitForEnter) {
+        log_.Console("\n Hit the ENTER key when ready to start capture \n\n");
+        for (;;) {
+            device_.WhileWaiting();
+            std::optional<int> key = keys_->WaitKey(200.0);
+            if (key == os::kKeyEnter) break;
+            if (keys_->Ended())
+                Fatal(" ERROR ===> No console to press ENTER on: start the capture with a duration in hours"
+                      " or a sun elevation\n",
+                      kExitNoConsoleAnswer);
+        }
+        plan_.start = JulianDate(os::SystemTimeUTC());
+        plan_.end = plan_.start + 1.0;
+        plannedSeconds_ = std::min(plannedSeconds_, plan_.PlannedSeconds());
+        return;
+    }
+    if (plan_.start > now) {
+        os::UtcTime s = CalendarDate(plan_.start);
+        log_.Both("\n WAITING for sun to drop lower before capture start at %02d:%02d UT\n", s.hour, s.minute);
+        while (plan_.start > now) {
+            device_.WhileWaiting();
+            // Never sleep past the start: a short last pause keeps the start on time.
+            double leftMs = (plan_.start - now) * 86400000.0;
+            os::SleepMs(std::min(settings_.waitForSunPauseMs, leftMs + 1.0));
+            now = JulianDate(os::SystemTimeUTC());
+        }
+    }
+}
+
+}  // namespace capture

@@ -1,0 +1,87 @@
+#pragma once
+// The state of one capture session, shared by the start-up, the capture loop and the end of the
+// run (session_start.cpp, session_loop.cpp, session_end.cpp). Internal to capture/.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/capture_log.h"
+#include "capture/detection.h"
+#include "capture/ff_list.h"
+#include "capture/ff_threads.h"
+#include "capture/schedule.h"
+#include "capture/session.h"
+#include "capture/station_links.h"
+#include "capture/timing_logs.h"
+#include "platform/os/console.h"
+
+namespace capture {
+
+enum class EndCause { Planned, CtrlP, FrameTimeout, DiskFull, ThreadFailed, NoSignal, FrameNumberLimit };
+
+class Session {
+public:
+    Session(const SessionSettings& settings, FrameDevice& device);
+    SessionResult Run();
+
+private:
+    // Start-up (session_start.cpp).
+    void CheckCameras();
+    void MakeFolders();
+    void CopySettingsFiles();
+    void FindCalFolder();
+    void CheckReprocessParameters();
+    void OpenCaptureLog();
+    void ReadCalibrations();
+    void SetUpChannels();
+    void MakeDetectionSlots();
+    void OpenTimingLogs();
+    void StartThreads();
+    void PlanAndMeasureDisk();
+    void WaitForStart();
+    [[noreturn]] void Fatal(const std::string& message, int code, bool toLog = true);
+
+    // Capture loop (session_loop.cpp).
+    EndCause Capture();
+    bool HandleKeys();
+    bool CheckFrameNumber(const CaptureChannel& c) const;
+
+    // End of the run (session_end.cpp).
+    void WindDownThreads();
+    void ReportDroppedFrames();
+    void Merge();
+    void Archive();
+    void WriteOffsets();
+    int ExitCodeFor(EndCause cause) const;
+
+    const SessionSettings& settings_;
+    FrameDevice& device_;
+    SessionResult result_;
+
+    std::string base_, capturedFolder_, archiveFolder_, programFolder_, calFolder_, siteFile_, detector_;
+    os::UtcTime sessionUT_;
+    double sessionJD_ = 0.0;
+
+    CaptureLog log_;
+    FFlist ffList_;
+    CaptureThreads threads_;
+    std::vector<std::unique_ptr<CameraRecords>> cameras_;
+    std::vector<ChannelFormat> formats_;
+    std::vector<ChannelTiming> timing_;
+    TimingLogs timingLogs_;
+    std::unique_ptr<DetectorPool> pool_;
+    std::unique_ptr<os::ConsoleKeys> keys_;
+    int channelsWithSignal_ = 0;
+    int rows_ = 0, cols_ = 0;
+
+    Schedule plan_;
+    double plannedSeconds_ = 0.0;
+    int64_t diskCapacity_ = 0;
+    os::UtcTime nameTime_;        // the time in the merged file's name
+    double runStart_ = 0.0;       // os::ClockSeconds() at the capture start
+    double captureSeconds_ = 0.0; // run start to capture end
+    std::vector<std::string> archiveList_;
+};
+
+}  // namespace capture

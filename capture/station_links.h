@@ -1,0 +1,54 @@
+#pragma once
+// The common library's station routines as the session frame uses them: time, sun crossings,
+// reprocess parameters, camera sites, calibrations and CameraTimeOffsets.txt. Keeping the calls
+// here keeps the frame's own code free of the library's record layouts.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/clock.h"
+
+namespace capture {
+
+double JulianDate(const os::UtcTime& t);
+os::UtcTime CalendarDate(double julianDate);
+
+// The evening (setting) and morning (rising) crossings of the sun elevation on a UT date.
+void SunCrossings(const os::UtcTime& date, double elevationDegrees, double latitudeRadians,
+                  double longitudeWestRadians, double* evening, double* morning);
+
+// The interleave flag of ReprocessParameters.txt (the library ends the program when the file
+// cannot be read).
+int ReprocessInterleaveFlag(const std::string& path);
+
+// One camera's calibration and site records.
+class CameraRecords {
+public:
+    CameraRecords();
+    ~CameraRecords();
+    CameraRecords(const CameraRecords&) = delete;
+    CameraRecords& operator=(const CameraRecords&) = delete;
+
+    void ReadSite(const std::string& siteFile, int camera);
+    void ReadCal(const std::string& calPath);
+    void Uncalibrated(const os::UtcTime& sessionTime);
+    double CalFrameRate() const;
+    double SiteFrameRate() const;
+    double Latitude() const;       // radians
+    double LongitudeWest() const;  // radians, west positive
+
+    struct Records;
+    Records& Get() { return *records_; }
+    const Records& Get() const { return *records_; }
+
+private:
+    std::unique_ptr<Records> records_;
+};
+
+// The newest CAL file of a camera not later than julianDate, named by prefix; empty when none.
+std::string LatestCalFile(const std::string& calFolder, double julianDate, const std::string& prefix);
+
+void WriteTimeOffsets(const std::string& path, const std::vector<int>& cameras,
+                      const std::vector<const CameraRecords*>& records);
+
+}  // namespace capture

@@ -1,0 +1,50 @@
+// The camera site record as a CAL file carries it, in both directions.
+#include "common/camera_sites.h"
+#include "common/plate_model.h"
+
+void ReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site) {
+    common::CALcameraParameters camera;
+    common::ReadCALrecord(calPath, cal, camera);
+
+    site = CameraSiteRecord{};
+    site.camera = cal.camera;
+    site.latitude = cal.latitudeDeg / 57.29577951;
+    site.longitude = cal.longitudeDeg / 57.29577951;
+    site.height = cal.heightKm;
+    site.frameRate = cal.frameRate;
+    site.stationName = "XX";
+    site.siteCode = "XX";
+    site.cameraDescription = camera.cameraDescription;
+    site.lensDescription = camera.lensDescription;
+    site.focalLength = camera.focalLength;
+    site.focalRatio = camera.focalRatio;
+    site.pixelPitchH = camera.pixelPitchH;
+    site.pixelPitchV = camera.pixelPitchV;
+    site.spectralB = camera.spectralB;  // as the file holds them
+    site.spectralV = camera.spectralV;
+    site.spectralR = camera.spectralR;
+    site.spectralI = camera.spectralI;
+    site.vignetting = camera.vignettingCoef;
+    site.gamma = camera.gamma;
+}
+
+namespace common {
+
+CALcameraParameters CALcameraParametersOf(const CameraSiteRecord& site) {
+    CALcameraParameters camera;
+    camera.cameraDescription = site.cameraDescription;
+    camera.lensDescription = site.lensDescription;
+    camera.focalLength = site.focalLength;
+    camera.focalRatio = site.focalRatio;
+    camera.pixelPitchH = site.pixelPitchH;
+    camera.pixelPitchV = site.pixelPitchV;
+    camera.spectralB = site.spectralB;
+    camera.spectralV = site.spectralV;
+    camera.spectralR = site.spectralR;
+    camera.spectralI = site.spectralI;
+    camera.vignettingCoef = site.vignetting;
+    camera.gamma = site.gamma;
+    return camera;
+}
+
+}  // namespace common

@@ -1,0 +1,63 @@
+// Reading a CAL file from disk into the plate record, ready for use.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "common/plate_model.h"
+#include "common/time_coords.h"
+#include "platform/os/fatal.h"
+
+namespace common {
+namespace {
+
+// The bare file name, whichever separator the path was written with.
+std::string BaseName(const std::string& path) {
+    size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+void ReadCALrecord(const std::string& path, CALrecord& cal, CALcameraParameters& camera) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        char message[600];
+        std::snprintf(message, sizeof message, " Cannot open calibration file %s for reading \n",
+                      path.c_str());
+        os::FatalExit(message, 1, 10.0);
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+
+    std::string error;
+    switch (ParseCALtext(text.str(), cal, camera, &error)) {
+    case CALparseStatus::Ok:
+        break;
+    case CALparseStatus::BadFitOrder: {
+        char message[128];
+        std::snprintf(message, sizeof message, " fitorder %li is not implemented in ReadCALfile\n",
+                      static_cast<long>(cal.fitOrder));
+        os::FatalExit(message, 1, 10.0);
+    }
+    case CALparseStatus::Malformed:
+        os::FatalExit(" Calibration file " + path + " is damaged: " + error + " \n", 1, 10.0);
+    }
+
+    cal.calPath = path;
+    cal.calName = BaseName(path);
+
+    double x = 0.0, y = 0.0, z = 0.0;
+    LatLonHeight2ECEF(cal.latitudeDeg, -cal.longitudeDeg, cal.heightKm, x, y, z);
+    cal.siteRadiusKm = std::sqrt(x * x + y * y + z * z);
+
+    cal.plateRollRad = cal.plateRollDeg / 57.29577951;
+    cal.raCenterRad = cal.raCenterDeg / 57.29577951;
+    cal.decCenterRad = cal.decCenterDeg / 57.29577951;
+    cal.plateScaleRad = cal.plateScaleArcmin / 60.0 / 57.29577951;
+    cal.tangentOffsetX = 0.0;
+    cal.tangentOffsetY = 0.0;
+    Compute_Inverse_Poly(cal);
+}
+
+}  // namespace common

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/camera_sites.h"
+#include "station_test_files.h"
+
+namespace {
+
+using testfiles::WriteAll;
+
+const char* kSites =
+    "Camera Latitude Longitude Height File Code Station\n"
+    "------ -------- --------- ------ ---- ---- -------\n"
+    "000007  40.0   -100.0  1.500  cam007.txt  XYZ  Other Place\n"
+    "000123  45.0    -75.5  0.120  cam123.txt  ABC  Some Observatory\n"
+    "000123  10.0     10.0  9.000  cam007.txt  DEF  Second Row\n";
+
+const char* kCamera123 =
+    "Camera = Watec 902H2 Ultimate\n"
+    "Lens = 12mm f/1.2\n"
+    "Frame rate (Hz) = 29.97\n"
+    "Focal length (mm) = 12.0\n"
+    "Focal ratio = 1.2\n"
+    "Pixel pitch H (um) = 8.6\n"
+    "Pixel pitch V (um) = 8.3\n"
+    "Response B = 1\n"
+    "Response V = 2\n"
+    "Response R = 3\n"
+    "Response I = 4\n"
+    "Vignetting (deg/pix) = 0.0012\n"
+    "Gamma = 0.45\n";
+
+// Writes CameraSites.txt and its parameter files; with windows set, as a file made there:
+// CR LF line ends and trailing blanks.
+std::string WriteSites(const testfiles::TempFolder& dir, bool windows,
+                       const std::string& camera123 = kCamera123) {
+    auto convert = [&](std::string text) {
+        if (!windows) return text;
+        std::string out;
+        for (char c : text) out += c == '\n' ? std::string("   \r\n") : std::string(1, c);
+        return out;
+    };
+    WriteAll(dir.File("CameraSites.txt"), convert(kSites));
+    WriteAll(dir.File("cam123.txt"), convert(camera123));
+    WriteAll(dir.File("cam007.txt"), convert("a = b\nc = d\nfps = 25\n"));
+    return dir.File("CameraSites.txt");
+}
+
+}  // namespace
+
+TEST(SiteFile, ReadsTheFirstRowOfTheCameraAndItsParameters) {
+    for (bool windows : {false, true}) {
+        SCOPED_TRACE(windows ? "CR LF and trailing blanks" : "LF");
+        testfiles::TempFolder dir;
+        CameraSiteRecord site;
+        ReadSiteFile4Camera(123, WriteSites(dir, windows), site);
+        EXPECT_EQ(site.camera, 123);
+        // The stored radians use pi = 3.141592654, not the full double value.
+        EXPECT_NEAR(site.latitude, 0.785398163500, 1e-12);
+        EXPECT_GT(std::fabs(site.latitude - 45.0 * M_PI / 180.0), 1e-11);
+        EXPECT_NEAR(site.longitude, -75.5 * 3.141592654 / 180.0, 1e-15);
+        EXPECT_DOUBLE_EQ(site.height, 0.12);
+        EXPECT_EQ(site.siteCode, "ABC");
+        EXPECT_EQ(site.stationName, "Some Observatory");
+        EXPECT_EQ(site.cameraDescription, "Watec 902H2 Ultimate");
+        EXPECT_EQ(site.lensDescription, "12mm f/1.2");
+        EXPECT_DOUBLE_EQ(site.frameRate, 29.97);
+        EXPECT_DOUBLE_EQ(site.focalLength, 12.0);
+        EXPECT_DOUBLE_EQ(site.focalRatio, 1.2);
+        EXPECT_DOUBLE_EQ(site.pixelPitchH, 8.6);
+        EXPECT_DOUBLE_EQ(site.pixelPitchV, 8.3);
+        EXPECT_DOUBLE_EQ(site.spectralB, 0.1);
+        EXPECT_DOUBLE_EQ(site.spectralV, 0.2);
+        EXPECT_DOUBLE_EQ(site.spectralR, 0.3);
+        EXPECT_DOUBLE_EQ(site.spectralI, 0.4);
+        EXPECT_DOUBLE_EQ(site.vignetting, 0.0012);
+        EXPECT_DOUBLE_EQ(site.gamma, 0.45);
+    }
+}
+
+TEST(SiteFile, ShortParameterFileLeavesDefaultsNotAnEarlierCamerasValues) {
+    testfiles::TempFolder dir;
+    std::string sites = WriteSites(dir, false, "Camera = short one\nLens = none\nfps = 25\nfocal = 8\n");
+    CameraSiteRecord site;
+    ReadSiteFile4Camera(7, sites, site);  // cam007.txt: frame rate only
+    EXPECT_DOUBLE_EQ(site.frameRate, 25.0);
+    EXPECT_DOUBLE_EQ(site.focalLength, 0.0);
+    // All spectral values missing: a sum of 0 leaves them as read instead of NaN.
+    EXPECT_EQ(site.spectralB, 0.0);
+    EXPECT_FALSE(std::isnan(site.spectralI));
+
+    site.gamma = 7.0;  // as if an earlier camera had been read into this record
+    testing::internal::CaptureStdout();
+    ReadSiteFile4Camera(123, sites, site);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_DOUBLE_EQ(site.focalLength, 8.0);
+    EXPECT_DOUBLE_EQ(site.gamma, 0.0);
+    EXPECT_NE(console.find("ends before its focal ratio"), std::string::npos) << console;
+}
+
+TEST(SiteFileDeath, MissingFilesUnlistedCamerasAndPathsEndTheProgram) {
+    testfiles::TempFolder dir;
+    std::string sites = WriteSites(dir, false);
+    CameraSiteRecord site;
+    EXPECT_EXIT(ReadSiteFile4Camera(999, sites, site), testing::ExitedWithCode(2),
+                "");
+    EXPECT_EXIT(ReadSiteFile4Camera(123, dir.File("none.txt"), site), testing::ExitedWithCode(1), "");
+    std::filesystem::remove(dir.File("cam123.txt"));
+    EXPECT_EXIT(ReadSiteFile4Camera(123, sites, site), testing::ExitedWithCode(1), "");
+    // The parameter file must lie beside CameraSites.txt.
+    WriteAll(dir.File("CameraSites.txt"), "h\nh\n000123 45 75 0.1 ..\\..\\etc\\passwd ABC Name\n");
+    EXPECT_EXIT(ReadSiteFile4Camera(123, sites, site), testing::ExitedWithCode(1), "");
+}
+

@@ -1,0 +1,13 @@
+#include "platform/forms/script_answers.h"
+
+#include "platform/kit/input_script.h"
+
+namespace forms {
+
+bool KitScriptAnswers::Active() const { return kit::ActiveInputScript() != nullptr; }
+
+std::string KitScriptAnswers::Answer(const dialogs::Request& request) {
+    return kit::NextScriptAnswer(request.title);
+}
+
+}  // namespace forms
