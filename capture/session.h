@@ -79,6 +79,7 @@ struct SessionResult {
     int filesWritten = 0;
     int tracksMerged = 0;
     std::vector<long> droppedFrames;  // per channel
+    std::vector<int32_t> frameCounters;  // per channel: the number of the last frame handed over
 };
 
 SessionResult RunCaptureSession(const SessionSettings& settings, FrameDevice& device);
