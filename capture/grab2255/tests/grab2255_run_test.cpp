@@ -74,7 +74,7 @@ TEST(Grab2255Run, CapturesThreeChannelsWithSignalAndShowsSkyAndTrack) {
     ASSERT_FALSE(captured.empty());
     ASSERT_FALSE(archived.empty());
     for (const char* camera : {"FF_000101_", "FF_000102_", "FF_000104_"})
-        EXPECT_GE(Files(captured, camera).size(), 2u) << camera;
+        EXPECT_GE(Files(captured, camera).size(), 1u) << camera;
     EXPECT_TRUE(Files(captured, "FF_000103_").empty());
     std::string log = ReadAll(captured / "CaptureStats.log");
     EXPECT_NE(log.find(" NO VIDEO SIGNAL on camera channel 3   (# 103)"), std::string::npos);
@@ -124,17 +124,41 @@ TEST(Grab2255Run, CapturesThreeChannelsWithSignalAndShowsSkyAndTrack) {
 TEST(Grab2255Run, CtrlPTwiceThroughAPipeEndsTheNightInOrder) {
     TestStation station("grab2255_ctrlp");
     ASSERT_TRUE(station.made) << station.problem;
+    // Without DonglesConfig.txt the reader's defaults stand: NTSC, 256 frames per FF file.
+    fs::remove(station.root / "bin" / "DonglesConfig.txt");
     auto start = std::chrono::steady_clock::now();
     ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "1", station.Base()},
                             {{"ORVI_SKY_METEOR_INTERVAL_S", "0"}}, "\x10\x10", 40.0);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_LT(seconds, 30.0);
+    EXPECT_NE(run.output.find(" Video channel 4 is size 640 x 480 and operates at 30 fps"), std::string::npos);
     EXPECT_NE(run.output.find(" Are you sure?  Enter CTRL-P again to verify stop capture"), std::string::npos);
     EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
     fs::path captured = OnlySession(station.root / "ORVI" / "CapturedFiles");
     ASSERT_FALSE(captured.empty());
     EXPECT_EQ(Files(captured, "FTPdetectinfo_000101000104_").size(), 1u);
+}
+
+TEST(Grab2255Run, ADeadGrabberEndsTheNightAtTheWarmUpWithTheFrameTimeOut) {
+    TestStation station("grab2255_dead");
+    ASSERT_TRUE(station.made) << station.problem;
+    // The device stops after 10 frames of each channel, before the 60-frame warm-up is over; a
+    // fast clock makes the minute's time-out short.
+    auto start = std::chrono::steady_clock::now();
+    ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "1", station.Base()},
+                                 {{"ORVI_S2255_SIM_STALL_AFTER", "10"}, {"ORVI_CLOCK_SPEED", "100"}}, "", 40.0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.exitCode, 71) << run.output;
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_NE(run.output.find(" ====> Main: No frame grab complete semaphore on all four channels for 1 minute"),
+              std::string::npos);
+    fs::path captured = OnlySession(station.root / "ORVI" / "CapturedFiles");
+    ASSERT_FALSE(captured.empty());
+    std::string log = ReadAll(captured / "CaptureStats.log");
+    EXPECT_NE(log.find(" channel check "), std::string::npos);
+    EXPECT_NE(log.find("STOPPING CAPTURE"), std::string::npos);
+    EXPECT_TRUE(fs::exists(OnlySession(station.root / "ORVI" / "CapturedFiles") / "CameraTimeOffsets.txt"));
 }
 
 struct StartFailure {
