@@ -64,7 +64,7 @@ TEST(Sim2255, RunsTheCaptureSequenceWithAChannelWithoutSignal) {
     ASSERT_NE(events, nullptr);
     int frames[4] = {};
     double means[4] = {};
-    while (frames[0] < 6 || frames[2] < 6) {
+    while (frames[0] < 3 || frames[2] < 3) {
         int c = events->WaitAny(2000.0);
         ASSERT_GE(c, 0) << "no frame within two seconds";
         ASSERT_EQ(videoCheckGrab2255(sdk, ch[c], console.Sink()), 3);

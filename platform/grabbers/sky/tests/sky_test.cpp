@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "common/time_coords.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_source.h"
+#include "platform/grabbers/sky/skycal_run.h"
 #include "platform/os/clock.h"
 
 namespace fs = std::filesystem;
@@ -144,6 +146,29 @@ TEST(SkySource, StarsFollowThePlateAndTheCalFileCarriesIt) {
     }
 }
 
+TEST(SkyCal, WritesOneFilePerCameraAndRefusesBadArguments) {
+    fs::path dir = TempFolder("skycal");
+    EXPECT_EQ(RunSkyCal({"--pal", "--site", "45.5", "-8.25", "0.3", dir.string(), "201", "202"}), 0);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CALrecord cal;
+        common::CALcameraParameters camera;
+        ASSERT_EQ(common::ParseCALtext(text, cal, camera, nullptr), common::CALparseStatus::Ok);
+        EXPECT_TRUE(cal.camera == 201 || cal.camera == 202);
+        EXPECT_DOUBLE_EQ(cal.colcen, 352.0);
+        EXPECT_DOUBLE_EQ(cal.frameRate, 25.0);
+        EXPECT_DOUBLE_EQ(cal.latitudeDeg, 45.5);
+        ++files;
+    }
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(RunSkyCal({dir.string()}), 2);
+    EXPECT_EQ(RunSkyCal({"--site", "x", "1", "2", dir.string(), "1"}), 2);
+    EXPECT_EQ(RunSkyCal({dir.string(), "camera"}), 2);
+    EXPECT_EQ(RunSkyCal({(dir / "missing").string(), "1"}), 3);
+}
+
 TEST(SkyTruthLog, ReadsLfAndCrLfSkipsBadAndUnfinishedLines) {
     fs::path dir = TempFolder("truth");
     std::string path = (dir / "SkyTruth.txt").string();
@@ -176,8 +201,11 @@ TEST(SkySource, FramesArePacedByTheClock) {
     os::ConfigureClock(0.0, 50.0);
     SkyConfig cfg = SmallSky();
     SkySource sky(cfg);
-    EXPECT_LE(sky.DueFrame(), 2);
-    sky.WaitForFrame(50);  // two clock seconds, 40 ms of real time
-    EXPECT_GE(sky.DueFrame(), 50);
+    int64_t before = sky.DueFrame();
+    auto realStart = std::chrono::steady_clock::now();
+    sky.WaitForFrame(before + 50);  // two clock seconds at 25 frames per second: 40 ms of real time
+    double realMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - realStart).count();
+    EXPECT_GE(sky.DueFrame(), before + 50);
+    EXPECT_GE(realMs, 30.0) << "the wait follows the clock, not the frame count";
     os::ConfigureClock(0.0, 1.0);
 }

@@ -1,0 +1,115 @@
+// The chain the demo night relies on: frames of the simulated sky, compressed into an FF file by
+// the common library, then spotter on that file. Its records must point at the meteor where the
+// FF file shows it: the brightest pixel at the segment's place, in the segment's frame.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/ff_compression.h"
+#include "common/ff_file.h"
+#include "common/ftp_detectinfo.h"
+#include "platform/grabbers/sky/sky_source.h"
+#include "platform/os/clock.h"
+
+namespace fs = std::filesystem;
+
+TEST(SkyToSpotter, RecordsPointAtTheMeteorInTheFFFile) {
+    fs::path dir = fs::temp_directory_path() / ("orvi_sky_spotter_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const int rows = 120, cols = 160, frames = 64;
+    const int64_t start = 1797282185000LL;
+    grabbers::sky::SkyConfig cfg;
+    cfg.rows = rows;
+    cfg.cols = cols;
+    cfg.frameRate = 25.0;
+    cfg.cameras = {101};
+    cfg.meteorIntervalSeconds = 1.0;
+    cfg.firstMeteorSeconds = 0.2;
+    cfg.truthLogPath = (dir / "SkyTruth.txt").string();
+    grabbers::sky::SkySource sky(cfg, start);
+
+    // One block of 64 frames through the compression, written as an FF file.
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    std::string folder = dir.string() + "/";
+    MTPcompression_UChar_MemSetup(rows, cols, frames, 101, 1, 2, 25.0, folder.c_str(), &state);
+    std::vector<uint8_t> frame(static_cast<size_t>(rows) * cols);
+    for (int n = 0; n < frames; ++n) {
+        sky.RenderFrame(0, n, frame.data());
+        MTPcompression_UChar_Compress(rows, cols, frame.data(), n, &state);
+    }
+    ASSERT_EQ(MTPcompression_UChar_Products(&state), FFproductsMade);
+    std::string written;
+    ASSERT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteDone);
+    MTPcompression_UChar_MemCleanup(&state);
+    // Stamp the file with the time of its first frame, as a capture that keeps pace does.
+    os::UtcTime t = os::UtcFromUnixMilliseconds(start);
+    char name[64];
+    std::snprintf(name, sizeof name, "FF_000101_%04d%02d%02d_%02d%02d%02d_%03d_0000000.bin", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second, t.millisecond);
+    fs::rename(dir / written, dir / name);
+
+    std::string subset = (dir / "FTPdetectinfo_800001_Subset.txt").string();
+    ASSERT_EQ(OpenFTPMeteorFile(subset, folder, folder), 0);
+    ASSERT_TRUE(CloseFTPMeteorFile(0));
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string program = std::string(ORVI_BIN_DIR) + "/spotter";
+        std::string ff = (dir / name).string();
+        std::string truth = "ORVI_SKY_TRUTH_LOG=" + cfg.truthLogPath;
+        std::string calls = "ORVI_SPOTTER_CALLLOG=" + (dir / "calls.txt").string();
+        std::string settings = "ORVI_SPOTTER_SETTINGS=" + (dir / "none.txt").string();
+        char* argv[] = {program.data(), ff.data(), subset.data(), nullptr};
+        char* envp[] = {truth.data(), calls.data(), settings.data(), nullptr};
+        execve(program.c_str(), argv, envp);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    FFcompressionState ffRead;
+    MTPcompression_UChar_MemReset(&ffRead);
+    ASSERT_EQ(MTPcompression_UChar_FileRead((dir / name).string().c_str(), &ffRead), 0);
+    std::ifstream in(subset, std::ios::binary);
+    std::string line;
+    for (int i = 0; i < 11; ++i) std::getline(in, line);
+    int tracks = 0, bright = 0;
+    while (std::getline(in, line)) {  // separator
+        std::getline(in, line);       // FF name
+        std::getline(in, line);       // CAL name
+        std::getline(in, line);
+        long camera = 0, number = 0, segments = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%ld %ld %ld", &camera, &number, &segments), 3);
+        ++tracks;
+        for (long k = 0; k < segments; ++k) {
+            std::getline(in, line);
+            double f = 0, col = 0, row = 0, ra = 0, dec = 0, az = 0, el = 0;
+            long intensity = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %ld", &f, &col, &row, &ra, &dec, &az,
+                                  &el, &intensity),
+                      8);
+            size_t at = static_cast<size_t>(std::lround(row)) * cols + static_cast<size_t>(std::lround(col));
+            // Bright segments stand out in the maximum, in their own frame.
+            if (intensity > 1000) {
+                ++bright;
+                EXPECT_GT(ffRead.maxpixel[at], ffRead.avepixel[at] + 40) << line;
+                EXPECT_NEAR(ffRead.maxframe[at], f, 1.0) << line;
+            }
+        }
+    }
+    EXPECT_GE(tracks, 1);
+    EXPECT_GE(bright, 3);
+    MTPcompression_UChar_MemCleanup(&ffRead);
+    fs::remove_all(dir);
+}
