@@ -39,6 +39,13 @@ enum class MergedNameTime {
     CaptureStart,  // grabusb: the capture start
 };
 
+// What a program learns when its session's capture log is open.
+struct SessionOpened {
+    std::string capturedFolder;  // ends with '/': where the FF files are written
+    // Adds text to the capture log only; valid until RunCaptureSession returns.
+    std::function<void(const std::string&)> logText;
+};
+
 struct SessionSettings {
     // The command line (its order and prompts are the program's).
     int archiveFlag = 1;        // -1 no detection, 0 captured = archive, 1 copy, 2 (or more) move
@@ -74,6 +81,11 @@ struct SessionSettings {
     double detectorLimitSeconds = 1800.0;  // a detector still running this long after the end is ended
     double writerWaitMs = 60000.0;     // a compression thread's wait for its writer
     int keyDescriptor = 0;             // console keys (CTRL-P, ENTER): a terminal or a pipe
+
+    // Called once, right after the capture log is opened and the calibrations are read, before the
+    // channels are taken from the device: the program opens and sets up its device here, so that
+    // its messages and fatal exits reach the capture log too.
+    std::function<void(const SessionOpened&)> onLogOpen;
 
     // Called once per pass of the capture loop after the detector dispatch with the FF name of
     // a detection that just ended successfully (grab2255's latest-detections window).

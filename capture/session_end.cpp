@@ -163,6 +163,8 @@ SessionResult Session::Run() {
     CheckReprocessParameters();
     OpenCaptureLog();
     ReadCalibrations();
+    if (settings_.onLogOpen)
+        settings_.onLogOpen({capturedFolder_, [this](const std::string& text) { log_.Log("%s", text.c_str()); }});
     MakeDetectionSlots();
     SetUpChannels();
     OpenTimingLogs();

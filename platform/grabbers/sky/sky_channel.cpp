@@ -98,7 +98,7 @@ void SkyChannel::DrawBase(int64_t unixMs) {
             }
         }
     }
-    // The noise pool is centred on 128; keep the base where base + noise - 128 is the sky.
+    // Render() adds each frame's noise (centred on 128) to this base.
     for (size_t i = 0; i < img.size(); ++i) base_[i] = Clip(img[i]);
 }
 

@@ -223,10 +223,14 @@ TEST_F(SpotterTest, SleepsThroughTheClockAndHangsWhenTold) {
 
     std::ofstream(subset, std::ios::binary | std::ios::trunc) << headerOnly;
     Child hung = Start(StandardArgs(), {"ORVI_SPOTTER_HANG=1"});
-    EXPECT_EQ(hung.Wait(500), -1) << "a hung detector is still running";
+    // Once it has recorded its call it has passed every point where it could have exited.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Lines(ReadAll(dir / "calls.txt")).size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Lines(ReadAll(dir / "calls.txt")).size(), 2u) << "the hung call was recorded too";
+    EXPECT_EQ(hung.Wait(300), -1) << "a hung detector is still running";
     hung.Kill();
     EXPECT_EQ(ReadAll(subset), headerOnly);
-    EXPECT_EQ(Lines(ReadAll(dir / "calls.txt")).size(), 2u) << "the hung call was recorded too";
 }
 
 TEST_F(SpotterTest, RefusesBadArgumentsAndFiles) {
