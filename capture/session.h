@@ -29,6 +29,13 @@ enum class MergedNameTime {
     CaptureStart,  // grabusb: the capture start
 };
 
+// What a program learns when its session's capture log is open.
+struct SessionOpened {
+    std::string capturedFolder;  // ends with '/': where the FF files are written
+    // Adds text to the capture log only; valid until RunCaptureSession returns.
+    std::function<void(const std::string&)> logText;
+};
+
 struct SessionSettings {
     // The command line (its order and prompts are the program's).
     int archiveFlag = 1;        // -1 no detection, 0 captured = archive, 1 copy, 2 (or more) move
@@ -65,6 +72,11 @@ struct SessionSettings {
     double writerWaitMs = 60000.0;     // a compression thread's wait for its writer
     int keyDescriptor = 0;             // console keys (CTRL-P, ENTER): a terminal or a pipe
 
+    // Called once, right after the capture log is opened and the calibrations are read, before the
+    // channels are taken from the device: the program opens and sets up its device here, so that
+    // its messages and fatal exits reach the capture log too.
+    std::function<void(const SessionOpened&)> onLogOpen;
+
     // Called once per pass of the capture loop after the detector dispatch with the FF name of
     // a detection that just ended successfully (grab2255's latest-detections window).
     std::function<void(const std::string&)> onDetection;
@@ -79,6 +91,7 @@ struct SessionResult {
     int filesWritten = 0;
     int tracksMerged = 0;
     std::vector<long> droppedFrames;  // per channel
+    std::vector<int32_t> frameCounters;  // per channel: the number of the last frame handed over
 };
 
 SessionResult RunCaptureSession(const SessionSettings& settings, FrameDevice& device);

@@ -55,6 +55,7 @@ void Session::ReportDroppedFrames() {
                                      settings_.framesPerBlock);
         double perMinute = captureSeconds_ > 0.0 ? dropped * 60.0 / captureSeconds_ : 0.0;
         result_.droppedFrames.push_back(dropped);
+        result_.frameCounters.push_back(c.counter);
         log_.Console("\n Channel %2d number of dropped frames = %5li\n Equivalent to %9.2lf drop/minute\n\n", i + 1,
                      dropped, perMinute);
         log_.Log(" Channel %2d number of dropped frames = %5li equivalent to %9.2lf drop/min\n", i + 1, dropped,
@@ -154,6 +155,8 @@ SessionResult Session::Run() {
     CheckReprocessParameters();
     OpenCaptureLog();
     ReadCalibrations();
+    if (settings_.onLogOpen)
+        settings_.onLogOpen({capturedFolder_, [this](const std::string& text) { log_.Log("%s", text.c_str()); }});
     MakeDetectionSlots();
     SetUpChannels();
     OpenTimingLogs();

@@ -120,7 +120,7 @@ void Session::ReadCalibrations() {
             records->Uncalibrated(sessionUT_);
         } else if (os::FileSize(calFolder_ + name) < 2448) {
             // A file whose size cannot be read counts as too short.
-            log_.Both(" =========> CORRUPT Cal file size for camera %d\n\n", camera);
+            log_.Console(" =========> CORRUPT Cal file size for camera %d\n\n", camera);
             records->ReadSite(siteFile_, camera);
             records->Uncalibrated(sessionUT_);
         } else {

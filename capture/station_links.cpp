@@ -43,7 +43,9 @@ void CameraRecords::ReadSite(const std::string& siteFile, int camera) {
     ReadSiteFile4Camera(camera, siteFile, records_->site);
 }
 
-void CameraRecords::ReadCal(const std::string&) {}
+void CameraRecords::ReadCal(const std::string& calPath) {
+    ReadCALfile(calPath, records_->cal, records_->site);
+}
 
 void CameraRecords::Uncalibrated(const os::UtcTime& t) {
     UncalibratedCAL(records_->site.frameRate, t.year, t.month, t.day, t.hour, t.minute, t.second,
@@ -57,7 +59,10 @@ double CameraRecords::SiteFrameRate() const { return records_->site.frameRate; }
 double CameraRecords::Latitude() const { return records_->site.latitude; }
 double CameraRecords::LongitudeWest() const { return records_->site.longitude; }
 
-std::string LatestCalFile(const std::string&, double, const std::string&) { return {}; }
+std::string LatestCalFile(const std::string& calFolder, double julianDate, const std::string& prefix) {
+    std::string name;
+    return LatestCALfile(calFolder, julianDate, prefix, name) == 0 ? name : std::string();
+}
 
 void WriteTimeOffsets(const std::string& path, const std::vector<int>& cameras,
                       const std::vector<const CameraRecords*>& records) {

@@ -19,11 +19,16 @@ function(orvi_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# orvi_tests(NAME [LABELS ...] DEPS ...): the GoogleTest executable of the current folder's
-# tests/ sub-folder. LABELS "parsers" and "threads" select it for the sanitizer builds.
+# orvi_tests(NAME [LABELS ...] DEPS ... [SOURCES ...]): the GoogleTest executable of the current
+# folder's tests/ sub-folder (or of the SOURCES given, relative to the folder). LABELS "parsers"
+# and "threads" select it for the sanitizer builds.
 function(orvi_tests name)
-  cmake_parse_arguments(ARG "" "" "LABELS;DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(ARG "" "" "LABELS;DEPS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  endif()
   if(NOT sources)
     return()
   endif()

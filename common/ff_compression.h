@@ -27,6 +27,17 @@
 // If the writer still holds both sets when a block ends (two blocks behind), Products makes
 // nothing, says so and returns FFproductsWriterBehind; the block is lost, no written data is.
 //
+//   compression thread, frame k handed over:           writer thread, write event set:
+//     MTPcompression_UChar_Compress(.., k, &state);       log MTPcompression_UChar_NextWriteName(&state)
+//     if ((k + 1) % N == 0)                               std::string name;
+//         MTPcompression_UChar_Products(&state);          if (MTPcompression_UChar_FileWrite(&state, &name)
+//         then wait (at most a minute) while the                == FFwriteDone)
+//         write event is still set                            add name to the list of written files
+//     if ((k + 1) % N == 1 && k > N - 3)                  // FFwriteFailed: nothing to hand on
+//         set the write event                             reset the write event
+// The record's own path and name belong to the compression thread (the next block's name);
+// the writer uses only what FileWrite and NextWriteName give it.
+//
 // Speed: the per-frame step has a plain reference kernel and SIMD kernels (SSE2, and AVX2
 // where the processor has it), chosen at run time, that give bit-identical planes and the same
 // tie counter. ORVI_FF_KERNEL=reference|sse2|avx2 forces one (for comparisons).

@@ -11,8 +11,9 @@ namespace ffkernels {
 
 // Adds frame index b (1..N-1) of the block, pixels [start, n), in row-major order. The plain
 // form of the SIMD kernels, also used for their tails.
-inline int32_t UpdatePlanesScalar(const uint8_t* frame, const FFaccumulatorPlanes& a, size_t start, size_t n,
+inline int32_t UpdatePlanesScalar(const uint8_t* frame, const FFaccumulatorPlanes& planes, size_t start, size_t n,
                                   uint8_t b, const int16_t* tieTable, int32_t counter) {
+    const FFaccumulatorPlanes a = planes;  // not aliased by the byte stores below
     uint8_t* l0 = a.largest[0];
     uint8_t* l1 = a.largest[1];
     uint8_t* l2 = a.largest[2];

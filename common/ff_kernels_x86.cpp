@@ -34,8 +34,10 @@ inline int32_t FinishTies(unsigned mask, const FFaccumulatorPlanes& a, size_t i,
 bool HaveSSE2() { return __builtin_cpu_supports("sse2"); }
 bool HaveAVX2() { return __builtin_cpu_supports("avx2"); }
 
-int32_t UpdatePlanesSSE2(const uint8_t* frame, const FFaccumulatorPlanes& a, size_t n, uint8_t b,
+int32_t UpdatePlanesSSE2(const uint8_t* frame, const FFaccumulatorPlanes& planes, size_t n, uint8_t b,
                          const int16_t* tieTable, int32_t counter) {
+    // A local copy: the byte stores below cannot alias it, so its pointers stay in registers.
+    const FFaccumulatorPlanes a = planes;
     const __m128i zero = _mm_setzero_si128();
     const __m128i frameB = _mm_set1_epi8(static_cast<char>(b));
     const __m128i one = _mm_set1_epi8(1);
@@ -88,9 +90,11 @@ int32_t UpdatePlanesSSE2(const uint8_t* frame, const FFaccumulatorPlanes& a, siz
     return UpdatePlanesScalar(frame, a, i, n, b, tieTable, counter);
 }
 
-__attribute__((target("avx2"))) int32_t UpdatePlanesAVX2(const uint8_t* frame, const FFaccumulatorPlanes& a,
+__attribute__((target("avx2"))) int32_t UpdatePlanesAVX2(const uint8_t* frame, const FFaccumulatorPlanes& planes,
                                                          size_t n, uint8_t b, const int16_t* tieTable,
                                                          int32_t counter) {
+    // A local copy: the byte stores below cannot alias it, so its pointers stay in registers.
+    const FFaccumulatorPlanes a = planes;
     const __m256i frameB = _mm256_set1_epi8(static_cast<char>(b));
     const __m256i one = _mm256_set1_epi8(1);
     size_t i = 0;
@@ -159,8 +163,10 @@ inline int32_t FinishPair(const uint8_t* first, const uint8_t* second, const FFa
     return UpdatePlanesScalar(second, a, i, n, static_cast<uint8_t>(b1 + 1), tieTable, counter);
 }
 
-int32_t UpdatePairSSE2(const uint8_t* first, const uint8_t* second, const FFaccumulatorPlanes& a, size_t n,
+int32_t UpdatePairSSE2(const uint8_t* first, const uint8_t* second, const FFaccumulatorPlanes& planes, size_t n,
                        uint8_t b1, const int16_t* tieTable, int32_t counter) {
+    // A local copy: the byte stores below cannot alias it, so its pointers stay in registers.
+    const FFaccumulatorPlanes a = planes;
     const __m128i zero = _mm_setzero_si128();
     const __m128i frame1 = _mm_set1_epi8(static_cast<char>(b1));
     const __m128i frame2 = _mm_set1_epi8(static_cast<char>(b1 + 1));
@@ -231,8 +237,10 @@ int32_t UpdatePairSSE2(const uint8_t* first, const uint8_t* second, const FFaccu
 }
 
 __attribute__((target("avx2"))) int32_t UpdatePairAVX2(const uint8_t* first, const uint8_t* second,
-                                                       const FFaccumulatorPlanes& a, size_t n, uint8_t b1,
+                                                       const FFaccumulatorPlanes& planes, size_t n, uint8_t b1,
                                                        const int16_t* tieTable, int32_t counter) {
+    // A local copy: the byte stores below cannot alias it, so its pointers stay in registers.
+    const FFaccumulatorPlanes a = planes;
     const __m256i frame1 = _mm256_set1_epi8(static_cast<char>(b1));
     const __m256i frame2 = _mm256_set1_epi8(static_cast<char>(b1 + 1));
     const __m256i one = _mm256_set1_epi8(1);

@@ -98,6 +98,7 @@ public:
         frame_.resize(static_cast<size_t>(rows * cols));
     }
     void SetNoSignal(int channel) { signal_[static_cast<size_t>(channel)] = false; }
+    // After n frame times no frame comes any more.
     void StopAfterFrames(int64_t n) { stopAfter_ = n; }
     int64_t FramesDelivered() const { return delivered_; }
 
@@ -108,16 +109,19 @@ public:
     void Start() override { sky_ = std::make_unique<grabbers::sky::SkySource>(config_); }
     void WhileWaiting() override { ++waitingCalls; }
     int WaitFrame(double timeoutMs) override {
-        if (stopAfter_ >= 0 && frameNumber_ >= stopAfter_) {
-            os::SleepMs(timeoutMs);
-            return -1;
-        }
         if (channel_ >= Channels()) {
             channel_ = 0;
             // A consumer that fell behind gets the newest frame, as from a real camera.
             frameNumber_ = std::max(frameNumber_ + 1, sky_->DueFrame());
         }
-        if (channel_ == 0) sky_->WaitForFrame(frameNumber_);
+        if (channel_ == 0) {
+            if (stopAfter_ >= 0 && frameTimes_ >= stopAfter_) {
+                os::SleepMs(timeoutMs);
+                return -1;
+            }
+            ++frameTimes_;
+            sky_->WaitForFrame(frameNumber_);
+        }
         return channel_++;
     }
     const uint8_t* ReadyFrame(int c) override {
@@ -142,6 +146,7 @@ private:
     int64_t frameNumber_ = 0;
     int channel_ = 0;
     int64_t stopAfter_ = -1;
+    int64_t frameTimes_ = 0;
     int64_t delivered_ = 0;
 };
 

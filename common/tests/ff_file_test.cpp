@@ -257,3 +257,19 @@ TEST(FFFileReadDeathTest, AFileWithAWrongNameEndsTheProgramAfterItsSizeIsChecked
     EXPECT_FATAL(MTPcompression_UChar_FileRead(path.c_str(), &state), 1, "FF filename length 15 not 37 or 41");
     EXPECT_FATAL(MTPcompression_UChar_FileValidity(path.c_str()), 1, "FF filename length 15 not 37 or 41");
 }
+
+TEST(FFFileRead, AFileWithTheOlder37CharacterNameReadsWithItsCamera) {
+    TempFolder dir;
+    const char* name = "FF123_20101231_235959_999_0000256.bin";
+    std::string bin = dir / name;
+    WriteWords(bin, Header(4, 6, 8, 256, 123), 96);
+    EXPECT_EQ(MTPcompression_UChar_FileValidity(bin.c_str()), 0);
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    ASSERT_EQ(MTPcompression_UChar_FileRead(bin.c_str(), &state), 0);
+    EXPECT_EQ(state.camera, 123);
+    EXPECT_EQ(state.firstFrame, 256);
+    EXPECT_STREQ(state.name, name);
+    EXPECT_STREQ(state.folder, dir.folder().c_str());
+    MTPcompression_UChar_MemCleanup(&state);
+}

@@ -1,0 +1,142 @@
+#include "capture/grab2255/grab2255_args.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/os/console.h"
+
+namespace grab2255 {
+namespace {
+
+// The whole text must be the number ("%d" would take "12abc" as 12 and "abc" as nothing).
+bool ToInt(const std::string& text, int* value) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    long v = std::strtol(begin, &end, 10);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (end == begin || *end != '\0' || v < -2147483647L || v > 2147483647L) return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+bool ToDouble(const std::string& text, double* value) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    double v = std::strtod(begin, &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (end == begin || *end != '\0') return false;
+    *value = v;
+    return true;
+}
+
+std::string Trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+class Reader {
+public:
+    Reader(const Prompter& prompt, std::string* error) : prompt_(prompt), error_(error) {}
+    ArgumentsStatus status = ArgumentsStatus::Ok;
+
+    void AskInt(const char* prompt, const char* what, int* value) {
+        std::string answer;
+        if (!Ask(prompt, what, &answer)) return;
+        std::fputs("\n", stdout);
+        if (!ToInt(answer, value)) Bad(what, answer);
+    }
+    void AskDouble(const char* prompt, const char* what, double* value) {
+        std::string answer;
+        if (!Ask(prompt, what, &answer)) return;
+        std::fputs("\n", stdout);
+        if (!ToDouble(answer, value)) Bad(what, answer);
+    }
+    void AskFolder(const char* prompt, std::string* value) {
+        std::string answer;
+        if (!Ask(prompt, "the ORVI directory location", &answer)) return;
+        // "%s" takes the first word.
+        answer = Trimmed(answer);
+        *value = answer.substr(0, answer.find_first_of(" \t"));
+        if (value->empty()) {
+            status = ArgumentsStatus::NoAnswer;
+            *error_ = " ERROR ===> No answer for the ORVI directory location\n";
+        }
+    }
+    void TakeInt(const std::string& text, const char* what, int* value) {
+        if (status == ArgumentsStatus::Ok && !ToInt(Trimmed(text), value)) Bad(what, text);
+    }
+    void TakeDouble(const std::string& text, const char* what, double* value) {
+        if (status == ArgumentsStatus::Ok && !ToDouble(Trimmed(text), value)) Bad(what, text);
+    }
+
+private:
+    bool Ask(const char* prompt, const char* what, std::string* answer) {
+        if (status != ArgumentsStatus::Ok) return false;
+        std::optional<std::string> line = prompt_(prompt);
+        if (!line) {
+            status = ArgumentsStatus::NoAnswer;
+            *error_ = std::string("\n ERROR ===> No answer for ") + what +
+                      ": give it on the command line when no one is at the console\n";
+            return false;
+        }
+        *answer = Trimmed(*line);
+        return true;
+    }
+    void Bad(const char* what, const std::string& text) {
+        status = ArgumentsStatus::NotANumber;
+        *error_ = std::string(" ERROR ===> ") + what + " \"" + text + "\" is not a number\n";
+    }
+
+    const Prompter& prompt_;
+    std::string* error_;
+};
+
+const char* const kCameraPrompts[4] = {
+    " Enter the 1st camera number: ", " Enter the 2nd camera number: ",
+    " Enter the 3rd camera number: ", " Enter the 4th camera number: "};
+const char* const kCameraNames[4] = {"the 1st camera number", "the 2nd camera number",
+                                     "the 3rd camera number", "the 4th camera number"};
+
+}  // namespace
+
+std::optional<std::string> ConsolePrompt(const std::string& prompt) {
+    return os::PromptLine(prompt);
+}
+
+ArgumentsStatus ReadArguments(const std::vector<std::string>& args, const Prompter& prompt, Arguments* out,
+                              std::string* error) {
+    Reader r(prompt, error);
+    Arguments a;
+    const size_t n = args.size();
+    const char* flagPrompt = " Enter the archive flag (0=NO, 1=COPY, 2=MOVE, -1=NoDetect): ";
+    const char* processesPrompt = " Enter the number of detection processes: ";
+    const char* durationPrompt = " Enter the duration in +hours or sun elevation in -degrees: ";
+    const char* folderPrompt = " Enter the ORVI directory location (without \\ORVI): ";
+    if (n == 0 || n > 8) {
+        r.AskInt(flagPrompt, "the archive flag", &a.archiveFlag);
+        for (int i = 0; i < 4; ++i) r.AskInt(kCameraPrompts[i], kCameraNames[i], &a.cameras[static_cast<size_t>(i)]);
+        r.AskInt(processesPrompt, "the number of detection processes", &a.processes);
+        r.AskDouble(durationPrompt, "the duration", &a.duration);
+        r.AskFolder(folderPrompt, &a.baseFolder);
+    } else {
+        r.TakeInt(args[0], "the archive flag", &a.archiveFlag);
+        if (n >= 5) {
+            for (int i = 0; i < 4; ++i) r.TakeInt(args[static_cast<size_t>(i) + 1], kCameraNames[i], &a.cameras[static_cast<size_t>(i)]);
+        } else {
+            for (int i = 0; i < 4; ++i) r.AskInt(kCameraPrompts[i], kCameraNames[i], &a.cameras[static_cast<size_t>(i)]);
+        }
+        if (n >= 6) r.TakeInt(args[5], "the number of detection processes", &a.processes);
+        if (n >= 7) r.TakeDouble(args[6], "the duration", &a.duration);
+        if (n == 8) {
+            a.baseFolder = args[7];
+        } else {
+            r.AskFolder(folderPrompt, &a.baseFolder);
+        }
+    }
+    if (r.status == ArgumentsStatus::Ok) *out = a;
+    return r.status;
+}
+
+}  // namespace grab2255

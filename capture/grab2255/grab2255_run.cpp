@@ -1,0 +1,144 @@
+#include "capture/grab2255/grab2255_run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "capture/grab2255/device_frames.h"
+#include "capture/grab2255/grab2255_args.h"
+#include "capture/grab2255/latest_detection.h"
+#include "capture/grab2255/windows_2255.h"
+#include "capture/session.h"
+#include "common/capture_settings.h"
+#include "platform/grabbers/s2255/s2255_choice.h"
+#include "platform/kit/input.h"
+#include "platform/kit/window.h"
+#include "platform/os/clock.h"
+#include "platform/os/fatal.h"
+#include "platform/os/files.h"
+
+namespace grab2255 {
+namespace {
+
+constexpr double kFatalPause = 15.0;
+
+void Console(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+// The session reads its keys (CTRL-P, ENTER) from a descriptor. When the keys come through the
+// window kit (a terminal the kit reads, or an input script), they are passed on through a pipe
+// of our own; keys piped into standard input are read by the session directly.
+class KeyRelay {
+public:
+    KeyRelay() {
+        const char* script = std::getenv("ORVI_INPUT_SCRIPT");
+        bool viaKit = (script != nullptr && *script != '\0') || isatty(STDIN_FILENO);
+        if (viaKit && pipe(fds_) == 0) {
+            fcntl(fds_[1], F_SETFL, fcntl(fds_[1], F_GETFL) | O_NONBLOCK);
+        } else {
+            fds_[0] = fds_[1] = -1;
+        }
+    }
+    ~KeyRelay() {
+        for (int fd : fds_)
+            if (fd >= 0) close(fd);
+    }
+    int Descriptor() const { return fds_[0] >= 0 ? fds_[0] : STDIN_FILENO; }
+    // Passes the keys waiting in the kit on to the session.
+    void Pump() {
+        if (fds_[1] < 0) return;
+        while (std::optional<int> key = kit::ReadKey()) {
+            unsigned char byte = static_cast<unsigned char>(*key == 13 ? '\r' : *key);
+            if (write(fds_[1], &byte, 1) != 1) break;
+        }
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+}  // namespace
+
+int RunGrab2255(int argc, char** argv) {
+    Arguments args;
+    std::string error;
+    std::vector<std::string> words(argv + 1, argv + argc);
+    ArgumentsStatus status = ReadArguments(words, ConsolePrompt, &args, &error);
+    if (status == ArgumentsStatus::NoAnswer) os::FatalExit(error, capture::kExitNoConsoleAnswer, kFatalPause);
+    if (status != ArgumentsStatus::Ok) os::FatalExit(error, capture::kExitLibrary, kFatalPause);
+
+    const std::string programFolder = os::ProgramFolder();
+    // A missing file leaves the reader's own defaults in place.
+    CaptureSettings dongles;
+    ReadSettings2255(dongles, programFolder + "DonglesConfig");
+    const int framesPerFF = dongles.framesPerFF > 0 ? dongles.framesPerFF : 256;
+    const bool pal = dongles.videoFormat == 1 || dongles.videoFormat == 3;
+
+    std::string problems;
+    std::unique_ptr<grabbers::s2255::S2255Sdk> sdk =
+        grabbers::s2255::MakeS2255Sdk(grabbers::s2255::S2255BackendFromEnvironment(), args.cameras, &problems);
+    if (!problems.empty()) std::fprintf(stdout, " ===> Simulated 2255 settings: %s", problems.c_str());
+
+    DeviceFrames device(*sdk);
+    KeyRelay keys;
+    device.SetKeyPump([&keys] { keys.Pump(); });
+    std::unique_ptr<Windows2255> windows;
+    LatestDetection latest;
+    std::string capturedFolder;
+
+    capture::SessionSettings s;
+    s.archiveFlag = args.archiveFlag;
+    s.detectionProcesses = args.processes;
+    s.duration = args.duration;
+    s.baseFolder = args.baseFolder;
+    s.programName = "Sensoray 2255";
+    s.threadVariant = capture::ThreadVariant::Two;
+    s.cameras.assign(args.cameras.begin(), args.cameras.end());
+    s.framesPerBlock = framesPerFF;
+    s.interleave = 2;
+    s.requiredInterleave = 2;
+    s.referenceChannel = 0;
+    // Only the disk estimate and the dropped-frame count use it: a rate of 0 falls back to the
+    // video standard's.
+    s.droppedFrameRate = dongles.frameRate > 0 ? dongles.frameRate : (pal ? 25.0 : 30.0);
+    s.expectedNames = 40800;
+    s.frameTimeoutMs = 60000.0;
+    s.fatalPauseSeconds = kFatalPause;
+    s.mergedNameTime = capture::MergedNameTime::PlannedStart;
+    s.programFolder = programFolder;
+    s.keyDescriptor = keys.Descriptor();
+    device.SetFrameTimeout(s.frameTimeoutMs);
+
+    s.onLogOpen = [&](const capture::SessionOpened& opened) {
+        capturedFolder = opened.capturedFolder;
+        device.SetUp(dongles, args.cameras, opened.logText);
+        windows = std::make_unique<Windows2255>(device.Rows(), device.Cols());
+        device.AttachWindows(windows.get());
+        windows->FirstDisplay(device.Picture());
+        kit::Pause(1000.0);
+        keys.Pump();
+    };
+    s.onDetection = [&](const std::string& name) {
+        if (!windows) return;
+        if (latest.Read(capturedFolder + name, device.Rows(), device.Cols())) windows->PasteDetection(latest.Maxpixel());
+        windows->NextTile();
+    };
+
+    capture::SessionResult result = capture::RunCaptureSession(s, device);
+
+    Console("\n CMU graphics cleanup\n");
+    device.AttachWindows(nullptr);
+    windows.reset();
+    Console("\n Memory release\n");
+    device.Close();
+    sdk.reset();
+    os::SleepMs(1000.0);
+    return result.exitCode;
+}
+
+}  // namespace grab2255

@@ -1,0 +1,8 @@
+#pragma once
+// The grab2255 program: four channels of a Sensoray 2255 captured for a night through the
+// capture session frame, with its windows. Returns the program's exit code.
+namespace grab2255 {
+
+int RunGrab2255(int argc, char** argv);
+
+}  // namespace grab2255

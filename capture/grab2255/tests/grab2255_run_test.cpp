@@ -1,0 +1,215 @@
+// grab2255 as a real process on the simulated 2255.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "capture/grab2255/tests/grab2255_process.h"
+#include "platform/kit/image.h"
+
+namespace grab2255_test {
+namespace {
+
+struct Track {
+    std::vector<std::pair<double, double>> points;  // column, row
+};
+
+// The tracks of a detection file: the segment lines after each camera line.
+std::vector<Track> Tracks(const std::string& text) {
+    std::vector<Track> tracks;
+    std::istringstream in(text);
+    std::string line;
+    std::regex camera(R"(^\d{6} \d{4} \d{4} )");
+    std::regex segment(R"(^(\d{4}\.\d) (\d{4}\.\d\d) (\d{4}\.\d\d) )");
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_search(line, camera)) {
+            tracks.emplace_back();
+        } else if (!tracks.empty() && std::regex_search(line, m, segment)) {
+            tracks.back().points.emplace_back(std::stod(m[2]), std::stod(m[3]));
+        }
+    }
+    return tracks;
+}
+
+std::vector<fs::path> Files(const fs::path& folder, const std::string& prefix) {
+    std::vector<fs::path> found;
+    if (!fs::is_directory(folder)) return found;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+fs::path OnlySession(const fs::path& folder) {
+    auto sessions = Files(folder, "20");
+    return sessions.size() == 1 ? sessions[0] : fs::path();
+}
+
+int Brightest(const kit::Image& image, int x, int y) {
+    int best = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) best = std::max(best, static_cast<int>(image.Pixel(x + dx, y + dy).green));
+    return best;
+}
+
+TEST(Grab2255Run, CapturesThreeChannelsWithSignalAndShowsSkyAndTrack) {
+    TestStation station("grab2255_night");
+    ASSERT_TRUE(station.made) << station.problem;
+    const std::string windows = station.Base() + "windows";
+    fs::create_directories(windows);
+    ChildRun run = station.Start({"1", "101", "102", "103", "104", "2", "0.0015", station.Base()},
+                            {{"ORVI_S2255_SIM_NO_SIGNAL", "3"},
+                             {"ORVI_SKY_TRUTH_LOG", station.Base() + "SkyTruth.txt"},
+                             {"ORVI_SKY_METEOR_INTERVAL_S", "0.7"},
+                             {"ORVI_SKY_FIRST_METEOR_S", "0.2"},
+                             {"ORVI_SPOTTER_CALLLOG", station.Base() + "calls.txt"},
+                             {"ORVI_KIT_SAVE_DIR", windows}});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(" No video signal present for channel 3 in videoChannelSetup2255"), std::string::npos);
+    EXPECT_NE(run.output.find("\n CMU graphics cleanup\n"), std::string::npos);
+
+    fs::path captured = OnlySession(station.root / "ORVI" / "CapturedFiles");
+    fs::path archived = OnlySession(station.root / "ORVI" / "ArchivedFiles");
+    ASSERT_FALSE(captured.empty());
+    ASSERT_FALSE(archived.empty());
+    for (const char* camera : {"FF_000101_", "FF_000102_", "FF_000104_"})
+        EXPECT_GE(Files(captured, camera).size(), 1u) << camera;
+    EXPECT_TRUE(Files(captured, "FF_000103_").empty());
+    std::string log = ReadAll(captured / "CaptureStats.log");
+    EXPECT_NE(log.find(" NO VIDEO SIGNAL on camera channel 3   (# 103)"), std::string::npos);
+    EXPECT_NE(log.find(" Camera 3 had no video signal "), std::string::npos);
+    EXPECT_TRUE(fs::exists(captured / "CameraTimeOffsets.txt"));
+
+    auto merged = Files(archived, "FTPdetectinfo_000101000104_");
+    ASSERT_EQ(merged.size(), 1u);
+    std::vector<Track> tracks = Tracks(ReadAll(merged[0]));
+    ASSERT_FALSE(tracks.empty());
+
+    // The single frame shows the sky: a dark background with bright stars on it.
+    kit::Image single = kit::ReadJpeg(windows + "/Single_Frame_or_Average_of_Video_Feed.jpg");
+    ASSERT_EQ(single.Width(), 320);
+    ASSERT_EQ(single.Height(), 240);
+    std::vector<int> levels;
+    for (int y = 0; y < single.Height(); ++y)
+        for (int x = 0; x < single.Width(); ++x) levels.push_back(single.Pixel(x, y).green);
+    std::sort(levels.begin(), levels.end());
+    int median = levels[levels.size() / 2];
+    EXPECT_GT(median, 10);
+    EXPECT_LT(median, 80);
+    EXPECT_GT(levels[levels.size() - 20], median + 40) << "no stars";
+
+    // The latest detections show the detector's track: every point of a merged track is bright
+    // in one of the eight half-size tiles.
+    kit::Image mosaic = kit::ReadJpeg(windows + "/Latest_Detections.jpg");
+    ASSERT_EQ(mosaic.Width(), 1280);
+    ASSERT_EQ(mosaic.Height(), 480);
+    bool shown = false;
+    std::string seen;
+    for (const Track& t : tracks) {
+        if (t.points.size() < 3) continue;
+        for (int tile = 0; tile < 8 && !shown; ++tile) {
+            int x0 = (tile % 4) * 320, y0 = (tile / 4) * 240;
+            long bright = std::count_if(t.points.begin(), t.points.end(), [&](const auto& p) {
+                return Brightest(mosaic, x0 + static_cast<int>(p.first / 2), y0 + static_cast<int>(p.second / 2)) >
+                       median + 30;
+            });
+            shown = bright * 4 >= static_cast<long>(t.points.size()) * 3;
+            seen += " " + std::to_string(bright) + "/" + std::to_string(t.points.size());
+        }
+    }
+    EXPECT_TRUE(shown) << "no tile shows a merged track; bright points per track and tile:" << seen;
+}
+
+TEST(Grab2255Run, CtrlPTwiceThroughAPipeEndsTheNightInOrder) {
+    TestStation station("grab2255_ctrlp");
+    ASSERT_TRUE(station.made) << station.problem;
+    // Without DonglesConfig.txt the reader's defaults stand: NTSC, 256 frames per FF file.
+    fs::remove(station.root / "bin" / "DonglesConfig.txt");
+    auto start = std::chrono::steady_clock::now();
+    ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "1", station.Base()},
+                            {{"ORVI_SKY_METEOR_INTERVAL_S", "0"}}, "\x10\x10", 40.0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_NE(run.output.find(" Video channel 4 is size 640 x 480 and operates at 30 fps"), std::string::npos);
+    EXPECT_NE(run.output.find(" Are you sure?  Enter CTRL-P again to verify stop capture"), std::string::npos);
+    EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
+    fs::path captured = OnlySession(station.root / "ORVI" / "CapturedFiles");
+    ASSERT_FALSE(captured.empty());
+    EXPECT_EQ(Files(captured, "FTPdetectinfo_000101000104_").size(), 1u);
+}
+
+TEST(Grab2255Run, ADeadGrabberEndsTheNightAtTheWarmUpWithTheFrameTimeOut) {
+    TestStation station("grab2255_dead");
+    ASSERT_TRUE(station.made) << station.problem;
+    // The device stops after 10 frames of each channel, before the 60-frame warm-up is over; a
+    // fast clock makes the minute's time-out short.
+    auto start = std::chrono::steady_clock::now();
+    ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "1", station.Base()},
+                                 {{"ORVI_S2255_SIM_STALL_AFTER", "10"}, {"ORVI_CLOCK_SPEED", "100"}}, "", 40.0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.exitCode, 71) << run.output;
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_NE(run.output.find(" ====> Main: No frame grab complete semaphore on all four channels for 1 minute"),
+              std::string::npos);
+    fs::path captured = OnlySession(station.root / "ORVI" / "CapturedFiles");
+    ASSERT_FALSE(captured.empty());
+    std::string log = ReadAll(captured / "CaptureStats.log");
+    EXPECT_NE(log.find(" channel check "), std::string::npos);
+    EXPECT_NE(log.find("STOPPING CAPTURE"), std::string::npos);
+    EXPECT_TRUE(fs::exists(OnlySession(station.root / "ORVI" / "CapturedFiles") / "CameraTimeOffsets.txt"));
+}
+
+struct StartFailure {
+    const char* what;
+    std::map<std::string, std::string> env;
+    int exitCode;
+    const char* message;
+};
+
+TEST(Grab2255Run, StartUpFailuresEndWithTheirCodes) {
+    const StartFailure cases[] = {
+        {"no device", {{"ORVI_S2255_SIM_DEVICES", "0"}}, 39,
+         " ====> ERROR: No video digitizer device 2255 found on this computer"},
+        {"device not opened", {{"ORVI_S2255_SIM_OPEN_FAILS", "1"}}, 39, "found but it could not be opened"},
+        {"mode refused on channel 2", {{"ORVI_S2255_SIM_FAIL", "S2255_SetMode:2"}}, 42,
+         " ====> ERROR: Unable to set up video channel 2 error code 3"},
+        {"buffers refused on channel 4", {{"ORVI_S2255_SIM_FAIL", "S2255_RegBuffer:4"}}, 44,
+         " ====> ERROR: Unable to set up video channel 4 error code 6"},
+        {"no signal anywhere", {{"ORVI_S2255_SIM_NO_SIGNAL", "1,2,3,4"}}, 74, "No video signal on any channel"},
+        {"no acquisition starts", {{"ORVI_S2255_SIM_FAIL", "S2255_StartAcquire"}}, 74,
+         " ===> ERROR: Could not start continuous grab for channel 1"},
+    };
+    TestStation station("grab2255_fail");
+    ASSERT_TRUE(station.made) << station.problem;
+    for (const StartFailure& c : cases) {
+        ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, c.env, "", 30.0);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
+    }
+}
+
+TEST(Grab2255Run, UnknownVideoFormatFailsChannelOne) {
+    TestStation station("grab2255_format");
+    ASSERT_TRUE(station.made) << station.problem;
+    std::string config = ReadAll(station.root / "bin" / "DonglesConfig.txt");
+    config = std::regex_replace(config, std::regex("PAL = 0"), "PAL = 2");
+    std::ofstream(station.root / "bin" / "DonglesConfig.txt", std::ios::binary) << config;
+    ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, {}, "", 30.0);
+    EXPECT_EQ(run.exitCode, 41) << run.output;
+    EXPECT_NE(run.output.find(" ===> ERROR: videoFormat 2 not implemented in videoChannelSetup2255"), std::string::npos);
+}
+
+TEST(Grab2255Run, APromptWithNobodyToAnswerFailsAtOnce) {
+    TestStation station("grab2255_prompt");
+    ASSERT_TRUE(station.made) << station.problem;
+    ChildRun run = station.Start({"0", "101", "102", "103", "104"}, {}, "", 10.0);
+    EXPECT_EQ(run.exitCode, 79) << run.output;
+    EXPECT_NE(run.output.find(" Enter the ORVI directory location (without \\ORVI): "), std::string::npos);
+    EXPECT_NE(run.output.find("No answer for the ORVI directory location"), std::string::npos);
+    EXPECT_FALSE(fs::exists(station.root / "ORVI" / "CapturedFiles"));
+}
+
+}  // namespace
+}  // namespace grab2255_test

@@ -1,0 +1,56 @@
+// The latest-detections reader: the maxpixel plane of a sound file, and a bad file left alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "capture/grab2255/latest_detection.h"
+#include "common/ff_compression.h"
+#include "common/ff_file.h"
+
+namespace grab2255 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A written FF file of 8 x 12 pixels with a bright pixel at (row 3, col 5).
+std::string WriteFF(const fs::path& folder) {
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    MTPcompression_UChar_MemSetup(8, 12, 8, 101, 1, 2, 30.0, (folder.string() + "/").c_str(), &state);
+    std::vector<uint8_t> frame(8 * 12, 30);
+    for (int f = 0; f < 8; ++f) {
+        frame[3 * 12 + 5] = f == 4 ? 200 : 30;
+        MTPcompression_UChar_Compress(8, 12, frame.data(), f, &state);
+    }
+    MTPcompression_UChar_Products(&state);
+    std::string name;
+    EXPECT_EQ(MTPcompression_UChar_FileWrite(&state, &name), FFwriteDone);
+    MTPcompression_UChar_MemCleanup(&state);
+    return (folder / name).string();
+}
+
+TEST(LatestDetection, ReadsTheMaxpixelPlaneAndLeavesBadFilesWhereTheyAre) {
+    fs::path folder = fs::temp_directory_path() / ("latest_detection_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::string path = WriteFF(folder);
+    LatestDetection latest;
+    ASSERT_TRUE(latest.Read(path, 8, 12));
+    EXPECT_EQ(latest.Maxpixel()[3 * 12 + 5], 200);
+    EXPECT_LT(latest.Maxpixel()[0], 40);
+    const uint8_t* plane = latest.Maxpixel();
+    ASSERT_TRUE(latest.Read(path, 8, 12));
+    EXPECT_EQ(latest.Maxpixel(), plane);  // the same buffer, not a new one per file
+
+    EXPECT_FALSE(latest.Read(path, 480, 640));  // another frame size
+
+    fs::resize_file(path, fs::file_size(path) - 10);
+    EXPECT_FALSE(latest.Read(path, 8, 12));
+    EXPECT_TRUE(fs::exists(path));  // not renamed to .bad: the archive may still want it
+    EXPECT_FALSE(latest.Read((folder / "FF_000101_20261214_000000_000_0000000.bin").string(), 8, 12));
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace grab2255

@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "capture/exit_codes.h"
+#include "capture/prompts.h"
+
+TEST(Prompts, AnswersComeFromAPipeAndAMissingOneEndsTheProgramAtOnce) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    const char answers[] = "2\r\n-12.5\nbase/folder and more\nabc\n";
+    ASSERT_EQ(write(p[1], answers, sizeof answers - 1), static_cast<ssize_t>(sizeof answers - 1));
+    EXPECT_EQ(capture::PromptInt(" Enter the number of detection processes: ", 0, p[0]), 2);
+    EXPECT_DOUBLE_EQ(capture::PromptDouble(" Enter the duration: ", 0, p[0]), -12.5);
+    EXPECT_EQ(capture::PromptWord(" Enter the ORVI directory location: ", 0, p[0]), "base/folder");
+    EXPECT_EQ(capture::PromptInt(" Enter the 1st camera number: ", 0, p[0]), 0);  // not a number reads as 0
+    EXPECT_EXIT(capture::PromptInt(" Enter the 2nd camera number: ", 0, p[0]),
+                testing::ExitedWithCode(capture::kExitNoConsoleAnswer), "");
+    close(p[0]);
+    close(p[1]);
+    EXPECT_STRNE(capture::ExitCodeText(capture::kExitDiskFull), "");
+}

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <set>
+#include <thread>
+
+#include "capture/ff_names.h"
+#include "capture/schedule.h"
+#include "capture/session.h"
+#include "capture/station_links.h"
+#include "capture/tests/station_fixture.h"
+#include "platform/grabbers/sky/sky_cal_file.h"
+#include "platform/os/disk.h"
+
+namespace fs = std::filesystem;
+using capture_test::Lines;
+using capture_test::ReadAll;
+
+namespace {
+
+const std::vector<int> kCameras{101, 102};
+
+std::vector<std::string> FFFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (capture::ParseFFName(e.path().filename().string())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// FF names of the tracks of a detection file, in file order.
+std::vector<std::string> TrackNames(const std::string& path) {
+    std::vector<std::string> names;
+    auto lines = Lines(path);
+    for (size_t i = 11; i + 1 < lines.size(); ++i)
+        if (lines[i] == std::string(55, '-')) names.push_back(capture::TrimRight(lines[i + 1]));
+    return names;
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
+    capture_test::Station station("night", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    // Camera 101 has a calibration from an hour ago; camera 102 has none.
+    grabbers::sky::SkyConfig sky;
+    sky.cameras = kCameras;
+    std::string error;
+    std::string cal = grabbers::sky::WriteSkyCalFile(station.base + "ORVI/Cal/", sky, 0,
+                                                     os::UnixMillisecondsUTC() - 3600000, {75.0, 45.0, 0.25}, &error);
+    ASSERT_FALSE(cal.empty()) << error;
+    // A file without its star table is shorter than any real calibration: pad it to the size
+    // below which a CAL file counts as corrupt.
+    while (fs::file_size(cal) < 2448) std::ofstream(cal, std::ios::app | std::ios::binary) << "\r\n";
+    capture::SessionSettings settings = station.Settings(kCameras);
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    ASSERT_EQ(result.exitCode, capture::kExitNormal);
+
+    // FF files: names of both cameras, the right size and header, each detected once, at idle priority.
+    auto ff = FFFiles(result.capturedFolder);
+    ASSERT_GE(ff.size(), 6u);
+    EXPECT_EQ(result.filesWritten, static_cast<int>(ff.size()));
+    std::set<int> cameras;
+    for (const auto& name : ff) {
+        cameras.insert(capture::ParseFFName(name)->camera);
+        EXPECT_EQ(fs::file_size(result.capturedFolder + name), 36u + 4u * 48u * 64u) << name;
+        std::ifstream in(result.capturedFolder + name, std::ios::binary);
+        int32_t header[9];
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        EXPECT_EQ(header[0], -1);
+        EXPECT_EQ(header[1], 48);
+        EXPECT_EQ(header[2], 64);
+        EXPECT_EQ(header[3], 16);
+        EXPECT_EQ(header[4], capture::ParseFFName(name)->firstFrame);
+        EXPECT_EQ(header[4] % 16, 0);
+        EXPECT_EQ(header[7], 2);
+        EXPECT_EQ(header[8], 30000);
+    }
+    EXPECT_EQ(cameras, (std::set<int>{101, 102}));
+    std::string calls = ReadAll(station.callLog);
+    for (const auto& name : ff) EXPECT_EQ(CountOf(calls, "\"" + result.capturedFolder + name + "\""), 1) << name;
+    EXPECT_EQ(CountOf(calls, "nice=19 sched=idle args=2"), static_cast<int>(ff.size()));
+
+    // The merged file: every subset track, in time order; its FF files copied to the archive.
+    std::string merged = result.archiveFolder + "FTPdetectinfo_000101000102_" + fs::path(result.capturedFolder).parent_path().filename().string() + ".txt";
+    ASSERT_TRUE(fs::exists(merged)) << merged;
+    auto tracks = TrackNames(merged);
+    size_t subsetTracks = TrackNames(result.archiveFolder + "FTPdetectinfo_800001_Subset.txt").size() +
+                          TrackNames(result.archiveFolder + "FTPdetectinfo_800002_Subset.txt").size();
+    EXPECT_EQ(tracks.size(), subsetTracks);
+    EXPECT_GE(tracks.size(), 1u);
+    EXPECT_EQ(result.tracksMerged, static_cast<int>(tracks.size()));
+    EXPECT_EQ(Lines(merged)[0], capture::Format("Meteor Count = %06d", result.tracksMerged));
+    for (size_t i = 1; i < tracks.size(); ++i) EXPECT_LE(tracks[i - 1].substr(10, 19), tracks[i].substr(10, 19));
+    for (const auto& name : tracks) {
+        EXPECT_TRUE(fs::exists(result.archiveFolder + name)) << name;
+        EXPECT_TRUE(fs::exists(result.capturedFolder + name)) << name;  // copied, not moved
+    }
+    EXPECT_LT(FFFiles(result.archiveFolder).size(), ff.size() + 1);
+
+    // Settings copies, time offsets and logs.
+    for (const char* file : {"LASTSETTINGS.txt", "ReprocessParameters.txt", "CameraTimeOffsets.txt", "CaptureStats.log",
+                             "CaptureTimesBlock.log", "CaptureTimesF2F.log"})
+        EXPECT_TRUE(fs::exists(result.archiveFolder + file)) << file;
+    auto offsets = Lines(result.capturedFolder + "CameraTimeOffsets.txt");
+    ASSERT_EQ(offsets.size(), 4u);
+    EXPECT_EQ(offsets[2].substr(0, 17), "101      +0.00   ");
+    std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    EXPECT_NE(log.find("\n Planned duration = 0.000833 hr"), std::string::npos);
+    EXPECT_NE(log.find("CAPTURE HALTED at"), std::string::npos);
+    EXPECT_NE(log.find("Done with Processing"), std::string::npos);
+    EXPECT_EQ(log.find("Cal file for camera 101"), std::string::npos);
+    EXPECT_NE(log.find(" =========> MISSING Cal file for camera 102"), std::string::npos);
+    // Blocks of 16 frames are timed too: the header names their nominal 0.533 s.
+    auto blockLog = Lines(result.capturedFolder + "CaptureTimesBlock.log");
+    ASSERT_GE(blockLog.size(), 27u);
+    EXPECT_EQ(blockLog[0], "FF files that experienced one or more dropped frames re nominal    0.533 sec");
+    EXPECT_EQ(blockLog.back().substr(0, 37), "Number of FF files  >=  20 dropped = ");
+    int timed = 0;
+    for (size_t i = blockLog.size() - 21; i < blockLog.size(); ++i) timed += std::stoi(blockLog[i].substr(37, 12));
+    EXPECT_GE(timed, 2);
+    EXPECT_EQ(result.droppedFrames.size(), 2u);
+}
+
+TEST(CaptureSession, MoveArchivesTheDetectedFilesOutOfTheCapturedFolder) {
+    capture_test::Station station("move", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.archiveFlag = 2;
+    settings.detectionProcesses = 1;
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    ASSERT_EQ(result.exitCode, capture::kExitNormal);
+    auto tracks = TrackNames(result.mergedFile);
+    ASSERT_GE(tracks.size(), 1u);
+    for (const auto& name : tracks) {
+        EXPECT_TRUE(fs::exists(result.archiveFolder + name)) << name;
+        EXPECT_FALSE(fs::exists(result.capturedFolder + name)) << name;
+    }
+    EXPECT_NE(ReadAll(result.capturedFolder + "CaptureStats.log").find(" Moving " + tracks[0] + " file to archive"),
+              std::string::npos);
+}
+
+TEST(CaptureSession, NoDetectorsAndNoArchiveLeaveAHeaderOnlyMergeInTheCapturedFolder) {
+    capture_test::Station station("no_detect", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.archiveFlag = 0;
+    settings.detectionProcesses = 0;
+    settings.duration = 1.0 / 3600.0;
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    ASSERT_EQ(result.exitCode, capture::kExitNormal);
+    EXPECT_EQ(result.archiveFolder, result.capturedFolder);
+    EXPECT_EQ(Lines(result.mergedFile).size(), 11u);
+    EXPECT_EQ(Lines(result.mergedFile)[0], "Meteor Count = 000000");
+    EXPECT_TRUE(fs::exists(result.capturedFolder + "LASTSETTINGS.txt"));
+    EXPECT_FALSE(fs::exists(station.callLog));
+    EXPECT_FALSE(fs::exists(station.base + "ORVI/ArchivedFiles"));
+}
+
+TEST(CaptureSession, WaitsForTheEveningCrossingOnAnOffsetClockAndStopsOnCtrlPTwiceFromAPipe) {
+    capture_test::Station station("evening", kCameras, 45.0, 75.0);
+    // Put the clock three seconds before tonight's crossing of -12 degrees at the site.
+    os::ConfigureClock(0.0, 1.0);
+    os::UtcTime now = os::SystemTimeUTC();
+    double evening = 0.0, morning = 0.0;
+    double lat = 45.0 * 3.141592654 / 180.0, lon = 75.0 * 3.141592654 / 180.0;
+    capture::SunCrossings(now, -12.0, lat, lon, &evening, &morning);
+    double nowJD = capture::JulianDate(now);
+    os::ConfigureClock((evening - nowJD) * 86400.0 - 3.0, 1.0);
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    ASSERT_EQ(write(keys[1], "\x10\x10", 2), 2);  // read only once the capture runs
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = -12.0;
+    settings.keyDescriptor = keys[0];
+    double start = os::ClockSeconds();
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    double waited = os::ClockSeconds() - start;
+    os::ConfigureClock(0.0, 1.0);
+    close(keys[0]);
+    close(keys[1]);
+    EXPECT_EQ(result.exitCode, capture::kExitNormal);
+    EXPECT_GT(device.waitingCalls, 0);
+    EXPECT_GE(waited, 2.0);
+    EXPECT_LT(waited, 60.0);  // stopped by the keys, not at the morning crossing
+    std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    EXPECT_NE(log.find("WAITING for sun to drop lower before capture start at"), std::string::npos);
+    EXPECT_NE(log.find("   End Time = "), std::string::npos);
+    EXPECT_EQ(log.find("CAPTURE HALTED"), std::string::npos);
+}
+
+TEST(CaptureSession, CtrlPThenAnotherKeyContinuesAndCtrlPTwiceStops) {
+    capture_test::Station station("ctrlp", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 60.0 / 3600.0;
+    settings.keyDescriptor = keys[0];
+    std::thread typist([&] {
+        os::SleepMs(800);
+        (void)!write(keys[1], "\x10", 1);
+        os::SleepMs(300);
+        (void)!write(keys[1], "a", 1);
+        os::SleepMs(900);
+        (void)!write(keys[1], "\x10\x10", 2);
+    });
+    double start = os::ClockSeconds();
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    double took = os::ClockSeconds() - start;
+    typist.join();
+    close(keys[0]);
+    close(keys[1]);
+    EXPECT_EQ(result.exitCode, capture::kExitNormal);
+    EXPECT_GT(took, 1.9);
+    EXPECT_LT(took, 30.0);
+    EXPECT_GE(result.filesWritten, 2);
+}
+
+// Early ends: the night is still finished in order and the code says why.
+TEST(CaptureSession, AFrameTimeOutEndsInOrderWithItsOwnCodeAndWritesTheLastBlock) {
+    capture_test::Station station("timeout", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    device.StopAfterFrames(48);  // 3 blocks of 16 for channel 0; channel 1 (staggered by 5) has 2
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 60.0 / 3600.0;
+    settings.frameTimeoutMs = 300.0;
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    EXPECT_EQ(result.exitCode, capture::kExitFrameTimeout);
+    EXPECT_EQ(device.timeouts, 1);
+    // Every complete block is on disk, also one that no later frame launched. Frames the busy
+    // compression thread had to skip (a slow machine) are not counted, so the numbers come from
+    // each channel's counter.
+    auto ff = FFFiles(result.capturedFolder);
+    ASSERT_EQ(result.frameCounters.size(), 2u);
+    bool pendingAtEnd = false;
+    for (int ch = 0; ch < 2; ++ch) {
+        int32_t handed = result.frameCounters[static_cast<size_t>(ch)] + 1;
+        int files = 0;
+        for (const auto& n : ff) files += capture::ParseFFName(n)->camera == kCameras[static_cast<size_t>(ch)];
+        EXPECT_EQ(files, handed / 16) << "channel " << ch;
+        pendingAtEnd = pendingAtEnd || (handed >= 16 && handed % 16 == 0);
+    }
+    EXPECT_TRUE(fs::exists(result.mergedFile));
+    std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    EXPECT_NE(log.find("STOPPING CAPTURE"), std::string::npos);
+    EXPECT_EQ(log.find("Writing the last complete block of channel") != std::string::npos, pendingAtEnd);
+    EXPECT_NE(log.find("no frame from the cameras (exit code 71)"), std::string::npos);
+    EXPECT_NE(log.find("Done with Processing"), std::string::npos);
+}
+
+TEST(CaptureSession, AFullDiskEndsInOrderWithItsOwnCode) {
+    capture_test::Station station("disk", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 60.0 / 3600.0;
+    settings.shortenDurationForDisk = false;
+    const int64_t perFile = 48 * 64 * 4 + 20;
+    os::SetFreeDiskOverride(settings.diskReserveBytes + 3 * perFile);
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    os::SetFreeDiskOverride(std::nullopt);
+    EXPECT_EQ(result.exitCode, capture::kExitDiskFull);
+    EXPECT_GE(result.filesWritten, 3);
+    EXPECT_LE(result.filesWritten, 5);
+    std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    EXPECT_NE(log.find("===> HALTING PROCESS: Disk space is nearly full"), std::string::npos);
+    EXPECT_TRUE(fs::exists(result.mergedFile));
+}
+
+TEST(CaptureSession, NoSignalOnAnyChannelEndsAtOnceWithItsOwnCode) {
+    capture_test::Station station("nosignal", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    device.SetNoSignal(0);
+    device.SetNoSignal(1);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    EXPECT_EQ(result.exitCode, capture::kExitNoSignal);
+    EXPECT_TRUE(FFFiles(result.capturedFolder).empty());
+    EXPECT_TRUE(fs::exists(result.capturedFolder + "CameraTimeOffsets.txt"));
+}
+
+TEST(CaptureSession, AMalformedDetectorRecordIsSkippedAndTheNightGoesOn) {
+    capture_test::Station station("malformed", kCameras);
+    setenv("ORVI_SPOTTER_MALFORMED", "1", 1);
+    setenv("ORVI_SPOTTER_FAULTMATCH", "FF_000102_", 1);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionResult result = capture::RunCaptureSession(station.Settings(kCameras), device);
+    EXPECT_EQ(result.exitCode, capture::kExitNormal);
+    auto tracks = TrackNames(result.mergedFile);
+    for (const auto& name : tracks) EXPECT_EQ(name.substr(0, 10), "FF_000101_");
+    std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    EXPECT_NE(log.find("Skipping malformed detection record"), std::string::npos);
+    EXPECT_NE(log.find("malformed detection records were skipped"), std::string::npos);
+}
+
+TEST(CaptureSession, AHungDetectorIsEndedAfterItsLimitAndTheNightFinishes) {
+    capture_test::Station station("hung", kCameras);
+    setenv("ORVI_SPOTTER_HANG", "1", 1);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.detectorLimitSeconds = 1.0;
+    double start = os::ClockSeconds();
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    EXPECT_LT(os::ClockSeconds() - start, 30.0);
+    EXPECT_EQ(result.exitCode, capture::kExitNormal);
+    EXPECT_EQ(result.tracksMerged, 0);
+    EXPECT_NE(ReadAll(result.capturedFolder + "CaptureStats.log").find("left undetected"), std::string::npos);
+}
+
+TEST(CaptureSession, CameraNumbersThatCannotNameFFFilesAreRefusedAtStart) {
+    capture_test::Station station("camera", {1000000, 102});
+    capture_test::SkyDevice device({1000000, 102}, station.truthLog);
+    capture::SessionSettings settings = station.Settings({1000000, 102});
+    EXPECT_EXIT(capture::RunCaptureSession(settings, device), testing::ExitedWithCode(capture::kExitCameraNumber),
+                "");
+}
+
+TEST(CaptureSession, AnEnterWaitWithNobodyToPressItFailsAtOnce) {
+    capture_test::Station station("enter", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 0.0;
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    close(keys[1]);
+    settings.keyDescriptor = keys[0];
+    EXPECT_EXIT(capture::RunCaptureSession(settings, device), testing::ExitedWithCode(capture::kExitNoConsoleAnswer),
+                "");
+    close(keys[0]);
+}
+
+TEST(CaptureSessionRules, DroppedFramesCountTheStaggerAndFrameNumbersStopBeforeEightDigits) {
+    // Channel 2 of 4 with N = 256 starts at -1 - 2 x 51: 500 counted frames mean 603 handed.
+    EXPECT_EQ(capture::DroppedFrames(30.0, 30.0, 500, 2, 4, 256), static_cast<long>(30.0 * 29.97) - 603);
+    EXPECT_EQ(capture::DroppedFrames(10.0, 25.0, 249, 0, 4, 256), 0);
+    EXPECT_FALSE(capture::FrameNumberWouldOverflow(9999999 - 128, 256));
+    EXPECT_FALSE(capture::FrameNumberWouldOverflow(9999871, 256));   // block 9999872 still has seven digits
+    EXPECT_FALSE(capture::FrameNumberWouldOverflow(10000000, 256));  // inside a block: no new name
+    EXPECT_TRUE(capture::FrameNumberWouldOverflow(10000127, 256));   // block 10000128 would need eight
+}
+
+TEST(CaptureSessionRules, CrossingsArePlacedAroundNow) {
+    struct Case {
+        double now, evening, morning, start, end;
+    } cases[] = {
+        {100.60, 100.95, 100.45, 100.95, 101.45},  // day: wait for the evening, end next morning
+        {100.30, 100.95, 100.45, 100.30, 100.45},  // in the night: start at once, end this morning
+        {100.99, 100.95, 100.45, 100.99, 101.45},  // after the evening crossing: start at once
+    };
+    for (const Case& c : cases) {
+        double start = 0, end = 0;
+        capture::PlaceCrossings(c.now, c.evening, c.morning, &start, &end);
+        EXPECT_DOUBLE_EQ(start, c.start) << c.now;
+        EXPECT_DOUBLE_EQ(end, c.end) << c.now;
+    }
+    os::UtcTime t;
+    capture::Schedule refused = capture::PlanCapture(2461000.5, t, -12.0, 55.0 / 57.29578, 0.0);
+    EXPECT_TRUE(refused.refused);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// A station folder for the simulated 2255, made by code: what the demo night and the grab2255
+// tests run in.
+//
+//   <station>/ORVI/Cal/CameraSites.txt, one camera parameter file per camera, and one CAL file
+//       per camera matching the simulated sky's plate (calibrated an hour before now)
+//   <station>/bin/  DonglesConfig.txt, ReprocessParameters.txt (interleave 2), LASTSETTINGS.txt,
+//       and copies of grab2255 and the stand-in detector spotter
+#include <array>
+#include <string>
+
+namespace station {
+
+struct StationSpec {
+    std::string folder;              // the station folder (created)
+    std::string programsFrom;        // the build's bin/ folder holding grab2255 and spotter
+    std::array<int, 4> cameras{101, 102, 103, 104};
+    int framesPerFF = 256;           // DonglesConfig.txt line 4
+    int videoFormat = 0;             // line 6: 0 NTSC, 1 PAL
+    double latitudeDeg = 45.0;       // north positive
+    double longitudeWestDeg = 75.0;  // west positive
+};
+
+// Makes the station; false with the reason in *error.
+bool MakeStation(const StationSpec& spec, std::string* error);
+
+}  // namespace station
