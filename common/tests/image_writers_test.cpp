@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "child_process.h"
@@ -69,6 +70,16 @@ std::string Expected(int rows, int cols, const char* mode, const std::vector<uin
 // Fatal messages go to stdout; death tests match what the child wrote to stderr.
 void StdoutToStderr() { dup2(2, 1); }
 
+// Room for what the process holds now and 256 MB more: a 2 GB buffer cannot be had.
+void LimitAddressSpace() {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (256u << 20);
+    rlimit space;
+    space.rlim_cur = space.rlim_max = limit;
+    setrlimit(RLIMIT_AS, &space);
+}
+
 }  // namespace
 
 TEST(BmpFileWriteBytes, WidthMultipleOfFourIsUnpaddedWithTheLastRowFirst) {
@@ -131,6 +142,20 @@ TEST(BmpFileWriteBytes, UncreatableFileIsAnErrorExit) {
     uint8_t pixel = 0;
     EXPECT_EXIT((StdoutToStderr(), BmpFileWriteBytes(1, 1, path, &pixel)), testing::ExitedWithCode(1),
                 "Cannot open BMP file .*missing/a.bmp");
+    EXPECT_FALSE(fs::exists(path));
+    fs::remove_all(dir);
+}
+
+TEST(BmpFileWriteBytes, NoMemoryForTheRowsIsAnErrorExitWithoutAFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators do not give memory limits back as bad_alloc";
+#endif
+    const fs::path dir = TempFolder("bmpmemory");
+    const std::string path = (dir / "huge.bmp").string();
+    uint8_t pixel = 0;
+    EXPECT_EXIT((StdoutToStderr(), LimitAddressSpace(), BmpFileWriteBytes(1, 2000000000, path, &pixel)),
+                testing::ExitedWithCode(1),
+                "^ ====> ERROR: Memory for flipped image not allocated in BmpFileWriteBytes \n$");
     EXPECT_FALSE(fs::exists(path));
     fs::remove_all(dir);
 }
