@@ -169,6 +169,26 @@ TEST(TiffFileWriteBytes, LayoutAndPixelsWithAStride) {
     ASSERT_EQ(file.size(), 186u + 20000u);
     EXPECT_EQ(Le32(file, 0), 0x002A4949u);
     EXPECT_EQ(Le32(file, 4), 24u);
+    // Every entry as laid out since the first stations, but for the full strip byte count, the
+    // resolutions, which point at the rational 1/1 in bytes 16 to 23, and the empty description,
+    // held in its entry (eight or sixteen zero bytes make libtiff warn).
+    const uint32_t entries[13][3] = {
+        {256 | 3 << 16, 1, 200}, {257 | 3 << 16, 1, 100}, {258 | 3 << 16, 1, 8},
+        {259 | 3 << 16, 1, 1},   {262 | 3 << 16, 1, 0},   {270 | 2 << 16, 1, 0},
+        {273 | 4 << 16, 1, 186}, {277 | 3 << 16, 1, 1},   {278 | 3 << 16, 1, 100},
+        {279 | 4 << 16, 1, 20000}, {282 | 5 << 16, 1, 16}, {283 | 5 << 16, 1, 16},
+        {296 | 3 << 16, 1, 1}};
+    EXPECT_EQ(file[24] | file[25] << 8, 13);
+    for (int e = 0; e < 13; ++e) {
+        for (int f = 0; f < 3; ++f) {
+            EXPECT_EQ(Le32(file, 26 + 12 * e + 4 * f), entries[e][f]) << "entry " << e << " field " << f;
+        }
+    }
+    EXPECT_EQ(Le32(file, 8), 0u);
+    EXPECT_EQ(Le32(file, 12), 0u);
+    EXPECT_EQ(Le32(file, 16), 1u);
+    EXPECT_EQ(Le32(file, 20), 1u);
+    EXPECT_EQ(Le32(file, 182), 0u);
     std::vector<uint8_t> image;
     for (int r = 0; r < rows; ++r) {
         image.insert(image.end(), buffer.begin() + r * stride, buffer.begin() + r * stride + cols);
