@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <vector>
 
 #include "platform/os/fatal.h"
@@ -56,10 +57,19 @@ void WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
         head.push_back(0);
     }
 
+    // One bottom-up row at a time in place of a whole flipped copy; its memory is still
+    // taken before the file is created, so a failure leaves no file behind.
+    std::vector<uint8_t> row;
+    try {
+        row.assign(rowBytes, 0);
+    } catch (const std::bad_alloc&) {
+        os::FatalExit(" ====> ERROR: Memory for flipped image not allocated in BmpFileWriteBytes ",
+                      1, 5.0);
+    }
+
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) Fail("Cannot open", path);
     bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
-    std::vector<uint8_t> row(rowBytes, 0);
     for (int r = rows - 1; ok && r >= 0; --r) {
         std::copy_n(image + static_cast<size_t>(r) * cols, cols, row.begin());
         ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();

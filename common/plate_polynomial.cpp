@@ -27,7 +27,7 @@ int TermCount(int32_t fitOrder, const char* routine) {
     if (fitOrder == 2) return 6;
     if (fitOrder == 3) return 10;
     char message[128];
-    std::snprintf(message, sizeof message, " fitorder %li not implemented in %s\n",
+    std::snprintf(message, sizeof message, " fitorder %li not implemented in %s",
                   static_cast<long>(fitOrder), routine);
     os::FatalExit(message, 1, 10.0);
 }

@@ -23,7 +23,7 @@ void ReadCALrecord(const std::string& path, CALrecord& cal, CALcameraParameters&
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         char message[600];
-        std::snprintf(message, sizeof message, " Cannot open calibration file %s for reading \n",
+        std::snprintf(message, sizeof message, " Cannot open calibration file %s for reading ",
                       path.c_str());
         os::FatalExit(message, 1, 10.0);
     }
@@ -36,12 +36,12 @@ void ReadCALrecord(const std::string& path, CALrecord& cal, CALcameraParameters&
         break;
     case CALparseStatus::BadFitOrder: {
         char message[128];
-        std::snprintf(message, sizeof message, " fitorder %li is not implemented in ReadCALfile\n",
+        std::snprintf(message, sizeof message, " fitorder %li is not implemented in ReadCALfile",
                       static_cast<long>(cal.fitOrder));
         os::FatalExit(message, 1, 10.0);
     }
     case CALparseStatus::Malformed:
-        os::FatalExit(" Calibration file " + path + " is damaged: " + error + " \n", 1, 10.0);
+        os::FatalExit(" Calibration file " + path + " is damaged: " + error + " ", 1, 10.0);
     }
 
     cal.calPath = path;

@@ -113,6 +113,7 @@ int32_t ReadShowerCalendar(const std::string& path, double jd, IMOshowerRecord* 
 
 int32_t ReadIMOcalendar(double jd, IMOshowerRecord* showers) {
     const int32_t stored = common::ReadShowerCalendar(kCalendarName, jd, showers);
-    if (stored < 0) os::FatalExit(" Cannot open IMOcalendar.txt for reading \n", 1, 10.0);
+    // FatalExit ends the message with its own newline.
+    if (stored < 0) os::FatalExit(" Cannot open IMOcalendar.txt for reading ", 1, 10.0);
     return stored;
 }

@@ -120,9 +120,9 @@ TEST_F(CalReadingTest, UnreadableFilesEndTheProgramNamingThem) {
     common::CALcameraParameters camera;
     const std::string missing = (dir / "missing.txt").string();
     EXPECT_EXIT((::dup2(2, 1), common::ReadCALrecord(missing, cal, camera)),
-                ::testing::ExitedWithCode(1), "Cannot open calibration file .*missing.txt");
+                ::testing::ExitedWithCode(1), "^ Cannot open calibration file [^\n]*missing\\.txt for reading \n$");
     EXPECT_EXIT((::dup2(2, 1), common::ReadCALrecord(bad, cal, camera)),
-                ::testing::ExitedWithCode(1), "fitorder 4 is not implemented in ReadCALfile");
+                ::testing::ExitedWithCode(1), "^ fitorder 4 is not implemented in ReadCALfile\n$");
     EXPECT_EXIT((::dup2(2, 1), common::ReadCALrecord((dir / "cut.txt").string(), cal, camera)),
                 ::testing::ExitedWithCode(1), "cut.txt is damaged: the text ends before");
 }

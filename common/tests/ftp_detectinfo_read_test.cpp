@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/ftp_detectinfo.h"
 #include "common/time_coords.h"
@@ -235,8 +236,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FTPdetectinfoDamaged, testing::ValuesIn(kDamaged
 TEST(FTPdetectinfoReadDeath, UnreadableFileEndsTheProgram) {
     FTPMeteorFileInfo info;
     UniqueCameraList list;
-    EXPECT_EXIT(ReadFTPMeteorFile("/nonexistent/FTPdetectinfo.txt", info, list),
-                testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(ReadFTPMeteorHeader("/nonexistent/FTPdetectinfo.txt", info), testing::ExitedWithCode(1),
-                "");
+    const char* message = "^ Cannot open FTP detection log file /nonexistent/FTPdetectinfo\\.txt for reading \n$";
+    EXPECT_EXIT((::dup2(2, 1), ReadFTPMeteorFile("/nonexistent/FTPdetectinfo.txt", info, list)),
+                testing::ExitedWithCode(1), message);
+    EXPECT_EXIT((::dup2(2, 1), ReadFTPMeteorHeader("/nonexistent/FTPdetectinfo.txt", info)),
+                testing::ExitedWithCode(1), message);
 }

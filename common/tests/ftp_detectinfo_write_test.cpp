@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/ftp_detectinfo.h"
 #include "station_test_files.h"
@@ -173,9 +174,14 @@ TEST(FTPdetectinfoWrite, ReportsFailuresInsteadOfIgnoringThem) {
 }
 
 TEST(FTPdetectinfoWriteDeath, CreateOpenAndSlotFailuresEndTheProgram) {
-    EXPECT_EXIT(OpenFTPMeteorFile("/nonexistent/folder/x.txt", "ff/", "cal/"),
-                testing::ExitedWithCode(62), "");
-    EXPECT_EXIT(OpenFTPMeteorFile("/nonexistent/folder/x.txt", "", ""),
-                testing::ExitedWithCode(61), "");
-    EXPECT_EXIT(OpenFTPMeteorFile(5, "/tmp/x.txt", "ff/", "cal/"), testing::ExitedWithCode(61), "");
+    // The console messages go to stdout; the death test reads stderr.
+    EXPECT_EXIT((::dup2(2, 1), OpenFTPMeteorFile("/nonexistent/folder/x.txt", "ff/", "cal/")),
+                testing::ExitedWithCode(62),
+                "^ Cannot open FTP detection log file /nonexistent/folder/x\\.txt for writing \n$");
+    EXPECT_EXIT((::dup2(2, 1), OpenFTPMeteorFile("/nonexistent/folder/x.txt", "", "")),
+                testing::ExitedWithCode(61),
+                "^ Cannot open FTP log file /nonexistent/folder/x\\.txt for read/write \n$");
+    EXPECT_EXIT((::dup2(2, 1), OpenFTPMeteorFile(5, "/tmp/x.txt", "ff/", "cal/")),
+                testing::ExitedWithCode(61),
+                "^ OpenFTPMeteorFile /tmp/x\\.txt log file 5 out of range \\[0,4\\] \n$");
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "child_process.h"
@@ -68,6 +69,16 @@ std::string Expected(int rows, int cols, const char* mode, const std::vector<uin
 
 // Fatal messages go to stdout; death tests match what the child wrote to stderr.
 void StdoutToStderr() { dup2(2, 1); }
+
+// Room for what the process holds now and 256 MB more: a 2 GB buffer cannot be had.
+void LimitAddressSpace() {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (256u << 20);
+    rlimit space;
+    space.rlim_cur = space.rlim_max = limit;
+    setrlimit(RLIMIT_AS, &space);
+}
 
 }  // namespace
 
@@ -135,6 +146,20 @@ TEST(BmpFileWriteBytes, UncreatableFileIsAnErrorExit) {
     fs::remove_all(dir);
 }
 
+TEST(BmpFileWriteBytes, NoMemoryForTheRowsIsAnErrorExitWithoutAFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators do not give memory limits back as bad_alloc";
+#endif
+    const fs::path dir = TempFolder("bmpmemory");
+    const std::string path = (dir / "huge.bmp").string();
+    uint8_t pixel = 0;
+    EXPECT_EXIT((StdoutToStderr(), LimitAddressSpace(), BmpFileWriteBytes(1, 2000000000, path, &pixel)),
+                testing::ExitedWithCode(1),
+                "^ ====> ERROR: Memory for flipped image not allocated in BmpFileWriteBytes \n$");
+    EXPECT_FALSE(fs::exists(path));
+    fs::remove_all(dir);
+}
+
 TEST(TiffFileWriteBytes, LayoutAndPixelsWithAStride) {
     const fs::path dir = TempFolder("tiff");
     const int rows = 100, cols = 200, stride = 203;
@@ -144,6 +169,26 @@ TEST(TiffFileWriteBytes, LayoutAndPixelsWithAStride) {
     ASSERT_EQ(file.size(), 186u + 20000u);
     EXPECT_EQ(Le32(file, 0), 0x002A4949u);
     EXPECT_EQ(Le32(file, 4), 24u);
+    // Every entry as laid out since the first stations, but for the full strip byte count, the
+    // resolutions, which point at the rational 1/1 in bytes 16 to 23, and the empty description,
+    // held in its entry (eight or sixteen zero bytes make libtiff warn).
+    const uint32_t entries[13][3] = {
+        {256 | 3 << 16, 1, 200}, {257 | 3 << 16, 1, 100}, {258 | 3 << 16, 1, 8},
+        {259 | 3 << 16, 1, 1},   {262 | 3 << 16, 1, 0},   {270 | 2 << 16, 1, 0},
+        {273 | 4 << 16, 1, 186}, {277 | 3 << 16, 1, 1},   {278 | 3 << 16, 1, 100},
+        {279 | 4 << 16, 1, 20000}, {282 | 5 << 16, 1, 16}, {283 | 5 << 16, 1, 16},
+        {296 | 3 << 16, 1, 1}};
+    EXPECT_EQ(file[24] | file[25] << 8, 13);
+    for (int e = 0; e < 13; ++e) {
+        for (int f = 0; f < 3; ++f) {
+            EXPECT_EQ(Le32(file, 26 + 12 * e + 4 * f), entries[e][f]) << "entry " << e << " field " << f;
+        }
+    }
+    EXPECT_EQ(Le32(file, 8), 0u);
+    EXPECT_EQ(Le32(file, 12), 0u);
+    EXPECT_EQ(Le32(file, 16), 1u);
+    EXPECT_EQ(Le32(file, 20), 1u);
+    EXPECT_EQ(Le32(file, 182), 0u);
     std::vector<uint8_t> image;
     for (int r = 0; r < rows; ++r) {
         image.insert(image.end(), buffer.begin() + r * stride, buffer.begin() + r * stride + cols);

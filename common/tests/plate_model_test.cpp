@@ -129,14 +129,14 @@ TEST(PlateModel, FitOrderOutsideOneToThreeEndsTheProgram) {
     ::setenv("ORVI_FATAL_PAUSE_SCALE", "0", 1);
     // The fatal message goes to the console (stdout); the death test reads stderr.
     EXPECT_EXIT((::dup2(2, 1), Polyxy2Standard(cal, 1.0, 1.0, X, Y)), ::testing::ExitedWithCode(1),
-                "fitorder 4 not implemented in Polyxy2Standard");
+                "^ fitorder 4 not implemented in Polyxy2Standard\n$");
     EXPECT_EXIT((::dup2(2, 1), Compute_Inverse_Poly(cal)), ::testing::ExitedWithCode(1),
-                "fitorder 4 not implemented in Compute_Inverse_Poly");
+                "^ fitorder 4 not implemented in Compute_Inverse_Poly\n$");
     EXPECT_EXIT((::dup2(2, 1), Standard2Polyxy(cal, 0.0, 0.0, X, Y)),
-                ::testing::ExitedWithCode(1), "fitorder 4 not implemented in Compute_Inverse_Poly");
+                ::testing::ExitedWithCode(1), "^ fitorder 4 not implemented in Compute_Inverse_Poly\n$");
     cal.inverseValid = 1;
     EXPECT_EXIT((::dup2(2, 1), Standard2Polyxy(cal, 0.0, 0.0, X, Y)),
-                ::testing::ExitedWithCode(1), "fitorder 4 not implemented in Standard2Polyxy");
+                ::testing::ExitedWithCode(1), "^ fitorder 4 not implemented in Standard2Polyxy\n$");
 }
 
 TEST(SvdJacobi, DecomposesASymmetricAndASingularMatrix) {

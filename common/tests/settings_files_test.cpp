@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/camera_time_offsets.h"
 #include "common/capture_settings.h"
@@ -168,6 +169,17 @@ TEST(ReprocessParametersFile, ShortFileKeepsDefaults) {
 
 TEST(ReprocessParametersFileDeath, MissingFileEndsTheProgram) {
     ReprocessParameterRecord p;
-    EXPECT_EXIT(ReadReprocessParameters("/nonexistent/ReprocessParameters.txt", p),
-                testing::ExitedWithCode(1), "");
+    EXPECT_EXIT((::dup2(2, 1), ReadReprocessParameters("/nonexistent/ReprocessParameters.txt", p)),
+                testing::ExitedWithCode(1),
+                "^ Cannot open reprocess parameter file /nonexistent/ReprocessParameters\\.txt for "
+                "reading \n$");
+}
+
+TEST(CameraTimeOffsetsDeath, UncreatableFileEndsTheProgram) {
+    std::vector<CameraSiteRecord> sites(1);
+    std::vector<int32_t> cameras = {1};
+    EXPECT_EXIT((::dup2(2, 1), WriteCameraTimeOffsets("/nonexistent/CameraTimeOffsets.txt", 1,
+                                                      cameras, sites)),
+                testing::ExitedWithCode(1),
+                "^ Cannot open the /nonexistent/CameraTimeOffsets\\.txt file for writing \n$");
 }

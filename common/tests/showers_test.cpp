@@ -209,7 +209,7 @@ TEST_F(ShowerCalendar, ReadIMOcalendarUsesTheWorkingFolderAndEndsWithoutIt) {
             fs::current_path(folder_);
             ReadIMOcalendar(2461000.5, showers);
         },
-        ::testing::ExitedWithCode(1), "Cannot open IMOcalendar.txt for reading");
+        ::testing::ExitedWithCode(1), "^ Cannot open IMOcalendar\\.txt for reading \n$");
     EXPECT_EQ(common::ReadShowerCalendar((folder_ / "IMOcalendar.txt").string(), 2461000.5,
                                          showers),
               -1);

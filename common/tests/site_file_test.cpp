@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -103,11 +104,14 @@ TEST(SiteFileDeath, MissingFilesUnlistedCamerasAndPathsEndTheProgram) {
     testfiles::TempFolder dir;
     std::string sites = WriteSites(dir, false);
     CameraSiteRecord site;
-    EXPECT_EXIT(ReadSiteFile4Camera(999, sites, site), testing::ExitedWithCode(2),
-                "");
-    EXPECT_EXIT(ReadSiteFile4Camera(123, dir.File("none.txt"), site), testing::ExitedWithCode(1), "");
+    // The console messages go to stdout; the death test reads stderr.
+    EXPECT_EXIT((::dup2(2, 1), ReadSiteFile4Camera(999, sites, site)), testing::ExitedWithCode(2),
+                "^ Cannot find camera 999 in the [^\n]*/CameraSites\\.txt file\n$");
+    EXPECT_EXIT((::dup2(2, 1), ReadSiteFile4Camera(123, dir.File("none.txt"), site)),
+                testing::ExitedWithCode(1), "^ Cannot open the [^\n]*/none\\.txt file for reading \n$");
     std::filesystem::remove(dir.File("cam123.txt"));
-    EXPECT_EXIT(ReadSiteFile4Camera(123, sites, site), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT((::dup2(2, 1), ReadSiteFile4Camera(123, sites, site)), testing::ExitedWithCode(1),
+                "^ Cannot open the camera file [^\n]*cam123\\.txt for reading \n$");
     // The parameter file must lie beside CameraSites.txt.
     WriteAll(dir.File("CameraSites.txt"), "h\nh\n000123 45 75 0.1 ..\\..\\etc\\passwd ABC Name\n");
     EXPECT_EXIT(ReadSiteFile4Camera(123, sites, site), testing::ExitedWithCode(1), "");

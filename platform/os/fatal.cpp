@@ -30,7 +30,9 @@ void SetFatalMessageHook(std::function<void(const std::string&)> hook) {
 void FatalExit(const std::string& message, int exitCode, double pauseSeconds) {
     // Held until the process ends, so a second failing thread never interleaves its exit.
     fatalLock.lock();
-    std::fprintf(stdout, "%s\n", message.c_str());
+    // Messages usually carry their own line end; add one only where they do not.
+    bool ended = !message.empty() && message.back() == '\n';
+    std::fprintf(stdout, "%s%s", message.c_str(), ended ? "" : "\n");
     std::fflush(stdout);
     if (fatalHook) fatalHook(message);
     double pause = pauseSeconds * PauseScale();

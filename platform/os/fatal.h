@@ -1,6 +1,7 @@
 #pragma once
-// The one way a program of the suite ends on a fatal failure: print the message, pause so that
-// an operator at the console can read it, and exit with the failure's code.
+// The one way a program of the suite ends on a fatal failure: print the message (with a line end
+// added when it has none), pause so that an operator at the console can read it, and exit with
+// the failure's code.
 //
 // The pause is multiplied by ORVI_FATAL_PAUSE_SCALE (default 1; tests set 0). The routine is
 // safe from any thread: the first caller wins, later callers wait for the exit.

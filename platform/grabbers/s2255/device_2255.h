@@ -21,7 +21,8 @@ using Messages2255 = std::function<void(const std::string&)>;
 // Prints to standard output (the console) when a routine is given no sink.
 void ConsoleMessage2255(const std::string& text);
 
-// One channel, in the record's order.
+// One channel, in the record's order. The device fills the record's buffers until its
+// acquisition is stopped (or the device is closed): the record must outlive that.
 struct Channel2255 {
     S2255Handle handle = 0;
     AcquireEvents* acquireEvents = nullptr;  // set by the start of the acquisition

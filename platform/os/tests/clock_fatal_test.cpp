@@ -3,6 +3,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <unistd.h>
 
 #include "platform/os/clock.h"
 #include "platform/os/fatal.h"
@@ -63,4 +66,12 @@ TEST(Files, RenameReportsFailureWithoutTouchingTheSource) {
     EXPECT_TRUE(os::RenameFile(from, (dir / "a.bad").string()));
     EXPECT_FALSE(os::FileExists(from));
     std::filesystem::remove_all(dir);
+}
+
+TEST(FatalExit, AddsALineEndOnlyWhereTheMessageHasNone) {
+    // The message goes to stdout; the death test reads stderr, so point one at the other.
+    EXPECT_EXIT((dup2(2, 1), os::FatalExit(" Cannot open file x for writing \n", 1, 0.0)),
+                testing::ExitedWithCode(1), "^ Cannot open file x for writing \n$");
+    EXPECT_EXIT((dup2(2, 1), os::FatalExit("no line end", 2, 0.0)), testing::ExitedWithCode(2),
+                "^no line end\n$");
 }

@@ -42,11 +42,12 @@ double Mean(const uint8_t* p, size_t n) { return std::accumulate(p, p + n, 0.0) 
 TEST(Sim2255, RunsTheCaptureSequenceWithAChannelWithoutSignal) {
     SimS2255Settings settings = Quiet();
     settings.signal[2] = false;
+    // Declared first so the device, which fills its buffers until it stops, goes first.
+    Channel2255 ch[4];
     SimS2255 sdk(settings);
     Console console;
     S2255Handle handle = 0;
     ASSERT_EQ(Open2255Device(sdk, handle), 1);
-    Channel2255 ch[4];
     for (int c = 0; c < 4; ++c)
         ASSERT_EQ(videoChannelSetup2255(sdk, c, Settings(0, 0, 1), handle, ch[c], console.Sink()), 0);
     EXPECT_EQ(ch[0].rows, 480);
@@ -85,11 +86,11 @@ TEST(Sim2255, RunsTheCaptureSequenceWithAChannelWithoutSignal) {
 TEST(Sim2255, PalGivesLargerSlowerFrames) {
     SimS2255Settings settings = Quiet();
     settings.standard = kModePal;
+    Channel2255 ch;
     SimS2255 sdk(settings);
     Console console;
     S2255Handle handle = 0;
     ASSERT_EQ(Open2255Device(sdk, handle), 1);
-    Channel2255 ch;
     ASSERT_EQ(videoChannelSetup2255(sdk, 0, Settings(64, 3, 0), handle, ch, console.Sink()), 0);
     EXPECT_EQ(ch.rows, 576);
     EXPECT_EQ(ch.cols, 704);
@@ -152,11 +153,11 @@ TEST(Sim2255, FailingCallsGiveTheRoutinesCodesAndMessages) {
         SimS2255Settings s = Quiet();
         s.failCall = c.failCall;
         s.failChannel = c.failChannel;
+        Channel2255 ch;
         SimS2255 sdk(s);
         Console console;
         S2255Handle handle = 0;
         ASSERT_EQ(Open2255Device(sdk, handle), 1);
-        Channel2255 ch;
         EXPECT_EQ(videoChannelSetup2255(sdk, c.setupChannel, Settings(0, c.videoFormat, 0), handle, ch,
                                         console.Sink()),
                   c.setupCode)
@@ -170,11 +171,11 @@ TEST(Sim2255, FailingCallsGiveTheRoutinesCodesAndMessages) {
     for (const char* call : {"S2255_StartAcquire", "S2255_QueryBuf", "S2255_DqBuf", "S2255_StopAcquire"}) {
         SimS2255Settings s = Quiet();
         s.failCall = call;
+        Channel2255 ch;
         SimS2255 sdk(s);
         Console console;
         S2255Handle handle = 0;
         ASSERT_EQ(Open2255Device(sdk, handle), 1);
-        Channel2255 ch;
         ASSERT_EQ(videoChannelSetup2255(sdk, 1, Settings(0, 0), handle, ch, console.Sink()), 0);
         std::string call_ = call;
         EXPECT_EQ(videoStartContinuousCapture2255(sdk, ch, console.Sink()), call_ == "S2255_StartAcquire" ? 1 : 0);
@@ -199,10 +200,10 @@ TEST(Sim2255, StallsAndLostFrames) {
     {
         SimS2255Settings s = Quiet();
         s.stallAfterFrames = 3;
+        Channel2255 ch;
         SimS2255 sdk(s);
         S2255Handle handle = 0;
         ASSERT_EQ(Open2255Device(sdk, handle), 1);
-        Channel2255 ch;
         ASSERT_EQ(videoChannelSetup2255(sdk, 0, Settings(0, 0), handle, ch, [](const std::string&) {}), 0);
         ASSERT_EQ(videoStartContinuousCapture2255(sdk, ch), 0);
         for (int i = 0; i < 3; ++i) {
@@ -216,10 +217,10 @@ TEST(Sim2255, StallsAndLostFrames) {
         // Every other frame lost by the device; and buffers never given back stop the fills.
         SimS2255Settings s = Quiet();
         s.dropEvery = 2;
+        Channel2255 ch;
         SimS2255 sdk(s);
         S2255Handle handle = 0;
         ASSERT_EQ(Open2255Device(sdk, handle), 1);
-        Channel2255 ch;
         ASSERT_EQ(videoChannelSetup2255(sdk, 0, Settings(0, 0), handle, ch, [](const std::string&) {}), 0);
         ASSERT_EQ(videoStartContinuousCapture2255(sdk, ch), 0);
         while (sdk.FramesFilled(0) + sdk.FramesLost(0) < 14) ch.acquireEvents->WaitAny(100.0);
