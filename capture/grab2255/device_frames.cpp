@@ -200,8 +200,6 @@ void DeviceFrames::Stop() {
     for (int c = 0; c < kChannels; ++c)
         if (acquiring_[static_cast<size_t>(c)]) StopContinuousCapture2255(sdk_, records_[static_cast<size_t>(c)]);
     stopped_ = true;
-    for (int c = 0; c < kChannels; ++c)
-        if (!Signal(c)) logText_(Text("\n Camera %li had no video signal \n\n", static_cast<long>(c + 1)));
     if (windows_ != nullptr && Picture() != nullptr) windows_->FinalDisplay(Picture());
 }
 

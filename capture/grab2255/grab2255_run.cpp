@@ -136,7 +136,6 @@ int RunGrab2255(int argc, char** argv) {
     windows.reset();
     Console("\n Memory release\n");
     device.Close();
-    sdk.reset();
     os::SleepMs(1000.0);
     return result.exitCode;
 }
