@@ -2,7 +2,8 @@
 // A CAL file that matches the simulated sky's plate, for the demo's station folder and for tests
 // that need a camera calibrated against the simulated stars.
 //
-// The file is the station's CAL file (order 1 plate, no star table) named after the camera and
+// The file is the station's CAL file (order 1 plate, with the brightest simulated stars of the
+// field as its star table) named after the camera and
 // the calibration time. The calibration time fixes where the plate centre's RA is; a reader moves
 // it on with the Earth's rotation, as the simulated sky does.
 #include <cstdint>

@@ -144,6 +144,17 @@ TEST(SkySource, StarsFollowThePlateAndTheCalFileCarriesIt) {
         EXPECT_NEAR(read.Xcoef[k], cal.Xcoef[k], 1e-6 * std::fabs(cal.Xcoef[1]));
         EXPECT_NEAR(read.Ycoef[k], cal.Ycoef[k], 1e-6 * std::fabs(cal.Xcoef[1]));
     }
+    // Its star table lists stars that the plate puts where they were drawn, and gives the file
+    // the size the capture programs require of a real CAL file.
+    EXPECT_GE(text.size(), 2448u);
+    ASSERT_GE(read.nstars, 10);
+    for (int i = 0; i < read.nstars; ++i) {
+        const CALstar& star = read.stars[static_cast<size_t>(i)];
+        double col = 0.0, row = 0.0;
+        ASSERT_TRUE(SkyRADecToPixel(cal, star.ra * M_PI / 180.0, star.dec * M_PI / 180.0, col, row));
+        EXPECT_NEAR(col, star.col, 0.3) << "star " << i + 1;  // as the drawn stars above
+        EXPECT_NEAR(row, star.row, 0.3) << "star " << i + 1;
+    }
 }
 
 TEST(SkyCal, WritesOneFilePerCameraAndRefusesBadArguments) {
