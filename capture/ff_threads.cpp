@@ -58,6 +58,7 @@ void Thread_FFcompression(CaptureThreads& shared, int channel) {
         if (v2 && (k % n == 0 || k % n == n - 1))
             shared.log.Both("%s  Compressing frame %d for channel %d\n", Hms().c_str(), k % n, channel);
         c.block.Compress(c.FFdata_ptr.data(), k);
+        if (k % n == 0) shared.pictures.PublishName(channel, c.block.Name());
         if (k > n - 3) {
             if ((k + 1) % n == 0) {
                 if (v2) shared.log.Both("%s  Creating final compression products for channel %d\n", Hms().c_str(), channel);
@@ -70,7 +71,11 @@ void Thread_FFcompression(CaptureThreads& shared, int channel) {
                     c.compressionEvent.Reset();
                     return;
                 }
+                const int64_t made = c.block.State().blocksMade;
                 c.block.Products();
+                // A writer two blocks behind leaves no new products to show.
+                if (c.block.State().blocksMade != made)
+                    shared.pictures.PublishAverage(channel, c.block.AveragePlane(), c.block.Rows(), c.block.Cols());
                 c.blockAwaitingLaunch.store(true);
             } else if ((k + 1) % n == 1 && c.blockAwaitingLaunch.load()) {
                 if (v2) shared.log.Both("%s  Launched FF writing thread for channel %d\n", Hms().c_str(), channel);

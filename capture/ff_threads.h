@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "capture/capture_log.h"
+#include "capture/channel_pictures.h"
 #include "capture/ff_block.h"
 #include "capture/ff_list.h"
 #include "platform/os/events.h"
@@ -58,6 +59,9 @@ struct CaptureThreads {
     std::atomic<int> failure{kNoFailure};
     double writerWaitMs = 60000.0;  // how long a compression thread waits for its writer
     std::vector<std::unique_ptr<CaptureChannel>> channels;
+    // Copies of each channel's newest average plane and current FF name, for the program's
+    // displays (the compression threads publish them).
+    ChannelPictures pictures;
 };
 
 // Thread procedures, one of each per channel.

@@ -29,6 +29,10 @@ public:
     virtual int WaitFrame(double timeoutMs) = 0;
     // The channel's ready frame (rows x cols bytes), or nullptr when it holds none.
     virtual const uint8_t* ReadyFrame(int channel) = 0;
+    // A frame of the channel that the device holds and is not filling now (its first buffer), or
+    // nullptr: at the start of the capture it stands in for the channel's average plane until the
+    // first block ends (ChannelPictures::Seed), so a display has a picture at once.
+    virtual const uint8_t* FirstBuffer(int /*channel*/) { return nullptr; }
     // Gives the channel's frame buffer back to the device.
     virtual void GiveBack(int channel) = 0;
     // The device's own messages when no frame came within the time-out (before the stop).

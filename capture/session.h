@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/channel_pictures.h"
 #include "capture/exit_codes.h"
 #include "capture/ff_threads.h"
 #include "capture/frame_device.h"
@@ -44,6 +45,11 @@ struct SessionOpened {
     std::string capturedFolder;  // ends with '/': where the FF files are written
     // Adds text to the capture log only; valid until RunCaptureSession returns.
     std::function<void(const std::string&)> logText;
+    // Each channel's newest average plane and current FF name, kept by the session for the
+    // program's displays (read-only, thread-safe); valid until RunCaptureSession returns. Empty
+    // until the channels are set up; seeded with each channel's first frame when the capture
+    // starts; then refreshed at every finished block.
+    const ChannelPictures* pictures = nullptr;
 };
 
 struct SessionSettings {

@@ -164,7 +164,8 @@ SessionResult Session::Run() {
     OpenCaptureLog();
     ReadCalibrations();
     if (settings_.onLogOpen)
-        settings_.onLogOpen({capturedFolder_, [this](const std::string& text) { log_.Log("%s", text.c_str()); }});
+        settings_.onLogOpen({capturedFolder_, [this](const std::string& text) { log_.Log("%s", text.c_str()); },
+                             &threads_.pictures});
     MakeDetectionSlots();
     SetUpChannels();
     OpenTimingLogs();
@@ -173,6 +174,7 @@ SessionResult Session::Run() {
     keys_ = std::make_unique<os::ConsoleKeys>(settings_.keyDescriptor);
     device_.Start();
     WaitForStart();
+    SeedPictures();
 
     log_.Console("\n CAPTURE STARTED \n\n\n");
     log_.Both("\n Planned duration = %lf hr \n\n", plannedSeconds_ / 3600.0);

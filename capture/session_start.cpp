@@ -163,6 +163,7 @@ void Session::MakeDetectionSlots() {
 void Session::SetUpChannels() {
     const int channels = device_.Channels();
     const int n = settings_.framesPerBlock;
+    threads_.pictures.Setup(channels);
     for (int i = 0; i < channels; ++i) {
         ChannelFormat format = device_.Format(i);
         formats_.push_back(format);
@@ -276,6 +277,12 @@ void Session::WaitForStart() {
             now = JulianDate(os::SystemTimeUTC());
         }
     }
+}
+
+// Until a channel's first block ends, its first frame stands in for its average plane.
+void Session::SeedPictures() {
+    for (const auto& c : threads_.channels)
+        threads_.pictures.Seed(c->index, device_.FirstBuffer(c->index), c->block.Rows(), c->block.Cols());
 }
 
 }  // namespace capture

@@ -40,6 +40,7 @@ private:
     void StartThreads();
     void PlanAndMeasureDisk();
     void WaitForStart();
+    void SeedPictures();
     [[noreturn]] void Fatal(const std::string& message, int code, bool toLog = true);
 
     // Capture loop (session_loop.cpp).

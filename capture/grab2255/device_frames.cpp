@@ -153,34 +153,14 @@ const uint8_t* DeviceFrames::ReadyFrame(int channel) {
     if (!acquiring_[static_cast<size_t>(channel)]) return nullptr;
     Channel2255& r = records_[static_cast<size_t>(channel)];
     if (videoCheckGrab2255(sdk_, r) != 3) return nullptr;
-    const uint8_t* frame = CurrentFrame2255(r);
-    if (Signal(channel)) SingleFrameStep(channel, frame);
-    return frame;
+    if (Signal(channel)) schedule_.Frame(pictures_, windows_);
+    return CurrentFrame2255(r);
 }
 
-void DeviceFrames::SingleFrameStep(int channel, const uint8_t* frame) {
-    // The selected channel's picture is copied while the program still holds its buffer.
-    if (pendingHalve_ && channel == selected_) {
-        selectedFrame_.assign(frame, frame + static_cast<size_t>(rows_) * static_cast<size_t>(cols_));
-        pendingHalve_ = false;
-    }
-    const long step = framesShown_++ % 1024;
-    if (windows_ == nullptr) return;
-    if (step == 1000) {
-        pendingHalve_ = true;
-    } else if (step == 1010 && !selectedFrame_.empty()) {
-        windows_->ShowSingle(selectedFrame_.data());
-    } else if (step == 1015) {
-        windows_->SingleText(20, 10, Text("Camera %06d", cameras_[static_cast<size_t>(selected_)]));
-    } else if (step == 1020) {
-        for (int i = 1; i <= kChannels; ++i) {
-            int next = (selected_ + i) % kChannels;
-            if (Signal(next)) {
-                selected_ = next;
-                break;
-            }
-        }
-    }
+const uint8_t* DeviceFrames::FirstBuffer(int channel) {
+    if (channel < 0 || channel >= kChannels || !acquiring_[static_cast<size_t>(channel)]) return nullptr;
+    const Channel2255& r = records_[static_cast<size_t>(channel)];
+    return r.bufferMemory.empty() ? nullptr : r.buffers[0];
 }
 
 void DeviceFrames::GiveBack(int channel) {
@@ -200,7 +180,14 @@ void DeviceFrames::Stop() {
     for (int c = 0; c < kChannels; ++c)
         if (acquiring_[static_cast<size_t>(c)]) StopContinuousCapture2255(sdk_, records_[static_cast<size_t>(c)]);
     stopped_ = true;
-    if (windows_ != nullptr && Picture() != nullptr) windows_->FinalDisplay(Picture());
+    if (windows_ == nullptr) return;
+    // Channel 1's average plane; the newest frame only when the channel never had one.
+    std::vector<uint8_t> plane;
+    int rows = 0, cols = 0;
+    if (pictures_ != nullptr && pictures_->AveragePlane(0, &plane, &rows, &cols) && rows == rows_ && cols == cols_)
+        windows_->FinalDisplay(plane.data());
+    else if (Picture() != nullptr)
+        windows_->FinalDisplay(Picture());
 }
 
 void DeviceFrames::Close() {

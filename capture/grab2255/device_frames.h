@@ -11,7 +11,9 @@
 #include <functional>
 #include <string>
 
+#include "capture/channel_pictures.h"
 #include "capture/frame_device.h"
+#include "capture/grab2255/single_frame_schedule.h"
 #include "common/capture_settings.h"
 #include "platform/grabbers/s2255/device_2255.h"
 
@@ -42,6 +44,8 @@ public:
     const uint8_t* Picture();
 
     void AttachWindows(Windows2255* windows) { windows_ = windows; }
+    // The session's copies of each channel's average plane and FF name, for the single frame.
+    void AttachPictures(const capture::ChannelPictures* pictures) { pictures_ = pictures; }
     // Called wherever the device waits, so that keys typed into the windows reach the session.
     void SetKeyPump(std::function<void()> pump) { keyPump_ = std::move(pump); }
     // The session's time-out for the warm-up waits.
@@ -52,6 +56,7 @@ public:
     void Start() override;
     void WhileWaiting() override;
     int WaitFrame(double timeoutMs) override;
+    const uint8_t* FirstBuffer(int channel) override;
     const uint8_t* ReadyFrame(int channel) override;
     void GiveBack(int channel) override;
     void OnFrameTimeout() override;
@@ -64,7 +69,6 @@ private:
     void Drain(int channel);
     void DrainAll();
     bool WarmUp(double timeoutMs);
-    void SingleFrameStep(int channel, const uint8_t* frame);
     void Pump() {
         if (keyPump_) keyPump_();
     }
@@ -84,11 +88,8 @@ private:
     bool warmUpFailed_ = false;  // the first frame wait then reports the time-out
     bool stopped_ = false;
 
-    // The single-frame schedule: one step per frame of a channel with signal.
-    long framesShown_ = 0;
-    int selected_ = 0;
-    bool pendingHalve_ = false;
-    std::vector<uint8_t> selectedFrame_;
+    const capture::ChannelPictures* pictures_ = nullptr;
+    SingleFrameSchedule schedule_{kChannels, [this](int c) { return Signal(c); }};
 };
 
 }  // namespace grab2255

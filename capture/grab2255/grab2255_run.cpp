@@ -116,6 +116,7 @@ int RunGrab2255(int argc, char** argv) {
 
     s.onLogOpen = [&](const capture::SessionOpened& opened) {
         capturedFolder = opened.capturedFolder;
+        device.AttachPictures(opened.pictures);
         device.SetUp(dongles, args.cameras, opened.logText);
         windows = std::make_unique<Windows2255>(device.Rows(), device.Cols());
         device.AttachWindows(windows.get());

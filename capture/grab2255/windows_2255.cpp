@@ -56,8 +56,21 @@ Windows2255::~Windows2255() { Close(); }
 void Windows2255::ShowSingle(const uint8_t* frame) {
     if (!single_) return;
     Decimate2x2255(frame, rows_, cols_, half_.data());
-    image_.FillFromGrey(half_.data(), (cols_ + 1) / 2, (rows_ + 1) / 2);
-    single_->DrawImage(image_, 0, 0);
+    LoadSingle();
+    ShowLoadedSingle();
+}
+
+bool Windows2255::HalveSingle(const capture::ChannelPictures& pictures, int channel) {
+    int rows = 0, cols = 0;
+    if (!pictures.AveragePlane(channel, &plane_, &rows, &cols) || rows != rows_ || cols != cols_) return false;
+    Decimate2x2255(plane_.data(), rows_, cols_, half_.data());
+    return true;
+}
+
+void Windows2255::LoadSingle() { singleImage_.FillFromGrey(half_.data(), (cols_ + 1) / 2, (rows_ + 1) / 2); }
+
+void Windows2255::ShowLoadedSingle() {
+    if (single_ && singleImage_.Width() > 0) single_->DrawImage(singleImage_, 0, 0);
 }
 
 void Windows2255::SingleText(int x, int y, const std::string& text) {

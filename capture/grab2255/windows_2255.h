@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/channel_pictures.h"
 #include "platform/kit/image.h"
 #include "platform/kit/window.h"
 
@@ -21,6 +22,12 @@ public:
 
     // The frame (rows x cols), halved, in the single-frame window.
     void ShowSingle(const uint8_t* frame);
+    // The single frame in three steps (the capture's schedule): the channel's average plane
+    // halved into the single-frame image (false, and the image kept, when the channel has no
+    // plane of the program's frame size), the image loaded for drawing, and shown.
+    bool HalveSingle(const capture::ChannelPictures& pictures, int channel);
+    void LoadSingle();
+    void ShowLoadedSingle();
     // Writes a line of text on the single-frame window in the current pen and font.
     void SingleText(int x, int y, const std::string& text);
     // The first display: the frame with "Capture" and "4-Channel 2255", the grey mosaic.
@@ -35,6 +42,8 @@ public:
     void Close();
 
     int TilesDrawn() const { return tilesDrawn_; }
+    // The single-frame window, to look at (nullptr once closed).
+    const kit::Window* SingleWindow() const { return single_.get(); }
 
 private:
     void ShowMosaic();
@@ -44,7 +53,9 @@ private:
     std::vector<uint8_t> half_;     // the single-frame image
     std::vector<uint8_t> tiles_;    // the latest-detections mosaic, 2 x cols by rows
     std::vector<uint8_t> grey_;     // rows x cols of 32, to clear the mosaic's tiles
-    kit::Image image_;
+    std::vector<uint8_t> plane_;    // a copy of the average plane being halved
+    kit::Image singleImage_;        // the single-frame image, loaded
+    kit::Image image_;              // the mosaic, loaded
     int tilesDrawn_ = 0;
 };
 

@@ -22,6 +22,7 @@ struct Threads {
     Threads(const std::string& name, capture::ThreadVariant variant, int channels, const std::string& ffFolder = "")
         : dir(capture_test::TempFolder(name)), folder(dir.string() + "/"), shared(variant, list, log) {
         log.Open(folder + "CaptureStats.log");
+        shared.pictures.Setup(channels);
         for (int i = 0; i < channels; ++i) {
             auto c = std::make_unique<capture::CaptureChannel>();
             c->index = i;
@@ -77,6 +78,43 @@ TEST(CaptureThreads, ABlockIsWrittenOneFrameAfterItEndsAndListedOnce) {
         EXPECT_EQ(logText.find("Thread_FFcompression channel index = 0") != std::string::npos, !v2);
         EXPECT_EQ(logText.find("finished writing " + names[0]) != std::string::npos, v2);
     }
+}
+
+TEST(CaptureThreads, TheDisplayCopiesFollowTheFinishedBlockAndTheCurrentName) {
+    Threads t("threads_pictures", capture::ThreadVariant::Two, 1);
+    const capture::ChannelPictures& pictures = t.shared.pictures;
+    std::vector<uint8_t> seed(60, 200);
+    t.shared.pictures.Seed(0, seed.data(), 6, 10);
+    ASSERT_TRUE(capture::StartCaptureThreads(t.shared, 1));
+    std::vector<uint8_t> plane;
+    int rows = 0, cols = 0;
+    t.Feed(0, 1);  // frame 0 names the first block; the seed still stands for its average
+    ASSERT_TRUE(pictures.AveragePlane(0, &plane, &rows, &cols));
+    EXPECT_EQ(plane, seed);
+    EXPECT_EQ(pictures.BlocksShown(0), 0);
+    const std::string first = pictures.CurrentName(0);
+    EXPECT_TRUE(capture::ParseFFName(first)) << first;
+
+    t.Feed(0, kN);  // frames 1..8: the first block ends, the second is named and launches it
+    t.WaitForWrites();
+    auto names = t.list.Names();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], first);
+    const std::string second = pictures.CurrentName(0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, t.shared.channels[0]->block.Name());
+
+    // The plane shown is the written file's average plane, and a later seed does not replace it.
+    FFcompressionState read;
+    MTPcompression_UChar_MemReset(&read);
+    ASSERT_EQ(MTPcompression_UChar_FileRead((t.folder + first).c_str(), &read), 0);
+    t.shared.pictures.Seed(0, seed.data(), 6, 10);
+    ASSERT_TRUE(pictures.AveragePlane(0, &plane, &rows, &cols));
+    EXPECT_EQ(pictures.BlocksShown(0), 1);
+    ASSERT_EQ(rows * cols, 60);
+    EXPECT_EQ(plane, std::vector<uint8_t>(read.avepixel, read.avepixel + 60));
+    EXPECT_NE(plane, seed);
+    MTPcompression_UChar_MemCleanup(&read);
 }
 
 TEST(CaptureThreads, AFrameHandedWhileTheThreadIsBusyIsDroppedAndNotCounted) {

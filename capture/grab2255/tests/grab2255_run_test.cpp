@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 
 #include "capture/grab2255/tests/grab2255_process.h"
+#include "common/ff_file.h"
 #include "platform/kit/image.h"
 
 namespace grab2255_test {
@@ -98,6 +100,26 @@ TEST(Grab2255Run, CapturesThreeChannelsWithSignalAndShowsSkyAndTrack) {
     EXPECT_GT(median, 10);
     EXPECT_LT(median, 80);
     EXPECT_GT(levels[levels.size() - 20], median + 40) << "no stars";
+
+    // At the end it shows channel 1's average plane, halved: that of camera 101's last block,
+    // away from the closing words.
+    auto ff101 = Files(captured, "FF_000101_");
+    ASSERT_FALSE(ff101.empty());
+    FFcompressionState last;
+    MTPcompression_UChar_MemReset(&last);
+    ASSERT_EQ(MTPcompression_UChar_FileRead(ff101.back().c_str(), &last), 0);
+    ASSERT_EQ(last.rows, 480);
+    ASSERT_EQ(last.cols, 640);
+    long compared = 0, off = 0;
+    for (int y = 0; y < single.Height(); ++y) {
+        if (y >= 50 && y < 130) continue;  // "Capture Completed", "FINISHING PROCESSING"
+        for (int x = 0; x < single.Width(); ++x, ++compared) {
+            int want = last.avepixel[2 * y * 640 + 2 * x];
+            off += std::abs(single.Pixel(x, y).green - want) > 6 ? 1 : 0;
+        }
+    }
+    MTPcompression_UChar_MemCleanup(&last);
+    EXPECT_LT(off * 100, compared) << off << " of " << compared << " pixels differ from the average plane";
 
     // The latest detections show the detector's track: every point of a merged track is bright
     // in one of the eight half-size tiles.
