@@ -257,6 +257,56 @@ TEST(CaptureSession, AFrameTimeOutEndsInOrderWithItsOwnCodeAndWritesTheLastBlock
     EXPECT_NE(log.find("Done with Processing"), std::string::npos);
 }
 
+// A device whose first buffers hold a flat picture of its own (70 + channel).
+class SeededSkyDevice : public capture_test::SkyDevice {
+public:
+    using SkyDevice::SkyDevice;
+    const uint8_t* FirstBuffer(int channel) override {
+        first_.assign(48 * 64, static_cast<uint8_t>(70 + channel));
+        firsts_.push_back(first_);
+        return firsts_.back().data();
+    }
+
+private:
+    std::vector<uint8_t> first_;
+    std::vector<std::vector<uint8_t>> firsts_;
+};
+
+TEST(CaptureSession, TheProgramSeesTheFirstFramesUntilTheFirstBlocksEndThenTheirAveragesAndNames) {
+    capture_test::Station station("pictures", kCameras);
+    SeededSkyDevice device(kCameras, station.truthLog);
+    device.StopAfterFrames(64);  // up to four blocks of 16 on channel 0
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 60.0 / 3600.0;
+    settings.frameTimeoutMs = 300.0;
+    const capture::ChannelPictures* pictures = nullptr;
+    settings.onLogOpen = [&](const capture::SessionOpened& opened) { pictures = opened.pictures; };
+    std::vector<uint8_t> plane, atFirstFrame, atLastFrame;
+    std::string nameAtLastFrame;
+    long blocksAtLastFrame = 0;
+    int rows = 0, cols = 0;
+    settings.onFrame = [&](int channel) {
+        if (channel != 0 || pictures == nullptr) return;
+        if (!pictures->AveragePlane(0, &plane, &rows, &cols)) return;
+        if (atFirstFrame.empty()) atFirstFrame = plane;
+        atLastFrame = plane;
+        blocksAtLastFrame = pictures->BlocksShown(0);
+        nameAtLastFrame = pictures->CurrentName(0);
+    };
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    EXPECT_EQ(result.exitCode, capture::kExitFrameTimeout);
+    ASSERT_NE(pictures, nullptr);
+    EXPECT_EQ(atFirstFrame, std::vector<uint8_t>(48 * 64, 70));
+    ASSERT_GE(blocksAtLastFrame, 1);
+    EXPECT_EQ(rows * cols, 48 * 64);
+    EXPECT_NE(atLastFrame, atFirstFrame);
+    // The name shown is one the channel writes (or would write, were its block complete).
+    auto fields = capture::ParseFFName(nameAtLastFrame);
+    ASSERT_TRUE(fields) << nameAtLastFrame;
+    EXPECT_EQ(fields->camera, 101);
+    EXPECT_EQ(fields->firstFrame % 16, 0);
+}
+
 TEST(CaptureSession, AFullDiskEndsInOrderWithItsOwnCode) {
     capture_test::Station station("disk", kCameras);
     capture_test::SkyDevice device(kCameras, station.truthLog);
