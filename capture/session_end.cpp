@@ -137,8 +137,8 @@ void Session::Archive() {
 void Session::WriteOffsets() {
     std::vector<const CameraRecords*> records;
     for (const auto& r : cameras_) records.push_back(r.get());
-    WriteTimeOffsets(capturedFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records);
-    WriteTimeOffsets(archiveFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records);
+    WriteTimeOffsets(capturedFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records, log_);
+    WriteTimeOffsets(archiveFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records, log_);
 }
 
 int Session::ExitCodeFor(EndCause cause) const {
