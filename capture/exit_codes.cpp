@@ -14,6 +14,7 @@ const char* ExitCodeText(int code) {
         case kExitEvent: return "Capture failed: thread event not created";
         case kExitLogFile: return "Capture failed: log file cannot be opened";
         case kExitMergeOpen: return "Capture failed: subset file cannot be merged";
+        case kExitMergeWrite: return "Capture failed: merged detection file not written";
         case kExitFrameTimeout: return "Capture ended early: no frame from the cameras";
         case kExitDiskFull: return "Capture ended early: disk full";
         case kExitWriterTimeout: return "Capture ended early: FF file writes too slow";

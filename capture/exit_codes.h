@@ -17,7 +17,9 @@ enum ExitCode : int {
     kExitLock = 19,
     kExitEvent = 20,
     kExitLogFile = 22,
-    kExitMergeOpen = 51,
+    // The merge failed (the night is still archived as far as it goes).
+    kExitMergeOpen = 51,          // a subset file could not be read: its slot's tracks are missing
+    kExitMergeWrite = 62,         // the merged file could not be created or completely written
     // Early ends (the capture ran, the night's results are merged and archived).
     kExitFrameTimeout = 71,       // no frame arrived within the program's frame time-out
     kExitDiskFull = 72,           // the written FF files reached the disk capacity

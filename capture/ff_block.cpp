@@ -22,7 +22,7 @@ void FFBlock::Compress(const uint8_t* frame, int32_t frameNumber) {
     MTPcompression_UChar_Compress(state_->rows, state_->cols, frame, frameNumber, state_.get());
 }
 
-void FFBlock::Products() { MTPcompression_UChar_Products(state_.get()); }
+bool FFBlock::Products() { return MTPcompression_UChar_Products(state_.get()) != FFproductsWriterBehind; }
 
 bool FFBlock::Write(std::string* written, std::string* error) const {
     std::string path = WriterPath();

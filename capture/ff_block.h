@@ -25,7 +25,8 @@ public:
     // Adds frame number frameNumber (0, 1, 2, ... of the stream); frame 0 of a block names it.
     void Compress(const uint8_t* frame, int32_t frameNumber);
     // Turns the finished block into the four planes and takes the writer's copy of its name.
-    void Products();
+    // False when the writer still holds both product sets: the block is not made (lost).
+    bool Products();
     // Writes the oldest finished block; true with its bare name in *written, false with the
     // reason when it cannot be written (a partly written file is removed).
     bool Write(std::string* written, std::string* error) const;

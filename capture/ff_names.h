@@ -6,17 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "common/ff_file.h"
+
 namespace capture {
 
-struct FFNameFields {
-    int camera = 0;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
-    int firstFrame = 0;
-};
+using FFNameFields = common::FFNameFields;
 
 // The name's fields when it is a bare 41-character FF name (no folder, no separator, nothing
 // after ".bin"); otherwise nothing.
-std::optional<FFNameFields> ParseFFName(const std::string& name);
+inline std::optional<FFNameFields> ParseFFName(const std::string& name) { return common::ParseFFName(name); }
 
 // Trailing blanks, CR and LF removed (names in detection files are padded to 38 characters).
 std::string TrimRight(const std::string& text);

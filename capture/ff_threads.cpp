@@ -64,18 +64,25 @@ void Thread_FFcompression(CaptureThreads& shared, int channel) {
                 if (v2) shared.log.Both("%s  Creating final compression products for channel %d\n", Hms().c_str(), channel);
                 // The planes are shared with the writer: the previous block must be on disk
                 // before this block's products overwrite them.
-                if (!WaitForWriter(shared, c)) {
-                    LogWriterTimeout(shared, channel);
+                bool writerReady = WaitForWriter(shared, c);
+                if (!writerReady) LogWriterTimeout(shared, channel);
+                std::string blockName = c.block.Name();
+                if (writerReady && !c.block.Products()) {
+                    // The writer still holds both blocks: this one is lost, which a capture
+                    // must not do quietly; it stops as when the writer is too slow.
+                    shared.log.Both("%s  Compression thread channel %d: FF writer still holds two blocks, "
+                                    "block %s lost\n",
+                                    Hms().c_str(), channel, blockName.c_str());
+                    shared.log.Both("Exiting program.\n");
+                    writerReady = false;
+                }
+                if (!writerReady) {
                     shared.failure.store(kWriterTimedOut);
                     ClearRunFlag(shared);
                     c.compressionEvent.Reset();
                     return;
                 }
-                const int64_t made = c.block.State().blocksMade;
-                c.block.Products();
-                // A writer two blocks behind leaves no new products to show.
-                if (c.block.State().blocksMade != made)
-                    shared.pictures.PublishAverage(channel, c.block.AveragePlane(), c.block.Rows(), c.block.Cols());
+                shared.pictures.PublishAverage(channel, c.block.AveragePlane(), c.block.Rows(), c.block.Cols());
                 c.blockAwaitingLaunch.store(true);
             } else if ((k + 1) % n == 1 && c.blockAwaitingLaunch.load()) {
                 if (v2) shared.log.Both("%s  Launched FF writing thread for channel %d\n", Hms().c_str(), channel);

@@ -1,12 +1,13 @@
 #include "capture/merge.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <fstream>
 #include <memory>
 
+#include "capture/exit_codes.h"
 #include "capture/ff_names.h"
+#include "common/ftp_detectinfo.h"
 
 namespace capture {
 namespace {
@@ -147,59 +148,70 @@ private:
     int skipped_ = 0;
 };
 
-void WriteTrack(std::FILE* out, const Track& t) {
-    std::string text(55, '-');
-    text += "\n";
-    text += Format("%-38s\n", t.ffName.c_str());
-    text += Format("%-27s\n", t.calName.c_str());
-    text += Format("%06li %04li %04li %07.2lf %05.1lf %05.1lf %05.1lf %05.1lf %06.1lf %06.1lf\n",
-                   t.camera, t.meteor, t.segments, t.fps, t.hnr, t.mle, t.bin, t.pixPerFrame,
-                   t.rho, t.phi);
-    for (const auto& g : t.segment)
-        text += Format("%06.1lf %07.2lf %07.2lf %06.2lf %06.2lf %06.2lf %06.2lf %06li\n", g.frame,
-                       g.col, g.row, g.ra, g.dec, g.az, g.el, g.intensity);
-    WriteCrLf(out, text);
+// The merged file's slot of the common writer (the capture program writes one file at a time).
+constexpr int32_t kMergeSlot = 0;
+
+void ToRecord(const Track& t, const FFNameFields& name, FTPMeteorRecord& r) {
+    r.ffName = t.ffName;
+    r.calName = t.calName;
+    r.year = name.year;
+    r.month = name.month;
+    r.day = name.day;
+    r.hour = name.hour;
+    r.minute = name.minute;
+    r.second = name.second;
+    r.millisecond = name.millisecond;
+    r.camera = static_cast<int32_t>(t.camera);
+    r.meteorNumber = static_cast<int32_t>(t.meteor);
+    r.frameRate = t.fps;
+    r.hnr = t.hnr;
+    r.mle = t.mle;
+    r.bin = t.bin;
+    r.pixelsPerFrame = t.pixPerFrame;
+    r.rho = t.rho;
+    r.phi = t.phi;
+    r.segments = static_cast<int32_t>(std::min<size_t>(t.segment.size(), FTPMaxSegments));
+    for (int32_t k = 0; k < r.segments; ++k) {
+        const Track::Segment& g = t.segment[static_cast<size_t>(k)];
+        r.frame[k] = g.frame;
+        r.column[k] = g.col;
+        r.row[k] = g.row;
+        r.ra[k] = g.ra;
+        r.dec[k] = g.dec;
+        r.azimuth[k] = g.az;
+        r.elevation[k] = g.el;
+        r.intensity[k] = static_cast<int32_t>(g.intensity);
+    }
 }
 
 }  // namespace
 
-std::string DetectInfoHeader(const std::string& ffFolder, const std::string& calFolder) {
-    std::time_t now = std::time(nullptr);
-    char when[64] = "";
-    ctime_r(&now, when);  // brings its own line feed
-    std::string hyphens(53, '-');
-    std::string text = "Meteor Count = 000000\n";
-    text += hyphens + "\n";
-    text += Format("Processed with FTP %3.1lf on %s", 2.3, when);
-    text += hyphens + "\n";
-    text += "FF  folder = " + ffFolder + "\n";
-    text += "CAL folder = " + calFolder + "\n";
-    text += hyphens + "\n";
-    text += "FF  file processed\n";
-    text += "CAL file processed\n";
-    text += "Cam# Meteor# #Segments fps hnr mle bin Pix/fm Rho Phi\n";
-    text += "Per segment:  Frame# Col Row RA Dec Azim Elev Inten\n";
-    return text;
-}
-
-bool MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const std::string& mergedPath,
-                      const std::string& ffFolder, const std::string& calFolder, CaptureLog& log,
-                      MergeResult* result, std::string* failed) {
-    *result = MergeResult{};
+MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const std::string& mergedPath,
+                             const std::string& ffFolder, const std::string& calFolder, CaptureLog& log) {
+    MergeResult result;
     std::vector<std::unique_ptr<Cursor>> cursors;
     for (const std::string& path : subsetFiles) {
-        cursors.push_back(std::make_unique<Cursor>(path, log));
-        if (!cursors.back()->Open()) {
-            *failed = path;
-            return false;
+        auto cursor = std::make_unique<Cursor>(path, log);
+        if (cursor->Open()) {
+            cursors.push_back(std::move(cursor));
+            continue;
         }
+        log.Both(" Cannot open file %s for reading \n", path.c_str());
+        log.Both(" Thus could not merge detectinfo files \n");
+        log.Both(" ===> The tracks of the other detection files are merged without it\n");
+        result.exitCode = kExitMergeOpen;
     }
-    std::FILE* out = std::fopen(mergedPath.c_str(), "wb");
-    if (out == nullptr) {
-        *failed = mergedPath;
-        return false;
-    }
-    WriteCrLf(out, DetectInfoHeader(ffFolder, calFolder));
+    std::string error;
+    const bool open = CreateFTPMeteorFile(kMergeSlot, mergedPath, ffFolder, calFolder, &error);
+    bool writing = open;
+    auto writeFailed = [&] {
+        log.Log("%s\n", error.c_str());  // the writer has shown it on the console
+        log.Both(" ===> The merged detection file %s is not complete\n", mergedPath.c_str());
+        result.exitCode = kExitMergeWrite;
+        writing = false;
+    };
+    if (!writing) writeFailed();
+    auto record = std::make_unique<FTPMeteorRecord>();
     std::string last = "FF_999999_20000101_000000_000_0000000.bin";
     for (;;) {
         Cursor* next = nullptr;
@@ -207,21 +219,29 @@ bool MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const std::st
             if (c->HasTrack() && (next == nullptr || c->Time() < next->Time())) next = c.get();
         if (next == nullptr) break;
         const Track& t = next->Current();
-        WriteTrack(out, t);
-        ++result->tracks;
+        if (writing) {
+            if (t.segment.size() > static_cast<size_t>(FTPMaxSegments))
+                log.Both(" ===> Track %ld of %s has %ld segments, the first %d are kept\n", t.meteor,
+                         t.ffName.c_str(), t.segments, FTPMaxSegments);
+            *record = FTPMeteorRecord{};
+            ToRecord(t, *ParseFFName(t.ffName), *record);
+            if (WriteFTPMeteorRecord(kMergeSlot, *record, &error))
+                ++result.tracks;
+            else
+                writeFailed();
+        }
         if (t.ffName != last) {
             bool listed = false;
-            for (const auto& n : result->archiveList) listed = listed || n == t.ffName;
-            if (!listed) result->archiveList.push_back(t.ffName);
+            for (const auto& n : result.archiveList) listed = listed || n == t.ffName;
+            if (!listed) result.archiveList.push_back(t.ffName);
             last = t.ffName;
         }
         next->Advance();
     }
-    for (auto& c : cursors) result->skippedRecords += c->Skipped();
-    std::fseek(out, 0, SEEK_SET);
-    std::fprintf(out, "Meteor Count = %06li", static_cast<long>(result->tracks));
-    std::fclose(out);
-    return true;
+    for (auto& c : cursors) result.skippedRecords += c->Skipped();
+    // The count line and the close are checked as well: a full disk shows up there last.
+    if (open && !CloseFTPMeteorFile(kMergeSlot, result.tracks, &error) && writing) writeFailed();
+    return result;
 }
 
 }  // namespace capture

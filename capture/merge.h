@@ -3,9 +3,15 @@
 // merged into one FTPdetectinfo file ordered by the start time of each track's FF file (ties
 // go to the lower slot), and the list of FF files that have detections, for the archive.
 //
-// Every track is carried whole, whatever its number of segments, and any number of slots may
-// take part. A record that does not follow the format (a detector that died half-way through a
-// write, a malformed line) is skipped and logged, and the merge goes on with the next record.
+// Any number of slots may take part. A record that does not follow the format (a detector that
+// died half-way through a write, a malformed line) is skipped and logged, and the merge goes on
+// with the next record. The merged file is written through the common FTPdetectinfo writer, so
+// a track keeps at most FTPMaxSegments segments, as every reader of the file does.
+//
+// A failure never ends the program here: a subset file that cannot be read leaves its slot out,
+// a merged file that cannot be created or written (a full disk) is reported, and the archive
+// list is still made from every readable record, so that the night's FF files with detections
+// are archived. The result's exit code tells the session the merge failed.
 #include <string>
 #include <vector>
 
@@ -14,19 +20,13 @@
 namespace capture {
 
 struct MergeResult {
-    int tracks = 0;
+    int tracks = 0;          // tracks written to the merged file
     int skippedRecords = 0;
+    int exitCode = 0;        // 0, kExitMergeOpen or kExitMergeWrite
     std::vector<std::string> archiveList;  // bare FF names, each once, in merged order
 };
 
-// Creates mergedPath with the FTPdetectinfo header (FF folder, CAL folder) and merges the
-// subset files into it. False (with *failed = the subset path) when a subset file cannot be
-// opened; nothing is merged then.
-bool MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const std::string& mergedPath,
-                      const std::string& ffFolder, const std::string& calFolder, CaptureLog& log,
-                      MergeResult* result, std::string* failed);
-
-// The FTPdetectinfo header block of a new file (eleven lines, "Meteor Count = 000000").
-std::string DetectInfoHeader(const std::string& ffFolder, const std::string& calFolder);
+MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const std::string& mergedPath,
+                             const std::string& ffFolder, const std::string& calFolder, CaptureLog& log);
 
 }  // namespace capture

@@ -78,13 +78,9 @@ void Session::Merge() {
     log_.Both("\n Combining %d Detectinfo files into %s\n", static_cast<int>(pool_->Slots()), name.c_str());
     std::vector<std::string> subsets;
     for (size_t s = 0; s < pool_->Slots(); ++s) subsets.push_back(pool_->Slot(s).subsetFile);
-    MergeResult merged;
-    std::string failed;
     result_.mergedFile = archiveFolder_ + name;
-    if (!MergeSubsetFiles(subsets, result_.mergedFile, archiveFolder_, calFolder_, log_, &merged, &failed)) {
-        log_.Both(" Cannot open file %s for reading \n", failed.c_str());
-        Fatal(" Thus could not merge detectinfo files \n", kExitMergeOpen);
-    }
+    MergeResult merged = MergeSubsetFiles(subsets, result_.mergedFile, archiveFolder_, calFolder_, log_);
+    mergeFailure_ = merged.exitCode;
     if (merged.skippedRecords > 0)
         log_.Both(" ===> %d malformed detection records were skipped\n", merged.skippedRecords);
     result_.tracksMerged = merged.tracks;
@@ -137,8 +133,8 @@ void Session::Archive() {
 void Session::WriteOffsets() {
     std::vector<const CameraRecords*> records;
     for (const auto& r : cameras_) records.push_back(r.get());
-    WriteTimeOffsets(capturedFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records);
-    WriteTimeOffsets(archiveFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records);
+    WriteTimeOffsets(capturedFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records, log_);
+    WriteTimeOffsets(archiveFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records, log_);
 }
 
 int Session::ExitCodeFor(EndCause cause) const {
@@ -198,6 +194,9 @@ SessionResult Session::Run() {
 
     result_.filesWritten = threads_.writtenCount.load();
     result_.exitCode = ExitCodeFor(cause);
+    // An early end is the first failure of the night and keeps its code; a failed merge of an
+    // otherwise good night must not pass for one either.
+    if (result_.exitCode == kExitNormal) result_.exitCode = mergeFailure_;
     if (result_.exitCode != kExitNormal)
         log_.Both("\n ===> %s (exit code %d)\n", ExitCodeText(result_.exitCode), result_.exitCode);
     log_.Both("\n Done with Processing \n");

@@ -2,9 +2,9 @@
 // channels, threads, the schedule and the wait for the start.
 #include <cmath>
 
-#include "capture/merge.h"
-#include "common/dialogs.h"
 #include "capture/session_state.h"
+#include "common/dialogs.h"
+#include "common/ftp_detectinfo.h"
 #include "platform/os/disk.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
@@ -143,10 +143,8 @@ void Session::MakeDetectionSlots() {
     log_.Both(" Memory allocated for child processing in Main \n");
     for (int s = 0; s < p; ++s) {
         std::string subset = archiveFolder_ + Format("FTPdetectinfo_%06d_Subset.txt", settings_.slotNumberBase + s);
-        if (std::FILE* f = std::fopen(subset.c_str(), "wb")) {
-            WriteCrLf(f, DetectInfoHeader(archiveFolder_, calFolder_));
-            std::fclose(f);
-        }
+        // A file that cannot be made is reported by the existence test below.
+        if (CreateFTPMeteorFile(0, subset, archiveFolder_, calFolder_)) CloseFTPMeteorFile(0, 0);
         pool_->AddSlot(subset);
     }
     for (size_t s = 0; s < pool_->Slots(); ++s) {

@@ -74,6 +74,7 @@ private:
     std::unique_ptr<DetectorPool> pool_;
     std::unique_ptr<os::ConsoleKeys> keys_;
     int channelsWithSignal_ = 0;
+    int mergeFailure_ = 0;  // the merge's exit code, 0 when it succeeded
     int rows_ = 0, cols_ = 0;
 
     Schedule plan_;

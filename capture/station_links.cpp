@@ -64,12 +64,14 @@ std::string LatestCalFile(const std::string& calFolder, double julianDate, const
     return LatestCALfile(calFolder, julianDate, prefix, name) == 0 ? name : std::string();
 }
 
-void WriteTimeOffsets(const std::string& path, const std::vector<int>& cameras,
-                      const std::vector<const CameraRecords*>& records) {
+bool WriteTimeOffsets(const std::string& path, const std::vector<int>& cameras,
+                      const std::vector<const CameraRecords*>& records, CaptureLog& log) {
     std::vector<int32_t> numbers(cameras.begin(), cameras.end());
     std::vector<CameraSiteRecord> sites;
     for (const CameraRecords* r : records) sites.push_back(r->Get().site);
-    WriteCameraTimeOffsets(path, static_cast<int32_t>(numbers.size()), numbers, sites);
+    if (WriteCameraTimeOffsets(path, static_cast<int32_t>(numbers.size()), numbers, sites)) return true;
+    log.Both(" ===> Cannot write %s: the camera time offsets are not saved\n", path.c_str());
+    return false;
 }
 
 }  // namespace capture

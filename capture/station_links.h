@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_log.h"
 #include "platform/os/clock.h"
 
 namespace capture {
@@ -48,7 +49,9 @@ private:
 // The newest CAL file of a camera not later than julianDate, named by prefix; empty when none.
 std::string LatestCalFile(const std::string& calFolder, double julianDate, const std::string& prefix);
 
-void WriteTimeOffsets(const std::string& path, const std::vector<int>& cameras,
-                      const std::vector<const CameraRecords*>& records);
+// Writes CameraTimeOffsets.txt at path. A file that cannot be written or closed (a full disk)
+// is reported in the log and on the console, and gives false.
+bool WriteTimeOffsets(const std::string& path, const std::vector<int>& cameras,
+                      const std::vector<const CameraRecords*>& records, CaptureLog& log);
 
 }  // namespace capture

@@ -14,6 +14,7 @@
 // The full reader renames a bad file from ".bin" to ".bad" (except for code 1); the validity
 // check never renames.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/ff_compression.h"
@@ -31,6 +32,23 @@ void MTPcompression_UChar_FilenameBuild(FFcompressionState* state, int32_t frame
 void MTPcompression_UChar_FilenameParse(const char* path, int32_t* year, int32_t* month, int32_t* day,
                                         int32_t* hour, int32_t* minute, int32_t* second,
                                         int32_t* millisecond, int32_t* camera, int32_t* firstFrame);
+
+namespace common {
+
+// The fields of an FF name.
+struct FFNameFields {
+    int32_t camera = 0;
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    int32_t firstFrame = 0;
+};
+
+// Strict, non-fatal check of a bare FF name, for names that come from outside (detector
+// output, command lines) and may end up in paths: exactly the 41-character form (or, with
+// acceptOlderForm, also the 37-character one), digits only in the fields, nothing before "FF"
+// or after ".bin", a plausible month, day and time of day. Nothing when the name is anything else.
+std::optional<FFNameFields> ParseFFName(const std::string& name, bool acceptOlderForm = false);
+
+}  // namespace common
 
 constexpr int FFwriteDone = 0;     // the file is complete on disk: hand its name on
 constexpr int FFwriteFailed = 1;   // short write, full disk or failed close: the partial file is

@@ -75,3 +75,46 @@ void MTPcompression_UChar_FilenameParse(const char* path, int32_t* year, int32_t
     *millisecond = static_cast<int32_t>(v[7]);
     *firstFrame = static_cast<int32_t>(v[8]);
 }
+
+namespace common {
+namespace {
+
+bool Digits(const std::string& s, size_t from, size_t count, int32_t* value) {
+    int32_t v = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+std::optional<FFNameFields> ParseFFName(const std::string& name, bool acceptOlderForm) {
+    // FF_000123_20181022_031505_123_0012544.bin, or FF123_20181022_031505_123_0012544.bin
+    size_t cameraDigits;
+    if (name.size() == 41 && name.compare(0, 3, "FF_") == 0 && name[9] == '_')
+        cameraDigits = 6;
+    else if (acceptOlderForm && name.size() == 37 && name.compare(0, 2, "FF") == 0 && name[5] == '_')
+        cameraDigits = 3;
+    else
+        return std::nullopt;
+    // Offset of the date field; the rest of the name is laid out the same in both forms.
+    const size_t d = name.size() - 31;
+    if (name[d + 8] != '_' || name[d + 15] != '_' || name[d + 19] != '_' ||
+        name.compare(d + 27, 4, ".bin") != 0)
+        return std::nullopt;
+    FFNameFields f;
+    bool ok = Digits(name, d - 1 - cameraDigits, cameraDigits, &f.camera) && Digits(name, d, 4, &f.year) &&
+              Digits(name, d + 4, 2, &f.month) && Digits(name, d + 6, 2, &f.day) &&
+              Digits(name, d + 9, 2, &f.hour) && Digits(name, d + 11, 2, &f.minute) &&
+              Digits(name, d + 13, 2, &f.second) && Digits(name, d + 16, 3, &f.millisecond) &&
+              Digits(name, d + 20, 7, &f.firstFrame);
+    if (!ok || f.month < 1 || f.month > 12 || f.day < 1 || f.day > 31 || f.hour > 23 || f.minute > 59 ||
+        f.second > 60)
+        return std::nullopt;
+    return f;
+}
+
+}  // namespace common

@@ -99,6 +99,13 @@ int32_t OpenFTPMeteorFile(const std::string& path, const std::string& ffFolder,
 int32_t OpenFTPMeteorFile(int32_t slot, const std::string& path, const std::string& ffFolder,
                           const std::string& calFolder);
 
+// Creates the file (truncating) with its eleven header lines as the slot's current output file,
+// as OpenFTPMeteorFile does with folders given, but never ends the program: false, with the
+// reason in *error, when the file cannot be created or its header cannot be written (a full
+// disk). For owners that must finish their work after such a failure.
+bool CreateFTPMeteorFile(int32_t slot, const std::string& path, const std::string& ffFolder,
+                         const std::string& calFolder, std::string* error = nullptr);
+
 // Appends one track record to the slot's current output file (at most FTPMaxSegments segment
 // lines). Does not flush or touch the count line. False, with the reason in *error, when no
 // file is open in the slot or the write fails.

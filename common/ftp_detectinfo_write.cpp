@@ -54,6 +54,41 @@ void SetError(std::string* error, const std::string& text) {
     std::printf("%s\n", text.c_str());
 }
 
+// Creates the slot's file with its header; the caller holds slotLock and the slot is free.
+bool CreateLocked(int32_t slot, const std::string& path, const std::string& ffFolder,
+                  const std::string& calFolder) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    std::vector<std::string> header = {
+        "Meteor Count = 000000",
+        kHeaderRule,
+        Format("Processed with FTP %3.1f on %s", FTPFormatVersion, LocalCtime().c_str()),
+        kHeaderRule,
+        "FF  folder = " + ffFolder,
+        "CAL folder = " + calFolder,
+        kHeaderRule,
+        "FF  file processed",
+        "CAL file processed",
+        "Cam# Meteor# #Segments fps hnr mle bin Pix/fm Rho Phi",
+        "Per segment:  Frame# Col Row RA Dec Azim Elev Inten",
+    };
+    if (!WriteLines(file, header) || std::fflush(file) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    slotFiles[slot] = file;
+    slotPaths[slot] = path;
+    return true;
+}
+
+// Closes whatever file the slot still holds: a slot holds one file at a time.
+void FreeSlot(int32_t slot) {
+    if (slotFiles[slot] != nullptr) {
+        std::fclose(slotFiles[slot]);
+        slotFiles[slot] = nullptr;
+    }
+}
+
 }  // namespace
 
 int32_t OpenFTPMeteorFile(const std::string& path, const std::string& ffFolder,
@@ -65,37 +100,13 @@ int32_t OpenFTPMeteorFile(int32_t slot, const std::string& path, const std::stri
                           const std::string& calFolder) {
     CheckSlot(slot, path);
     std::lock_guard<std::mutex> guard(slotLock);
-    if (slotFiles[slot] != nullptr) {
-        std::fclose(slotFiles[slot]);  // a slot holds one file at a time
-        slotFiles[slot] = nullptr;
-    }
+    FreeSlot(slot);
 
     if (!ffFolder.empty() || !calFolder.empty()) {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) {
+        if (!CreateLocked(slot, path, ffFolder, calFolder)) {
             os::FatalExit(Format(" Cannot open FTP detection log file %s for writing ", path.c_str()),
                           62, 10.0);
         }
-        std::vector<std::string> header = {
-            "Meteor Count = 000000",
-            kHeaderRule,
-            Format("Processed with FTP %3.1f on %s", FTPFormatVersion, LocalCtime().c_str()),
-            kHeaderRule,
-            "FF  folder = " + ffFolder,
-            "CAL folder = " + calFolder,
-            kHeaderRule,
-            "FF  file processed",
-            "CAL file processed",
-            "Cam# Meteor# #Segments fps hnr mle bin Pix/fm Rho Phi",
-            "Per segment:  Frame# Col Row RA Dec Azim Elev Inten",
-        };
-        if (!WriteLines(file, header) || std::fflush(file) != 0) {
-            std::fclose(file);
-            os::FatalExit(Format(" Cannot open FTP detection log file %s for writing ", path.c_str()),
-                          62, 10.0);
-        }
-        slotFiles[slot] = file;
-        slotPaths[slot] = path;
         return 0;
     }
 
@@ -121,6 +132,22 @@ int32_t OpenFTPMeteorFile(int32_t slot, const std::string& path, const std::stri
     slotFiles[slot] = file;
     slotPaths[slot] = path;
     return count;
+}
+
+bool CreateFTPMeteorFile(int32_t slot, const std::string& path, const std::string& ffFolder,
+                         const std::string& calFolder, std::string* error) {
+    if (slot < 0 || slot >= FTPOutputSlots) {
+        SetError(error, Format(" ERROR: FTPdetectinfo slot %d out of range [0,%d] for %s", slot,
+                               FTPOutputSlots - 1, path.c_str()));
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(slotLock);
+    FreeSlot(slot);
+    if (!CreateLocked(slot, path, ffFolder, calFolder)) {
+        SetError(error, Format(" Cannot open FTP detection log file %s for writing ", path.c_str()));
+        return false;
+    }
+    return true;
 }
 
 bool WriteFTPMeteorRecord(const FTPMeteorRecord& record, std::string* error) {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "capture/detection.h"
-#include "capture/merge.h"
 #include "common/ff_file.h"
+#include "common/ftp_detectinfo.h"
 #include "platform/os/clock.h"
 #include "capture/tests/test_support.h"
 
@@ -45,7 +45,8 @@ struct PoolFixture {
     }
     std::string Subset(int slot) {
         std::string path = folder + capture::Format("FTPdetectinfo_%06d_Subset.txt", 800001 + slot);
-        std::ofstream(path, std::ios::binary) << capture::DetectInfoHeader(folder, folder);
+        EXPECT_TRUE(CreateFTPMeteorFile(0, path, folder, folder));
+        EXPECT_TRUE(CloseFTPMeteorFile(0, 0));
         return path;
     }
 };

@@ -159,6 +159,23 @@ TEST(CaptureThreads, AWriterThatDoesNotFinishStopsTheCaptureInsteadOfTheProgram)
     EXPECT_NE(logText.find("Exiting program."), std::string::npos);
 }
 
+TEST(CaptureThreads, ABlockTheWriterHasNoRoomForIsLoggedAndStopsTheCapture) {
+    Threads t("threads_behind", capture::ThreadVariant::One, 1);
+    auto& c = *t.shared.channels[0];
+    // Both product sets are taken and none is written: the next block has nowhere to go.
+    ASSERT_TRUE(c.block.Products());
+    ASSERT_TRUE(c.block.Products());
+    ASSERT_TRUE(c.compressionThread.Start([&t] { capture::Thread_FFcompression(t.shared, 0); }));
+    t.Feed(0, kN);
+    ASSERT_TRUE(c.compressionThread.Join(5000));
+    EXPECT_FALSE(t.shared.run.Running());
+    EXPECT_EQ(t.shared.failure.load(), capture::kWriterTimedOut);
+    std::string logText = capture_test::ReadAll(t.folder + "CaptureStats.log");
+    EXPECT_NE(logText.find("Compression thread channel 0: FF writer still holds two blocks, block FF_000101_"),
+              std::string::npos);
+    EXPECT_NE(logText.find(" lost\r\n"), std::string::npos);
+}
+
 TEST(CaptureThreads, AFileThatCannotBeWrittenStopsTheCaptureInOrder) {
     Threads t("threads_fail", capture::ThreadVariant::Two, 1, "/nonexistent/folder/");
     ASSERT_TRUE(capture::StartCaptureThreads(t.shared, 1));

@@ -3,14 +3,15 @@
 #include "capture/capture_log.h"
 #include "capture/ff_names.h"
 #include "capture/merge.h"
+#include "capture/exit_codes.h"
 #include "capture/tests/test_support.h"
+#include "common/ftp_detectinfo.h"
 
 namespace fs = std::filesystem;
 using capture_test::Lines;
 
 namespace {
 
-std::string Header() { return capture::DetectInfoHeader("/x/", "/cal/"); }
 
 std::string Record(const std::string& ff, int meteor, int segments) {
     std::string text = std::string(55, '-') + "\n";
@@ -21,7 +22,12 @@ std::string Record(const std::string& ff, int meteor, int segments) {
     return text;
 }
 
-void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+// A subset file as the program creates it, with the detector's records appended.
+void Write(const fs::path& path, const std::string& records) {
+    ASSERT_TRUE(CreateFTPMeteorFile(0, path.string(), "/x/", "/cal/"));
+    ASSERT_TRUE(CloseFTPMeteorFile(0, 0));
+    std::ofstream(path, std::ios::binary | std::ios::app) << records;
+}
 
 const std::string kEarly = "FF_000101_20240101_220000_000_0000256.bin";
 const std::string kMiddle = "FF_000102_20240101_220500_000_0000512.bin";
@@ -56,29 +62,30 @@ TEST(Merge, OrdersBySlotTimeAndCarriesWholeTracks) {
     fs::path dir = capture_test::TempFolder("merge");
     // Slot 0: early and late tracks; slot 1: a tie with slot 0's late track and a long track;
     // slot 2: header only.
-    Write(dir / "s0.txt", Header() + Record(kEarly, 1, 3) + Record(kLate, 1, 2));
-    Write(dir / "s1.txt", Header() + Record(kMiddle, 1, 600) + Record(kLate, 2, 1));
-    Write(dir / "s2.txt", Header());
+    Write(dir / "s0.txt", Record(kEarly, 1, 3) + Record(kLate, 1, 2));
+    Write(dir / "s1.txt", Record(kMiddle, 1, 600) + Record(kLate, 2, 1));
+    Write(dir / "s2.txt", "");
     capture::CaptureLog log;
-    capture::MergeResult result;
-    std::string failed;
-    ASSERT_TRUE(capture::MergeSubsetFiles({(dir / "s0.txt").string(), (dir / "s1.txt").string(),
-                                           (dir / "s2.txt").string()},
-                                          (dir / "merged.txt").string(), "/ff/", "/cal/", log, &result, &failed));
+    capture::MergeResult result = capture::MergeSubsetFiles(
+        {(dir / "s0.txt").string(), (dir / "s1.txt").string(), (dir / "s2.txt").string()},
+        (dir / "merged.txt").string(), "/ff/", "/cal/", log);
+    EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.tracks, 4);
     EXPECT_EQ(result.skippedRecords, 0);
     EXPECT_EQ(result.archiveList, (std::vector<std::string>{kEarly, kMiddle, kLate}));
     auto lines = Lines(dir / "merged.txt");
-    ASSERT_EQ(lines.size(), 11u + 4u * 4u + 3 + 600 + 2 + 1);
+    // The 600-segment track keeps the format's 512, as every reader of the file would.
+    ASSERT_EQ(lines.size(), 11u + 4u * 4u + 3 + 512 + 2 + 1);
     EXPECT_EQ(lines[0], "Meteor Count = 000004");
     EXPECT_EQ(lines[4], "FF  folder = /ff/");
     EXPECT_EQ(lines[12], kEarly);  // longer than its 38-character field
     EXPECT_EQ(lines[14], "000101 0001 0003 0029.97 005.0 001.0 001.0 003.0 0045.0 0090.0");  // 0 fps read as 29.97
     size_t middle = 11 + 4 + 3 + 1;
     EXPECT_EQ(capture::TrimRight(lines[middle]), kMiddle);
-    EXPECT_EQ(lines[middle + 3 + 599], "0609.0 0100.00 0200.00 000.00 000.00 000.00 000.00 000599");
+    EXPECT_EQ(lines[middle + 2].substr(0, 16), "000101 0001 0512");
+    EXPECT_EQ(lines[middle + 3 + 511], "0521.0 0100.00 0200.00 000.00 000.00 000.00 000.00 000511");
     // The tie at kLate: slot 0's meteor 1 before slot 1's meteor 2.
-    size_t late = middle + 3 + 600 + 1;
+    size_t late = middle + 3 + 512 + 1;
     EXPECT_EQ(lines[late + 2].substr(0, 11), "000101 0001");
     EXPECT_EQ(lines[late + 8].substr(0, 11), "000101 0002");
     fs::remove_all(dir);
@@ -90,14 +97,13 @@ TEST(Merge, SkipsMalformedRecordsAndGoesOn) {
     std::string badName = std::string(55, '-') + "\n../../etc/passwd\nCAL_x.txt\n000102 0001 0000 0 0 0 0 0 0 0\n";
     std::string badSegment = Record(kLate, 3, 2);
     badSegment.replace(badSegment.rfind("0011.0"), 6, "eleven");
-    Write(dir / "s0.txt", Header() + Record(kEarly, 1, 1) + badName + badSegment + Record(kLate, 4, 1) + cut);
+    Write(dir / "s0.txt", Record(kEarly, 1, 1) + badName + badSegment + Record(kLate, 4, 1) + cut);
     capture::CaptureLog log;
     ASSERT_TRUE(log.Open((dir / "CaptureStats.log").string()));
-    capture::MergeResult result;
-    std::string failed;
-    ASSERT_TRUE(capture::MergeSubsetFiles({(dir / "s0.txt").string()}, (dir / "merged.txt").string(), "/ff/",
-                                          "/cal/", log, &result, &failed));
+    capture::MergeResult result =
+        capture::MergeSubsetFiles({(dir / "s0.txt").string()}, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
     log.Close();
+    EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.tracks, 2);
     EXPECT_EQ(result.skippedRecords, 3);
     EXPECT_EQ(result.archiveList, (std::vector<std::string>{kEarly, kLate}));
@@ -105,9 +111,47 @@ TEST(Merge, SkipsMalformedRecordsAndGoesOn) {
     std::string logText = capture_test::ReadAll(dir / "CaptureStats.log");
     EXPECT_NE(logText.find("Skipping malformed detection record"), std::string::npos);
     EXPECT_NE(logText.find("\r\n"), std::string::npos);
+    fs::remove_all(dir);
+}
 
-    EXPECT_FALSE(capture::MergeSubsetFiles({(dir / "missing.txt").string()}, (dir / "m2.txt").string(), "/ff/",
-                                           "/cal/", log, &result, &failed));
-    EXPECT_EQ(failed, (dir / "missing.txt").string());
+// A failed merge is reported, never passed off as a complete file, and the FF files with
+// detections are still listed for the archive.
+TEST(Merge, FailuresAreReportedAndTheArchiveListIsStillMade) {
+    fs::path dir = capture_test::TempFolder("merge_fail");
+    Write(dir / "s0.txt", Record(kEarly, 1, 2));
+    Write(dir / "s1.txt", Record(kLate, 1, 1));
+    std::string s0 = (dir / "s0.txt").string(), s1 = (dir / "s1.txt").string();
+    std::string missing = (dir / "missing.txt").string();
+    struct Case {
+        std::vector<std::string> subsets;
+        std::string merged;
+        int exitCode;
+        std::vector<std::string> archive;
+        const char* logged;
+    } cases[] = {
+        {{s0, missing, s1}, (dir / "m1.txt").string(), capture::kExitMergeOpen, {kEarly, kLate},
+         " Cannot open file "},
+        {{s0, s1}, "/dev/full", capture::kExitMergeWrite, {kEarly, kLate},
+         " ===> The merged detection file /dev/full is not complete"},
+        {{s0, s1}, (dir / "no" / "m3.txt").string(), capture::kExitMergeWrite, {kEarly, kLate},
+         " Cannot open FTP detection log file "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.merged);
+        if (c.merged == "/dev/full" && !fs::exists("/dev/full")) continue;
+        capture::CaptureLog log;
+        ASSERT_TRUE(log.Open((dir / "CaptureStats.log").string()));
+        capture::MergeResult result = capture::MergeSubsetFiles(c.subsets, c.merged, "/ff/", "/cal/", log);
+        log.Close();
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.archiveList, c.archive);
+        std::string logText = capture_test::ReadAll(dir / "CaptureStats.log");
+        EXPECT_NE(logText.find(c.logged), std::string::npos) << logText;
+        if (c.exitCode == capture::kExitMergeOpen) {
+            EXPECT_NE(logText.find(" Cannot open file " + missing + " for reading \r\n"), std::string::npos);
+            EXPECT_NE(logText.find(" Thus could not merge detectinfo files \r\n"), std::string::npos);
+            EXPECT_EQ(Lines(c.merged)[0], "Meteor Count = 000002");  // the readable slots are merged
+        }
+    }
     fs::remove_all(dir);
 }

@@ -351,6 +351,35 @@ TEST(CaptureSession, AMalformedDetectorRecordIsSkippedAndTheNightGoesOn) {
     EXPECT_NE(log.find("malformed detection records were skipped"), std::string::npos);
 }
 
+TEST(CaptureSession, AFailedMergeEndsTheNightWithItsCodeAfterArchivingWhatItCan) {
+    capture_test::Station station("mergefail", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    std::string lost;
+    settings.onLogOpen = [&](const capture::SessionOpened& opened) {
+        lost = opened.capturedFolder;
+        lost.replace(lost.find("CapturedFiles"), 13, "ArchivedFiles");
+        lost += "FTPdetectinfo_800001_Subset.txt";
+    };
+    // The first slot's detection file disappears during the night.
+    settings.onFrame = [&](int) {
+        std::error_code ignored;
+        if (!lost.empty()) fs::remove(lost, ignored);
+    };
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    EXPECT_EQ(result.exitCode, capture::kExitMergeOpen);
+    std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    EXPECT_NE(log.find(" Cannot open file " + lost + " for reading \r\n Thus could not merge detectinfo files \r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find(" ===> Capture failed: subset file cannot be merged (exit code 51)"), std::string::npos);
+    // The other slot's tracks are merged and their FF files archived, with the logs and offsets.
+    auto tracks = TrackNames(result.mergedFile);
+    EXPECT_EQ(result.tracksMerged, static_cast<int>(tracks.size()));
+    for (const auto& name : tracks) EXPECT_TRUE(fs::exists(result.archiveFolder + name)) << name;
+    for (const char* file : {"CaptureStats.log", "CameraTimeOffsets.txt"})
+        EXPECT_TRUE(fs::exists(result.archiveFolder + file)) << file;
+}
+
 TEST(CaptureSession, AHungDetectorIsEndedAfterItsLimitAndTheNightFinishes) {
     capture_test::Station station("hung", kCameras);
     setenv("ORVI_SPOTTER_HANG", "1", 1);

@@ -234,6 +234,38 @@ TEST(FFFilenameParse, ReadsBothForms) {
     }
 }
 
+TEST(FFNameStrict, AcceptsOnlyBareNamesOfTheGrammar) {
+    struct Case {
+        const char* name;
+        bool older;     // the older 37-character form accepted
+        bool ok;
+        int32_t expect[9];  // camera year month day hour minute second ms first
+    } cases[] = {
+        {"FF_000123_20181022_031505_123_0012544.bin", false, true, {123, 2018, 10, 22, 3, 15, 5, 123, 12544}},
+        {"FF123_20101231_235959_999_0000256.bin", true, true, {123, 2010, 12, 31, 23, 59, 59, 999, 256}},
+        {"FF123_20101231_235959_999_0000256.bin", false, false, {}},
+        {"FF_000123_20181022_031505_123_0012544.bin ", false, false, {}},
+        {"../FF_0123_20181022_031505_123_0012544.bin", false, false, {}},
+        {"FF_000123_20181022_031505_123_001/544.bin", false, false, {}},
+        {"FF_00012a_20181022_031505_123_0012544.bin", false, false, {}},
+        {"FF_000123_20181322_031505_123_0012544.bin", false, false, {}},
+        {"FF_000123_20181022_241505_123_0012544.bin", false, false, {}},
+        {"FF_000123_20181022_031505_123_0012544.bim", false, false, {}},
+        {"FF_000123_20181022_031505_123_00125440.bin", false, false, {}},
+        {"FF12_20101231_235959_999_00002560.bin", true, false, {}},
+        {"", true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = common::ParseFFName(c.name, c.older);  // never ends the program
+        ASSERT_EQ(f.has_value(), c.ok);
+        if (!f) continue;
+        int32_t got[9] = {f->camera, f->year, f->month, f->day, f->hour, f->minute, f->second, f->millisecond,
+                          f->firstFrame};
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(got[k], c.expect[k]) << k;
+    }
+}
+
 TEST(FFFilenameParseDeathTest, ANameOfWrongLengthEndsTheProgram) {
     int32_t v[9];
     auto parse = [&](const char* path) {

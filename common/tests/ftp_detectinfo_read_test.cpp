@@ -163,6 +163,9 @@ struct DamagedCase {
     std::string warning;                // expected among the warnings ("" for none)
 };
 
+// Test listings show the case's name, not its bytes.
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
 class FTPdetectinfoDamaged : public testing::TestWithParam<DamagedCase> {};
 
 TEST_P(FTPdetectinfoDamaged, ReadsWhatIsThereAndSaysWhatIsWrong) {

@@ -185,3 +185,24 @@ TEST(FTPdetectinfoWriteDeath, CreateOpenAndSlotFailuresEndTheProgram) {
                 testing::ExitedWithCode(61),
                 "^ OpenFTPMeteorFile /tmp/x\\.txt log file 5 out of range \\[0,4\\] \n$");
 }
+
+TEST(FTPdetectinfoWrite, CreatingWithoutEndingTheProgramReportsEveryFailure) {
+    testfiles::TempFolder dir;
+    std::string path = dir.File("merged.txt");
+    std::string error;
+    ASSERT_TRUE(CreateFTPMeteorFile(2, path, "ff/", "cal/", &error));
+    ASSERT_TRUE(WriteFTPMeteorRecord(2, Track(7, 1, 2)));
+    ASSERT_TRUE(CloseFTPMeteorFile(2, 1));
+    auto lines = Lines(ReadAll(path));
+    ASSERT_EQ(lines.size(), 11u + 4u + 2u);
+    EXPECT_EQ(lines[0], "Meteor Count = 000001");
+    EXPECT_EQ(lines[4], "FF  folder = ff/");
+
+    EXPECT_FALSE(CreateFTPMeteorFile(2, "/nonexistent/folder/x.txt", "ff/", "cal/", &error));
+    EXPECT_EQ(error, " Cannot open FTP detection log file /nonexistent/folder/x.txt for writing ");
+    EXPECT_FALSE(WriteFTPMeteorRecord(2, Track(7, 1, 2)));  // nothing left open in the slot
+    EXPECT_FALSE(CreateFTPMeteorFile(5, path, "ff/", "cal/", &error));
+    EXPECT_NE(error.find("slot 5"), std::string::npos) << error;
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    EXPECT_FALSE(CreateFTPMeteorFile(2, "/dev/full", "ff/", "cal/", &error));  // the header cannot be written
+}

@@ -5,33 +5,27 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/ff_file.h"
+
 namespace spotter {
 
 bool ParseFFName(const std::string& name, FFBlock& b, std::string* error) {
-    int camera = 0, y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0, frame = 0, used = 0;
-    int fields = 0;
-    if (name.size() == 41)
-        fields = std::sscanf(name.c_str(), "FF_%6d_%4d%2d%2d_%2d%2d%2d_%3d_%7d.bin%n", &camera, &y, &mo, &d, &h, &mi,
-                             &s, &ms, &frame, &used);
-    else if (name.size() == 37)
-        fields = std::sscanf(name.c_str(), "FF%3d_%4d%2d%2d_%2d%2d%2d_%3d_%7d.bin%n", &camera, &y, &mo, &d, &h, &mi,
-                             &s, &ms, &frame, &used);
-    if (fields != 9 || used != static_cast<int>(name.size()) || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 ||
-        mi > 59 || s > 60) {
+    auto f = common::ParseFFName(name, true);
+    if (!f) {
         if (error) *error = "\"" + name + "\" is not an FF file name";
         return false;
     }
     std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
+    t.tm_year = f->year - 1900;
+    t.tm_mon = f->month - 1;
+    t.tm_mday = f->day;
+    t.tm_hour = f->hour;
+    t.tm_min = f->minute;
+    t.tm_sec = f->second;
     b.name = name;
-    b.camera = camera;
-    b.firstFrame = frame;
-    b.startUnixMs = static_cast<int64_t>(timegm(&t)) * 1000 + ms;
+    b.camera = f->camera;
+    b.firstFrame = f->firstFrame;
+    b.startUnixMs = static_cast<int64_t>(timegm(&t)) * 1000 + f->millisecond;
     return true;
 }
 

@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include "capture/station_links.h"
+#include "capture/tests/test_support.h"
+
+TEST(TimeOffsets, AFileThatCannotBeWrittenIsReportedNotPassedOver) {
+    auto dir = capture_test::TempFolder("offsets");
+    std::string folder = dir.string() + "/";
+    capture::CaptureLog log;
+    ASSERT_TRUE(log.Open(folder + "CaptureStats.log"));
+    capture::CameraRecords camera;
+    std::vector<const capture::CameraRecords*> records = {&camera};
+
+    EXPECT_TRUE(capture::WriteTimeOffsets(folder + "CameraTimeOffsets.txt", {101}, records, log));
+    // A full disk: the file opens, its contents never reach the disk.
+    EXPECT_FALSE(capture::WriteTimeOffsets("/dev/full", {101}, records, log));
+    log.Close();
+    std::string text = capture_test::ReadAll(folder + "CaptureStats.log");
+    EXPECT_NE(text.find(" ===> Cannot write /dev/full: the camera time offsets are not saved"), std::string::npos);
+    EXPECT_EQ(text.find(folder + "CameraTimeOffsets.txt"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
