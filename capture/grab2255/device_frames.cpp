@@ -1,6 +1,7 @@
 #include "capture/grab2255/device_frames.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "capture/grab2255/windows_2255.h"
 #include "platform/os/clock.h"
