@@ -5,21 +5,15 @@
 #include <new>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "platform/os/fatal.h"
 
 namespace {
 
 constexpr uint32_t kPixelOffset = 14 + 40 + 256 * 4;
 
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
+using common::PutLE16;
+using common::PutLE32;
 
 [[noreturn]] void Fail(const char* what, const std::string& path) {
     os::FatalExit(std::string(" ") + what + " BMP file " + path + " ", 1, 10.0);
@@ -36,20 +30,20 @@ void WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
     head.reserve(kPixelOffset);
     head.push_back('B');
     head.push_back('M');
-    Put32(head, static_cast<uint32_t>(imageBytes + kPixelOffset));
-    Put32(head, 0);
-    Put32(head, kPixelOffset);
-    Put32(head, 40);
-    Put32(head, static_cast<uint32_t>(cols));
-    Put32(head, static_cast<uint32_t>(rows));
-    Put16(head, 1);
-    Put16(head, 8);
-    Put32(head, 0);
-    Put32(head, static_cast<uint32_t>(imageBytes));
-    Put32(head, 0);
-    Put32(head, 0);
-    Put32(head, 256);
-    Put32(head, 0);
+    PutLE32(head, static_cast<uint32_t>(imageBytes + kPixelOffset));
+    PutLE32(head, 0);
+    PutLE32(head, kPixelOffset);
+    PutLE32(head, 40);
+    PutLE32(head, static_cast<uint32_t>(cols));
+    PutLE32(head, static_cast<uint32_t>(rows));
+    PutLE16(head, 1);
+    PutLE16(head, 8);
+    PutLE32(head, 0);
+    PutLE32(head, static_cast<uint32_t>(imageBytes));
+    PutLE32(head, 0);
+    PutLE32(head, 0);
+    PutLE32(head, 256);
+    PutLE32(head, 0);
     for (int i = 0; i < 256; ++i) {
         head.push_back(palette.blue[i]);
         head.push_back(palette.green[i]);

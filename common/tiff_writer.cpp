@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "platform/os/fatal.h"
 
 namespace {
@@ -12,21 +13,14 @@ constexpr uint16_t kShort = 3, kLong = 4, kAscii = 2, kRational = 5;
 constexpr uint32_t kRationalOffset = 16;
 constexpr uint32_t kPixelOffset = 186;
 
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
+using common::PutLE16;
+using common::PutLE32;
 
 void Entry(std::vector<uint8_t>& out, uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    Put16(out, tag);
-    Put16(out, type);
-    Put32(out, count);
-    Put32(out, value);
+    PutLE16(out, tag);
+    PutLE16(out, type);
+    PutLE32(out, count);
+    PutLE32(out, value);
 }
 
 }  // namespace
@@ -44,13 +38,13 @@ void TiffFileWriteBytes(const std::string& path, int cols, const uint8_t* image,
     head.reserve(kPixelOffset);
     head.push_back('I');
     head.push_back('I');
-    Put16(head, 42);
-    Put32(head, 24);
-    Put32(head, 0);  // unused since the description became the inline empty string
-    Put32(head, 0);
-    Put32(head, 1);  // 1/1
-    Put32(head, 1);
-    Put16(head, 13);
+    PutLE16(head, 42);
+    PutLE32(head, 24);
+    PutLE32(head, 0);  // unused since the description became the inline empty string
+    PutLE32(head, 0);
+    PutLE32(head, 1);  // 1/1
+    PutLE32(head, 1);
+    PutLE16(head, 13);
     Entry(head, 256, kShort, 1, static_cast<uint32_t>(cols));
     Entry(head, 257, kShort, 1, static_cast<uint32_t>(rows));
     Entry(head, 258, kShort, 1, 8);
@@ -64,7 +58,7 @@ void TiffFileWriteBytes(const std::string& path, int cols, const uint8_t* image,
     Entry(head, 282, kRational, 1, kRationalOffset);
     Entry(head, 283, kRational, 1, kRationalOffset);
     Entry(head, 296, kShort, 1, 1);
-    Put32(head, 0);
+    PutLE32(head, 0);
 
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) os::FatalExit(" Cannot open TIFF file " + path + " for writing ", 1, 10.0);
