@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ff_file.h"
+#include "common/ff_header.h"
 #include "common/tests/ff_test_support.h"
 #include "platform/os/files.h"
 
@@ -304,4 +305,42 @@ TEST(FFFileRead, AFileWithTheOlder37CharacterNameReadsWithItsCamera) {
     EXPECT_STREQ(state.name, name);
     EXPECT_STREQ(state.folder, dir.folder().c_str());
     MTPcompression_UChar_MemCleanup(&state);
+}
+
+TEST(FFHeader, ReadsBothFormsAndRefusesWhatIsNotAHeader) {
+    fftest::TempFolder dir;
+    auto write = [&](const std::string& name, const std::vector<int32_t>& words, int64_t extra) {
+        fftest::WriteWords(dir / name, words, extra);
+        return dir / name;
+    };
+    common::FFheader h;
+    std::string error;
+    ASSERT_TRUE(common::ReadFFHeader(write("new.bin", {-1, 480, 640, 256, 512, 101, 1, 2, 29970}, 8), h, &error)) << error;
+    EXPECT_FALSE(h.olderForm);
+    EXPECT_EQ(h.rows, 480);
+    EXPECT_EQ(h.cols, 640);
+    EXPECT_EQ(h.framesPerBlock, 256);
+    EXPECT_EQ(h.firstFrame, 512);
+    EXPECT_EQ(h.camera, 101);
+    EXPECT_EQ(h.interleave, 2);
+    EXPECT_DOUBLE_EQ(h.frameRate, 29.97);
+    EXPECT_EQ(h.planesOffset, 36);
+
+    ASSERT_TRUE(common::ReadFFHeader(write("old.bin", {480, 640, 8, 0, 7}, 8), h, &error)) << error;
+    EXPECT_TRUE(h.olderForm);
+    EXPECT_EQ(h.framesPerBlock, 256);
+    EXPECT_EQ(h.camera, 7);
+    EXPECT_EQ(h.planesOffset, 20);
+    ASSERT_TRUE(common::ReadFFHeader(write("oldw.bin", {480, 640, 40, 0, 7}, 8), h, &error));
+    EXPECT_EQ(h.framesPerBlock, 0);  // 2^40 is no block size
+
+    struct Bad { std::vector<int32_t> words; const char* why; };
+    for (const Bad& bad : {Bad{{-1, 480, 640}, "too short"}, Bad{{-2, 480, 640, 256, 0, 1, 1, 2, 25000}, "unknown FF header version -2"},
+                           Bad{{}, "too short"}}) {
+        EXPECT_FALSE(common::ReadFFHeader(write("bad.bin", bad.words, 0), h, &error));
+        EXPECT_NE(error.find(bad.why), std::string::npos) << error;
+        EXPECT_NE(error.find("bad.bin"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(common::ReadFFHeader(dir / "missing.bin", h, &error));
+    EXPECT_NE(error.find("cannot be opened"), std::string::npos);
 }

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "common/ff_file.h"
+#include "common/ff_header.h"
 
 namespace spotter {
 
@@ -35,32 +35,16 @@ bool ReadFFBlock(const std::string& path, FFBlock& b, std::string* error) {
         if (error) *error = path + ": " + *error;
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": cannot be opened";
-        return false;
-    }
-    int32_t w[9] = {};
-    in.read(reinterpret_cast<char*>(w), sizeof w);
-    std::streamsize got = in.gcount();
+    common::FFheader header;
+    if (!common::ReadFFHeader(path, header, error)) return false;
     auto bad = [&](const std::string& why) {
         if (error) *error = path + ": " + why;
         return false;
     };
-    if (got < 20) return bad("too short for an FF header");
-    if (w[0] > 0) {  // older 20-byte header: rows, cols, log2 frames, first frame, camera
-        b.rows = w[0];
-        b.cols = w[1];
-        b.framesPerBlock = (w[2] <= 0 || w[2] > 16) ? 1 : (1 << w[2]);
-        b.frameRate = 29.97;
-    } else {
-        if (got < 36) return bad("too short for an FF header");
-        if (w[0] < -1) return bad("unknown FF header version " + std::to_string(w[0]));
-        b.rows = w[1];
-        b.cols = w[2];
-        b.framesPerBlock = w[3];
-        b.frameRate = w[8] / 1000.0;
-    }
+    b.rows = header.rows;
+    b.cols = header.cols;
+    b.framesPerBlock = header.framesPerBlock;
+    b.frameRate = header.frameRate;
     if (b.rows < 1 || b.rows > 32767 || b.cols < 1 || b.cols > 32767) return bad("rows or cols out of range");
     if (b.framesPerBlock < 8 || b.framesPerBlock > 65535) return bad("frames per block out of range");
     if (!(b.frameRate > 0.0) || b.frameRate > 10000.0) return bad("frame rate out of range");
