@@ -106,6 +106,7 @@ void DeviceFrames::Start() {
     // its frames are not counted as dropped.
     Pump();
     warmUpFailed_ = !WarmUp(frameTimeoutMs_);
+    drainBeforeFirstFrame_ = true;
 }
 
 void DeviceFrames::Drain(int channel) {
@@ -142,6 +143,12 @@ int DeviceFrames::WaitFrame(double timeoutMs) {
     if (warmUpFailed_) {
         warmUpFailed_ = false;
         return -1;
+    }
+    // The buffers filled while the session waited for its start (up to a pause ago) must not
+    // pass for the capture's first frames.
+    if (drainBeforeFirstFrame_) {
+        drainBeforeFirstFrame_ = false;
+        DrainAll();
     }
     if (events_ == nullptr) {
         os::SleepMs(timeoutMs);

@@ -86,6 +86,7 @@ private:
     std::function<void()> keyPump_;
     double frameTimeoutMs_ = 60000.0;
     bool warmUpFailed_ = false;  // the first frame wait then reports the time-out
+    bool drainBeforeFirstFrame_ = false;
     bool stopped_ = false;
 
     const capture::ChannelPictures* pictures_ = nullptr;
