@@ -152,7 +152,6 @@ void Session::MakeDetectionSlots() {
         if (os::FileExists(subset)) {
             log_.Both(" File %s Exists - Continuing Process \n", subset.c_str());
         } else {
-            log_.Console(" ERROR===> File %s does not exist - Exiting Process \n", subset.c_str());
             Fatal(Format(" ERROR===> File %s does not exist - Exiting Process \n", subset.c_str()), kExitSubsetMissing);
         }
     }

@@ -402,6 +402,24 @@ TEST(CaptureSession, CameraNumbersThatCannotNameFFFilesAreRefusedAtStart) {
                 "");
 }
 
+TEST(CaptureSession, ASubsetFileThatCannotBeMadeEndsTheStartWithOneMessage) {
+    capture_test::Station station("subset", kCameras);
+    // A file where the archive folders belong: no subset file can be made.
+    std::ofstream(station.base + "ORVI/ArchivedFiles") << "not a folder";
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    std::string console = station.base + "console.txt";
+    EXPECT_EXIT(
+        {
+            if (std::freopen(console.c_str(), "w", stdout) == nullptr) std::_Exit(99);
+            capture::RunCaptureSession(settings, device);
+        },
+        testing::ExitedWithCode(capture::kExitSubsetMissing), "");
+    std::string text = ReadAll(console);
+    EXPECT_EQ(CountOf(text, " ERROR===> File "), 1) << text;
+    EXPECT_EQ(CountOf(text, "_Subset.txt does not exist - Exiting Process \n"), 1) << text;
+}
+
 TEST(CaptureSession, EnterFromAPipeStartsAFullDayCaptureNamedByThatMoment) {
     capture_test::Station station("enter_ok", kCameras);
     capture_test::SkyDevice device(kCameras, station.truthLog);
