@@ -110,7 +110,9 @@ void Session::OpenCaptureLog() {
         os::FatalExit(message, kExitLogFile, 0.0);
     }
     // A fatal failure anywhere from now on is also recorded in the capture log.
-    os::SetFatalMessageHook([this](const std::string& message) { log_.Log("%s\n", message.c_str()); });
+    os::SetFatalMessageHook([this](const std::string& message) {
+        log_.Log("%s%s", message.c_str(), !message.empty() && message.back() == '\n' ? "" : "\n");
+    });
 }
 
 void Session::ReadCalibrations() {
