@@ -60,6 +60,7 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
     // below which a CAL file counts as corrupt.
     while (fs::file_size(cal) < 2448) std::ofstream(cal, std::ios::app | std::ios::binary) << "\r\n";
     capture::SessionSettings settings = station.Settings(kCameras);
+    settings.onRelease = [](const auto& say) { say("\n Memory release\n"); };
     capture::SessionResult result = capture::RunCaptureSession(settings, device);
     ASSERT_EQ(result.exitCode, capture::kExitNormal);
 
@@ -116,6 +117,8 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
     EXPECT_NE(log.find("\n Planned duration = 0.000833 hr"), std::string::npos);
     EXPECT_NE(log.find("CAPTURE HALTED at"), std::string::npos);
     EXPECT_NE(log.find("Done with Processing"), std::string::npos);
+    // The program's release messages come before the last line of the log.
+    EXPECT_LT(log.find("\r\n Memory release\r\n"), log.find("Done with Processing"));
     EXPECT_EQ(log.find("Cal file for camera 101"), std::string::npos);
     EXPECT_NE(log.find(" =========> MISSING Cal file for camera 102"), std::string::npos);
     // Blocks of 16 frames are timed too: the header names their nominal 0.533 s.
