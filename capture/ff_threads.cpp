@@ -128,15 +128,20 @@ void Thread_FFcmpwrite(CaptureThreads& shared, int channel) {
     }
 }
 
-bool StartCaptureThreads(CaptureThreads& shared, double pauseMs) {
+bool StartCaptureThreads(CaptureThreads& shared, double pauseMs, int* failedChannel, bool* failedWriter) {
+    auto failed = [&](int channel, bool writer) {
+        if (failedChannel != nullptr) *failedChannel = channel;
+        if (failedWriter != nullptr) *failedWriter = writer;
+        return false;
+    };
     for (auto& c : shared.channels) {
         int i = c->index;
-        if (!c->writerThread.Start([&shared, i] { Thread_FFcmpwrite(shared, i); })) return false;
+        if (!c->writerThread.Start([&shared, i] { Thread_FFcmpwrite(shared, i); })) return failed(i, true);
     }
     os::SleepMs(pauseMs);
     for (auto& c : shared.channels) {
         int i = c->index;
-        if (!c->compressionThread.Start([&shared, i] { Thread_FFcompression(shared, i); })) return false;
+        if (!c->compressionThread.Start([&shared, i] { Thread_FFcompression(shared, i); })) return failed(i, false);
     }
     os::SleepMs(pauseMs);
     return true;

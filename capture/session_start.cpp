@@ -205,8 +205,13 @@ void Session::OpenTimingLogs() {
 void Session::StartThreads() {
     threads_.writtenCount = 0;
     threads_.run.Set(1);
-    if (!StartCaptureThreads(threads_, settings_.threadStartPauseMs))
-        Fatal("====> ERROR: Compressed file write event for sensoray channel 1 not created \n", kExitEvent);
+    int channel = 0;
+    bool writer = true;
+    if (!StartCaptureThreads(threads_, settings_.threadStartPauseMs, &channel, &writer))
+        Fatal(Format(writer ? "====> ERROR: Compressed file write event for sensoray channel %d not created \n"
+                            : "====> ERROR: Frame detection processing event for sensoray channel %d not created \n",
+                     channel + 1),
+              kExitEvent);
 }
 
 void Session::PlanAndMeasureDisk() {
