@@ -241,9 +241,12 @@ void Session::PlanAndMeasureDisk() {
     if (plannedSeconds_ > secondsAvailable) {
         plannedSeconds_ = std::max(0.0, secondsAvailable);
         log_.Both(" Disk space will limit this collection duration to %lf hours\n", plannedSeconds_ / 3600.0);
-        log_.Log(" bytesPerBlock     = %lld\n", static_cast<long long>(space.bytesPerBlock));
-        log_.Log(" numFreeBlocks     = %lld\n", static_cast<long long>(space.freeBlocks));
-        log_.Log(" numTotalBlocks    = %lld\n", static_cast<long long>(space.totalBlocks));
+        // The station's log readers know the cluster lines; a file-system block is one cluster
+        // of one sector.
+        log_.Log(" sectorsPerCluster = %ld\n", 1L);
+        log_.Log(" bytesPerSector    = %lld\n", static_cast<long long>(space.bytesPerBlock));
+        log_.Log(" numFreeClusters   = %lld\n", static_cast<long long>(space.freeBlocks));
+        log_.Log(" numTotalClusters  = %lld\n", static_cast<long long>(space.totalBlocks));
         log_.Log(" Gbytes free       = %lld\n", static_cast<long long>(space.FreeBytes() / 1000000 / 1000));
         log_.Log(" bytesPerFile      = %lld\n", static_cast<long long>(bytesPerFile));
         log_.Log(" maxFilesFF        = %lld\n", static_cast<long long>(diskCapacity_));

@@ -328,6 +328,26 @@ TEST(CaptureSession, AFullDiskEndsInOrderWithItsOwnCode) {
     EXPECT_TRUE(fs::exists(result.mergedFile));
 }
 
+TEST(CaptureSession, LittleFreeSpaceShortensThePlannedDurationAndLogsTheDisk) {
+    capture_test::Station station("shorten", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 60.0 / 3600.0;
+    const int64_t perFile = 48 * 64 * 4 + 20;
+    os::SetFreeDiskOverride(settings.diskReserveBytes + 6 * perFile);
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    os::SetFreeDiskOverride(std::nullopt);
+    EXPECT_EQ(result.exitCode, capture::kExitNormal);
+    std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    // Six files of 16 frames at 30 per second, halved for the archive copies, over two channels.
+    EXPECT_NE(log.find(" Disk space will limit this collection duration to 0.000222 hours\r\n"), std::string::npos);
+    for (const char* line : {"\r\n sectorsPerCluster = 1\r\n", "\r\n bytesPerSector    = ", "\r\n numFreeClusters   = ",
+                             "\r\n numTotalClusters  = ", "\r\n Gbytes free       = 0\r\n",
+                             "\r\n bytesPerFile      = 12308\r\n", "\r\n maxFilesFF        = 6\r\n",
+                             "\r\n secondsPerFile    = 0.533333\r\n", "\r\n seconds avail     = 0.800000\r\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
 TEST(CaptureSession, NoSignalOnAnyChannelEndsAtOnceWithItsOwnCode) {
     capture_test::Station station("nosignal", kCameras);
     capture_test::SkyDevice device(kCameras, station.truthLog);
