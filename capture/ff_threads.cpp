@@ -26,13 +26,13 @@ bool WaitForWriter(CaptureThreads& shared, CaptureChannel& c) {
 void LogWriterTimeout(CaptureThreads& shared, int channel) {
     std::lock_guard<std::recursive_mutex> guard(shared.log.Lock());
     if (shared.variant == ThreadVariant::One) {
-        shared.log.Both("Compression thread %d timed out after 1 minute\n", channel);
-        shared.log.Both("   while waiting for FF file write to complete.\n");
+        shared.log.Log("Compression thread %d timed out after 1 minute\n", channel);
+        shared.log.Log("   while waiting for FF file write to complete.\n");
     } else {
-        shared.log.Both("%s  Compression thread channel %d timed out after 1 minute\n", Hms().c_str(), channel);
-        shared.log.Both("                while waiting for FF file write to complete.\n");
+        shared.log.Log("%s  Compression thread channel %d timed out after 1 minute\n", Hms().c_str(), channel);
+        shared.log.Log("                while waiting for FF file write to complete.\n");
     }
-    shared.log.Both("Exiting program.\n");
+    shared.log.Log("Exiting program.\n");
 }
 
 }  // namespace
@@ -47,21 +47,21 @@ void Thread_FFcompression(CaptureThreads& shared, int channel) {
     const bool v2 = shared.variant == ThreadVariant::Two;
     os::SetThreadPriority(os::Priority::AboveNormal);
     if (v2)
-        shared.log.Both("%s  Started Thread_FFcompression for compression of channel = %d\n", Hms().c_str(), channel);
+        shared.log.Log("%s  Started Thread_FFcompression for compression of channel = %d\n", Hms().c_str(), channel);
     else
-        shared.log.Both("Thread_FFcompression channel index = %d\n", channel);
+        shared.log.Log("Thread_FFcompression channel index = %d\n", channel);
     const int32_t n = c.block.FramesPerBlock();
     for (;;) {
         os::WaitAny({&c.compressionEvent}, os::kInfinite, &shared.run);
         if (!shared.run.Running()) return;
         const int32_t k = c.counter;
         if (v2 && (k % n == 0 || k % n == n - 1))
-            shared.log.Both("%s  Compressing frame %d for channel %d\n", Hms().c_str(), k % n, channel);
+            shared.log.Log("%s  Compressing frame %d for channel %d\n", Hms().c_str(), k % n, channel);
         c.block.Compress(c.FFdata_ptr.data(), k);
         if (k % n == 0) shared.pictures.PublishName(channel, c.block.Name());
         if (k > n - 3) {
             if ((k + 1) % n == 0) {
-                if (v2) shared.log.Both("%s  Creating final compression products for channel %d\n", Hms().c_str(), channel);
+                if (v2) shared.log.Log("%s  Creating final compression products for channel %d\n", Hms().c_str(), channel);
                 // The planes are shared with the writer: the previous block must be on disk
                 // before this block's products overwrite them.
                 bool writerReady = WaitForWriter(shared, c);
@@ -85,7 +85,7 @@ void Thread_FFcompression(CaptureThreads& shared, int channel) {
                 shared.pictures.PublishAverage(channel, c.block.AveragePlane(), c.block.Rows(), c.block.Cols());
                 c.blockAwaitingLaunch.store(true);
             } else if ((k + 1) % n == 1 && c.blockAwaitingLaunch.load()) {
-                if (v2) shared.log.Both("%s  Launched FF writing thread for channel %d\n", Hms().c_str(), channel);
+                if (v2) shared.log.Log("%s  Launched FF writing thread for channel %d\n", Hms().c_str(), channel);
                 c.blockAwaitingLaunch.store(false);
                 c.writeEvent.Set();
             }
@@ -99,14 +99,14 @@ void Thread_FFcmpwrite(CaptureThreads& shared, int channel) {
     const bool v2 = shared.variant == ThreadVariant::Two;
     os::SetThreadPriority(os::Priority::Normal);
     if (v2)
-        shared.log.Both("%s  Started Thread_FFcmpwrite for FF writes of channel = %d\n", Hms().c_str(), channel);
+        shared.log.Log("%s  Started Thread_FFcmpwrite for FF writes of channel = %d\n", Hms().c_str(), channel);
     else
-        shared.log.Both("Thread_FFcmpwrite channel index = %d\n", channel);
+        shared.log.Log("Thread_FFcmpwrite channel index = %d\n", channel);
     for (;;) {
         os::WaitAny({&c.writeEvent}, os::kInfinite, &shared.run);
         if (!shared.run.Running()) return;
         std::string name = c.block.WriterName();
-        if (v2) shared.log.Both("%s  Thread_FFcmpwrite channel %d started writing %s\n", Hms().c_str(), channel, name.c_str());
+        if (v2) shared.log.Log("%s  Thread_FFcmpwrite channel %d started writing %s\n", Hms().c_str(), channel, name.c_str());
         std::string error;
         bool written;
         {
@@ -122,21 +122,26 @@ void Thread_FFcmpwrite(CaptureThreads& shared, int channel) {
             return;
         }
         shared.writtenCount.fetch_add(1);
-        if (v2) shared.log.Both("%s  Thread_FFcmpwrite channel %d finished writing %s\n", Hms().c_str(), channel, name.c_str());
+        if (v2) shared.log.Log("%s  Thread_FFcmpwrite channel %d finished writing %s\n", Hms().c_str(), channel, name.c_str());
         shared.ffList.Add(name);
         c.writeEvent.Reset();
     }
 }
 
-bool StartCaptureThreads(CaptureThreads& shared, double pauseMs) {
+bool StartCaptureThreads(CaptureThreads& shared, double pauseMs, int* failedChannel, bool* failedWriter) {
+    auto failed = [&](int channel, bool writer) {
+        if (failedChannel != nullptr) *failedChannel = channel;
+        if (failedWriter != nullptr) *failedWriter = writer;
+        return false;
+    };
     for (auto& c : shared.channels) {
         int i = c->index;
-        if (!c->writerThread.Start([&shared, i] { Thread_FFcmpwrite(shared, i); })) return false;
+        if (!c->writerThread.Start([&shared, i] { Thread_FFcmpwrite(shared, i); })) return failed(i, true);
     }
     os::SleepMs(pauseMs);
     for (auto& c : shared.channels) {
         int i = c->index;
-        if (!c->compressionThread.Start([&shared, i] { Thread_FFcompression(shared, i); })) return false;
+        if (!c->compressionThread.Start([&shared, i] { Thread_FFcompression(shared, i); })) return failed(i, false);
     }
     os::SleepMs(pauseMs);
     return true;

@@ -69,8 +69,10 @@ void Thread_FFcompression(CaptureThreads& shared, int channel);
 void Thread_FFcmpwrite(CaptureThreads& shared, int channel);
 
 // Starts every channel's writer, pauses, starts every compression thread, pauses (clock ms).
-// False when the system refuses a thread.
-bool StartCaptureThreads(CaptureThreads& shared, double pauseMs);
+// False when the system refuses a thread; then *failedChannel is its channel index and
+// *failedWriter tells a writer from a compression thread (when given).
+bool StartCaptureThreads(CaptureThreads& shared, double pauseMs, int* failedChannel = nullptr,
+                         bool* failedWriter = nullptr);
 
 // Main thread: hands a frame to the channel when its compression thread is free. Returns false
 // when the thread is still busy (the frame is dropped and the counter does not advance).

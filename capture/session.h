@@ -99,6 +99,10 @@ struct SessionSettings {
     // Called once per pass after the frame of a channel was handed over or dropped (the
     // program's display work); may be empty.
     std::function<void(int channel)> onFrame;
+    // Called once at the end, after CameraTimeOffsets.txt and before "\n Done with Processing \n"
+    // closes the capture log: the program releases its windows and memory and closes its device
+    // here. `say` writes its messages to the console and the capture log.
+    std::function<void(const std::function<void(const std::string&)>& say)> onRelease;
 };
 
 // What a run leaves behind, for the program's own messages and for tests.

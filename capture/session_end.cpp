@@ -191,6 +191,7 @@ SessionResult Session::Run() {
     Merge();
     Archive();
     WriteOffsets();
+    if (settings_.onRelease) settings_.onRelease([this](const std::string& text) { log_.Both("%s", text.c_str()); });
 
     result_.filesWritten = threads_.writtenCount.load();
     result_.exitCode = ExitCodeFor(cause);

@@ -110,7 +110,9 @@ void Session::OpenCaptureLog() {
         os::FatalExit(message, kExitLogFile, 0.0);
     }
     // A fatal failure anywhere from now on is also recorded in the capture log.
-    os::SetFatalMessageHook([this](const std::string& message) { log_.Log("%s\n", message.c_str()); });
+    os::SetFatalMessageHook([this](const std::string& message) {
+        log_.Log("%s%s", message.c_str(), !message.empty() && message.back() == '\n' ? "" : "\n");
+    });
 }
 
 void Session::ReadCalibrations() {
@@ -152,7 +154,6 @@ void Session::MakeDetectionSlots() {
         if (os::FileExists(subset)) {
             log_.Both(" File %s Exists - Continuing Process \n", subset.c_str());
         } else {
-            log_.Console(" ERROR===> File %s does not exist - Exiting Process \n", subset.c_str());
             Fatal(Format(" ERROR===> File %s does not exist - Exiting Process \n", subset.c_str()), kExitSubsetMissing);
         }
     }
@@ -204,8 +205,13 @@ void Session::OpenTimingLogs() {
 void Session::StartThreads() {
     threads_.writtenCount = 0;
     threads_.run.Set(1);
-    if (!StartCaptureThreads(threads_, settings_.threadStartPauseMs))
-        Fatal("====> ERROR: Compressed file write event for sensoray channel 1 not created \n", kExitEvent);
+    int channel = 0;
+    bool writer = true;
+    if (!StartCaptureThreads(threads_, settings_.threadStartPauseMs, &channel, &writer))
+        Fatal(Format(writer ? "====> ERROR: Compressed file write event for sensoray channel %d not created \n"
+                            : "====> ERROR: Frame detection processing event for sensoray channel %d not created \n",
+                     channel + 1),
+              kExitEvent);
 }
 
 void Session::PlanAndMeasureDisk() {
@@ -235,9 +241,12 @@ void Session::PlanAndMeasureDisk() {
     if (plannedSeconds_ > secondsAvailable) {
         plannedSeconds_ = std::max(0.0, secondsAvailable);
         log_.Both(" Disk space will limit this collection duration to %lf hours\n", plannedSeconds_ / 3600.0);
-        log_.Log(" bytesPerBlock     = %lld\n", static_cast<long long>(space.bytesPerBlock));
-        log_.Log(" numFreeBlocks     = %lld\n", static_cast<long long>(space.freeBlocks));
-        log_.Log(" numTotalBlocks    = %lld\n", static_cast<long long>(space.totalBlocks));
+        // The station's log readers know the cluster lines; a file-system block is one cluster
+        // of one sector.
+        log_.Log(" sectorsPerCluster = %ld\n", 1L);
+        log_.Log(" bytesPerSector    = %lld\n", static_cast<long long>(space.bytesPerBlock));
+        log_.Log(" numFreeClusters   = %lld\n", static_cast<long long>(space.freeBlocks));
+        log_.Log(" numTotalClusters  = %lld\n", static_cast<long long>(space.totalBlocks));
         log_.Log(" Gbytes free       = %lld\n", static_cast<long long>(space.FreeBytes() / 1000000 / 1000));
         log_.Log(" bytesPerFile      = %lld\n", static_cast<long long>(bytesPerFile));
         log_.Log(" maxFilesFF        = %lld\n", static_cast<long long>(diskCapacity_));

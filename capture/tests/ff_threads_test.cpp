@@ -57,6 +57,7 @@ struct Threads {
 TEST(CaptureThreads, ABlockIsWrittenOneFrameAfterItEndsAndListedOnce) {
     for (auto variant : {capture::ThreadVariant::One, capture::ThreadVariant::Two}) {
         Threads t("threads", variant, 1);
+        testing::internal::CaptureStdout();
         ASSERT_TRUE(capture::StartCaptureThreads(t.shared, 1));
         t.Feed(0, kN);  // frames 0..7: the first block is made but not launched
         t.WaitForWrites();
@@ -77,6 +78,8 @@ TEST(CaptureThreads, ABlockIsWrittenOneFrameAfterItEndsAndListedOnce) {
         EXPECT_EQ(logText.find("Started Thread_FFcompression for compression of channel = 0") != std::string::npos, v2);
         EXPECT_EQ(logText.find("Thread_FFcompression channel index = 0") != std::string::npos, !v2);
         EXPECT_EQ(logText.find("finished writing " + names[0]) != std::string::npos, v2);
+        // The threads' lines go to the capture log only, never to the operator's console.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     }
 }
 

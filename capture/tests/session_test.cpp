@@ -60,6 +60,7 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
     // below which a CAL file counts as corrupt.
     while (fs::file_size(cal) < 2448) std::ofstream(cal, std::ios::app | std::ios::binary) << "\r\n";
     capture::SessionSettings settings = station.Settings(kCameras);
+    settings.onRelease = [](const auto& say) { say("\n Memory release\n"); };
     capture::SessionResult result = capture::RunCaptureSession(settings, device);
     ASSERT_EQ(result.exitCode, capture::kExitNormal);
 
@@ -116,6 +117,8 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
     EXPECT_NE(log.find("\n Planned duration = 0.000833 hr"), std::string::npos);
     EXPECT_NE(log.find("CAPTURE HALTED at"), std::string::npos);
     EXPECT_NE(log.find("Done with Processing"), std::string::npos);
+    // The program's release messages come before the last line of the log.
+    EXPECT_LT(log.find("\r\n Memory release\r\n"), log.find("Done with Processing"));
     EXPECT_EQ(log.find("Cal file for camera 101"), std::string::npos);
     EXPECT_NE(log.find(" =========> MISSING Cal file for camera 102"), std::string::npos);
     // Blocks of 16 frames are timed too: the header names their nominal 0.533 s.
@@ -325,6 +328,26 @@ TEST(CaptureSession, AFullDiskEndsInOrderWithItsOwnCode) {
     EXPECT_TRUE(fs::exists(result.mergedFile));
 }
 
+TEST(CaptureSession, LittleFreeSpaceShortensThePlannedDurationAndLogsTheDisk) {
+    capture_test::Station station("shorten", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 60.0 / 3600.0;
+    const int64_t perFile = 48 * 64 * 4 + 20;
+    os::SetFreeDiskOverride(settings.diskReserveBytes + 6 * perFile);
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    os::SetFreeDiskOverride(std::nullopt);
+    EXPECT_EQ(result.exitCode, capture::kExitNormal);
+    std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    // Six files of 16 frames at 30 per second, halved for the archive copies, over two channels.
+    EXPECT_NE(log.find(" Disk space will limit this collection duration to 0.000222 hours\r\n"), std::string::npos);
+    for (const char* line : {"\r\n sectorsPerCluster = 1\r\n", "\r\n bytesPerSector    = ", "\r\n numFreeClusters   = ",
+                             "\r\n numTotalClusters  = ", "\r\n Gbytes free       = 0\r\n",
+                             "\r\n bytesPerFile      = 12308\r\n", "\r\n maxFilesFF        = 6\r\n",
+                             "\r\n secondsPerFile    = 0.533333\r\n", "\r\n seconds avail     = 0.800000\r\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
 TEST(CaptureSession, NoSignalOnAnyChannelEndsAtOnceWithItsOwnCode) {
     capture_test::Station station("nosignal", kCameras);
     capture_test::SkyDevice device(kCameras, station.truthLog);
@@ -400,6 +423,24 @@ TEST(CaptureSession, CameraNumbersThatCannotNameFFFilesAreRefusedAtStart) {
     capture::SessionSettings settings = station.Settings({1000000, 102});
     EXPECT_EXIT(capture::RunCaptureSession(settings, device), testing::ExitedWithCode(capture::kExitCameraNumber),
                 "");
+}
+
+TEST(CaptureSession, ASubsetFileThatCannotBeMadeEndsTheStartWithOneMessage) {
+    capture_test::Station station("subset", kCameras);
+    // A file where the archive folders belong: no subset file can be made.
+    std::ofstream(station.base + "ORVI/ArchivedFiles") << "not a folder";
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    std::string console = station.base + "console.txt";
+    EXPECT_EXIT(
+        {
+            if (std::freopen(console.c_str(), "w", stdout) == nullptr) std::_Exit(99);
+            capture::RunCaptureSession(settings, device);
+        },
+        testing::ExitedWithCode(capture::kExitSubsetMissing), "");
+    std::string text = ReadAll(console);
+    EXPECT_EQ(CountOf(text, " ERROR===> File "), 1) << text;
+    EXPECT_EQ(CountOf(text, "_Subset.txt does not exist - Exiting Process \n"), 1) << text;
 }
 
 TEST(CaptureSession, EnterFromAPipeStartsAFullDayCaptureNamedByThatMoment) {
