@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "capture/grab2255/device_frames.h"
@@ -130,13 +131,23 @@ int RunGrab2255(int argc, char** argv) {
         windows->NextTile();
     };
 
+    // The session calls this before its last log line; it runs again, on the console only, for a
+    // session that ended before it got there.
+    bool released = false;
+    auto release = [&](const std::function<void(const std::string&)>& say) {
+        if (released) return;
+        released = true;
+        say("\n CMU graphics cleanup\n");
+        device.AttachWindows(nullptr);
+        windows.reset();
+        say("\n Memory release\n");
+        device.Close();
+    };
+    s.onRelease = release;
+
     capture::SessionResult result = capture::RunCaptureSession(s, device);
 
-    Console("\n CMU graphics cleanup\n");
-    device.AttachWindows(nullptr);
-    windows.reset();
-    Console("\n Memory release\n");
-    device.Close();
+    release([](const std::string& text) { Console(text.c_str()); });
     os::SleepMs(1000.0);
     return result.exitCode;
 }

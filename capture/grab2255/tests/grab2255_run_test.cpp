@@ -79,6 +79,10 @@ TEST(Grab2255Run, CapturesThreeChannelsWithSignalAndShowsSkyAndTrack) {
         EXPECT_GE(Files(captured, camera).size(), 1u) << camera;
     EXPECT_TRUE(Files(captured, "FF_000103_").empty());
     std::string log = ReadAll(captured / "CaptureStats.log");
+    // Windows and device are released, in the log too, before the log's last line.
+    ASSERT_NE(log.find(" CMU graphics cleanup"), std::string::npos);
+    EXPECT_LT(log.find(" CMU graphics cleanup"), log.find(" Memory release"));
+    EXPECT_LT(log.find(" Memory release"), log.find(" Done with Processing"));
     EXPECT_NE(log.find(" NO VIDEO SIGNAL on camera channel 3   (# 103)"), std::string::npos);
     EXPECT_NE(log.find(" Camera 3 had no video signal "), std::string::npos);
     EXPECT_TRUE(fs::exists(captured / "CameraTimeOffsets.txt"));
