@@ -35,7 +35,8 @@ public:
     virtual const uint8_t* FirstBuffer(int /*channel*/) { return nullptr; }
     // Gives the channel's frame buffer back to the device.
     virtual void GiveBack(int channel) = 0;
-    // The device's own messages when no frame came within the time-out (before the stop).
+    // The device's own messages when no frame came within the time-out; the frame then logs
+    // "STOPPING CAPTURE", pauses frameTimeoutPauseMs and stops.
     virtual void OnFrameTimeout() = 0;
     // Stops acquisition on every channel (end step 4).
     virtual void Stop() = 0;

@@ -70,6 +70,7 @@ struct SessionSettings {
     double droppedFrameRate = 30.0;    // frames per second for the dropped-frame count
     size_t expectedNames = 40800;      // FF list reservation (the list grows past it)
     double frameTimeoutMs = 60000.0;   // no frame of any channel this long ends the capture
+    double frameTimeoutPauseMs = 0.0;  // after the time-out's messages, before the capture ends
     double fatalPauseSeconds = 15.0;   // before a fatal exit
     double threadStartPauseMs = 1000.0;// between starting the writers and the compression threads
     double wrapUpPauseMs = 500.0;      // between the wind-down passes

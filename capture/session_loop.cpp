@@ -45,10 +45,10 @@ EndCause Session::Capture() {
         int ch = device_.WaitFrame(settings_.frameTimeoutMs);
         if (ch < 0 || ch >= static_cast<int>(threads_.channels.size())) {
             device_.OnFrameTimeout();
-            log_.Both(" ====> Main: No frame from any channel for %g seconds\n", settings_.frameTimeoutMs / 1000.0);
             os::UtcTime now = os::SystemTimeUTC();
             log_.Log("%04d-%02d-%02d %02d:%02d:%02d.%03d    STOPPING CAPTURE\n", now.year, now.month, now.day,
                      now.hour, now.minute, now.second, now.millisecond);
+            os::SleepMs(settings_.frameTimeoutPauseMs);
             return EndCause::FrameTimeout;
         }
         os::UtcTime ut = os::SystemTimeUTC();

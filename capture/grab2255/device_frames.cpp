@@ -181,7 +181,6 @@ void DeviceFrames::OnFrameTimeout() {
     logText_(" ====> Main: No frame grab complete semaphore on all four channels for 1 minute\n");
     for (int c = 0; c < kChannels; ++c)
         logText_(Text(" channel check %d\n", videoCheckGrab2255(sdk_, records_[static_cast<size_t>(c)])));
-    os::SleepMs(5000.0);
 }
 
 void DeviceFrames::Stop() {

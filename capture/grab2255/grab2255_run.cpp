@@ -109,6 +109,7 @@ int RunGrab2255(int argc, char** argv) {
     s.droppedFrameRate = dongles.frameRate > 0 ? dongles.frameRate : (pal ? 25.0 : 30.0);
     s.expectedNames = 40800;
     s.frameTimeoutMs = 60000.0;
+    s.frameTimeoutPauseMs = 5000.0;
     s.fatalPauseSeconds = kFatalPause;
     s.mergedNameTime = capture::MergedNameTime::PlannedStart;
     s.programFolder = programFolder;

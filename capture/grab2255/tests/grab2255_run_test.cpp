@@ -183,7 +183,9 @@ TEST(Grab2255Run, ADeadGrabberEndsTheNightAtTheWarmUpWithTheFrameTimeOut) {
     ASSERT_FALSE(captured.empty());
     std::string log = ReadAll(captured / "CaptureStats.log");
     EXPECT_NE(log.find(" channel check "), std::string::npos);
-    EXPECT_NE(log.find("STOPPING CAPTURE"), std::string::npos);
+    ASSERT_NE(log.find("STOPPING CAPTURE"), std::string::npos);
+    EXPECT_LT(log.find(" channel check "), log.find("STOPPING CAPTURE"));
+    EXPECT_EQ(run.output.find("No frame from any channel"), std::string::npos);  // the program's words only
     EXPECT_TRUE(fs::exists(OnlySession(station.root / "ORVI" / "CapturedFiles") / "CameraTimeOffsets.txt"));
 }
 
