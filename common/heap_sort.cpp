@@ -37,7 +37,7 @@ void HeapSort(int n, int* index, const Key* keys) {
 
 void HeapSortIndex(int n, int* index, const double* keys) { HeapSort(n, index, keys); }
 
-void HeapSortIndex(int n, int* index, const uint16_t* keys) { HeapSort(n, index, keys); }
+void HeapSortIndex16(int n, int* index, const uint16_t* keys) { HeapSort(n, index, keys); }
 
 std::vector<int> HeapSortIndex(const std::vector<double>& keys) {
     std::vector<int> index(keys.size());

@@ -9,7 +9,7 @@
 // returns at once.
 void HeapSortIndex(int n, int* index, const double* keys);
 // The same for 16-bit keys (image values), in the same order as the double keys would give.
-void HeapSortIndex(int n, int* index, const uint16_t* keys);
+void HeapSortIndex16(int n, int* index, const uint16_t* keys);
 
 // The same, for a whole vector of keys.
 std::vector<int> HeapSortIndex(const std::vector<double>& keys);

@@ -31,32 +31,6 @@ void Terms(double x, double y, double* t) {
     t[9] = y * y * y;
 }
 
-// Solves the n x n normal equations N c = b for two right sides through the singular value
-// decomposition, a singular value that is not positive contributing nothing.
-void SolveNormal(int n, const double* N, const double* bx, const double* by, double* cx, double* cy) {
-    constexpr int ld = 10;
-    double U[ld * ld], V[ld * ld], w[ld];
-    SVD_Jacobi(U, ld, N, w, V, n);
-    double ux[ld], uy[ld];
-    for (int k = 0; k < n; ++k) {
-        double sx = 0.0, sy = 0.0;
-        for (int i = 0; i < n; ++i) {
-            sx += U[i * ld + k] * bx[i];
-            sy += U[i * ld + k] * by[i];
-        }
-        ux[k] = w[k] > 0.0 ? sx / w[k] : 0.0;
-        uy[k] = w[k] > 0.0 ? sy / w[k] : 0.0;
-    }
-    for (int i = 0; i < n; ++i) {
-        cx[i] = 0.0;
-        cy[i] = 0.0;
-        for (int k = 0; k < n; ++k) {
-            cx[i] += V[i * ld + k] * ux[k];
-            cy[i] += V[i * ld + k] * uy[k];
-        }
-    }
-}
-
 void AzElAt(const CALrecord& cal, double col, double row, double& az, double& el) {
     double ra = 0.0, dec = 0.0;
     PixelToRADec(cal, col, row, ra, dec);
@@ -99,7 +73,7 @@ int PlateFit(CALrecord& in, int order) {
                 by[i] += t[i] * star.ystd;
             }
         }
-        SolveNormal(nterms, N, bx, by, xc, yc);
+        SolveNormalEquations(nterms, N, bx, by, xc, yc);
         for (int i = 0; i < nterms; ++i) {
             double scale = std::pow(L, degree[i]);
             xc[i] /= scale;
