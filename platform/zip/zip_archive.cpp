@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/os/listing.h"
+#include "platform/os/name_mask.h"
 
 namespace fs = std::filesystem;
 

@@ -18,8 +18,9 @@ namespace zipfile {
 // Progress of a save or a test, as a fraction from 0 to 1.
 using Progress = std::function<void(double fraction)>;
 
-// The deflate level of the station's archives (the zip tools' "normal").
-constexpr int kDefaultLevel = 6;
+// The deflate level of the station's archives. On FF files level 3 comes within 4% of level
+// 6's size at about three times its speed (bench/archive_bench), which a night of 20 GB needs.
+constexpr int kDefaultLevel = 3;
 
 class ZipWriter {
 public:

@@ -1,4 +1,4 @@
-#include "platform/os/listing.h"
+#include "platform/os/name_mask.h"
 
 #include <algorithm>
 #include <cctype>

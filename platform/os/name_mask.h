@@ -1,6 +1,6 @@
 #pragma once
-// Folder listings as the station's programs expect them from the file system they were first
-// written for: names come back sorted ignoring letter case, and file masks ("*.zip",
+// Name masks and sorted folder listings as the station's programs expect them from the file system
+// they were first written for: names come back sorted ignoring letter case, and file masks ("*.zip",
 // "User_Notables_*.txt", "FF_*.bin") match ignoring case.
 #include <string>
 #include <vector>

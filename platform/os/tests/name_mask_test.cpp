@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "platform/os/listing.h"
+#include "platform/os/name_mask.h"
 
 namespace fs = std::filesystem;
 
@@ -15,15 +15,15 @@ struct MaskCase {
     bool matches;
 };
 
-class MaskTable : public ::testing::TestWithParam<MaskCase> {};
+class NameMaskTable : public ::testing::TestWithParam<MaskCase> {};
 
-TEST_P(MaskTable, MatchesIgnoringCase) {
+TEST_P(NameMaskTable, MatchesIgnoringCase) {
     const MaskCase& c = GetParam();
     EXPECT_EQ(os::MaskMatches(c.name, c.mask), c.matches) << c.name << " against " << c.mask;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Masks, MaskTable,
+    NameMasks, NameMaskTable,
     ::testing::Values(MaskCase{"2024_01_02_000123_03_04_05_01.zip", "*.zip", true},
                       MaskCase{"A.ZIP", "*.zip", true}, MaskCase{"a.zip.part", "*.zip", false},
                       MaskCase{"download", "*.*", true}, MaskCase{"", "*", true},
@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"abcabcabd", "*abd", true}, MaskCase{"abc", "a*b*c*", true},
                       MaskCase{"abc", "a*d", false}));
 
-TEST(Listing, ListsFilesOrFoldersSortedIgnoringCase) {
+TEST(NameMaskListing, ListsFilesOrFoldersSortedIgnoringCase) {
     fs::path dir = fs::temp_directory_path() / ("orvi_listing_" + std::to_string(getpid()));
     fs::create_directories(dir / "sub.zip");
     for (const char* name : {"b.zip", "A.zip", "c.ZIP", "d.txt"}) std::ofstream(dir / name) << "x";
