@@ -1,0 +1,148 @@
+// The trajectory solution file: eight "label = value(s)" lines,
+//     date     = yyyy-mm-dd                  (UTC)
+//     time     = hh:mm:ss.sss +- sigma_s
+//     RA       = deg +- deg                  observed radiant, J2000
+//     Dec      = deg +- deg
+//     speed    = km/s +- km/s                relative to the ground
+//     height   = km +- km                    above the WGS84 ellipsoid
+//     latitude = deg +- deg
+//     longitude= deg +- deg                  east positive
+#include <cmath>
+#include <cstdio>
+
+#include "common/text_lines.h"
+#include "common/time_coords.h"
+#include "tools/heliofit/heliofit_run.h"
+
+namespace heliofit {
+namespace {
+
+constexpr double DegToRad = M_PI / 180.0;
+
+void ReportBadLine(const std::string& path, int64_t line, const char* expected) {
+    std::printf(" %s line %lld does not hold %s \n", path.c_str(), static_cast<long long>(line),
+                expected);
+}
+
+// Rounds the seconds to whole milliseconds and carries a full second up through the date.
+void SplitSeconds(double seconds, TrajectoryTime& time) {
+    double whole = std::floor(seconds);
+    long millisecond = std::lround((seconds - whole) * 1000.0);
+    if (millisecond < 1000) {
+        time.second = static_cast<int>(whole);
+        time.millisecond = static_cast<int>(millisecond);
+        return;
+    }
+    // 59.9996 s and the like: the next second, which may be the next minute, hour or day.
+    double jd = JulianDateTime(time.year, time.month, time.day, time.hour, time.minute,
+                               static_cast<int>(whole), 0) +
+                1.0 / 86400.0;
+    int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+    CalendarDateTime(jd, y, mo, d, h, mi, s, ms);
+    time.year = y;
+    time.month = mo;
+    time.day = d;
+    time.hour = h;
+    time.minute = mi;
+    time.second = s;
+    time.millisecond = 0;
+}
+
+}  // namespace
+
+std::optional<TrajectoryInput> ReadTrajectoryParameters(const std::string& path) {
+    common::TextLineReader reader;
+    if (!reader.Open(path)) return std::nullopt;
+
+    TrajectoryInput input;
+    std::string line;
+    auto next = [&](const char* expected) -> std::optional<std::string> {
+        if (!reader.ReadLine(line)) {
+            ReportBadLine(path, reader.LineNumber() + 1, expected);
+            return std::nullopt;
+        }
+        bool found = false;
+        std::string text = common::LabelledText(line, &found);
+        if (!found) {
+            ReportBadLine(path, reader.LineNumber(), expected);
+            return std::nullopt;
+        }
+        return text;
+    };
+
+    auto date = next("a date yyyy-mm-dd");
+    if (!date) return std::nullopt;
+    TrajectoryTime& t = input.time;
+    if (std::sscanf(date->c_str(), "%d-%d-%d", &t.year, &t.month, &t.day) != 3) {
+        ReportBadLine(path, reader.LineNumber(), "a date yyyy-mm-dd");
+        return std::nullopt;
+    }
+
+    auto time = next("a time hh:mm:ss +- sigma");
+    if (!time) return std::nullopt;
+    double seconds = 0.0;
+    if (std::sscanf(time->c_str(), "%d:%d:%lf +- %lf", &t.hour, &t.minute, &seconds,
+                    &t.sigmaSeconds) != 4 ||
+        !std::isfinite(seconds)) {
+        ReportBadLine(path, reader.LineNumber(), "a time hh:mm:ss +- sigma");
+        return std::nullopt;
+    }
+
+    struct Pair {
+        const char* what;
+        double TrajectorySolution::*field;
+        double scale;
+    };
+    static const Pair pairs[] = {
+        {"a radiant RA +- sigma", &TrajectorySolution::ra, DegToRad},
+        {"a radiant Dec +- sigma", &TrajectorySolution::dec, DegToRad},
+        {"a speed +- sigma", &TrajectorySolution::speed, 1.0},
+        {"a height +- sigma", &TrajectorySolution::height, 1.0},
+        {"a latitude +- sigma", &TrajectorySolution::latitude, DegToRad},
+        {"a longitude +- sigma", &TrajectorySolution::longitude, DegToRad},
+    };
+    for (const Pair& p : pairs) {
+        auto text = next(p.what);
+        if (!text) return std::nullopt;
+        double value = 0.0, sigma = 0.0;
+        if (std::sscanf(text->c_str(), "%lf +- %lf", &value, &sigma) != 2) {
+            ReportBadLine(path, reader.LineNumber(), p.what);
+            return std::nullopt;
+        }
+        input.values.*p.field = value * p.scale;
+        input.sigmas.*p.field = sigma * p.scale;
+    }
+
+    SplitSeconds(seconds, t);
+    return input;
+}
+
+std::optional<double> LeapSeconds(double jd, const std::string& path) {
+    common::TextLineReader reader;
+    if (!reader.Open(path)) {
+        std::printf("\n LeapSeconds.txt not found in heliofit executable folder\n");
+        return std::nullopt;
+    }
+    std::optional<double> value;
+    std::string line;
+    while (reader.ReadLine(line)) {
+        if (common::TrimRight(line).empty()) continue;
+        double from = 0.0, taiMinusUtc = 0.0, number = 0.0;
+        char word[64] = {0};
+        if (std::sscanf(line.c_str(), "%lf %lf %63s %lf", &from, &taiMinusUtc, word, &number) != 4) {
+            std::printf("\n %s line %lld does not hold a date, TAI-UTC, a word and a number\n",
+                        path.c_str(), static_cast<long long>(reader.LineNumber()));
+            return std::nullopt;
+        }
+        if (jd < from && !value) {
+            std::printf("\n LeapSeconds function only valid after %s %i \n", word,
+                        static_cast<int>(number));
+            return std::nullopt;
+        }
+        if (jd >= from) value = taiMinusUtc;
+    }
+    if (!value) std::printf("\n %s holds no leap-second line\n", path.c_str());
+    return value;
+}
+
+}  // namespace heliofit
