@@ -205,10 +205,10 @@ public:
 
     // FF file with a bright 3 x 3 dot at every segment of the tracks, in its frame.
     void WriteFF(const std::string& name, int camera, const std::vector<FTPMeteorRecord>& tracks,
-                 int rows = kRows, int cols = kCols) {
+                 int rows = kRows, int cols = kCols, double rate = kRate) {
         FFcompressionState state;
         MTPcompression_UChar_MemReset(&state);
-        MTPcompression_UChar_MemSetup(rows, cols, kFrames, camera, 1, 0, kRate, ffFolder_.c_str(),
+        MTPcompression_UChar_MemSetup(rows, cols, kFrames, camera, 1, 0, rate, ffFolder_.c_str(),
                                       &state);
         std::vector<uint8_t> frame(static_cast<size_t>(rows) * cols);
         for (int n = 0; n < kFrames; ++n) {
