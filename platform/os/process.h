@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -17,6 +18,8 @@ struct ProcessOptions {
     std::string workingFolder;  // empty: ours
     std::string stdoutPath;     // empty: /dev/null (appended to when given)
     std::string stderrPath;     // empty: /dev/null (appended to when given)
+    // Changes to the environment the child inherits: a value sets the variable, none removes it.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
 
 class Process {
