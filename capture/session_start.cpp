@@ -131,8 +131,16 @@ void Session::ReadCalibrations() {
             records->ReadSite(siteFile_, camera);
             records->Uncalibrated(sessionUT_);
         } else {
-            records->ReadCal(calFolder_ + name);
-            records->ReadSite(siteFile_, camera);
+            std::string error;
+            if (!records->ReadCal(calFolder_ + name, &error)) {
+                // A damaged calibration must not end the night: the camera runs uncalibrated.
+                log_.Console(" =========> DAMAGED Cal file for camera %d: %s\n\n", camera, error.c_str());
+                log_.Log(" =========> DAMAGED Cal file for camera %d: %s\n", camera, error.c_str());
+                records->ReadSite(siteFile_, camera);
+                records->Uncalibrated(sessionUT_);
+            } else {
+                records->ReadSite(siteFile_, camera);
+            }
         }
         cameras_.push_back(std::move(records));
     }

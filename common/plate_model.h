@@ -30,6 +30,13 @@ constexpr double NoMagnitude = 30.0;
 // program (exit code 1) with a message naming the file.
 void ReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site);
 
+// ReadCALfile for programs that must go on without the calibration (capture, batch tools): never
+// ends the program. False, with a message naming the file and what is wrong (the line and the
+// value that does not scan, a file cut short, a fit order outside 1..3, a file that cannot be
+// opened) in *error, and the record and site record left fresh, when the file cannot be used.
+bool TryReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site,
+                    std::string* error);
+
 // The newest CAL file in folder whose name begins with prefix (e.g. "CAL_000123") and whose
 // calibration time is not after the Julian date jd; when every file is later, the earliest.
 // Returns 0 and the bare file name, or 2 when no file matches. Independent of listing order.
@@ -50,6 +57,10 @@ namespace common {
 
 // ReadCALfile without the site record: the record and the camera parameters the file holds.
 void ReadCALrecord(const std::string& calPath, CALrecord& cal, CALcameraParameters& camera);
+
+// ReadCALrecord that never ends the program (see TryReadCALfile).
+bool TryReadCALrecord(const std::string& calPath, CALrecord& cal, CALcameraParameters& camera,
+                      std::string* error);
 
 // The camera texts and parameters of a site record, as a CAL file writer takes them.
 CALcameraParameters CALcameraParametersOf(const CameraSiteRecord& site);
