@@ -1,8 +1,5 @@
 #include "controller/shared/shell_files.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +8,7 @@
 
 #include "common/path_utils.h"
 #include "controller/shared/log.h"
+#include "platform/os/files.h"
 #include "platform/os/listing.h"
 
 namespace fs = std::filesystem;
@@ -141,22 +139,16 @@ int MoveFiles(const std::string& source, const std::string& target) {
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    int failure = errno;
+    std::string why;
+    if (os::RenameFileNoReplace(from, to, &why)) return true;
+    const int failure = errno;
     std::error_code ec;
-    if (failure == EXDEV || failure == EINVAL || failure == ENOSYS) {
-        // Across file systems (or where the file system cannot rename atomically): copy, then
-        // remove, unless the name is taken.
-        if (fs::exists(to, ec)) {
-            failure = EEXIST;
-        } else if (MoveTo(from, to, ec)) {
-            return true;
-        } else {
-            if (error != nullptr) *error = ec.message();
-            return false;
-        }
+    if (failure == EXDEV && !fs::exists(to, ec)) {
+        // Across file systems: copy, then remove.
+        if (MoveTo(from, to, ec)) return true;
+        why = ec.message();
     }
-    if (error != nullptr) *error = std::strerror(failure);
+    if (error != nullptr) *error = why;
     return false;
 }
 

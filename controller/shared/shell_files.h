@@ -23,8 +23,8 @@ bool MoveFolder(const std::string& source, const std::string& target);
 // 2 nothing matched, 80 a target name was taken, 1 another failure (each failure also logged).
 int MoveFiles(const std::string& source, const std::string& target);
 
-// Renames a file or folder unless the new name is taken (atomic where the file system allows);
-// false with the reason in *error.
+// Renames a file or folder unless the new name is taken (os::RenameFileNoReplace), across file
+// systems by a copy and remove; false with the reason in *error.
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
 
 }  // namespace controller
