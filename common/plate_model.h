@@ -86,6 +86,11 @@ void Compute_Inverse_Poly(CALrecord& cal);
 // plate fits, with n at most ld.
 void SVD_Jacobi(double* U, int ld, const double* A, double* w, double* V, int n);
 
+// Solves the n x n normal equations N c = b (N with leading dimension 10, n at most 10) for two
+// right sides through SVD_Jacobi: c = V diag(1/w) U^T b, a singular value that is not positive
+// contributing nothing. Used by the plate fits and the inverse polynomial.
+void SolveNormalEquations(int n, const double* N, const double* bx, const double* by, double* cx, double* cy);
+
 // The record of a camera without a CAL file: "Uncalibrated", the given time and frame rate, a
 // first-order model with zero coefficients about pixel (1, 1), 3 arcmin per pixel, centre at the
 // pole in the degree fields. The inverse is marked invalid; other fields keep what they held.

@@ -18,6 +18,8 @@ struct ProcessOptions {
     std::string workingFolder;  // empty: ours
     std::string stdoutPath;     // empty: /dev/null (appended to when given)
     std::string stderrPath;     // empty: /dev/null (appended to when given)
+    int stdinFd = -1;           // -1: /dev/null; else the child reads this descriptor (the read
+                                // end of a pipe the caller writes to and closes after Start)
     // Changes to the environment the child inherits: a value sets the variable, none removes it.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
