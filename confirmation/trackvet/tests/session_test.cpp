@@ -8,6 +8,7 @@
 #include "confirmation/trackvet/session_paths.h"
 #include "confirmation/trackvet/tests/night_fixture.h"
 #include "platform/kit/image.h"
+#include "platform/os/process.h"
 
 namespace fs = std::filesystem;
 using nightfixture::Night;
@@ -291,4 +292,31 @@ TEST(TrackvetNothingLost, CameraMissingFromTheSitesIsReportedNotFatal) {
     EXPECT_EQ(run.exitCode, 4) << run.output;
     EXPECT_EQ(Records(ReadFile(night.Confirmed() + kDetections)).size(), 2u);
     EXPECT_NE(run.output.find("camera 101 is not listed in"), std::string::npos);
+}
+
+TEST(TrackvetNothingLost, AFullDiskLosesCopiesNotRecords) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    Night night;
+    std::vector<FTPMeteorRecord> tracks = PlainNight(night, 4);
+    const std::string detections = night.WriteDetections(tracks);
+    const std::vector<std::string> input = Records(ReadFile(detections));
+    // The confirmed folders on a 3 MB file system: room for two FF copies of 1.2 MB.
+    const std::string mountPoint = night.Station() + "ConfirmedFiles";
+    fs::create_directories(mountPoint);
+    ASSERT_EQ(os::RunAndWait("/bin/mount", {"-t", "tmpfs", "-o", "size=3m", "tmpfs", mountPoint}), 0);
+    const nightfixture::RunResult run = night.Run("trackvet", {detections}, Script(4));
+    const std::string confirmed = ReadFile(night.Confirmed() + kDetections);
+    const bool secondCopy = fs::exists(night.Confirmed() + tracks[1].ffName);
+    const bool lastCopy = fs::exists(night.Confirmed() + tracks[3].ffName);
+    const int64_t lastSize = lastCopy ? static_cast<int64_t>(fs::file_size(night.Confirmed() + tracks[3].ffName)) : 0;
+    EXPECT_EQ(os::RunAndWait("/bin/umount", {mountPoint}), 0);
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_EQ(Records(confirmed), input);
+    EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000004");
+    EXPECT_TRUE(secondCopy);
+    EXPECT_FALSE(lastCopy) << lastSize;  // no partial copy is left
+    EXPECT_NE(run.output.find(" ERROR: cannot copy " + night.FFFolder() + tracks[3].ffName +
+                              " to the confirmed folder"),
+              std::string::npos)
+        << run.output;
 }
