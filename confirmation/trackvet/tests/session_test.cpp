@@ -263,24 +263,26 @@ TEST(TrackvetNothingLost, AcceptedTrackWhoseFFFileVanishedKeepsItsRecord) {
     std::vector<FTPMeteorRecord> tracks = PlainNight(night, 3);
     const std::string detections = night.WriteDetections(tracks);
     const std::vector<std::string> input = Records(ReadFile(detections));
-    // The first track's FF file goes while the third is on screen.
+    // The first track's FF file goes while the third is on screen; then the run is ended, so
+    // that every decided track leaves the window at a known moment.
     const nightfixture::RunResult run = night.Run(
-        "trackvet", {detections}, "key ENTER\nkey ENTER\nwait 3000\nkey ENTER\nwait 100\n", {},
-        [&](pid_t, const std::string& output) {
+        "trackvet", {detections}, "key ENTER\nkey ENTER\nwait 600000\n", {},
+        [&](pid_t pid, const std::string& output) {
             ASSERT_TRUE(nightfixture::WaitForText(output, "Processing event 3 of file"));
             fs::remove(night.FFFolder() + tracks[0].ffName);
+            kill(pid, SIGTERM);
         });
-    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_EQ(run.exitCode, 3) << run.output;
     const std::string confirmed = ReadFile(night.Confirmed() + kDetections);
-    EXPECT_EQ(Records(confirmed), input);
-    EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000003");
+    EXPECT_EQ(Records(confirmed), (std::vector<std::string>{input[0], input[1]}));
+    EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000002");
     EXPECT_NE(run.output.find(" ERROR: the FF file " + night.FFFolder() + tracks[0].ffName +
                               " of an accepted track cannot be read"),
               std::string::npos)
         << run.output;
     EXPECT_FALSE(fs::exists(night.Confirmed() + tracks[0].ffName));
     EXPECT_TRUE(fs::exists(night.Confirmed() + tracks[1].ffName));
-    EXPECT_TRUE(fs::exists(night.Confirmed() + tracks[2].ffName));
+    EXPECT_FALSE(fs::exists(night.Confirmed() + tracks[2].ffName));  // undecided
 }
 
 TEST(TrackvetNothingLost, CameraMissingFromTheSitesIsReportedNotFatal) {
