@@ -164,6 +164,7 @@ void Session::ReadCalibrations() {
 void Session::MakeDetectionSlots() {
     int p = settings_.detectionProcesses;
     pool_ = std::make_unique<DetectorPool>(detector_, capturedFolder_, log_);
+    pool_->SetRunLimit(settings_.detectorLimitSeconds);
     if (p < 1) return;
     log_.Both(" Memory allocated for child processing in Main \n");
     for (int s = 0; s < p; ++s) {
