@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <set>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "capture/tests/station_fixture.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/os/disk.h"
+#include "platform/os/stop_signals.h"
 
 namespace fs = std::filesystem;
 using capture_test::Lines;
@@ -164,6 +166,31 @@ TEST(CaptureSession, ADamagedCalFileLeavesTheCameraUncalibratedAndTheNightGoesOn
         << log;
     EXPECT_NE(log.find(" =========> MISSING Cal file for camera 102"), std::string::npos);
     EXPECT_TRUE(fs::exists(result.mergedFile));
+}
+
+// SIGINT and SIGHUP stop the night in order too, each with the stop code.
+TEST(CaptureSession, StopSignalsEndTheNightInOrderWithTheirOwnCode) {
+    for (int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(os::StopSignalName(signal));
+        os::ClearStopSignal();
+        capture_test::Station station("stop_signal", kCameras);
+        capture_test::SkyDevice device(kCameras, station.truthLog);
+        capture::SessionSettings settings = station.Settings(kCameras);
+        settings.duration = 60.0 / 3600.0;
+        int frames = 0;
+        settings.onFrame = [&](int) {
+            if (++frames == 40) std::raise(signal);
+        };
+        capture::SessionResult result = capture::RunCaptureSession(settings, device);
+        os::ClearStopSignal();
+        EXPECT_EQ(result.exitCode, capture::kExitStopSignal);
+        std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+        EXPECT_NE(log.find(std::string(" ") + os::StopSignalName(signal) + " received at "), std::string::npos) << log;
+        EXPECT_NE(log.find("Capture ended early: stopped by a signal (exit code 76)"), std::string::npos);
+        EXPECT_TRUE(fs::exists(result.mergedFile));
+        EXPECT_TRUE(fs::exists(result.capturedFolder + "CameraTimeOffsets.txt"));
+        EXPECT_TRUE(fs::exists(result.archiveFolder + "CaptureStats.log"));
+    }
 }
 
 TEST(CaptureSession, MoveArchivesTheDetectedFilesOutOfTheCapturedFolder) {
