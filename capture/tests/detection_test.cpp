@@ -156,8 +156,16 @@ TEST(DetectorPool, AfterTheCaptureNoDetectorRunsPastTheEndPlusTheLimit) {
     pool.Finish(f.list, 1.0, 10.0);
     EXPECT_LT(os::ClockSeconds() - start, 30.0);
     EXPECT_EQ(pool.Undetected().size(), f.names.size());
-    EXPECT_EQ(capture_test::Lines(f.dir / "calls.txt").size(), 2u) << "no child started past the limit";
     std::string logText = capture_test::ReadAll(f.dir / "CaptureStats.log");
+    // The two first children were ended at the limit; no child was started past it.
+    int ended = 0;
+    for (size_t at = logText.find(" stopped after "); at != std::string::npos; at = logText.find(" stopped after ", at + 1))
+        ++ended;
+    EXPECT_EQ(ended, 2) << logText;
+    EXPECT_NE(logText.find(" ===> 4 FF files were not given to a detector before the detection limit"),
+              std::string::npos)
+        << logText;
+    EXPECT_LE(capture_test::Lines(f.dir / "calls.txt").size(), 2u);
     EXPECT_NE(logText.find(" Detection summary: 6 FF files left undetected, 0 detector runs failed"),
               std::string::npos)
         << logText;
