@@ -46,18 +46,25 @@ int CountOf(const std::string& text, const std::string& what) {
     return n;
 }
 
+// A CAL file of the simulated sky for the first camera, made an hour ago; its path.
+std::string WriteCalAnHourAgo(const capture_test::Station& station) {
+    grabbers::sky::SkyConfig sky;
+    sky.cameras = kCameras;
+    std::string error;
+    std::string cal = grabbers::sky::WriteSkyCalFile(station.base + "ORVI/Cal/", sky, 0,
+                                                     os::UnixMillisecondsUTC() - 3600000, {75.0, 45.0, 0.25}, &error);
+    EXPECT_FALSE(cal.empty()) << error;
+    return cal;
+}
+
 }  // namespace
 
 TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
     capture_test::Station station("night", kCameras);
     capture_test::SkyDevice device(kCameras, station.truthLog);
     // Camera 101 has a calibration from an hour ago; camera 102 has none.
-    grabbers::sky::SkyConfig sky;
-    sky.cameras = kCameras;
-    std::string error;
-    std::string cal = grabbers::sky::WriteSkyCalFile(station.base + "ORVI/Cal/", sky, 0,
-                                                     os::UnixMillisecondsUTC() - 3600000, {75.0, 45.0, 0.25}, &error);
-    ASSERT_FALSE(cal.empty()) << error;
+    std::string cal = WriteCalAnHourAgo(station);
+    ASSERT_FALSE(cal.empty());
     // A file without its star table is shorter than any real calibration: pad it to the size
     // below which a CAL file counts as corrupt.
     while (fs::file_size(cal) < 2448) std::ofstream(cal, std::ios::app | std::ios::binary) << "\r\n";
@@ -139,12 +146,8 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
 TEST(CaptureSession, ADamagedCalFileLeavesTheCameraUncalibratedAndTheNightGoesOn) {
     capture_test::Station station("damaged_cal", kCameras);
     capture_test::SkyDevice device(kCameras, station.truthLog);
-    grabbers::sky::SkyConfig sky;
-    sky.cameras = kCameras;
-    std::string error;
-    std::string cal = grabbers::sky::WriteSkyCalFile(station.base + "ORVI/Cal/", sky, 0,
-                                                     os::UnixMillisecondsUTC() - 3600000, {75.0, 45.0, 0.25}, &error);
-    ASSERT_FALSE(cal.empty()) << error;
+    std::string cal = WriteCalAnHourAgo(station);
+    ASSERT_FALSE(cal.empty());
     std::vector<std::string> lines = Lines(cal);
     size_t latitude = 0;
     while (latitude < lines.size() && lines[latitude].find("Latitude +north") == std::string::npos) ++latitude;
