@@ -120,6 +120,10 @@ bool WriteFTPMeteorRecord(int32_t slot, const FTPMeteorRecord& record,
 bool CloseFTPMeteorFile(int32_t meteorCount, std::string* error = nullptr);
 bool CloseFTPMeteorFile(int32_t slot, int32_t meteorCount, std::string* error = nullptr);
 
+// True when a segment's frame number can be used: finite and within the int32 range (the peak
+// frame and the track's time are taken from it). Readers leave out segments that fail it.
+bool FTPSegmentFrameValid(double frame);
+
 // Opens an FTPdetectinfo file for reading track by track and reads its header into info
 // (count, version, FF and CAL folders). Cannot open: fatal, exit code 1. False, with a
 // warning, when the file ends inside the header (info.meteorCount then says what was read).
