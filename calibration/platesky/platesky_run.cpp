@@ -45,11 +45,22 @@ void WarnOldVersion() {
     Print(" digit was written for row/col centroids\n");
 }
 
-// The CAL file's read, behind one call so that the form of the reader can change in one place.
-// The shared reader ends the program on a file it cannot use (the copy is then removed by the
-// output's fatal hook).
+// A CAL file that cannot be used (missing, damaged, a fit order outside 1..3, no frame rate)
+// leaves the camera without a calibration: the run ends with a message naming the file, and no
+// copy is left (the output's fatal hook removes it).
 void LoadCalibration(const std::string& path, Calibration& calibration) {
-    ReadCALfile(path, calibration.cal, calibration.site);
+    std::string error;
+    if (!TryReadCALfile(path, calibration.cal, calibration.site, &error)) {
+        os::FatalExit(Format("\n ERROR\n %s - aborting\n", error.c_str()), 1, kFailurePause);
+    }
+    const double rate = calibration.cal.frameRate;
+    if (!(rate > 0.0) || !std::isfinite(rate)) {
+        os::FatalExit(Format("\n ERROR\n The calibration file %s has a frame rate of %g,"
+                             " which gives no times - aborting\n",
+                             path.c_str(), rate),
+                      1, kFailurePause);
+    }
+    PrepareCalibration(calibration);
 }
 
 // The CAL folder from the header, or the one the operator navigates to when it does not exist.
@@ -84,16 +95,7 @@ void ChooseCalibration(const FTPMeteorRecord& track, const std::string& calFolde
                              track.camera),
                       1, kFailurePause);
     }
-    const std::string path = calFolder + name;
-    LoadCalibration(path, calibration);
-    const double rate = calibration.cal.frameRate;
-    if (!(rate > 0.0) || !std::isfinite(rate)) {
-        os::FatalExit(Format("\n ERROR\n The calibration file %s has a frame rate of %g,"
-                             " which gives no times - aborting\n",
-                             path.c_str(), rate),
-                      1, kFailurePause);
-    }
-    PrepareCalibration(calibration);
+    LoadCalibration(calFolder + name, calibration);
 }
 
 }  // namespace
