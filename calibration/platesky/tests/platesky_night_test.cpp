@@ -119,7 +119,9 @@ TEST(PlateskyNight, EveryPointOfASimulatedNightLandsWhereTheSkyPutIt) {
                                          360.0);
             double az = 0, el = 0;
             eraHd2ae(lst * ERFA_DD2R - ra, dec, kLatitude * ERFA_DD2R, &az, &el);
-            EXPECT_NEAR(AngleDifferenceDeg(track.azimuth[k], az * ERFA_DR2D), 0.0, kBound) << t << " " << k;
+            // Azimuth errors count as the arc they make on the sky (near the zenith a tiny step moves
+            // the azimuth far).
+            EXPECT_NEAR(AngleDifferenceDeg(track.azimuth[k], az * ERFA_DR2D) * std::cos(el), 0.0, kBound) << t << " " << k;
             EXPECT_NEAR(track.elevation[k], el * ERFA_DR2D, kBound) << t << " " << k;
         }
     }

@@ -156,7 +156,10 @@ TEST_F(PlateskyRun, AnOrder3PlateGivesChosenSkyPathsBackWithTheirHorizonCoordina
             const SkyPoint& want = truth[t][k];
             EXPECT_NEAR(AngleDifferenceDeg(applied[t]->ra[k], want.ra), 0.0, kBound) << t << " " << k;
             EXPECT_NEAR(applied[t]->dec[k], want.dec, kBound) << t << " " << k;
-            EXPECT_NEAR(AngleDifferenceDeg(applied[t]->azimuth[k], want.azimuth), 0.0, kBound) << t << " " << k;
+            // Azimuth errors count as the arc they make on the sky.
+            EXPECT_NEAR(AngleDifferenceDeg(applied[t]->azimuth[k], want.azimuth) * std::cos(want.elevation * ERFA_DD2R), 0.0,
+                        kBound)
+                << t << " " << k;
             EXPECT_NEAR(applied[t]->elevation[k], want.elevation, kBound) << t << " " << k;
             EXPECT_NEAR(applied[t]->column[k], tracks[t]->column[k], 0.005);
             EXPECT_NEAR(applied[t]->row[k], tracks[t]->row[k], 0.005);
