@@ -9,27 +9,22 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "child_process.h"
 #include "common/bmp_writer.h"
 #include "common/tiff_writer.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
-using testing_support::RunChild;
+using test_support::RunChild;
 
 namespace {
 
 const char* kPython = "/usr/bin/python3";  // Debian's, where python3-pil installs PIL
 
-fs::path TempFolder(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("orvi_images_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 std::vector<uint8_t> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes = test_support::ReadAll(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
@@ -83,7 +78,8 @@ void LimitAddressSpace() {
 }  // namespace
 
 TEST(BmpFileWriteBytes, WidthMultipleOfFourIsUnpaddedWithTheLastRowFirst) {
-    const fs::path dir = TempFolder("bmp640");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const int rows = 480, cols = 640;
     std::vector<uint8_t> image = Pattern(rows, cols);
     BmpFileWriteBytes(rows, cols, (dir / "a.bmp").string(), image.data());
@@ -104,7 +100,8 @@ TEST(BmpFileWriteBytes, WidthMultipleOfFourIsUnpaddedWithTheLastRowFirst) {
 }
 
 TEST(BmpFileWriteBytes, OddWidthIsPaddedAndReadsBackInPil) {
-    const fs::path dir = TempFolder("bmpodd");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const int rows = 5, cols = 7;
     std::vector<uint8_t> image = Pattern(rows, cols);
     BmpFileWriteBytes(rows, cols, (dir / "odd.bmp").string(), image.data());
@@ -119,7 +116,8 @@ TEST(BmpFileWriteBytes, OddWidthIsPaddedAndReadsBackInPil) {
 }
 
 TEST(BmpFileWriteBytes, ColourPaletteReadsBackInPil) {
-    const fs::path dir = TempFolder("bmpcolour");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const int rows = 3, cols = 5;
     std::vector<uint8_t> image = Pattern(rows, cols);
     BmpPalette palette;
@@ -137,7 +135,8 @@ TEST(BmpFileWriteBytes, ColourPaletteReadsBackInPil) {
 }
 
 TEST(BmpFileWriteBytes, UncreatableFileIsAnErrorExit) {
-    const fs::path dir = TempFolder("bmpfail");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const std::string path = (dir / "missing" / "a.bmp").string();
     uint8_t pixel = 0;
     EXPECT_EXIT((StdoutToStderr(), BmpFileWriteBytes(1, 1, path, &pixel)), testing::ExitedWithCode(1),
@@ -150,7 +149,8 @@ TEST(BmpFileWriteBytes, NoMemoryForTheRowsIsAnErrorExitWithoutAFile) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' allocators do not give memory limits back as bad_alloc";
 #endif
-    const fs::path dir = TempFolder("bmpmemory");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const std::string path = (dir / "huge.bmp").string();
     uint8_t pixel = 0;
     EXPECT_EXIT((StdoutToStderr(), LimitAddressSpace(), BmpFileWriteBytes(1, 2000000000, path, &pixel)),
@@ -161,7 +161,8 @@ TEST(BmpFileWriteBytes, NoMemoryForTheRowsIsAnErrorExitWithoutAFile) {
 }
 
 TEST(TiffFileWriteBytes, LayoutAndPixelsWithAStride) {
-    const fs::path dir = TempFolder("tiff");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const int rows = 100, cols = 200, stride = 203;
     std::vector<uint8_t> buffer = Pattern(rows, stride);
     TiffFileWriteBytes((dir / "m.tif").string(), cols, buffer.data(), rows, stride);
@@ -202,7 +203,8 @@ TEST(TiffFileWriteBytes, LayoutAndPixelsWithAStride) {
 
 TEST(TiffFileWriteBytes, FullStripByteCountAndCleanTiffinfo) {
     ASSERT_TRUE(fs::exists("/usr/bin/tiffinfo")) << "libtiff-tools (scripts/setup) is missing";
-    const fs::path dir = TempFolder("tiffbig");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const int side = 4100;  // 16,810,000 bytes: more than three bytes can count
     std::vector<uint8_t> image(static_cast<size_t>(side) * side, 9);
     image.back() = 250;
@@ -220,7 +222,8 @@ TEST(TiffFileWriteBytes, FullStripByteCountAndCleanTiffinfo) {
 }
 
 TEST(TiffFileWriteBytes, RefusesSidesAbove65535AndUncreatableFiles) {
-    const fs::path dir = TempFolder("tifffail");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     uint8_t pixel = 0;
     const std::string wide = (dir / "wide.tif").string();
     EXPECT_EXIT((StdoutToStderr(), TiffFileWriteBytes(wide, 65536, &pixel, 1, 65536)),

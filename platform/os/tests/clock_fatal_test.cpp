@@ -10,6 +10,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
+#include "tests/support/temp_folder.h"
 
 TEST(Clock, OffsetAndSpeedShiftTheUtClock) {
     os::ConfigureClock(0.0, 1.0);
@@ -55,8 +56,8 @@ TEST(FatalExit, ExitsFromAWorkerThread) {
 }
 
 TEST(Files, RenameReportsFailureWithoutTouchingTheSource) {
-    auto dir = std::filesystem::temp_directory_path() / "orvi_os_rename";
-    std::filesystem::create_directories(dir);
+    test_support::TempFolder folder;
+    auto dir = folder.Path();
     std::string from = (dir / "a.bin").string();
     { std::ofstream(from) << "x"; }
     std::string error;
@@ -65,7 +66,6 @@ TEST(Files, RenameReportsFailureWithoutTouchingTheSource) {
     EXPECT_TRUE(os::FileExists(from));
     EXPECT_TRUE(os::RenameFile(from, (dir / "a.bad").string()));
     EXPECT_FALSE(os::FileExists(from));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(FatalExit, AddsALineEndOnlyWhereTheMessageHasNone) {
