@@ -111,7 +111,12 @@ void DeviceFrames::Start() {
 
 void DeviceFrames::Drain(int channel) {
     if (!acquiring_[static_cast<size_t>(channel)]) return;
-    for (int i = 0; i < 4; ++i) DequeueBuffer2255(sdk_, records_[static_cast<size_t>(channel)]);
+    // Only the filled buffers, oldest first. The device fills its buffers in turn and skips none:
+    // giving back one it has not filled yet would leave the program's next buffer out of step
+    // with the device's, and once the device reaches a buffer the program never looks at, every
+    // later frame is lost.
+    Channel2255& r = records_[static_cast<size_t>(channel)];
+    for (int i = 0; i < 4 && videoCheckGrab2255(sdk_, r) == 3; ++i) DequeueBuffer2255(sdk_, r);
 }
 
 void DeviceFrames::DrainAll() {
