@@ -27,8 +27,9 @@ bool FFBlock::Products() { return MTPcompression_UChar_Products(state_.get()) !=
 bool FFBlock::Write(std::string* written, std::string* error) const {
     std::string path = WriterPath();
     // The library's writer ends the program when it cannot create the file; a capture must
-    // instead stop in order and keep the night, so creation is tried here first.
-    std::FILE* probe = std::fopen(path.c_str(), "ab");
+    // instead stop in order and keep the night, so creating the file the writer writes first is
+    // tried here (the FF name itself appears only once the file is complete).
+    std::FILE* probe = std::fopen(FFtemporaryPath(path).c_str(), "ab");
     if (probe == nullptr) {
         *error = "cannot create " + path;
         return false;

@@ -106,6 +106,8 @@ void Thread_FFcmpwrite(CaptureThreads& shared, int channel) {
         os::WaitAny({&c.writeEvent}, os::kInfinite, &shared.run);
         if (!shared.run.Running()) return;
         std::string name = c.block.WriterName();
+        // Taken now: a failed write releases the block, and with it the name.
+        const std::string path = c.block.WriterPath();
         if (v2) shared.log.Log("%s  Thread_FFcmpwrite channel %d started writing %s\n", Hms().c_str(), channel, name.c_str());
         std::string error;
         bool written;
@@ -114,7 +116,7 @@ void Thread_FFcmpwrite(CaptureThreads& shared, int channel) {
             written = c.block.Write(&name, &error);
         }
         if (!written) {
-            shared.log.Both(" Cannot open output file %s for writing \n", c.block.WriterPath().c_str());
+            shared.log.Both(" Cannot open output file %s for writing \n", path.c_str());
             shared.log.Both(" ===> %s\n", error.c_str());
             shared.failure.store(kWriteFailed);
             ClearRunFlag(shared);

@@ -130,6 +130,12 @@ private:
             if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %ld", &g.frame, &g.col,
                             &g.row, &g.ra, &g.dec, &g.az, &g.el, &g.intensity) != 8)
                 return Fail("segment line", line);
+            if (!FTPSegmentFrameValid(g.frame)) {
+                // Its time could not be taken: the segment is left out, the track is kept.
+                log_.Both(" ===> Segment with frame %.30s of track %ld (%s) in %s is left out: not a frame number\n",
+                          TrimRight(line).c_str(), t.meteor, t.ffName.c_str(), path_.c_str());
+                continue;
+            }
             t.segment.push_back(g);
         }
         track_ = std::move(t);

@@ -43,8 +43,8 @@ void CameraRecords::ReadSite(const std::string& siteFile, int camera) {
     ReadSiteFile4Camera(camera, siteFile, records_->site);
 }
 
-void CameraRecords::ReadCal(const std::string& calPath) {
-    ReadCALfile(calPath, records_->cal, records_->site);
+bool CameraRecords::ReadCal(const std::string& calPath, std::string* error) {
+    return TryReadCALfile(calPath, records_->cal, records_->site, error);
 }
 
 void CameraRecords::Uncalibrated(const os::UtcTime& t) {
@@ -69,8 +69,10 @@ bool WriteTimeOffsets(const std::string& path, const std::vector<int>& cameras,
     std::vector<int32_t> numbers(cameras.begin(), cameras.end());
     std::vector<CameraSiteRecord> sites;
     for (const CameraRecords* r : records) sites.push_back(r->Get().site);
-    if (WriteCameraTimeOffsets(path, static_cast<int32_t>(numbers.size()), numbers, sites)) return true;
-    log.Both(" ===> Cannot write %s: the camera time offsets are not saved\n", path.c_str());
+    std::string error;
+    if (TryWriteCameraTimeOffsets(path, static_cast<int32_t>(numbers.size()), numbers, sites, &error))
+        return true;
+    log.Both(" ===> %s: the camera time offsets are not saved\n", error.c_str());
     return false;
 }
 

@@ -31,7 +31,10 @@ public:
     CameraRecords& operator=(const CameraRecords&) = delete;
 
     void ReadSite(const std::string& siteFile, int camera);
-    void ReadCal(const std::string& calPath);
+    // False, with the reason naming the file, line and value in *error, when the CAL file cannot
+    // be used (unreadable, damaged, a fit order outside 1..3): the camera then counts as having
+    // none. Never ends the program.
+    bool ReadCal(const std::string& calPath, std::string* error);
     void Uncalibrated(const os::UtcTime& sessionTime);
     double CalFrameRate() const;
     double SiteFrameRate() const;
@@ -49,8 +52,9 @@ private:
 // The newest CAL file of a camera not later than julianDate, named by prefix; empty when none.
 std::string LatestCalFile(const std::string& calFolder, double julianDate, const std::string& prefix);
 
-// Writes CameraTimeOffsets.txt at path. A file that cannot be written or closed (a full disk)
-// is reported in the log and on the console, and gives false.
+// Writes CameraTimeOffsets.txt at path. A file that cannot be created, written or closed (a
+// full disk, a missing folder) is reported in the log and on the console, and gives false: the
+// end steps go on.
 bool WriteTimeOffsets(const std::string& path, const std::vector<int>& cameras,
                       const std::vector<const CameraRecords*>& records, CaptureLog& log);
 

@@ -38,6 +38,8 @@ public:
     }
     void Take() { ++next_; }
     size_t LineNumber() const { return next_ + 1; }
+    // "line N: " for the line the last value came from.
+    std::string ValueLine() const { return "line " + std::to_string(valueLine_) + ": "; }
 
     // The text after the "=" of the next line; false when there is no such line.
     bool Value(const char* what, std::string& value, std::string* error) {
@@ -48,6 +50,7 @@ public:
             return Fail(error, "line " + std::to_string(LineNumber()) + " has no \"=\" where the " +
                                    what + " line belongs");
         value = line->substr(eq + 1);
+        valueLine_ = LineNumber();
         Take();
         return true;
     }
@@ -68,6 +71,7 @@ public:
 private:
     std::vector<std::string> lines_;
     size_t next_ = 0;
+    size_t valueLine_ = 0;
 };
 
 std::string Trimmed(const std::string& s) {
@@ -81,7 +85,7 @@ bool Real(LineCursor& in, const char* what, double& out, std::string* error) {
     std::string value;
     if (!in.Value(what, value, error)) return false;
     if (std::sscanf(value.c_str(), "%lf", &out) != 1)
-        return in.Fail(error, std::string("the ") + what + " value \"" + Trimmed(value) +
+        return in.Fail(error, in.ValueLine() + "the " + what + " value \"" + Trimmed(value) +
                                   "\" is not a number");
     return true;
 }
@@ -91,7 +95,7 @@ bool Int(LineCursor& in, const char* what, int32_t& out, std::string* error) {
     if (!in.Value(what, value, error)) return false;
     long v = 0;
     if (std::sscanf(value.c_str(), "%ld", &v) != 1)
-        return in.Fail(error, std::string("the ") + what + " value \"" + Trimmed(value) +
+        return in.Fail(error, in.ValueLine() + "the " + what + " value \"" + Trimmed(value) +
                                   "\" is not a whole number");
     out = static_cast<int32_t>(v);
     return true;
@@ -103,7 +107,7 @@ bool Fields(LineCursor& in, const char* what, const char* format, std::string* e
     std::string value;
     if (!in.Value(what, value, error)) return false;
     if (std::sscanf(value.c_str(), format, out...) != static_cast<int>(sizeof...(T)))
-        return in.Fail(error, std::string("the ") + what + " value \"" + Trimmed(value) +
+        return in.Fail(error, in.ValueLine() + "the " + what + " value \"" + Trimmed(value) +
                                   "\" does not scan");
     return true;
 }
@@ -132,7 +136,8 @@ bool CoefficientRows(LineCursor& in, CALrecord& cal, std::string* error) {
         size_t at = line->find(kTerms[k]) + std::string(kTerms[k]).size();
         double x = 0.0, y = 0.0;
         if (std::sscanf(line->c_str() + at, "%le%le", &x, &y) != 2)
-            return in.Fail(error, "the coefficient row \"" + Trimmed(*line) + "\" does not scan");
+            return in.Fail(error, "line " + std::to_string(in.LineNumber()) + ": the coefficient row \"" +
+                                      Trimmed(*line) + "\" does not scan");
         cal.Xcoef[k] = x;
         cal.Ycoef[k] = y;
         in.Take();

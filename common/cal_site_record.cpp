@@ -2,10 +2,9 @@
 #include "common/camera_sites.h"
 #include "common/plate_model.h"
 
-void ReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site) {
-    common::CALcameraParameters camera;
-    common::ReadCALrecord(calPath, cal, camera);
+namespace {
 
+void FillSite(const CALrecord& cal, const common::CALcameraParameters& camera, CameraSiteRecord& site) {
     site = CameraSiteRecord{};
     site.camera = cal.camera;
     site.latitude = cal.latitudeDeg / 57.29577951;
@@ -26,6 +25,24 @@ void ReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& s
     site.spectralI = camera.spectralI;
     site.vignetting = camera.vignettingCoef;
     site.gamma = camera.gamma;
+}
+
+}  // namespace
+
+void ReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site) {
+    common::CALcameraParameters camera;
+    common::ReadCALrecord(calPath, cal, camera);
+    FillSite(cal, camera, site);
+}
+
+bool TryReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site, std::string* error) {
+    common::CALcameraParameters camera;
+    if (!common::TryReadCALrecord(calPath, cal, camera, error)) {
+        site = CameraSiteRecord{};
+        return false;
+    }
+    FillSite(cal, camera, site);
+    return true;
 }
 
 namespace common {

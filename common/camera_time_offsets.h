@@ -16,3 +16,9 @@
 bool WriteCameraTimeOffsets(const std::string& path, int32_t channelCount,
                             std::span<const int32_t> cameraNumbers,
                             std::span<const CameraSiteRecord> sites);
+
+// The same, for callers that must finish their own work after a failure: never ends the
+// program; false, with the reason in *error, when the file cannot be created, written or closed.
+bool TryWriteCameraTimeOffsets(const std::string& path, int32_t channelCount,
+                               std::span<const int32_t> cameraNumbers,
+                               std::span<const CameraSiteRecord> sites, std::string* error);

@@ -59,12 +59,17 @@ void PutWord(unsigned char* out, int32_t value) {
 }
 
 // A bad file gets ".bad" in place of its extension, so that a listing of "*.bin" no longer
-// offers it. Done with a plain rename; if that fails the file keeps its name.
+// offers it. An older ".bad" file of that name is never replaced: the file then keeps its name,
+// as it does when the rename fails.
 void MarkBad(const char* path) {
     std::filesystem::path bad(path);
     bad.replace_extension(".bad");
     std::string error;
-    if (!os::RenameFile(path, bad.string(), &error))
+    bool taken = false;
+    if (os::RenameFileNoReplace(path, bad.string(), &error, &taken)) return;
+    if (taken)
+        std::printf("WARNING ===> %s is kept under its name: %s exists already\n", path, bad.c_str());
+    else
         std::printf("WARNING ===> Could not rename %s to %s: %s\n", path, bad.c_str(), error.c_str());
 }
 
@@ -110,6 +115,8 @@ bool WriteBlock(std::FILE* file, const FFcompressionState* state, const FFproduc
 
 }  // namespace
 
+std::string FFtemporaryPath(const std::string& path) { return path + ".tmp"; }
+
 std::string MTPcompression_UChar_NextWriteName(const FFcompressionState* state) {
     const FFproducts* oldest = nullptr;
     for (const FFproducts& set : state->products)
@@ -126,7 +133,8 @@ int MTPcompression_UChar_FileWrite(FFcompressionState* state, std::string* writt
     int32_t year, month, day, hour, minute, second, millisecond, camera, firstFrame;
     MTPcompression_UChar_FilenameParse(set->path, &year, &month, &day, &hour, &minute, &second, &millisecond, &camera,
                                        &firstFrame);
-    std::FILE* file = std::fopen(set->path, "wb");
+    const std::string temporary = FFtemporaryPath(set->path);
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) {
         char message[FFpathSize + 64];
         std::snprintf(message, sizeof message, " Cannot open output file %s for writing \n", set->path);
@@ -136,12 +144,14 @@ int MTPcompression_UChar_FileWrite(FFcompressionState* state, std::string* writt
     bool ok = WriteBlock(file, state, *set, camera, firstFrame);
     int writeErrno = errno;
     ok = std::fclose(file) == 0 && ok;
+    if (!ok && writeErrno == 0) writeErrno = errno;
+    std::string reason = ok ? "" : std::strerror(writeErrno != 0 ? writeErrno : EIO);
+    if (ok && !os::RenameFile(temporary, set->path, &reason)) ok = false;
     if (!ok) {
-        if (writeErrno == 0) writeErrno = errno;
         // A partial file must never reach the detector or a later reader.
-        os::RemoveFile(set->path);
+        os::RemoveFile(temporary);
         std::printf("ERROR ===> Could not write FF file (%s), partial file removed in MTPcompression_UChar_FileWrite\n",
-                    std::strerror(writeErrno != 0 ? writeErrno : EIO));
+                    reason.c_str());
         PrintPathLine(set->path);
         std::fflush(stdout);
         set->stage.store(FFproductsFree, std::memory_order_release);

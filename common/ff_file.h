@@ -57,8 +57,14 @@ constexpr int FFwriteNoBlock = 2;  // no finished block was waiting
 
 // Writes the oldest finished block waiting in the record (from its own planes, path and name)
 // and releases its product set. On FFwriteDone, *writtenName (when given) receives the bare
-// name written. A file that cannot be created ends the program (exit code 1).
+// name written. The block is written under FFtemporaryPath of its path and renamed to its name
+// only after the checked close, so a program killed during the write never leaves a cut-short
+// file under an FF name. A file that cannot be created ends the program (exit code 1).
 int MTPcompression_UChar_FileWrite(FFcompressionState* state, std::string* writtenName = nullptr);
+
+// The name in the same folder that a block is written under before it takes its own name
+// (path + ".tmp": no "*.bin" listing offers it).
+std::string FFtemporaryPath(const std::string& path);
 
 // The bare name the next MTPcompression_UChar_FileWrite will write ("" when none waits).
 // Meant for the writer thread's log line before it writes.

@@ -113,12 +113,20 @@ bool WriteFTPMeteorRecord(const FTPMeteorRecord& record, std::string* error = nu
 bool WriteFTPMeteorRecord(int32_t slot, const FTPMeteorRecord& record,
                           std::string* error = nullptr);
 
+// The text WriteFTPMeteorRecord appends for a record (CR LF line ends), for owners that write
+// whole records themselves.
+std::string FormatFTPMeteorRecord(const FTPMeteorRecord& record);
+
 // Ends the slot's output file the way its owner must: rewrites the first line in place as
 // "Meteor Count = %06d" (same length) and closes the file. False, with the reason in *error,
 // when the count does not fit in six digits, no file is open, or the rewrite or close fails
 // (a full disk): the caller must not report the file as complete.
 bool CloseFTPMeteorFile(int32_t meteorCount, std::string* error = nullptr);
 bool CloseFTPMeteorFile(int32_t slot, int32_t meteorCount, std::string* error = nullptr);
+
+// True when a segment's frame number can be used: finite and within the int32 range (the peak
+// frame and the track's time are taken from it). Readers leave out segments that fail it.
+bool FTPSegmentFrameValid(double frame);
 
 // Opens an FTPdetectinfo file for reading track by track and reads its header into info
 // (count, version, FF and CAL folders). Cannot open: fatal, exit code 1. False, with a

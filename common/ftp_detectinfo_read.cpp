@@ -7,8 +7,12 @@
 //   the previous track's values;
 // - segments past FTPMaxSegments are read and dropped, so the next track stays aligned;
 // - a separator line where a segment line was due ends the track early and starts the next;
-// - the end of the data ends the reading, whatever the count line says.
+// - the end of the data ends the reading, whatever the count line says;
+// - blank lines between segment lines are skipped, never counted as segments;
+// - a segment whose frame is not a finite number within the int range is left out.
 // Every repair is printed and kept in info.warnings.
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -192,8 +196,8 @@ bool ReadTrack(FTPMeteorFileInfo& info, double* julianDate) {
             }
             break;
         }
+        if (common::TrimRight(line).empty()) continue;  // blank lines are no segment
         ++consumed;
-        if (common::TrimRight(line).empty() && !countKnown) continue;
         double f = 0, col = 0, row = 0, ra = 0, dec = 0, az = 0, el = 0;
         int32_t intensity = 0;
         if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %d", &f, &col, &row, &ra, &dec,
@@ -201,6 +205,13 @@ bool ReadTrack(FTPMeteorFileInfo& info, double* julianDate) {
             ++unreadable;
             Warn(info, Format("segment line %lld of %s does not scan, left out of track %d",
                               static_cast<long long>(in.LineNumber()), path, trackNumber));
+            continue;
+        }
+        if (!FTPSegmentFrameValid(f)) {
+            ++unreadable;
+            Warn(info, Format("segment line %lld of %s has frame %.40s, not a frame number; left out "
+                              "of track %d",
+                              static_cast<long long>(in.LineNumber()), path, line.c_str(), trackNumber));
             continue;
         }
         if (stored == FTPMaxSegments) continue;  // read and dropped
@@ -234,6 +245,11 @@ bool ReadTrack(FTPMeteorFileInfo& info, double* julianDate) {
 }
 
 }  // namespace
+
+bool FTPSegmentFrameValid(double frame) {
+    return std::isfinite(frame) && frame >= static_cast<double>(INT32_MIN) &&
+           frame <= static_cast<double>(INT32_MAX);
+}
 
 bool ReadFTPMeteorHeader(const std::string& path, FTPMeteorFileInfo& info) {
     OpenForReading(path, info, 10.0);

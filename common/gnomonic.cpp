@@ -5,8 +5,11 @@
 //   Given:    RA, Dec of a direction and RA0, Dec0 of the field centre (radians).
 //   Returned: standard coordinates X (positive toward DECREASING RA, the image's sense) and Y
 //             (positive toward north).
-//   Notes:    theta = atan(tan Dec / cos dRA) (pi/2 when cos dRA is exactly 0), then
-//             X = -tan dRA cos theta / cos(theta - Dec0), Y = tan(theta - Dec0). A direction
+//   Notes:    theta = atan(tan Dec / cos dRA), then X = -tan dRA cos theta / cos(theta - Dec0),
+//             Y = tan(theta - Dec0). Where |cos dRA| is below 1e-6 (RA - RA0 at a quarter turn,
+//             where theta is lost to rounding) the direct form is used instead:
+//             D = sin Dec0 sin Dec + cos Dec0 cos Dec cos dRA, X = -cos Dec sin dRA / D,
+//             Y = (cos Dec0 sin Dec - sin Dec0 cos Dec cos dRA) / D. A direction
 //             90 degrees or more from the centre has no gnomonic image and gives X = Y = 1e30
 //             (undefined); the formula alone would fold the far hemisphere onto the image (the
 //             antipode of the centre onto the centre), so the angular distance is tested first.
@@ -25,6 +28,11 @@
 #include "common/angle_range.h"
 #include "common/time_coords.h"
 
+namespace {
+// Below this |cos dRA| the direct form is used (within about 1e-6 rad of a quarter turn).
+constexpr double kQuarterTurnCosine = 1e-6;
+}  // namespace
+
 void RADec2Standard(double ra, double dec, double ra0, double dec0, double& x, double& y) {
     const double dRA = ra - ra0;
     const double c = std::cos(dRA);
@@ -34,7 +42,15 @@ void RADec2Standard(double ra, double dec, double ra0, double dec0, double& x, d
         x = y = 1.0e30;
         return;
     }
-    const double theta = (c == 0.0) ? 1.5707963267948966 : std::atan(std::tan(dec) / c);
+    if (std::fabs(c) < kQuarterTurnCosine) {
+        // Near a quarter turn in RA the angle form loses the result (cos dRA is 6e-17, not 0,
+        // at exactly 90 degrees, and tan dRA cos theta is then 1 instead of the true value):
+        // project directly.
+        x = -std::cos(dec) * std::sin(dRA) / cosDistance;
+        y = (std::cos(dec0) * std::sin(dec) - std::sin(dec0) * std::cos(dec) * c) / cosDistance;
+        return;
+    }
+    const double theta = std::atan(std::tan(dec) / c);
     const double d = std::cos(theta - dec0);
     if (d == 0.0) {
         x = y = 1.0e30;

@@ -3,9 +3,10 @@
 namespace {
 
 // Sifts index[top] down within index[top..last] of a max-heap ordered by key.
-void SiftDown(int* index, const double* keys, int top, int last) {
+template <typename Key>
+void SiftDown(int* index, const Key* keys, int top, int last) {
     const int moving = index[top];
-    const double key = keys[moving];
+    const Key key = keys[moving];
     int hole = top;
     int child = 2 * top + 1;
     while (child <= last) {
@@ -18,9 +19,8 @@ void SiftDown(int* index, const double* keys, int top, int last) {
     index[hole] = moving;
 }
 
-}  // namespace
-
-void HeapSortIndex(int n, int* index, const double* keys) {
+template <typename Key>
+void HeapSort(int n, int* index, const Key* keys) {
     if (n <= 0) return;
     for (int i = 0; i < n; ++i) index[i] = i;
     if (n == 1) return;
@@ -32,6 +32,12 @@ void HeapSortIndex(int n, int* index, const double* keys) {
         SiftDown(index, keys, 0, last - 1);
     }
 }
+
+}  // namespace
+
+void HeapSortIndex(int n, int* index, const double* keys) { HeapSort(n, index, keys); }
+
+void HeapSortIndex16(int n, int* index, const uint16_t* keys) { HeapSort(n, index, keys); }
 
 std::vector<int> HeapSortIndex(const std::vector<double>& keys) {
     std::vector<int> index(keys.size());

@@ -13,7 +13,7 @@
 // CalendarDateTime
 //   Given:    Julian date.
 //   Returned: UT year, month, day, hour, minute, second, millisecond; status 0, or -1 when the
-//             date is not finite or lies outside JD -1e8 .. 1e9 (fields then 0).
+//             date is not finite or lies outside JD -0.5 .. 1e9 (fields then 0).
 //   Notes:    the day-number part is the classical conversion (Gregorian for every date). A tenth
 //             of a millisecond (1.1574074074074074e-9 day) is added before the time of day is
 //             truncated, so that a whole millisecond survives the round trip; a time that this
@@ -42,7 +42,9 @@ double JulianDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, in
 int32_t CalendarDateTime(double jd, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
                          int32_t& minute, int32_t& second, int32_t& millisecond) {
     year = month = day = hour = minute = second = millisecond = 0;
-    if (!std::isfinite(jd) || jd < -1.0e8 || jd > 1.0e9) return -1;
+    // Before JD -0.5 (0h UT of 24 November 4714 BC) the day count runs negative and the
+    // conversion gives negative hours and months.
+    if (!std::isfinite(jd) || jd < -0.5 || jd > 1.0e9) return -1;
 
     int32_t z = static_cast<int32_t>(jd + 0.5);
     double f = jd + 0.5 - z + 1.1574074074074074e-9;

@@ -30,6 +30,13 @@ constexpr double NoMagnitude = 30.0;
 // program (exit code 1) with a message naming the file.
 void ReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site);
 
+// ReadCALfile for programs that must go on without the calibration (capture, batch tools): never
+// ends the program. False, with a message naming the file and what is wrong (the line and the
+// value that does not scan, a file cut short, a fit order outside 1..3, a file that cannot be
+// opened) in *error, and the record and site record left fresh, when the file cannot be used.
+bool TryReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site,
+                    std::string* error);
+
 // The newest CAL file in folder whose name begins with prefix (e.g. "CAL_000123") and whose
 // calibration time is not after the Julian date jd; when every file is later, the earliest.
 // Returns 0 and the bare file name, or 2 when no file matches. Independent of listing order.
@@ -50,6 +57,10 @@ namespace common {
 
 // ReadCALfile without the site record: the record and the camera parameters the file holds.
 void ReadCALrecord(const std::string& calPath, CALrecord& cal, CALcameraParameters& camera);
+
+// ReadCALrecord that never ends the program (see TryReadCALfile).
+bool TryReadCALrecord(const std::string& calPath, CALrecord& cal, CALcameraParameters& camera,
+                      std::string* error);
 
 // The camera texts and parameters of a site record, as a CAL file writer takes them.
 CALcameraParameters CALcameraParametersOf(const CameraSiteRecord& site);
@@ -74,6 +85,11 @@ void Compute_Inverse_Poly(CALrecord& cal);
 // V orthogonal. U and V use the same leading dimension. Used for the normal equations of the
 // plate fits, with n at most ld.
 void SVD_Jacobi(double* U, int ld, const double* A, double* w, double* V, int n);
+
+// Solves the n x n normal equations N c = b (N with leading dimension 10, n at most 10) for two
+// right sides through SVD_Jacobi: c = V diag(1/w) U^T b, a singular value that is not positive
+// contributing nothing. Used by the plate fits and the inverse polynomial.
+void SolveNormalEquations(int n, const double* N, const double* bx, const double* by, double* cx, double* cy);
 
 // The record of a camera without a CAL file: "Uncalibrated", the given time and frame rate, a
 // first-order model with zero coefficients about pixel (1, 1), 3 arcmin per pixel, centre at the

@@ -80,6 +80,16 @@ void Compute_Inverse_Poly(CALrecord& cal) {
         }
     }
 
+    for (int i = 0; i < 10; ++i) {
+        cal.XcoefInv[i] = 0.0;
+        cal.YcoefInv[i] = 0.0;
+    }
+    SolveNormalEquations(n, N, bx, by, cal.XcoefInv, cal.YcoefInv);
+    cal.inverseValid = 1;
+}
+
+void SolveNormalEquations(int n, const double* N, const double* bx, const double* by, double* cx, double* cy) {
+    constexpr int ld = 10;
     double U[ld * ld], V[ld * ld], w[ld];
     SVD_Jacobi(U, ld, N, w, V, n);
 
@@ -94,15 +104,12 @@ void Compute_Inverse_Poly(CALrecord& cal) {
         ux[k] = w[k] > 0.0 ? sx / w[k] : 0.0;
         uy[k] = w[k] > 0.0 ? sy / w[k] : 0.0;
     }
-    for (int i = 0; i < 10; ++i) {
-        cal.XcoefInv[i] = 0.0;
-        cal.YcoefInv[i] = 0.0;
-    }
     for (int i = 0; i < n; ++i) {
+        cx[i] = 0.0;
+        cy[i] = 0.0;
         for (int k = 0; k < n; ++k) {
-            cal.XcoefInv[i] += V[i * ld + k] * ux[k];
-            cal.YcoefInv[i] += V[i * ld + k] * uy[k];
+            cx[i] += V[i * ld + k] * ux[k];
+            cy[i] += V[i * ld + k] * uy[k];
         }
     }
-    cal.inverseValid = 1;
 }

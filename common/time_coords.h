@@ -22,7 +22,8 @@ double JulianDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, in
 // UT calendar date and time of a Julian date, to the millisecond (a tenth of a millisecond is
 // added before truncating, so whole milliseconds survive the round trip). A time within that
 // tenth of a millisecond of midnight carries into the next day.
-// Returns 0, or -1 for a non-finite or unrepresentable Julian date (all fields then 0).
+// Returns 0, or -1 for a non-finite Julian date, one before JD -0.5 (negative Julian dates have
+// no calendar date here) or one past 1e9 (all fields then 0).
 int32_t CalendarDateTime(double jd, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
                          int32_t& minute, int32_t& second, int32_t& millisecond);
 

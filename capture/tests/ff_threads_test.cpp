@@ -193,6 +193,26 @@ TEST(CaptureThreads, AFileThatCannotBeWrittenStopsTheCaptureInOrder) {
               std::string::npos);
 }
 
+// A write that fails half-way (a full disk) names the whole path of the file in the log, though
+// the failed write has already released the block.
+TEST(CaptureThreads, AFailedWriteNamesTheFileItCouldNotWrite) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    Threads t("threads_full", capture::ThreadVariant::Two, 1);
+    ASSERT_TRUE(capture::StartCaptureThreads(t.shared, 1));
+    t.Feed(0, kN);  // the first block is made and waits for its launch
+    const std::string name = t.shared.channels[0]->block.WriterName();
+    ASSERT_FALSE(name.empty());
+    fs::create_symlink("/dev/full", FFtemporaryPath(t.folder + name));
+    t.Feed(0, 1);
+    for (int i = 0; i < 5000 && t.shared.run.Running(); ++i) os::SleepMs(2);
+    EXPECT_FALSE(t.shared.run.Running());
+    EXPECT_EQ(t.shared.failure.load(), capture::kWriteFailed);
+    EXPECT_FALSE(fs::exists(t.folder + name));
+    std::string logText = test_support::ReadAll(t.folder + "CaptureStats.log");
+    EXPECT_NE(logText.find(" Cannot open output file " + t.folder + name + " for writing "), std::string::npos)
+        << logText;
+}
+
 TEST(CaptureThreads, StoppingEndsWaitingAndBusyThreadsWithinTheLimit) {
     Threads t("threads_stop", capture::ThreadVariant::Two, 3);
     ASSERT_TRUE(capture::StartCaptureThreads(t.shared, 1));

@@ -115,6 +115,33 @@ TEST(Merge, SkipsMalformedRecordsAndGoesOn) {
     EXPECT_NE(logText.find("\r\n"), std::string::npos);
 }
 
+// A segment whose frame is no frame number (not a number, infinite, beyond the int range) never
+// reaches the merged file: it is left out with a line naming the file and the track.
+TEST(Merge, SegmentsWithoutAFrameNumberAreLeftOut) {
+    test_support::TempFolder temp;
+    fs::path dir = temp.Path();
+    std::string track = Record(kEarly, 5, 4);
+    track.replace(track.find("0011.0"), 6, "nan");
+    track.replace(track.find("0012.0"), 6, "-inf");
+    track.replace(track.find("0013.0"), 6, "4e9");
+    Write(dir / "s0.txt", track + Record(kLate, 6, 1));
+    capture::CaptureLog log;
+    ASSERT_TRUE(log.Open((dir / "CaptureStats.log").string()));
+    capture::MergeResult result =
+        capture::MergeSubsetFiles({(dir / "s0.txt").string()}, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
+    log.Close();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.tracks, 2);
+    auto lines = Lines(dir / "merged.txt");
+    ASSERT_EQ(lines.size(), 11u + 5u + 5u);
+    EXPECT_EQ(lines[14].substr(0, 16), "000101 0005 0001");
+    EXPECT_EQ(lines[15].substr(0, 6), "0010.0");
+    std::string logText = test_support::ReadAll(dir / "CaptureStats.log");
+    for (const char* frame : {"nan", "-inf", "4e9"})
+        EXPECT_NE(logText.find(std::string("frame ") + frame + " 0100.00"), std::string::npos) << frame;
+    EXPECT_NE(logText.find("of track 5 (" + kEarly + ") in " + (dir / "s0.txt").string()), std::string::npos);
+}
+
 // A failed merge is reported, never passed off as a complete file, and the FF files with
 // detections are still listed for the archive.
 TEST(Merge, FailuresAreReportedAndTheArchiveListIsStillMade) {

@@ -141,6 +141,40 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
     EXPECT_EQ(result.droppedFrames.size(), 2u);
 }
 
+// A CAL file with a value that does not scan leaves its camera uncalibrated, with a message
+// naming the file, the line and the value; the night goes on.
+TEST(CaptureSession, ADamagedCalFileLeavesTheCameraUncalibratedAndTheNightGoesOn) {
+    capture_test::Station station("damaged_cal", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    grabbers::sky::SkyConfig sky;
+    sky.cameras = kCameras;
+    std::string error;
+    std::string cal = grabbers::sky::WriteSkyCalFile(station.base + "ORVI/Cal/", sky, 0,
+                                                     os::UnixMillisecondsUTC() - 3600000, {75.0, 45.0, 0.25}, &error);
+    ASSERT_FALSE(cal.empty()) << error;
+    std::vector<std::string> lines = Lines(cal);
+    size_t latitude = 0;
+    while (latitude < lines.size() && lines[latitude].find("Latitude +north") == std::string::npos) ++latitude;
+    ASSERT_LT(latitude, lines.size());
+    lines[latitude] = lines[latitude].substr(0, lines[latitude].find('=') + 1) + " north";
+    {
+        std::ofstream out(cal, std::ios::binary | std::ios::trunc);
+        for (const auto& line : lines) out << line << "\r\n";
+        for (int pad = 0; pad < 2448; pad += 2) out << "\r\n";  // past the size of a corrupt file
+    }
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 1.0 / 3600.0;
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    EXPECT_EQ(result.exitCode, capture::kExitNormal);
+    std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    EXPECT_NE(log.find(" =========> DAMAGED Cal file for camera 101: Calibration file " + cal + " is damaged: line " +
+                       std::to_string(latitude + 1) + ": the latitude value \"north\" is not a number"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" =========> MISSING Cal file for camera 102"), std::string::npos);
+    EXPECT_TRUE(fs::exists(result.mergedFile));
+}
+
 TEST(CaptureSession, MoveArchivesTheDetectedFilesOutOfTheCapturedFolder) {
     capture_test::Station station("move", kCameras);
     capture_test::SkyDevice device(kCameras, station.truthLog);
@@ -359,6 +393,32 @@ TEST(CaptureSession, LittleFreeSpaceShortensThePlannedDurationAndLogsTheDisk) {
                              "\r\n bytesPerFile      = 12308\r\n", "\r\n maxFilesFF        = 6\r\n",
                              "\r\n secondsPerFile    = 0.533333\r\n", "\r\n seconds avail     = 0.800000\r\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+    // The end of the night says it was shortened.
+    EXPECT_NE(log.find(" ===> The capture was shortened for disk space: 0.000222 of the 0.016667 hours planned\r\n"),
+              std::string::npos)
+        << log;
+}
+
+// Free space below the reserve and one FF file leaves no time to capture: the night ends at once
+// with the disk-full code and says why, after the end steps.
+TEST(CaptureSession, NoRoomForOneFFFileAtStartEndsWithTheDiskFullCode) {
+    capture_test::Station station("noroom", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 60.0 / 3600.0;
+    const int64_t perFile = 48 * 64 * 4 + 20;
+    os::SetFreeDiskOverride(settings.diskReserveBytes + perFile / 2);
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    os::SetFreeDiskOverride(std::nullopt);
+    EXPECT_EQ(result.exitCode, capture::kExitDiskFull);
+    EXPECT_EQ(result.filesWritten, 0);
+    std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    EXPECT_NE(log.find(" ===> No disk space to capture: "), std::string::npos) << log;
+    EXPECT_NE(log.find("===> HALTING PROCESS: Disk space is nearly full"), std::string::npos);
+    EXPECT_NE(log.find(" ===> Capture ended early: disk full (exit code 72)"), std::string::npos);
+    EXPECT_EQ(log.find("shortened for disk space"), std::string::npos);
+    EXPECT_TRUE(fs::exists(result.mergedFile));
+    EXPECT_TRUE(fs::exists(result.capturedFolder + "CameraTimeOffsets.txt"));
 }
 
 TEST(CaptureSession, NoSignalOnAnyChannelEndsAtOnceWithItsOwnCode) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "common/camera_sites.h"
@@ -121,6 +122,55 @@ TEST_F(CalReadingTest, UnreadableFilesEndTheProgramNamingThem) {
                 ::testing::ExitedWithCode(1), "^ fitorder 4 is not implemented in ReadCALfile\n$");
     EXPECT_EXIT((::dup2(2, 1), common::ReadCALrecord((dir / "cut.txt").string(), cal, camera)),
                 ::testing::ExitedWithCode(1), "cut.txt is damaged: the text ends before");
+}
+
+// The form that never ends the program: each unusable file gives false and a message naming the
+// file and what is wrong (for a value, its line and text), and leaves fresh records behind.
+TEST_F(CalReadingTest, TheNonFatalFormReportsTheFileLineAndValue) {
+    CALrecord order4 = caltest::PlateRecord(1);
+    order4.fitOrder = 4;
+    const std::string badOrder = Write("order4.txt", order4);
+    const std::string good = Write("good.txt", caltest::PlateRecord(2));
+    std::string text;
+    {
+        std::ifstream in(good, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The fifth line holds the latitude; the cut file ends before the fourth.
+    std::string cut = text.substr(0, text.find("Longitude"));
+    {
+        std::string letters = text;
+        letters.replace(letters.find('=', letters.find("Latitude")) + 1, 11, " north     ");
+        std::ofstream(dir / "letters.txt", std::ios::binary) << letters;
+    }
+    { std::ofstream(dir / "cut.txt", std::ios::binary) << cut; }
+    struct Case {
+        std::string path, message;
+    } cases[] = {
+        {(dir / "missing.txt").string(), "Cannot open calibration file " + (dir / "missing.txt").string() + " for reading"},
+        {badOrder, "Calibration file " + badOrder + " has fit order 4, outside 1..3"},
+        {(dir / "letters.txt").string(),
+         "Calibration file " + (dir / "letters.txt").string() + " is damaged: line 5: the latitude value \"north\" is not a number"},
+        {(dir / "cut.txt").string(),
+         "Calibration file " + (dir / "cut.txt").string() + " is damaged: the text ends before the longitude line"},
+    };
+    for (const Case& c : cases) {
+        CALrecord cal;
+        cal.camera = 77;
+        CameraSiteRecord site;
+        site.camera = 77;
+        std::string error;
+        EXPECT_FALSE(TryReadCALfile(c.path, cal, site, &error)) << c.path;
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(cal.camera, 0) << "a fresh record";
+        EXPECT_EQ(site.camera, CameraSiteRecord{}.camera) << "a fresh site record";
+    }
+    CALrecord cal;
+    CameraSiteRecord site;
+    std::string error;
+    EXPECT_TRUE(TryReadCALfile(good, cal, site, &error)) << error;
+    EXPECT_EQ(cal.fitOrder, 2);
+    EXPECT_EQ(cal.calName, "good.txt");
 }
 
 // The choice the stations have always made, over the names in name order.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -259,8 +263,8 @@ TEST(FFCompression, AFailedWriteRemovesThePartialFileAndReportsIt) {
     MTPcompression_UChar_MemReset(&state);
     MTPcompression_UChar_MemSetup(64, 64, 8, 9, 1, 0, 25.0, dir.Folder().c_str(), &state);
     CompressBlock(&state, 64, 64, 0, [](size_t i, int32_t) -> uint8_t { return static_cast<uint8_t>(i); });
-    // The FF name leads to a device that is always full.
-    std::string target = dir / state.name;
+    // The name the block is written under leads to a device that is always full.
+    std::string target = FFtemporaryPath(dir / state.name);
     std::filesystem::create_symlink("/dev/full", target);
     std::string written = "untouched";
     testing::internal::CaptureStdout();
@@ -269,7 +273,39 @@ TEST(FFCompression, AFailedWriteRemovesThePartialFileAndReportsIt) {
     EXPECT_NE(out.find("ERROR ===> Could not write FF file"), std::string::npos) << out;
     EXPECT_EQ(written, "untouched") << "a failed write hands no name on";
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.folder())) << "no file under the FF name either";
     EXPECT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteNoBlock) << "the set is free again";
+    MTPcompression_UChar_MemCleanup(&state);
+}
+
+// Writes the waiting block in a process whose files may not grow past `bytes`: the kernel
+// kills it (SIGXFSZ, no core) during the write.
+void WriteUnderASizeLimit(FFcompressionState* state, rlim_t bytes) {
+    rlimit noCore{0, 0};
+    rlimit smallFiles{bytes, bytes};
+    setrlimit(RLIMIT_CORE, &noCore);
+    setrlimit(RLIMIT_FSIZE, &smallFiles);
+    MTPcompression_UChar_FileWrite(state);
+}
+
+// A writer killed half-way through a file (here by the file size limit) leaves no file under
+// the FF name, only the temporary one; the FF name appears only complete.
+TEST(FFCompressionDeathTest, AWriterKilledDuringTheWriteLeavesNoCutShortFFFile) {
+    TempFolder dir;
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    MTPcompression_UChar_MemSetup(64, 64, 8, 9, 1, 0, 25.0, dir.folder().c_str(), &state);
+    CompressBlock(&state, 64, 64, 0, [](size_t i, int32_t) -> uint8_t { return static_cast<uint8_t>(i); });
+    const std::string name = state.name;
+    EXPECT_EXIT(WriteUnderASizeLimit(&state, 4096), testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / name));
+    EXPECT_TRUE(std::filesystem::exists(FFtemporaryPath(dir / name)));
+    // Written whole, the file takes its name and the temporary one is gone.
+    std::string written;
+    ASSERT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteDone);
+    EXPECT_EQ(written, name);
+    EXPECT_EQ(std::filesystem::file_size(dir / name), 36u + 4u * 64u * 64u);
+    EXPECT_FALSE(std::filesystem::exists(FFtemporaryPath(dir / name)));
     MTPcompression_UChar_MemCleanup(&state);
 }
 

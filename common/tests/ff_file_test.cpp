@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -106,6 +109,30 @@ TEST(FFFileRead, ABadFileWhoseRenameFailsKeepsItsName) {
     MTPcompression_UChar_MemReset(&state);
     EXPECT_EQ(MTPcompression_UChar_FileRead(bin.c_str(), &state), 2);
     EXPECT_TRUE(os::FileExists(bin));
+}
+
+// An older .bad file of the same name is evidence too: it is never replaced, the new bad file
+// keeps its .bin name and the console says so.
+TEST(FFFileRead, ABadFileNeverReplacesAnOlderBadFile) {
+    TempFolder dir;
+    std::string bin = dir / kName, bad = dir / kBadName;
+    WriteWords(bin, Header(0, 6, 8), 96);
+    {
+        std::ofstream older(bad, std::ios::binary);
+        older << "older bad file";
+    }
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(MTPcompression_UChar_FileRead(bin.c_str(), &state), 2);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(os::FileExists(bin));
+    std::ifstream in(bad, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "older bad file");
+    EXPECT_NE(console.find(bin + " is kept under its name: " + bad + " exists already"), std::string::npos)
+        << console;
+    MTPcompression_UChar_MemCleanup(&state);
 }
 
 TEST(FFFileRead, TheSizeOfA640By480FileIsExact) {

@@ -228,6 +228,18 @@ const std::vector<DamagedCase> kDamaged = {
     {"UnscannableSummaryKeepsNoStaleValues",
      Header(2) + Track(1, 7, 3, 3) + Replace(Track(2, 2, 2, 2), "000002 0002 0002", "???"), 2,
      {{7, 3}, {0, 2}}, "summary line of track 2"},
+    {"BlankLinesAmongSegments",
+     Header(2) + Replace(Track(1, 1, 3, 3), "0011.0 0320.50", "\n  \r\n0011.0 0320.50") + Track(2, 2, 3, 3),
+     2, {{1, 3}, {2, 3}}, ""},
+    {"NotANumberFrame",
+     Header(2) + Replace(Track(1, 1, 3, 3), "0011.0 0320.50", "nan 0320.50") + Track(2, 2, 3, 3), 2,
+     {{1, 2}, {2, 3}}, "has frame nan 0320.50"},
+    {"InfiniteFrame",
+     Header(2) + Replace(Track(1, 1, 3, 3), "0012.0 0320.50", "-inf 0320.50") + Track(2, 2, 3, 3), 2,
+     {{1, 2}, {2, 3}}, "not a frame number; left out of track 1"},
+    {"FrameBeyondTheIntRange",
+     Header(2) + Track(1, 1, 3, 3) + Replace(Track(2, 2, 3, 3), "0012.0 0320.50", "3e9 0320.50"), 2,
+     {{1, 3}, {2, 2}}, "not a frame number; left out of track 2"},
 };
 
 }  // namespace
@@ -236,6 +248,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, FTPdetectinfoDamaged, testing::ValuesIn(kDamaged
                          [](const testing::TestParamInfo<DamagedCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A blank line among a track's segment lines is no segment: the track keeps its last segment and
+// the next track keeps its camera and date.
+TEST(FTPdetectinfoRead, BlankSegmentLineLeavesTheNextTrackIntact) {
+    test_support::TempFolder dir;
+    std::string path = dir.File("blank.txt");
+    test_support::WriteAll(path, Header(2) + Replace(Track(7, 1, 3, 3), "0012.0 0320.50", "\n0012.0 0320.50") +
+                                  Track(8, 2, 3, 3, 9));
+    FTPMeteorFileInfo info;
+    UniqueCameraList list;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(ReadFTPMeteorFile(path, info, list), 2);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(list.cameras, (std::vector<int32_t>{7, 8}));
+    EXPECT_TRUE(info.warnings.empty());
+    // The last track read holds camera 8 and its own date.
+    EXPECT_EQ(info.record.camera, 8);
+    EXPECT_EQ(info.record.year, 2018);
+    EXPECT_EQ(info.record.second, 9);
+    EXPECT_EQ(info.record.frame[2], 12.0);
+    EXPECT_NEAR(info.julianDates[1] - info.julianDates[0], 4.0 / 86400.0, 1e-6);
+}
 
 TEST(FTPdetectinfoReadDeath, UnreadableFileEndsTheProgram) {
     FTPMeteorFileInfo info;

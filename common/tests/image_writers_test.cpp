@@ -96,7 +96,6 @@ TEST(BmpFileWriteBytes, WidthMultipleOfFourIsUnpaddedWithTheLastRowFirst) {
     EXPECT_EQ(Le32(file, 54 + 4 * 77), 0x004D4D4Du);
     EXPECT_EQ(file[1078], image[(rows - 1) * cols]);
     EXPECT_EQ(file.back(), image[cols - 1]);
-    fs::remove_all(dir);
 }
 
 TEST(BmpFileWriteBytes, OddWidthIsPaddedAndReadsBackInPil) {
@@ -112,7 +111,6 @@ TEST(BmpFileWriteBytes, OddWidthIsPaddedAndReadsBackInPil) {
     for (int r = 0; r < rows; ++r) EXPECT_EQ(file[1078 + r * 8 + 7], 0) << "padding of row " << r;
     // A grey palette reads as PIL's "L" mode.
     EXPECT_EQ(PilDump(dir / "odd.bmp"), Expected(rows, cols, "L", image));
-    fs::remove_all(dir);
 }
 
 TEST(BmpFileWriteBytes, ColourPaletteReadsBackInPil) {
@@ -131,7 +129,6 @@ TEST(BmpFileWriteBytes, ColourPaletteReadsBackInPil) {
     EXPECT_EQ(Le32(file, 54 + 4 * 2), 0x0002FD06u);  // blue, green, red, 0 of entry 2
     std::string dump = PilDump(dir / "chart.bmp", "print(im.getpalette()[3*200:3*200+3])\n");
     EXPECT_EQ(dump, Expected(rows, cols, "P", image) + "[200, 55, 88]\n");
-    fs::remove_all(dir);
 }
 
 TEST(BmpFileWriteBytes, UncreatableFileIsAnErrorExit) {
@@ -142,7 +139,6 @@ TEST(BmpFileWriteBytes, UncreatableFileIsAnErrorExit) {
     EXPECT_EXIT((StdoutToStderr(), BmpFileWriteBytes(1, 1, path, &pixel)), testing::ExitedWithCode(1),
                 "Cannot open BMP file .*missing/a.bmp");
     EXPECT_FALSE(fs::exists(path));
-    fs::remove_all(dir);
 }
 
 TEST(BmpFileWriteBytes, NoMemoryForTheRowsIsAnErrorExitWithoutAFile) {
@@ -157,7 +153,6 @@ TEST(BmpFileWriteBytes, NoMemoryForTheRowsIsAnErrorExitWithoutAFile) {
                 testing::ExitedWithCode(1),
                 "^ ====> ERROR: Memory for flipped image not allocated in BmpFileWriteBytes \n$");
     EXPECT_FALSE(fs::exists(path));
-    fs::remove_all(dir);
 }
 
 TEST(TiffFileWriteBytes, LayoutAndPixelsWithAStride) {
@@ -198,7 +193,6 @@ TEST(TiffFileWriteBytes, LayoutAndPixelsWithAStride) {
     // WhiteIsZero: PIL shows the stored grey inverted.
     EXPECT_EQ(PilDump(dir / "m.tif", "print(im.tag_v2[282], im.tag_v2[283], repr(im.tag_v2.get(270)))\n"),
               Expected(rows, cols, "L", image, true) + "1.0 1.0 ''\n");
-    fs::remove_all(dir);
 }
 
 TEST(TiffFileWriteBytes, FullStripByteCountAndCleanTiffinfo) {
@@ -218,7 +212,6 @@ TEST(TiffFileWriteBytes, FullStripByteCountAndCleanTiffinfo) {
     EXPECT_NE(info.output.find("Photometric Interpretation: min-is-white"), std::string::npos);
     EXPECT_NE(info.output.find("0: [     186, 16810000]"), std::string::npos) << info.output;
     EXPECT_EQ(info.output.find("arning"), std::string::npos) << info.output;
-    fs::remove_all(dir);
 }
 
 TEST(TiffFileWriteBytes, RefusesSidesAbove65535AndUncreatableFiles) {
@@ -232,5 +225,4 @@ TEST(TiffFileWriteBytes, RefusesSidesAbove65535AndUncreatableFiles) {
     EXPECT_FALSE(fs::exists(wide));
     EXPECT_EXIT((StdoutToStderr(), TiffFileWriteBytes((dir / "no" / "a.tif").string(), 1, &pixel, 1, 1)),
                 testing::ExitedWithCode(1), "Cannot open TIFF file .*no/a.tif for writing");
-    fs::remove_all(dir);
 }

@@ -128,14 +128,30 @@ TEST(CalendarDateTime, CarriesIntoTheNextDayJustBeforeMidnight) {
     }
 }
 
-TEST(CalendarDateTime, RefusesNonFiniteDates) {
-    for (double jd : {kNaN, kInf, -kInf, 1e300}) {
+TEST(CalendarDateTime, RefusesNonFiniteAndNegativeDates) {
+    for (double jd : {kNaN, kInf, -kInf, 1e300, -0.51, -1.0, -1000.25, -1e7, -2e8}) {
         Calendar c{1, 1, 1, 1, 1, 1, 1};
         EXPECT_EQ(CalendarDateTime(jd, c.year, c.month, c.day, c.hour, c.minute, c.second,
                                    c.millisecond),
                   -1);
         EXPECT_EQ(c.year, 0);
         EXPECT_EQ(c.month, 0);
+    }
+}
+
+// From JD -0.5 on, every date converts to fields in their ranges (the first day of the count
+// is 24 November 4714 BC, year -4713, in the Gregorian calendar).
+TEST(CalendarDateTime, FieldsStayInRangeFromTheStartOfTheCount) {
+    Calendar c;
+    ASSERT_EQ(CalendarDateTime(-0.5, c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond), 0);
+    EXPECT_EQ(c, (Calendar{-4713, 11, 24, 0, 0, 0, 0}));
+    for (double jd = -0.5; jd < 1e9; jd = jd * 1.37 + 0.77) {
+        ASSERT_EQ(CalendarDateTime(jd, c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond), 0)
+            << jd;
+        EXPECT_TRUE(c.month >= 1 && c.month <= 12 && c.day >= 1 && c.day <= 31 && c.hour >= 0 && c.hour < 24 &&
+                    c.minute >= 0 && c.minute < 60 && c.second >= 0 && c.second < 60 && c.millisecond >= 0 &&
+                    c.millisecond < 1000)
+            << "JD " << jd;
     }
 }
 
@@ -398,6 +414,42 @@ TEST(StandardCoordinates, MatchErfaGnomonicAndRoundTrip) {
     EXPECT_EQ(Standard2RADec(kInf, 0.0, 0.0, 0.0, ra, dec), -1);
     EXPECT_TRUE(std::isnan(ra));
     EXPECT_EQ(Standard2RADec(0.0, 0.0, kNaN, 0.0, ra, dec), -1);
+}
+
+// Directions at exact quarter turns of RA from the centre (RA0 = 0, RA = 6 h), the poles and
+// round declinations: the projection matches ERFA's wherever the direction has an image.
+TEST(StandardCoordinates, MatchErfaAtQuarterTurnsOfRA) {
+    int compared = 0;
+    for (int ra0Step = 0; ra0Step < 8; ++ra0Step) {
+        const double ra0 = ra0Step * 45.0 * kDeg;
+        for (int dec0Step = -6; dec0Step <= 6; ++dec0Step) {
+            const double dec0 = dec0Step * 15.0 * kDeg;
+            for (int dRAStep = -8; dRAStep <= 8; ++dRAStep) {
+                const double ra = std::fmod(ra0 + dRAStep * 45.0 * kDeg + 4.0 * kPi, 2.0 * kPi);
+                for (int decStep = -6; decStep <= 6; ++decStep) {
+                    const double dec = decStep * 15.0 * kDeg;
+                    double xi = 0, eta = 0;
+                    if (eraTpxes(ra, dec, ra0, dec0, &xi, &eta) != 0) continue;
+                    // Keep to directions well inside the hemisphere about the centre.
+                    if (std::hypot(xi, eta) > 20.0) continue;
+                    double x = 0, y = 0;
+                    RADec2Standard(ra, dec, ra0, dec0, x, y);
+                    const double tolerance = 1e-12 * (1.0 + std::hypot(xi, eta));
+                    EXPECT_NEAR(x, -xi, tolerance) << "RA " << ra / kDeg << " Dec " << dec / kDeg << " about "
+                                                   << ra0 / kDeg << " " << dec0 / kDeg;
+                    EXPECT_NEAR(y, eta, tolerance) << "RA " << ra / kDeg << " Dec " << dec / kDeg << " about "
+                                                   << ra0 / kDeg << " " << dec0 / kDeg;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
+    // The pole projected about the pole is the centre of the image.
+    double x = 1, y = 1;
+    RADec2Standard(6.0 * 15.0 * kDeg, kPi / 2.0, 0.0, kPi / 2.0, x, y);
+    EXPECT_NEAR(x, 0.0, 1e-15);
+    EXPECT_NEAR(y, 0.0, 1e-15);
 }
 
 TEST(HorizonCoordinates, MatchErfaAtSeveralSitesIncludingThePoles) {

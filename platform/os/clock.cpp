@@ -1,5 +1,6 @@
 #include "platform/os/clock.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -8,11 +9,17 @@
 namespace os {
 namespace {
 
+int64_t SystemRealTimeNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 struct ClockState {
-    std::chrono::steady_clock::time_point realStart;
-    int64_t realStartUnixNs = 0;
+    std::chrono::steady_clock::time_point realStart;  // monotonic, for waits and durations
     double offsetSeconds = 0.0;
     double speed = 1.0;
+    RealTimeSource realTime = SystemRealTimeNs;
 };
 
 std::mutex clockLock;
@@ -29,9 +36,6 @@ ClockState& State() {
     static ClockState state = [] {
         ClockState s;
         s.realStart = std::chrono::steady_clock::now();
-        s.realStartUnixNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                std::chrono::system_clock::now().time_since_epoch())
-                                .count();
         s.offsetSeconds = EnvDouble("ORVI_CLOCK_OFFSET_S", 0.0);
         double speed = EnvDouble("ORVI_CLOCK_SPEED", 1.0);
         s.speed = (speed > 0.0) ? speed : 1.0;
@@ -58,8 +62,14 @@ double ElapsedClockNs(const ClockState& s) {
 
 int64_t UnixMillisecondsUTC() {
     ClockState s = Snapshot();
-    double ns = static_cast<double>(s.realStartUnixNs) + s.offsetSeconds * 1e9 + ElapsedClockNs(s);
-    return static_cast<int64_t>(ns / 1e6);
+    int64_t ns = s.realTime() + static_cast<int64_t>(std::llround(s.offsetSeconds * 1e9));
+    if (s.speed != 1.0) {
+        // The time gained (or lost) by running faster than real time since the set-up.
+        double realNs = ElapsedClockNs(s) / s.speed;
+        ns += static_cast<int64_t>(std::llround(realNs * (s.speed - 1.0)));
+    }
+    // Floor to the millisecond, also before 1970.
+    return ns >= 0 ? ns / 1000000 : -((-ns + 999999) / 1000000);
 }
 
 UtcTime UtcFromUnixMilliseconds(int64_t ms) {
@@ -99,14 +109,16 @@ void SleepMs(double clockMilliseconds) {
 
 double ClockSpeed() { return Snapshot().speed; }
 
+void SetRealTimeSource(RealTimeSource source) {
+    std::lock_guard<std::mutex> guard(clockLock);
+    State().realTime = source != nullptr ? source : SystemRealTimeNs;
+}
+
 void ConfigureClock(double offsetSeconds, double speed) {
     std::lock_guard<std::mutex> guard(clockLock);
     ClockState& s = State();
-    // Keep the clock continuous-free but simple: restart the elapsed count now.
+    // The speed applies from now on.
     s.realStart = std::chrono::steady_clock::now();
-    s.realStartUnixNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
     s.offsetSeconds = offsetSeconds;
     s.speed = (speed > 0.0) ? speed : 1.0;
 }

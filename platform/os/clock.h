@@ -5,7 +5,10 @@
 // Two environment settings configure it when a program starts:
 //   ORVI_CLOCK_OFFSET_S  seconds added to the real UT (may be negative or fractional)
 //   ORVI_CLOCK_SPEED     how many clock seconds pass per real second (default 1)
-// The clock time is  start_real + offset + (real_now - start_real) * speed.
+// The UT clock reads the system's real-time clock at every call and applies the settings on top:
+//   UT = real_now + offset + (speed - 1) * (monotonic time since the clock was configured)
+// so a step of the real-time clock (an NTP step after boot, a manual fix) shows at once in
+// every later time stamp. Waits and durations use the monotonic clock only.
 #include <chrono>
 #include <cstdint>
 
@@ -36,6 +39,11 @@ std::chrono::nanoseconds RealDuration(double clockMilliseconds);
 
 // Clock seconds per real second.
 double ClockSpeed();
+
+// Where the UT clock reads the real time: nanoseconds since 1970-01-01 00:00:00 UT. The
+// system's real-time clock unless a test sets another (nullptr restores the system's).
+using RealTimeSource = int64_t (*)();
+void SetRealTimeSource(RealTimeSource source);
 
 // Sets the clock from within a program or test; the environment settings are read once at
 // first use, and this overrides them.

@@ -1,7 +1,13 @@
 #include "platform/os/files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -15,6 +21,25 @@ bool RenameFile(const std::string& from, const std::string& to, std::string* err
         return false;
     }
     return true;
+}
+
+bool RenameFileNoReplace(const std::string& from, const std::string& to, std::string* error, bool* taken) {
+    if (taken != nullptr) *taken = false;
+    int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the flag: a hard link fails on a taken name as well.
+        result = ::link(from.c_str(), to.c_str());
+        if (result == 0 && ::unlink(from.c_str()) != 0) {
+            int unlinkErrno = errno;
+            ::unlink(to.c_str());
+            errno = unlinkErrno;
+            result = -1;
+        }
+    }
+    if (result == 0) return true;
+    if (taken != nullptr) *taken = errno == EEXIST;
+    if (error != nullptr) *error = errno == EEXIST ? "a file named " + to + " exists" : std::strerror(errno);
+    return false;
 }
 
 bool RemoveFile(const std::string& path) {

@@ -8,6 +8,11 @@ namespace os {
 // Renames a file; on failure returns false and says why in *error (when given).
 bool RenameFile(const std::string& from, const std::string& to, std::string* error = nullptr);
 
+// Renames a file only when no file of the new name exists: an existing file is never replaced.
+// False, with the reason in *error, when the name is taken (*taken set) or the rename fails.
+bool RenameFileNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr,
+                         bool* taken = nullptr);
+
 // Removes a file if it exists; true when it is gone.
 bool RemoveFile(const std::string& path);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,43 @@ TEST(Clock, OffsetAndSpeedShiftTheUtClock) {
     EXPECT_GE(os::ClockSeconds() - start, 1.99);
     EXPECT_LT(realMs, 1000.0);
     os::ConfigureClock(0.0, 1.0);
+}
+
+namespace {
+std::atomic<int64_t> steppedRealTimeNs{0};
+int64_t SteppedRealTime() { return steppedRealTimeNs.load(); }
+}  // namespace
+
+// A step of the real-time clock after start (an NTP step, a manual fix) shows at once in the UT
+// clock, with and without an offset or speed; the performance counter does not jump.
+TEST(Clock, FollowsAStepOfTheRealTimeClock) {
+    struct Case {
+        double offsetSeconds, speed;
+    };
+    for (Case c : {Case{0.0, 1.0}, Case{-3600.0, 1.0}, Case{250.5, 20.0}}) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offsetSeconds << " speed " << c.speed);
+        const int64_t boot = 1700000000000LL * 1000000;  // 2023-11-14, a clock left wrong at boot
+        steppedRealTimeNs = boot;
+        os::SetRealTimeSource(SteppedRealTime);
+        os::ConfigureClock(c.offsetSeconds, c.speed);
+        const int64_t offsetMs = static_cast<int64_t>(c.offsetSeconds * 1000.0);
+        // The speed adds at most a few clock seconds between these reads on a busy machine.
+        const double slackMs = c.speed == 1.0 ? 1.0 : 5000.0;
+        EXPECT_NEAR(static_cast<double>(os::UnixMillisecondsUTC() - (boot / 1000000 + offsetMs)), 0.0, slackMs);
+        double counterBefore = os::ClockSeconds();
+        for (int64_t stepSeconds : {3 * 3600LL, -600LL}) {
+            steppedRealTimeNs += stepSeconds * 1000000000LL;
+            EXPECT_NEAR(static_cast<double>(os::UnixMillisecondsUTC() - (steppedRealTimeNs / 1000000 + offsetMs)),
+                        0.0, slackMs);
+        }
+        EXPECT_LT(os::ClockSeconds() - counterBefore, 600.0);
+        os::SetRealTimeSource(nullptr);
+    }
+    os::ConfigureClock(0.0, 1.0);
+    int64_t systemMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    EXPECT_NEAR(static_cast<double>(os::UnixMillisecondsUTC() - systemMs), 0.0, 1000.0);
 }
 
 TEST(Clock, SplitsMillisecondsIntoCalendarTime) {
@@ -66,6 +104,32 @@ TEST(Files, RenameReportsFailureWithoutTouchingTheSource) {
     EXPECT_TRUE(os::FileExists(from));
     EXPECT_TRUE(os::RenameFile(from, (dir / "a.bad").string()));
     EXPECT_FALSE(os::FileExists(from));
+}
+
+TEST(Files, RenameWithoutReplacingLeavesATakenNameAlone) {
+    test_support::TempFolder folder;
+    auto dir = folder.Path();
+    std::string from = (dir / "a.bin").string(), to = (dir / "a.bad").string();
+    { std::ofstream(from) << "new"; }
+    { std::ofstream(to) << "old"; }
+    std::string error;
+    bool taken = false;
+    EXPECT_FALSE(os::RenameFileNoReplace(from, to, &error, &taken));
+    EXPECT_TRUE(taken);
+    EXPECT_NE(error.find(to), std::string::npos) << error;
+    std::string text;
+    std::getline(std::ifstream(to), text);
+    EXPECT_EQ(text, "old");
+    EXPECT_TRUE(os::FileExists(from));
+
+    std::filesystem::remove(to);
+    EXPECT_TRUE(os::RenameFileNoReplace(from, to, &error, &taken));
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(os::FileExists(from));
+    std::getline(std::ifstream(to), text);
+    EXPECT_EQ(text, "new");
+    EXPECT_FALSE(os::RenameFileNoReplace((dir / "missing.bin").string(), to, &error, &taken));
+    EXPECT_FALSE(taken);
 }
 
 TEST(FatalExit, AddsALineEndOnlyWhereTheMessageHasNone) {
