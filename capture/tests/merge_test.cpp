@@ -132,7 +132,7 @@ TEST(Merge, SegmentsWithoutAFrameNumberAreLeftOut) {
     log.Close();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.tracks, 2);
-    auto lines = Lines(dir / "merged.txt");
+    auto lines = FileLines(dir / "merged.txt");
     ASSERT_EQ(lines.size(), 11u + 5u + 5u);
     EXPECT_EQ(lines[14].substr(0, 16), "000101 0005 0001");
     EXPECT_EQ(lines[15].substr(0, 6), "0010.0");

@@ -152,7 +152,7 @@ TEST(CaptureSession, ADamagedCalFileLeavesTheCameraUncalibratedAndTheNightGoesOn
     std::string cal = grabbers::sky::WriteSkyCalFile(station.base + "ORVI/Cal/", sky, 0,
                                                      os::UnixMillisecondsUTC() - 3600000, {75.0, 45.0, 0.25}, &error);
     ASSERT_FALSE(cal.empty()) << error;
-    std::vector<std::string> lines = Lines(cal);
+    std::vector<std::string> lines = FileLines(cal);
     size_t latitude = 0;
     while (latitude < lines.size() && lines[latitude].find("Latitude +north") == std::string::npos) ++latitude;
     ASSERT_LT(latitude, lines.size());

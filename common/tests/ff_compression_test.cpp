@@ -273,7 +273,7 @@ TEST(FFCompression, AFailedWriteRemovesThePartialFileAndReportsIt) {
     EXPECT_NE(out.find("ERROR ===> Could not write FF file"), std::string::npos) << out;
     EXPECT_EQ(written, "untouched") << "a failed write hands no name on";
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
-    EXPECT_TRUE(std::filesystem::is_empty(dir.folder())) << "no file under the FF name either";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Folder())) << "no file under the FF name either";
     EXPECT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteNoBlock) << "the set is free again";
     MTPcompression_UChar_MemCleanup(&state);
 }
@@ -294,7 +294,7 @@ TEST(FFCompressionDeathTest, AWriterKilledDuringTheWriteLeavesNoCutShortFFFile) 
     TempFolder dir;
     FFcompressionState state;
     MTPcompression_UChar_MemReset(&state);
-    MTPcompression_UChar_MemSetup(64, 64, 8, 9, 1, 0, 25.0, dir.folder().c_str(), &state);
+    MTPcompression_UChar_MemSetup(64, 64, 8, 9, 1, 0, 25.0, dir.Folder().c_str(), &state);
     CompressBlock(&state, 64, 64, 0, [](size_t i, int32_t) -> uint8_t { return static_cast<uint8_t>(i); });
     const std::string name = state.name;
     EXPECT_EXIT(WriteUnderASizeLimit(&state, 4096), testing::KilledBySignal(SIGXFSZ), "");
