@@ -196,6 +196,10 @@ std::optional<ChildResult> Child::Wait(double seconds) {
     }
 }
 
+void Child::Signal(int signal) {
+    if (!state_->result && state_->pid > 0) kill(state_->pid, signal);
+}
+
 ChildResult Child::Kill() {
     State& s = *state_;
     if (s.result) return *s.result;

@@ -51,6 +51,8 @@ public:
     pid_t Id() const;
     // Waits up to `seconds` of real time; the result once the child has ended, else nothing.
     std::optional<ChildResult> Wait(double seconds);
+    // Sends the signal to the child alone (nothing once it has ended).
+    void Signal(int signal);
     // Ends the child and everything it started (SIGKILL to its process group) and reaps it.
     ChildResult Kill();
     // What the child has written so far.

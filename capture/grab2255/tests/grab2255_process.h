@@ -9,6 +9,7 @@
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 
 namespace grab2255_test {
 
@@ -35,11 +36,12 @@ struct TestStation {
 
     // Runs grab2255 with the arguments, the settings added to the environment and the given
     // bytes piped into its standard input (then closed); ended after limitSeconds.
+    // With stopSignal set, that signal is sent once the output holds stopWhen.
     ChildRun Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                   const std::string& input = "", double limitSeconds = 120.0) const {
+                   const std::string& input = "", double limitSeconds = 120.0, int stopSignal = 0,
+                   const std::string& stopWhen = "") const {
         test_support::ChildOptions options;
         options.input = input;
-        options.limitSeconds = limitSeconds;
         options.env = {{"ORVI_GRABBER", "simulated"},
                        {"QT_QPA_PLATFORM", "offscreen"},
                        {"ORVI_FATAL_PAUSE_SCALE", "0"},
@@ -47,7 +49,19 @@ struct TestStation {
         for (const auto& [key, value] : env) options.env[key] = value;
         std::vector<std::string> argv{Program()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return test_support::RunChild(argv, options);
+        test_support::Child child;
+        if (!child.Start(argv, options)) {
+            ChildRun failed;
+            failed.output = child.OutputSoFar();
+            return failed;
+        }
+        if (stopSignal != 0 &&
+            test_support::WaitUntil([&] {
+                return child.OutputSoFar().find(stopWhen) != std::string::npos || child.Wait(0.0).has_value();
+            }, limitSeconds))
+            child.Signal(stopSignal);
+        if (auto run = child.Wait(limitSeconds)) return *run;
+        return child.Kill();
     }
 
     bool made = false;
