@@ -140,7 +140,7 @@ TEST(DetectorPool, AHungDetectorFreesItsSlotDuringTheCapture) {
     EXPECT_EQ(pool.Undetected(), std::vector<std::string>{f.names[0]});
     pool.Finish(f.list, 60.0, 5.0);
     EXPECT_EQ(pool.Undetected(), std::vector<std::string>{f.names[0]});
-    std::string logText = capture_test::ReadAll(f.dir / "CaptureStats.log");
+    std::string logText = test_support::ReadAll(f.dir / "CaptureStats.log");
     EXPECT_NE(logText.find("Detection of " + f.names[0] + " stopped after"), std::string::npos);
     EXPECT_NE(logText.find(" Detection done " + f.names[2]), std::string::npos);
 }
@@ -159,7 +159,7 @@ TEST(DetectorPool, AfterTheCaptureNoDetectorRunsPastTheEndPlusTheLimit) {
     pool.Finish(f.list, 1.0, 10.0);
     EXPECT_LT(os::ClockSeconds() - start, 30.0);
     EXPECT_EQ(pool.Undetected().size(), f.names.size());
-    std::string logText = capture_test::ReadAll(f.dir / "CaptureStats.log");
+    std::string logText = test_support::ReadAll(f.dir / "CaptureStats.log");
     // The two first children were ended at the limit; no child was started past it.
     int ended = 0;
     for (size_t at = logText.find(" stopped after "); at != std::string::npos; at = logText.find(" stopped after ", at + 1))
@@ -168,7 +168,7 @@ TEST(DetectorPool, AfterTheCaptureNoDetectorRunsPastTheEndPlusTheLimit) {
     EXPECT_NE(logText.find(" ===> 4 FF files were not given to a detector before the detection limit"),
               std::string::npos)
         << logText;
-    EXPECT_LE(capture_test::Lines(f.dir / "calls.txt").size(), 2u);
+    EXPECT_LE(test_support::FileLines(f.dir / "calls.txt").size(), 2u);
     EXPECT_NE(logText.find(" Detection summary: 6 FF files left undetected, 0 detector runs failed"),
               std::string::npos)
         << logText;
@@ -187,7 +187,7 @@ TEST(DetectorPool, DetectorsEndingWithAnErrorCodeAreReportedNotDone) {
     ASSERT_EQ(pool.Failed().size(), 2u);
     EXPECT_EQ(pool.Failed()[0], std::make_pair(f.names[0], 3));
     EXPECT_FALSE(pool.TakeLatestDetection());
-    std::string logText = capture_test::ReadAll(f.dir / "CaptureStats.log");
+    std::string logText = test_support::ReadAll(f.dir / "CaptureStats.log");
     EXPECT_EQ(logText.find("Detection done"), std::string::npos);
     EXPECT_NE(logText.find("===> Detection of " + f.names[1] + " failed with exit code 3"), std::string::npos);
     EXPECT_NE(logText.find(" Detection summary: 0 FF files left undetected, 2 detector runs failed"), std::string::npos);
