@@ -13,7 +13,7 @@
 #include "common/ftp_detectinfo.h"
 #include "common/plate_model.h"
 #include "common/tests/cal_fixture.h"
-#include "common/tests/child_process.h"
+#include "tests/support/child.h"
 #include "common/tests/station_test_files.h"
 #include "common/time_coords.h"
 
@@ -138,14 +138,14 @@ inline std::vector<std::string> LinesStartingWith(const std::string& path, const
 inline std::string Program(const char* name) { return std::string(ORVI_BIN_DIR) + "/" + name; }
 
 // platesky on the arguments, its pauses sped up; stdin is /dev/null (nobody to answer).
-inline testing_support::ChildResult RunPlatesky(const std::vector<std::string>& args) {
+inline test_support::ChildResult RunPlatesky(const std::vector<std::string>& args) {
     std::vector<std::string> argv{Program("platesky")};
     argv.insert(argv.end(), args.begin(), args.end());
-    testing_support::ChildOptions options;
+    test_support::ChildOptions options;
     options.env["ORVI_CLOCK_SPEED"] = "1000";
     options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
     options.env["QT_QPA_PLATFORM"] = "offscreen";
-    return testing_support::RunChild(argv, options);
+    return test_support::RunChild(argv, options);
 }
 
 // How often a text occurs.

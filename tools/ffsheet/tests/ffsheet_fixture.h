@@ -12,7 +12,7 @@
 
 #include "common/ff_compression.h"
 #include "common/ff_file.h"
-#include "common/tests/child_process.h"
+#include "tests/support/child.h"
 #include "common/tests/station_test_files.h"
 
 namespace ffsheet_test {
@@ -95,17 +95,17 @@ inline std::string Program(const char* name) { return std::string(ORVI_BIN_DIR) 
 
 // ffsheet with the arguments, run in the working folder, pauses sped up. Without an input file
 // nobody can answer (no display, stdin /dev/null); with one, its lines answer at the console.
-inline testing_support::ChildResult RunFfsheet(const std::string& workingFolder, const std::vector<std::string>& args,
+inline test_support::ChildResult RunFfsheet(const std::string& workingFolder, const std::vector<std::string>& args,
                                                const std::string& inputFile = "") {
     std::vector<std::string> argv{"/usr/bin/env", "-C", workingFolder, Program("ffsheet")};
     argv.insert(argv.end(), args.begin(), args.end());
-    testing_support::ChildOptions options;
+    test_support::ChildOptions options;
     options.env["ORVI_CLOCK_SPEED"] = "1000";
     options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
     if (inputFile.empty()) options.env["QT_QPA_PLATFORM"] = "offscreen";
     else options.env["QT_QPA_PLATFORM"] = std::nullopt;
     options.inputFile = inputFile;
-    return testing_support::RunChild(argv, options);
+    return test_support::RunChild(argv, options);
 }
 
 }  // namespace ffsheet_test
