@@ -153,6 +153,7 @@ int Session::ExitCodeFor(EndCause cause) const {
 
 SessionResult Session::Run() {
     CheckCameras();
+    CheckStartSettings();
     MakeFolders();
     CopySettingsFiles();
     FindCalFolder();
@@ -198,6 +199,9 @@ SessionResult Session::Run() {
     // An early end is the first failure of the night and keeps its code; a failed merge of an
     // otherwise good night must not pass for one either.
     if (result_.exitCode == kExitNormal) result_.exitCode = mergeFailure_;
+    if (shortenedFromSeconds_ > 0.0 && !noRoomAtStart_)
+        log_.Both("\n ===> The capture was shortened for disk space: %lf of the %lf hours planned\n",
+                  plannedSeconds_ / 3600.0, shortenedFromSeconds_ / 3600.0);
     if (result_.exitCode != kExitNormal)
         log_.Both("\n ===> %s (exit code %d)\n", ExitCodeText(result_.exitCode), result_.exitCode);
     log_.Both("\n Done with Processing \n");

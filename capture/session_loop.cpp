@@ -37,6 +37,12 @@ EndCause Session::Capture() {
         log_.Both(" ====> No video signal on any channel, nothing to capture\n");
         return EndCause::NoSignal;
     }
+    if (noRoomAtStart_) {
+        os::UtcTime now = os::SystemTimeUTC();
+        log_.Log("%04d-%02d-%02d %02d:%02d:%02d.%03d ===> HALTING PROCESS: Disk space is nearly full\n", now.year,
+                 now.month, now.day, now.hour, now.minute, now.second, now.millisecond);
+        return EndCause::DiskFull;
+    }
     if (haltedAtPlannedEnd()) return EndCause::Planned;
     const int n = settings_.framesPerBlock;
     for (;;) {

@@ -52,6 +52,21 @@ void Session::CheckCameras() {
               kExitLibrary, false);
 }
 
+void Session::CheckStartSettings() {
+    // Checked before any folder is made, so that a night that cannot start leaves nothing behind.
+    // A negative duration is a sun elevation: the sun is never below -90 degrees.
+    if (!std::isfinite(settings_.duration) || settings_.duration < -90.0)
+        Fatal(Format(" ERROR ===> A sun elevation of %g degrees does not exist: give the duration in +hours or"
+                     " a sun elevation of -90 to 0 degrees\n",
+                     settings_.duration),
+              kExitLibrary, false);
+    std::string base = WithSlash(settings_.baseFolder);
+    if (!os::FolderExists(base))
+        Fatal(Format(" ERROR ===> The base folder %s does not exist: no ORVI folder to capture into\n",
+                     settings_.baseFolder.c_str()),
+              kExitLibrary, false);
+}
+
 void Session::MakeFolders() {
     base_ = WithSlash(settings_.baseFolder);
     sessionUT_ = os::SystemTimeUTC();
@@ -241,12 +256,20 @@ void Session::PlanAndMeasureDisk() {
                                : static_cast<int64_t>(rows_) * cols_ * 4 + 20;
     if (bytesPerFile <= 0) bytesPerFile = 1;
     diskCapacity_ = (space.FreeBytes() - settings_.diskReserveBytes) / bytesPerFile;
+    if (diskCapacity_ <= 0) {
+        noRoomAtStart_ = true;
+        log_.Both(" ===> No disk space to capture: %lld bytes free, the reserve is %lld bytes and an FF file"
+                  " takes %lld\n",
+                  static_cast<long long>(space.FreeBytes()), static_cast<long long>(settings_.diskReserveBytes),
+                  static_cast<long long>(bytesPerFile));
+    }
     if (!settings_.shortenDurationForDisk) return;
     double secondsPerFile = settings_.framesPerBlock / settings_.droppedFrameRate;
     // Copying the detected files into the archive needs room for them too.
     double secondsAvailable = secondsPerFile * static_cast<double>(diskCapacity_) /
                               (settings_.archiveFlag == 1 ? 2.0 : 1.0) / std::max(1, channelsWithSignal_);
     if (plannedSeconds_ > secondsAvailable) {
+        shortenedFromSeconds_ = plannedSeconds_;
         plannedSeconds_ = std::max(0.0, secondsAvailable);
         log_.Both(" Disk space will limit this collection duration to %lf hours\n", plannedSeconds_ / 3600.0);
         // The station's log readers know the cluster lines; a file-system block is one cluster

@@ -28,6 +28,7 @@ public:
 private:
     // Start-up (session_start.cpp).
     void CheckCameras();
+    void CheckStartSettings();
     void MakeFolders();
     void CopySettingsFiles();
     void FindCalFolder();
@@ -80,6 +81,8 @@ private:
     Schedule plan_;
     double plannedSeconds_ = 0.0;
     int64_t diskCapacity_ = 0;
+    bool noRoomAtStart_ = false;        // not one FF file fits above the disk reserve
+    double shortenedFromSeconds_ = 0.0; // the planned seconds before the disk shortened them
     os::UtcTime nameTime_;        // the time in the merged file's name
     double runStart_ = 0.0;       // os::ClockSeconds() at the capture start
     double captureSeconds_ = 0.0; // run start to capture end

@@ -113,6 +113,10 @@ bool WriteFTPMeteorRecord(const FTPMeteorRecord& record, std::string* error = nu
 bool WriteFTPMeteorRecord(int32_t slot, const FTPMeteorRecord& record,
                           std::string* error = nullptr);
 
+// The text WriteFTPMeteorRecord appends for a record (CR LF line ends), for owners that write
+// whole records themselves.
+std::string FormatFTPMeteorRecord(const FTPMeteorRecord& record);
+
 // Ends the slot's output file the way its owner must: rewrites the first line in place as
 // "Meteor Count = %06d" (same length) and closes the file. False, with the reason in *error,
 // when the count does not fit in six digits, no file is open, or the rewrite or close fails

@@ -154,13 +154,9 @@ bool WriteFTPMeteorRecord(const FTPMeteorRecord& record, std::string* error) {
     return WriteFTPMeteorRecord(0, record, error);
 }
 
-bool WriteFTPMeteorRecord(int32_t slot, const FTPMeteorRecord& record, std::string* error) {
-    std::lock_guard<std::mutex> guard(slotLock);
-    if (slot < 0 || slot >= FTPOutputSlots || slotFiles[slot] == nullptr) {
-        SetError(error, Format(" ERROR: no FTPdetectinfo file open in slot %d for WriteFTPMeteorRecord",
-                               slot));
-        return false;
-    }
+namespace {
+
+std::vector<std::string> RecordLines(const FTPMeteorRecord& record) {
     int32_t segments = record.segments < 0 ? 0 : record.segments;
     if (segments > FTPMaxSegments) segments = FTPMaxSegments;
 
@@ -179,7 +175,25 @@ bool WriteFTPMeteorRecord(int32_t slot, const FTPMeteorRecord& record, std::stri
                                record.dec[k], record.azimuth[k], record.elevation[k],
                                record.intensity[k]));
     }
-    if (!WriteLines(slotFiles[slot], lines)) {
+    return lines;
+}
+
+}  // namespace
+
+std::string FormatFTPMeteorRecord(const FTPMeteorRecord& record) {
+    std::string text;
+    for (const std::string& line : RecordLines(record)) text += line + "\r\n";
+    return text;
+}
+
+bool WriteFTPMeteorRecord(int32_t slot, const FTPMeteorRecord& record, std::string* error) {
+    std::lock_guard<std::mutex> guard(slotLock);
+    if (slot < 0 || slot >= FTPOutputSlots || slotFiles[slot] == nullptr) {
+        SetError(error, Format(" ERROR: no FTPdetectinfo file open in slot %d for WriteFTPMeteorRecord",
+                               slot));
+        return false;
+    }
+    if (!WriteLines(slotFiles[slot], RecordLines(record))) {
         SetError(error, Format(" ERROR: cannot write a track to FTPdetectinfo file %s",
                                slotPaths[slot].c_str()));
         return false;

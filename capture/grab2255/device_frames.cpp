@@ -42,6 +42,11 @@ void DeviceFrames::SetUp(const CaptureSettings& settings, const std::array<int, 
     cameras_ = cameras;
     const int32_t found = Open2255Device(sdk_, handle_);
     if (found == 0) os::FatalExit(" ====> ERROR: No video digitizer device 2255 found on this computer\n", 39, kFatalPause);
+    // A negative count is the kit's error while looking for devices, not a device to set up.
+    if (found < 0)
+        os::FatalExit(Text(" ====> ERROR: The 2255 kit failed to count the video digitizer devices (error %d)\n",
+                           found),
+                      39, kFatalPause);
     // A device that is there but cannot be opened cannot capture either.
     if (found == 999)
         os::FatalExit(" ====> ERROR: Video digitizer device 2255 found but it could not be opened\n", 39, kFatalPause);
@@ -111,7 +116,13 @@ void DeviceFrames::Start() {
 
 void DeviceFrames::Drain(int channel) {
     if (!acquiring_[static_cast<size_t>(channel)]) return;
-    for (int i = 0; i < 4; ++i) DequeueBuffer2255(sdk_, records_[static_cast<size_t>(channel)]);
+    Channel2255& r = records_[static_cast<size_t>(channel)];
+    // The signals go first: a buffer filled from now on is signalled again, so none is left
+    // filled without a signal (a signal whose buffer was drained only finds no frame). Then only
+    // the buffers the device has filled are given back, in its order, so that the program's
+    // buffer index stays the device's.
+    if (events_ != nullptr) events_->Clear(channel);
+    for (int i = 0; i < 4 && videoCheckGrab2255(sdk_, r) == 3; ++i) DequeueBuffer2255(sdk_, r);
 }
 
 void DeviceFrames::DrainAll() {

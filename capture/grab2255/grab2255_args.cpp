@@ -1,5 +1,6 @@
 #include "capture/grab2255/grab2255_args.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,7 +25,8 @@ bool ToDouble(const std::string& text, double* value) {
     char* end = nullptr;
     double v = std::strtod(begin, &end);
     while (end && (*end == ' ' || *end == '\t')) ++end;
-    if (end == begin || *end != '\0') return false;
+    // strtod also takes "nan" and "inf": neither is a duration or an elevation.
+    if (end == begin || *end != '\0' || !std::isfinite(v)) return false;
     *value = v;
     return true;
 }

@@ -380,6 +380,32 @@ TEST(CaptureSession, LittleFreeSpaceShortensThePlannedDurationAndLogsTheDisk) {
                              "\r\n bytesPerFile      = 12308\r\n", "\r\n maxFilesFF        = 6\r\n",
                              "\r\n secondsPerFile    = 0.533333\r\n", "\r\n seconds avail     = 0.800000\r\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+    // The end of the night says it was shortened.
+    EXPECT_NE(log.find(" ===> The capture was shortened for disk space: 0.000222 of the 0.016667 hours planned\r\n"),
+              std::string::npos)
+        << log;
+}
+
+// Free space below the reserve and one FF file leaves no time to capture: the night ends at once
+// with the disk-full code and says why, after the end steps.
+TEST(CaptureSession, NoRoomForOneFFFileAtStartEndsWithTheDiskFullCode) {
+    capture_test::Station station("noroom", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 60.0 / 3600.0;
+    const int64_t perFile = 48 * 64 * 4 + 20;
+    os::SetFreeDiskOverride(settings.diskReserveBytes + perFile / 2);
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    os::SetFreeDiskOverride(std::nullopt);
+    EXPECT_EQ(result.exitCode, capture::kExitDiskFull);
+    EXPECT_EQ(result.filesWritten, 0);
+    std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    EXPECT_NE(log.find(" ===> No disk space to capture: "), std::string::npos) << log;
+    EXPECT_NE(log.find("===> HALTING PROCESS: Disk space is nearly full"), std::string::npos);
+    EXPECT_NE(log.find(" ===> Capture ended early: disk full (exit code 72)"), std::string::npos);
+    EXPECT_EQ(log.find("shortened for disk space"), std::string::npos);
+    EXPECT_TRUE(fs::exists(result.mergedFile));
+    EXPECT_TRUE(fs::exists(result.capturedFolder + "CameraTimeOffsets.txt"));
 }
 
 TEST(CaptureSession, NoSignalOnAnyChannelEndsAtOnceWithItsOwnCode) {

@@ -12,8 +12,10 @@
 // the terminal to that window (as on the original desktop, where a program then brought its
 // console to the front again); keys from every source reach the one queue whatever the focus.
 //
-// Key codes are those a console read returns: ENTER 13, ESC 27, CTRL-letter 1..26, printable
-// characters as themselves.
+// Key codes are those a console read returns: ENTER 13, BACKSPACE 8, ESC 27, CTRL-letter 1..26,
+// printable characters as themselves. From a terminal, DEL (127) is BACKSPACE, and arrows,
+// function and editing keys (escape sequences) give no key, as in a kit window
+// (terminal_keys.h).
 #include <optional>
 #include <string>
 

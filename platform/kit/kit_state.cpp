@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/kit/input_script.h"
+#include "platform/kit/terminal_keys.h"
 #include "platform/kit/window.h"
 #include "platform/os/clock.h"
 #include "platform/os/fatal.h"
@@ -84,11 +86,17 @@ void ReadTerminal(KitState& state) {
     keys.c_cc[VMIN] = 0;
     keys.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) return;
+    static TerminalKeyDecoder decoder;
+    std::vector<int> typed;
     unsigned char buffer[64];
     ssize_t count = 0;
+    bool any = false;
     while ((count = read(STDIN_FILENO, buffer, sizeof buffer)) > 0) {
-        for (ssize_t i = 0; i < count; ++i) state.keys.push_back(buffer[i] == '\n' ? 13 : buffer[i]);
+        decoder.Feed(buffer, count, typed);
+        any = true;
     }
+    if (!any) decoder.Idle(typed);
+    state.keys.insert(state.keys.end(), typed.begin(), typed.end());
     tcsetattr(STDIN_FILENO, TCSANOW, &found);
 }
 

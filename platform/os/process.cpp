@@ -91,7 +91,11 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
             if (moved < 0) ChildFail(fd);
             fd = moved;
         }
-        OpenStream(0, "/dev/null", O_RDONLY, fd);
+        if (options.stdinFd >= 0) {
+            if (options.stdinFd != 0 && dup2(options.stdinFd, 0) < 0) ChildFail(fd);
+        } else {
+            OpenStream(0, "/dev/null", O_RDONLY, fd);
+        }
         OpenStream(1, out.c_str(), outFlags, fd);
         OpenStream(2, err.c_str(), errFlags, fd);
         // Close every other descriptor except the report pipe (closed by exec itself).

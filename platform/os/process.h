@@ -17,6 +17,8 @@ struct ProcessOptions {
     std::string workingFolder;  // empty: ours
     std::string stdoutPath;     // empty: /dev/null (appended to when given)
     std::string stderrPath;     // empty: /dev/null (appended to when given)
+    int stdinFd = -1;           // -1: /dev/null; else the child reads this descriptor (the read
+                                // end of a pipe the caller writes to and closes after Start)
 };
 
 class Process {

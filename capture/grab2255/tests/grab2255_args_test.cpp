@@ -93,5 +93,24 @@ TEST(Grab2255Arguments, NoAnswerAndBadNumbersAreRefusedByName) {
     EXPECT_NE(error.find("the duration"), std::string::npos);
 }
 
+// "nan" and "inf" scan as numbers but are no duration: refused as "abc" is.
+TEST(Grab2255Arguments, NotANumberAndInfinityAreRefusedAsDurations) {
+    for (const char* text : {"nan", "NAN", "inf", "-inf", "infinity", "-nan", "abc"}) {
+        Asked none;
+        Arguments got;
+        std::string error;
+        EXPECT_EQ(ReadArguments({"1", "1", "2", "3", "4", "1", text, "/st"}, none.prompter(), &got, &error),
+                  ArgumentsStatus::NotANumber)
+            << text;
+        EXPECT_NE(error.find(std::string("the duration \"") + text + "\" is not a number"), std::string::npos)
+            << error;
+        Asked typed;
+        typed.answers = {"1", "1", "2", "3", "4", "1", text, "/st"};
+        EXPECT_EQ(ReadArguments({}, typed.prompter(), &got, &error),
+                  ArgumentsStatus::NotANumber)
+            << text;
+    }
+}
+
 }  // namespace
 }  // namespace grab2255

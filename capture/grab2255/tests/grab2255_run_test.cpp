@@ -201,6 +201,8 @@ TEST(Grab2255Run, StartUpFailuresEndWithTheirCodes) {
         {"no device", {{"ORVI_S2255_SIM_DEVICES", "0"}}, 39,
          " ====> ERROR: No video digitizer device 2255 found on this computer"},
         {"device not opened", {{"ORVI_S2255_SIM_OPEN_FAILS", "1"}}, 39, "found but it could not be opened"},
+        {"kit error while counting", {{"ORVI_S2255_SIM_DEVICES", "-3"}}, 39,
+         " ====> ERROR: The 2255 kit failed to count the video digitizer devices (error -3)"},
         {"mode refused on channel 2", {{"ORVI_S2255_SIM_FAIL", "S2255_SetMode:2"}}, 42,
          " ====> ERROR: Unable to set up video channel 2 error code 3"},
         {"buffers refused on channel 4", {{"ORVI_S2255_SIM_FAIL", "S2255_RegBuffer:4"}}, 44,
@@ -215,6 +217,32 @@ TEST(Grab2255Run, StartUpFailuresEndWithTheirCodes) {
         ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, c.env, "", 30.0);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
+    }
+}
+
+// A sun elevation below -90 degrees and a base folder that does not exist are said as what they
+// are, and the night that cannot start makes no folders.
+TEST(Grab2255Run, ImpossibleElevationAndMissingBaseFolderAreRefusedBeforeAnyFolder) {
+    TestStation station("grab2255_refused");
+    ASSERT_TRUE(station.made) << station.problem;
+    const std::string missing = station.Base() + "nowhere/";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {"elevation -100", {"0", "101", "102", "103", "104", "1", "-100", station.Base()},
+         " ERROR ===> A sun elevation of -100 degrees does not exist"},
+        {"missing base folder", {"0", "101", "102", "103", "104", "1", "0.01", missing},
+         " ERROR ===> The base folder " + missing + " does not exist"},
+    };
+    for (const Case& c : cases) {
+        ChildRun run = station.Start(c.args, {}, "", 30.0);
+        EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
+        EXPECT_EQ(run.output.find("Twilight"), std::string::npos) << c.what;
+        EXPECT_FALSE(fs::exists(station.root / "ORVI" / "CapturedFiles")) << c.what;
+        EXPECT_FALSE(fs::exists(missing)) << c.what;
     }
 }
 

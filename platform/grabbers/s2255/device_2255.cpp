@@ -26,7 +26,7 @@ int32_t Open2255Device(S2255Sdk& sdk, S2255Handle& handle) {
     // A failed enumeration is no device found.
     if (sdk.S2255_Enumerate(count, devices) < 0) return 0;
     if (count == 0) return 0;
-    if (count < 0) return -count;
+    if (count < 0) return count;  // the kit's error, never a device count
     if (sdk.S2255_DeviceOpen(0, handle) < 0) return 999;
     return count;
 }

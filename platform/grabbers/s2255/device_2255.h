@@ -42,7 +42,8 @@ struct Channel2255 {
 };
 
 // Enumerates and opens device 0: the device count, 0 when none is found, the kit's negative
-// count negated (without opening), or 999 when the device is found but cannot be opened.
+// count as it is (an error of the kit, without opening), or 999 when the device is found but
+// cannot be opened.
 int32_t Open2255Device(S2255Sdk& sdk, S2255Handle& handle);
 
 // Sets channel index 0..3 up with the capture settings (frames per FF file, 0 or less meaning

@@ -212,6 +212,12 @@ int64_t SimS2255::FramesLost(int channel) const {
     return channels_.at(channel).lost;
 }
 
+void SimS2255::LimitFrames(int channel, int64_t frames) {
+    std::lock_guard<std::mutex> guard(lock_);
+    Channel& c = channels_.at(static_cast<size_t>(channel));
+    c.fillLimit = frames < 0 ? -1 : c.filled + frames;
+}
+
 void SimS2255::StopPacer() {
     pacing_ = false;
     if (pacer_.joinable() && pacer_.get_id() != std::this_thread::get_id()) pacer_.join();
@@ -230,6 +236,7 @@ void SimS2255::Pace() {
             Channel& c = channels_[i];
             if (!c.acquiring) continue;
             if (settings_.stallAfterFrames >= 0 && c.filled >= settings_.stallAfterFrames) continue;
+            if (c.fillLimit >= 0 && c.filled >= c.fillLimit) continue;
             if (settings_.dropEvery >= 2 && n % settings_.dropEvery == settings_.dropEvery - 1) {
                 ++c.lost;
                 continue;

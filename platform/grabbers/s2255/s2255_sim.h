@@ -68,6 +68,10 @@ public:
     // Frames of a channel the device filled, and those it lost (dropped or no free buffer).
     int64_t FramesFilled(int channel) const;
     int64_t FramesLost(int channel) const;
+    // Lets the device fill at most `frames` more buffers of a channel (0..3) and then skip its
+    // frames until told again; a negative count lifts the limit. Tests use it to leave exactly
+    // so many buffers filled.
+    void LimitFrames(int channel, int64_t frames);
 
 private:
     enum class BufferState { Queued, Filled };
@@ -81,6 +85,7 @@ private:
         int next = 0;
         int64_t filled = 0;
         int64_t lost = 0;
+        int64_t fillLimit = -1;       // no more fills once filled reaches it; -1 = no limit
     };
     bool Fails(const char* call, int32_t channel) const;
     Channel* Find(S2255Handle handle, int32_t channel);

@@ -114,7 +114,7 @@ TEST(Sim2255, OpenResultsFollowTheDevicesFound) {
         {"one device", 1, false, "", 1},
         {"two devices", 2, false, "", 2},
         {"none", 0, false, "", 0},
-        {"kit error count", -3, false, "", 3},
+        {"kit error count", -3, false, "", -3},
         {"found but cannot open", 1, true, "", 999},
         {"enumeration fails", 1, false, "S2255_Enumerate", 0},
     };

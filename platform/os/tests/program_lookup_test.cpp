@@ -1,0 +1,72 @@
+// Finding a program by its bare name, and a child reading a pipe we write.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/os/events.h"
+#include "platform/os/files.h"
+#include "platform/os/process.h"
+#include "platform/os/program_lookup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Folder(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("orvi_lookup_" + name + "_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void Script(const fs::path& path, const std::string& text) {
+    std::ofstream(path) << "#!/bin/sh\n" << text << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+}  // namespace
+
+TEST(FindProgram, StationFolderThenBesideTheProgramThenPath) {
+    const fs::path station = Folder("station"), onPath = Folder("path");
+    Script(onPath / "orvitool", "exit 0");
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (onPath.string() + ":" + oldPath).c_str(), 1);
+    EXPECT_EQ(os::FindProgram("orvitool", station.string()), (onPath / "orvitool").string());
+    EXPECT_EQ(os::FindProgram("orvitool.EXE", station.string()), (onPath / "orvitool").string());
+    Script(station / "orvitool", "exit 0");
+    EXPECT_EQ(os::FindProgram("orvitool", station.string()), (station / "orvitool").string());
+    // A name with a folder, or nothing executable, is not found.
+    EXPECT_FALSE(os::FindProgram((station / "orvitool").string(), station.string()));
+    EXPECT_FALSE(os::FindProgram("../orvitool", station.string()));
+    EXPECT_FALSE(os::FindProgram("", station.string()));
+    std::ofstream(station / "plainfile") << "x";
+    EXPECT_FALSE(os::FindProgram("plainfile", station.string()));
+    setenv("PATH", oldPath.c_str(), 1);
+    fs::remove_all(station);
+    fs::remove_all(onPath);
+}
+
+TEST(Process, ChildReadsThePipeGivenAsItsInput) {
+    const fs::path dir = Folder("stdin");
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    os::ProcessOptions options;
+    options.stdinFd = ends[0];
+    options.stdoutPath = (dir / "out.txt").string();
+    os::Process child;
+    ASSERT_TRUE(child.Start("/bin/cat", {}, options));
+    close(ends[0]);
+    const std::string text = "frames for the encoder\n";
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[1]);
+    EXPECT_EQ(child.Wait(os::kInfinite), 0);
+    std::stringstream got;
+    got << std::ifstream(dir / "out.txt").rdbuf();
+    EXPECT_EQ(got.str(), text);
+    fs::remove_all(dir);
+}
