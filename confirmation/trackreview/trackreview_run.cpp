@@ -1,0 +1,111 @@
+#include "confirmation/trackreview/trackreview_run.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "common/dialogs.h"
+#include "common/showers.h"
+#include "confirmation/core/banner.h"
+#include "confirmation/core/display.h"
+#include "confirmation/core/ff_view.h"
+#include "confirmation/core/levels.h"
+#include "confirmation/core/line_mask.h"
+#include "confirmation/core/night_file.h"
+#include "confirmation/core/track_sky.h"
+#include "platform/kit/input.h"
+#include "platform/kit/window.h"
+#include "platform/os/fatal.h"
+#include "platform/os/files.h"
+
+namespace trackreview {
+
+int RunTrackreview(const std::vector<std::string>& args) {
+    confirmation::PrintBanner("  Meteor Station Review Detectinfo  %4.2f ");
+    std::string path;
+    if (!args.empty())
+        path = args[0];
+    else
+        SelectFTPdetectinfoFile(path);
+    confirmation::NightFile night;
+    if (!night.Open(path)) {
+        char message[2048];
+        std::snprintf(message, sizeof message,
+                      " Cannot open FTP detection log file %s for reading \n", path.c_str());
+        os::FatalExit(message, 1, 15.0);
+    }
+    std::string why;
+    if (!os::MakeFolders(night.FFFolder() + "JPEGs", &why)) {
+        std::printf(" WARNING: cannot create %sJPEGs: %s\n", night.FFFolder().c_str(), why.c_str());
+    }
+    std::printf(" Reading %d tracks from the FTPdetectinfo file\n\n\n", night.Count());
+    std::fflush(stdout);
+
+    confirmation::Display display(confirmation::Program::Review);
+    confirmation::FFView ff;
+    confirmation::TrackSky sky;
+    IMOshowerRecord showers[IMO_SHOWER_SLOTS] = {};
+    int32_t showerCount = 0;
+    int32_t white = 255, black = 0;
+    confirmation::ViewSettings view;
+    auto track = std::make_unique<FTPMeteorRecord>();
+    double jd = 0.0;
+    for (int32_t number = 1; night.Next(*track, jd); ++number) {
+        confirmation::PrintSeparator();
+        std::printf("\n Showing %5i of %5i \n", number, night.Count());
+        std::fflush(stdout);
+        if (!confirmation::NightFile::BareFFName(track->ffName)) {
+            std::printf(" ERROR: \"%s\" is no bare FF file name: the track is not shown\n",
+                        track->ffName.c_str());
+            continue;
+        }
+        // A bad file is left as it is: this program changes nothing.
+        const int32_t rows = display.Created() ? display.Layout().fullRes.height : 0;
+        const int32_t cols = display.Created() ? display.Layout().fullRes.width : 0;
+        if (!ff.Load(night.FFFolder() + track->ffName, false, rows, cols, &why)) {
+            std::printf(" %s: the track is not shown\n", why.c_str());
+            std::fflush(stdout);
+            continue;
+        }
+        confirmation::PrintTrackSummary(*track);
+        if (!display.Created()) {
+            display.Create(ff.Rows(), ff.Cols());
+            showerCount = ReadIMOcalendar(jd, showers);
+            display.DrawShowerList(showers, showerCount);
+        }
+        const int32_t last = track->segments > 0 ? track->segments - 1 : 0;
+        const confirmation::TrackLineMask mask = confirmation::BuildTrackLineMask(
+            track->rho, track->phi, static_cast<int32_t>(track->row[0]),
+            static_cast<int32_t>(track->column[0]), static_cast<int32_t>(track->row[last]),
+            static_cast<int32_t>(track->column[last]), ff.Rows(), ff.Cols());
+        sky.shower = -1;
+        confirmation::SkyForTrack(*track, jd, night.CALFolder(), showers, showerCount, display, sky);
+        for (;;) {
+            std::optional<int> key = kit::ReadKey();
+            if (!key) {
+                display.DrawMaxPixel(ff, mask, view, sky.calFound ? sky.cal.get() : nullptr, *track);
+                display.Replay(ff, *track, jd, mask, view.contrast, [] { return kit::KeyHit(); });
+                if (track->segments <= 0) kit::Pause(30.0);
+                continue;
+            }
+            if (confirmation::ApplyLevelKey(*key, white, black)) {
+                view.contrast = confirmation::BuildContrast(white, black);
+            } else if (*key == 'T' || *key == 't') {
+                view.points = !view.points;
+            } else if (*key == 'L' || *key == 'l') {
+                view.lines = !view.lines;
+            } else if (*key == 'S' || *key == 's') {
+                view.stars = !view.stars;
+            } else {
+                break;  // the next track
+            }
+        }
+    }
+    display.Close();
+    std::printf("\n Done with processing \n");
+    std::fflush(stdout);
+    kit::Pause(2000.0);
+    return 0;
+}
+
+}  // namespace trackreview

@@ -1,0 +1,90 @@
+#include "confirmation/trackvet/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace trackvet {
+
+RecordFile::~RecordFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RecordFile::Create(int32_t slot, const std::string& path, const std::string& ffFolder,
+                        const std::string& calFolder, std::string* error) {
+    path_ = path;
+    if (!CreateFTPMeteorFile(slot, path, ffFolder, calFolder, error)) return false;
+    if (!CloseFTPMeteorFile(slot, 0, error)) return false;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd_ < 0) {
+        if (error) *error = " ERROR: cannot reopen " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool RecordFile::WriteOne(const std::string& text) {
+    if (fd_ < 0) return false;
+    struct stat before {};
+    if (::fstat(fd_, &before) != 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int why = errno;
+            // Leave no part of the record behind.
+            if (::ftruncate(fd_, before.st_size) != 0) {
+            }
+            std::printf(" ERROR: cannot append a track to %s (%s); it will be tried again\n",
+                        path_.c_str(), std::strerror(why));
+            std::fflush(stdout);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ++written_;
+    return true;
+}
+
+bool RecordFile::Retry() {
+    while (!waiting_.empty()) {
+        if (!WriteOne(waiting_.front())) return false;
+        waiting_.pop_front();
+    }
+    return true;
+}
+
+bool RecordFile::Append(const FTPMeteorRecord& record) {
+    waiting_.push_back(FormatFTPMeteorRecord(record));
+    return Retry();
+}
+
+bool RecordFile::Close() {
+    if (fd_ < 0) return false;
+    Retry();
+    if (!waiting_.empty()) {
+        std::printf(" ERROR: %d track(s) could not be written to %s\n", Waiting(), path_.c_str());
+    }
+    char line[32];
+    const int n = std::snprintf(line, sizeof line, "Meteor Count = %06d", written_);
+    // A second descriptor: writes through the appending one always land at the end.
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    const int head = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool rewritten = head >= 0 && ::pwrite(head, line, static_cast<size_t>(n), 0) == n;
+    const bool synced = head >= 0 && ::close(head) == 0;
+    if (!rewritten || !synced || !closed) {
+        std::printf(" ERROR: cannot rewrite the count line of %s\n", path_.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    std::fflush(stdout);
+    return waiting_.empty();
+}
+
+}  // namespace trackvet

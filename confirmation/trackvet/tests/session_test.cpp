@@ -1,0 +1,294 @@
+// trackvet's session: folders, names, the empty night, notes, snapshots, and nothing accepted
+// lost when the run is cut short.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "common/ff_file.h"
+#include "confirmation/trackvet/session_paths.h"
+#include "confirmation/trackvet/tests/night_fixture.h"
+#include "platform/kit/image.h"
+
+namespace fs = std::filesystem;
+using nightfixture::Night;
+using nightfixture::ReadFile;
+using nightfixture::Records;
+
+namespace {
+
+const char* const kDetections = "FTPdetectinfo_0101_2026_12_14.txt";
+
+// A night of `count` plain tracks, one per FF file (10 s apart), each with CAL.
+std::vector<FTPMeteorRecord> PlainNight(Night& night, int count, bool writeCalendar = true) {
+    if (writeCalendar) {
+        double ra, dec;
+        night.WriteCalendar(ra, dec);
+    }
+    const std::string cal = night.WriteCal(101);
+    std::vector<FTPMeteorRecord> tracks;
+    for (int k = 0; k < count; ++k) {
+        tracks.push_back(night.PlainTrack(101, 10 * k, cal, 6));
+        night.WriteFF(tracks.back().ffName, 101, {tracks.back()});
+    }
+    return tracks;
+}
+
+std::string Script(int enters, const std::string& tail = "wait 100\n") {
+    std::string s;
+    for (int k = 0; k < enters; ++k) s += "key ENTER\n";
+    return s + tail;
+}
+
+}  // namespace
+
+TEST(TrackvetSession, BaseFolderAndSessionNameRules) {
+    EXPECT_EQ(trackvet::BaseFolder("/s/ORVI/ArchivedFiles/2026_12_14_01_00_00/"), "/s/ORVI/");
+    EXPECT_EQ(trackvet::BaseFolder("/s/ORVI/CapturedFiles/2026_12_14_01_00_00/"), "/s/ORVI/");
+    EXPECT_EQ(trackvet::BaseFolder("/s/ORVI/SubmissionFiles/sub/ArchivedFiles/x/"),
+              "/s/ORVI/SubmissionFiles/sub/");
+    // An 'A' after "ArchivedFiles" (here in the session name) fails that test; CapturedFiles is
+    // not there either.
+    EXPECT_FALSE(trackvet::BaseFolder("/s/ORVI/ArchivedFiles/Aurora/"));
+    EXPECT_FALSE(trackvet::BaseFolder("/s/ORVI/Elsewhere/2026/"));
+    EXPECT_EQ(trackvet::SessionName("/a/b/2026_12_14_01_00_00/"), "2026_12_14_01_00_00");
+    EXPECT_EQ(trackvet::SessionName("/a/b/short"), "short");
+    EXPECT_FALSE(trackvet::SessionName("/a/b/../"));
+    EXPECT_FALSE(trackvet::SessionName("/a/b/./"));
+    EXPECT_FALSE(trackvet::SessionName("/"));
+    const auto names = trackvet::OutputNamesFor("/x/y/FTPdetectinfo_0101_2026.txt");
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->confirmed, "FTPdetectinfo_0101_2026.txt");
+    EXPECT_EQ(names->rejected, "FTPrejectinfo_0101_2026.txt");
+    EXPECT_EQ(names->notes, "User_Notables_0101_2026.txt");
+    EXPECT_EQ(trackvet::OutputNamesFor("/x/Subset_FTPdetectinfo_1.txt")->confirmed,
+              "FTPdetectinfo_1.txt");
+    EXPECT_FALSE(trackvet::OutputNamesFor("/x/detections.txt"));
+}
+
+TEST(TrackvetSession, CountZeroWritesHeadersAndTrailerOpensNoWindow) {
+    Night night;
+    double ra, dec;
+    night.WriteCalendar(ra, dec);
+    nightfixture::WriteFile(night.FFFolder() + "LASTSETTINGS.txt", "settings\r\n");
+    const std::string detections = night.WriteDetections({});
+    const nightfixture::RunResult run = night.Run("trackvet", {detections}, "");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(" Reading 0 tracks from the FTPdetectinfo file"), std::string::npos);
+    EXPECT_NE(run.output.find("\n Done with processing \n"), std::string::npos);
+    for (const char* name : {"FTPdetectinfo_0101_2026_12_14.txt", "FTPrejectinfo_0101_2026_12_14.txt"}) {
+        const std::string text = ReadFile(night.Confirmed() + name);
+        EXPECT_EQ(nightfixture::CountLine(text), "Meteor Count = 000000") << name;
+        EXPECT_TRUE(Records(text).empty());
+    }
+    EXPECT_EQ(ReadFile(night.Confirmed() + "User_Notables_0101_2026_12_14.txt"), "");
+    EXPECT_EQ(ReadFile(night.Confirmed() + "LASTSETTINGS.txt"), "settings\r\n");
+    EXPECT_TRUE(fs::is_directory(night.Confirmed() + "JPEGs"));
+    EXPECT_TRUE(fs::is_directory(night.Confirmed() + "Movies"));
+    const std::string rule(90, '-');
+    EXPECT_EQ(ReadFile(night.Confirmed() + "RadiantAssoc.txt"),
+              night.Confirmed() + "\r\n" + rule + "\r\n" + rule +
+                  "\r\nShower   Count\r\n-------  -----\r\nUnknown      0\r\n");
+    EXPECT_TRUE(fs::is_empty(night.Root() + "windows"));  // no window was made
+}
+
+TEST(TrackvetSession, SessionFoldersBelowEachBase) {
+    const struct {
+        const char* parent;
+        const char* confirmedBelow;
+    } cases[] = {
+        {"ArchivedFiles", "ORVI/ConfirmedFiles/"},
+        {"CapturedFiles", "ORVI/ConfirmedFiles/"},
+        {"SubmissionFiles/2026_12_14_sub/ArchivedFiles", "ORVI/SubmissionFiles/2026_12_14_sub/ConfirmedFiles/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parent);
+        Night night(c.parent);
+        std::vector<FTPMeteorRecord> tracks = PlainNight(night, 1);
+        const std::string detections = night.WriteDetections(tracks);
+        const nightfixture::RunResult run = night.Run("trackvet", {detections}, Script(1));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::string confirmed = night.Root() + c.confirmedBelow + "2026_12_14_01_00_00/";
+        EXPECT_EQ(Records(ReadFile(confirmed + kDetections)).size(), 1u);
+    }
+}
+
+TEST(TrackvetSession, NoBaseFolderOrBadNamesEndAtOnceWithCode1) {
+    {
+        Night night("Elsewhere");
+        const std::string detections = night.WriteDetections({});
+        const nightfixture::RunResult run = night.Run("trackvet", {detections}, "");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find(" Could not extract the pathname from " + night.FFFolder()),
+                  std::string::npos);
+        EXPECT_NE(run.output.find(" Program was looking for ArchivedFiles or CapturedFiles string"),
+                  std::string::npos);
+    }
+    {
+        Night night;
+        const std::string detections = night.WriteDetections({}, "detections.txt");
+        const nightfixture::RunResult run = night.Run("trackvet", {detections}, "");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find("does not hold \"FTPdetectinfo\""), std::string::npos) << run.output;
+    }
+    {
+        // The detection file already in the confirmed folder: it would be its own output.
+        Night night;
+        fs::create_directories(night.Confirmed());
+        const std::string detections = night.WriteDetections({});
+        fs::copy_file(detections, night.Confirmed() + kDetections);
+        const std::string before = ReadFile(night.Confirmed() + kDetections);
+        const nightfixture::RunResult run = night.Run("trackvet", {night.Confirmed() + kDetections}, "");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find("would be truncated while read"), std::string::npos) << run.output;
+        EXPECT_EQ(ReadFile(night.Confirmed() + kDetections), before);
+    }
+    {
+        Night night;
+        const nightfixture::RunResult run = night.Run("trackvet", {night.Root() + "none.txt"}, "");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find(" Cannot open FTP detection log file " + night.Root() +
+                                  "none.txt for reading"),
+                  std::string::npos);
+    }
+}
+
+TEST(TrackvetSession, FolderNamesAreTakenLiterallyNothingRuns) {
+    const std::string odd = "odd \"quote\" $(touch pwned); `touch pwned2` & x";
+    Night night("ArchivedFiles", odd);
+    std::vector<FTPMeteorRecord> tracks = PlainNight(night, 1);
+    nightfixture::WriteFile(night.FFFolder() + "ReprocessParameters.txt", "r\r\n");
+    const std::string detections = night.WriteDetections(tracks);
+    const nightfixture::RunResult run = night.Run("trackvet", {detections}, Script(1));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string confirmed = night.Station() + "ConfirmedFiles/" + odd + "/";
+    EXPECT_EQ(Records(ReadFile(confirmed + kDetections)).size(), 1u);
+    EXPECT_TRUE(fs::exists(confirmed + tracks[0].ffName));
+    EXPECT_TRUE(fs::exists(confirmed + "ReprocessParameters.txt"));
+    for (const char* trace : {"pwned", "pwned2"}) {
+        EXPECT_FALSE(fs::exists(night.Root() + trace));
+        EXPECT_FALSE(fs::exists(fs::current_path() / trace));
+    }
+}
+
+TEST(TrackvetSession, NotesWithTextAndEmptyComments) {
+    Night night;
+    std::vector<FTPMeteorRecord> tracks = PlainNight(night, 2);
+    const std::string detections = night.WriteDetections(tracks);
+    const nightfixture::RunResult run = night.Run(
+        "trackvet", {detections},
+        "key W\nanswer bright one, with a flare\nkey ENTER\nkey w\nanswer\nkey ENTER\nwait 100\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(ReadFile(night.Confirmed() + "User_Notables_0101_2026_12_14.txt"),
+              tracks[0].ffName + "  Unk  bright one, with a flare\r\n" + tracks[1].ffName +
+                  "  Unk  \r\n");
+}
+
+TEST(TrackvetSession, SnapshotIsTheMaxPixelPlaneWithItsText) {
+    Night night;
+    std::vector<FTPMeteorRecord> tracks = PlainNight(night, 1);
+    const std::string detections = night.WriteDetections(tracks);
+    const nightfixture::RunResult run = night.Run("trackvet", {detections}, Script(1));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string snap = night.Confirmed() + "JPEGs/SNAP_FF_000101_20261214_033000_000_0000000_Unk.jpg";
+    const kit::Image image = kit::ReadJpeg(snap);
+    ASSERT_EQ(image.Width(), nightfixture::kCols);
+    ASSERT_EQ(image.Height(), nightfixture::kRows);
+    FFcompressionState ff;
+    MTPcompression_UChar_MemReset(&ff);
+    ASSERT_EQ(MTPcompression_UChar_FileRead((night.FFFolder() + tracks[0].ffName).c_str(), &ff), 0);
+    int worst = 0, textPixels = 0;
+    for (int y = 0; y < nightfixture::kRows; ++y) {
+        for (int x = 0; x < nightfixture::kCols; ++x) {
+            const kit::Colour c = image.Pixel(x, y);
+            const int plane = ff.maxpixel[y * nightfixture::kCols + x];
+            EXPECT_EQ(c.red, c.green);
+            if (y < 16) {  // the station name and the annotation
+                if (c.red > 200) ++textPixels;
+                continue;
+            }
+            worst = std::max(worst, std::abs(c.red - plane));
+        }
+    }
+    EXPECT_LE(worst, 8);         // JPEG at quality 100
+    EXPECT_GT(textPixels, 100);  // "Test Station" and "ORVI 101   Unk   12/14/2026 ..."
+    // The meteor's dots are in it.
+    EXPECT_GT(image.Pixel(static_cast<int>(tracks[0].column[2]), static_cast<int>(tracks[0].row[2])).red, 150);
+    MTPcompression_UChar_MemCleanup(&ff);
+}
+
+TEST(TrackvetNothingLost, SignalsMidRunWriteTheDecidedTracks) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Night night;
+        std::vector<FTPMeteorRecord> tracks = PlainNight(night, 4);
+        const std::string detections = night.WriteDetections(tracks);
+        const std::vector<std::string> input = Records(ReadFile(detections));
+        // Accept the first, reject the second, then the third is on screen with no key coming.
+        const nightfixture::RunResult run = night.Run(
+            "trackvet", {detections}, "key ENTER\nkey x\nwait 600000\n", {},
+            [&](pid_t pid, const std::string& output) {
+                ASSERT_TRUE(nightfixture::WaitForText(output, " Working on 3 of 4 "));
+                ASSERT_TRUE(nightfixture::WaitForText(output, "Processing event 3 of file"));
+                kill(pid, signal);
+            });
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        const std::string confirmed = ReadFile(night.Confirmed() + kDetections);
+        const std::string rejected = ReadFile(night.Confirmed() + "FTPrejectinfo_0101_2026_12_14.txt");
+        EXPECT_EQ(Records(confirmed), std::vector<std::string>{input[0]});
+        EXPECT_EQ(Records(rejected), std::vector<std::string>{input[1]});
+        EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000001");
+        EXPECT_EQ(nightfixture::CountLine(rejected), "Meteor Count = 000001");
+        EXPECT_TRUE(fs::exists(night.Confirmed() + tracks[0].ffName));
+        EXPECT_NE(ReadFile(night.Confirmed() + "RadiantAssoc.txt").find("Unknown      1"),
+                  std::string::npos);
+    }
+}
+
+TEST(TrackvetNothingLost, ScriptRunningOutStillWritesTheDecidedTracks) {
+    // The kit ends the program when its script runs out; what was decided is written first.
+    Night night;
+    std::vector<FTPMeteorRecord> tracks = PlainNight(night, 3);
+    const std::string detections = night.WriteDetections(tracks);
+    const std::vector<std::string> input = Records(ReadFile(detections));
+    const nightfixture::RunResult run = night.Run("trackvet", {detections}, "key ENTER\n");
+    EXPECT_EQ(run.exitCode, 97) << run.output;
+    const std::string confirmed = ReadFile(night.Confirmed() + kDetections);
+    EXPECT_EQ(Records(confirmed), std::vector<std::string>{input[0]});
+    EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000001");
+}
+
+TEST(TrackvetNothingLost, AcceptedTrackWhoseFFFileVanishedKeepsItsRecord) {
+    Night night;
+    std::vector<FTPMeteorRecord> tracks = PlainNight(night, 3);
+    const std::string detections = night.WriteDetections(tracks);
+    const std::vector<std::string> input = Records(ReadFile(detections));
+    // The first track's FF file goes while the third is on screen.
+    const nightfixture::RunResult run = night.Run(
+        "trackvet", {detections}, "key ENTER\nkey ENTER\nwait 3000\nkey ENTER\nwait 100\n", {},
+        [&](pid_t, const std::string& output) {
+            ASSERT_TRUE(nightfixture::WaitForText(output, "Processing event 3 of file"));
+            fs::remove(night.FFFolder() + tracks[0].ffName);
+        });
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    const std::string confirmed = ReadFile(night.Confirmed() + kDetections);
+    EXPECT_EQ(Records(confirmed), input);
+    EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000003");
+    EXPECT_NE(run.output.find(" ERROR: the FF file " + night.FFFolder() + tracks[0].ffName +
+                              " of an accepted track cannot be read"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(night.Confirmed() + tracks[0].ffName));
+    EXPECT_TRUE(fs::exists(night.Confirmed() + tracks[1].ffName));
+    EXPECT_TRUE(fs::exists(night.Confirmed() + tracks[2].ffName));
+}
+
+TEST(TrackvetNothingLost, CameraMissingFromTheSitesIsReportedNotFatal) {
+    Night night;
+    std::vector<FTPMeteorRecord> tracks = PlainNight(night, 2);
+    night.WriteSites({102});  // camera 101 is no longer listed
+    const std::string detections = night.WriteDetections(tracks);
+    const nightfixture::RunResult run = night.Run("trackvet", {detections}, Script(2));
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_EQ(Records(ReadFile(night.Confirmed() + kDetections)).size(), 2u);
+    EXPECT_NE(run.output.find("camera 101 is not listed in"), std::string::npos);
+}

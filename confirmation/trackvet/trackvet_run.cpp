@@ -1,0 +1,388 @@
+#include "confirmation/trackvet/trackvet_run.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "common/dialogs.h"
+#include "common/showers.h"
+#include "confirmation/core/banner.h"
+#include "confirmation/core/display.h"
+#include "confirmation/core/ff_view.h"
+#include "confirmation/core/levels.h"
+#include "confirmation/core/line_mask.h"
+#include "confirmation/core/night_file.h"
+#include "confirmation/core/track_sky.h"
+#include "confirmation/trackvet/movie.h"
+#include "confirmation/trackvet/outputs.h"
+#include "confirmation/trackvet/review_window.h"
+#include "confirmation/trackvet/session_paths.h"
+#include "platform/kit/input.h"
+#include "platform/kit/input_script.h"
+#include "platform/kit/window.h"
+#include "platform/os/console.h"
+#include "platform/os/fatal.h"
+#include "platform/os/files.h"
+
+namespace trackvet {
+
+namespace {
+
+volatile std::sig_atomic_t gSignal = 0;
+
+void OnSignal(int number) { gSignal = number; }
+
+void InstallSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a prompt waiting for a line gives way
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);  // a dying encoder is noticed by its write failing
+}
+
+const char* const kNoSkip = "DO_NOT_SKIP";
+
+class Trackvet {
+public:
+    int Run(const std::vector<std::string>& args);
+
+private:
+    void StartUp(const std::vector<std::string>& args);
+    void Gate(Slot& slot);
+    bool LoadFor(int32_t c);
+    void Show(int32_t c, bool stepped);
+    void Review();
+    int NextKey();
+    bool SettingKey(int key);
+    std::string AskComment();
+    void Finalise(int32_t k, bool endOfRun, bool productsToo);
+    int EndOfRun();
+    [[noreturn]] void Interrupted();
+    void FinaliseForFatalExit();
+
+    confirmation::NightFile night_;
+    std::string detectionPath_;
+    SessionPaths paths_;
+    std::unique_ptr<Outputs> outputs_;
+    ReviewWindow window_;
+    confirmation::Display display_{confirmation::Program::Confirmation};
+    confirmation::FFView ff_;
+    confirmation::TrackLineMask mask_;
+    confirmation::TrackSky sky_;
+    IMOshowerRecord showers_[IMO_SHOWER_SLOTS] = {};
+    int32_t showerCount_ = 0;
+    int32_t rows_ = 0, cols_ = 0;  // of the first FF file shown
+
+    int32_t minimumSegments_ = 4, white_ = 255, black_ = 0;
+    bool lines_ = false, stars_ = false;
+    int32_t skipCount_ = 0;
+    std::string skipMarker_ = kNoSkip;
+    confirmation::ContrastTable contrast_ = confirmation::IdentityContrast();
+    bool contrastChanged_ = false;
+    int32_t current_ = 0;
+    int32_t tracksRead_ = 0;
+    bool started_ = false, ended_ = false;
+};
+
+void Trackvet::StartUp(const std::vector<std::string>& args) {
+    confirmation::PrintBanner("  Meteor Station Confirmation  %4.2f ");
+    if (!args.empty()) {
+        detectionPath_ = args[0];
+    } else {
+        SelectFTPdetectinfoFile(detectionPath_);
+    }
+    if (!night_.Open(detectionPath_)) {
+        char message[2048];
+        std::snprintf(message, sizeof message,
+                      " Cannot open FTP detection log file %s for reading \n",
+                      detectionPath_.c_str());
+        os::FatalExit(message, 1, 15.0);
+    }
+    std::string error;
+    if (!BuildSessionPaths(detectionPath_, night_.FFFolder(), night_.CALFolder(), paths_, &error))
+        os::FatalExit(error, 1, 15.0);
+    for (const std::string& folder : {paths_.confirmedFolder, paths_.jpegFolder, paths_.movieFolder}) {
+        std::string why;
+        if (!os::MakeFolders(folder, &why))
+            os::FatalExit(" ERROR: cannot create the folder " + folder + ": " + why, 1, 15.0);
+    }
+    outputs_ = std::make_unique<Outputs>(paths_, night_.FFFolder(), night_.CALFolder());
+    outputs_->Create();
+    started_ = true;
+    os::SetFatalMessageHook([this](const std::string&) { FinaliseForFatalExit(); });
+    std::printf(" Reading %d tracks from the FTPdetectinfo file\n\n\n", night_.Count());
+    std::fflush(stdout);
+}
+
+int Trackvet::Run(const std::vector<std::string>& args) {
+    InstallSignals();
+    StartUp(args);
+    while (tracksRead_ < night_.Count()) {
+        if (gSignal != 0) Interrupted();
+        Finalise(kWindowSlots - 1, false, true);
+        window_.Shift();
+        Slot& slot = window_[0];
+        if (!night_.Next(slot.track, slot.julianDate)) break;
+        slot.filled = true;
+        slot.number = tracksRead_ + 1;
+        slot.state = kUndecided;
+        slot.shower = -1;
+        Gate(slot);
+        ++tracksRead_;
+    }
+    return EndOfRun();
+}
+
+void Trackvet::Gate(Slot& slot) {
+    if (skipCount_ > 0) {
+        --skipCount_;
+        return;
+    }
+    if (slot.track.ffName == skipMarker_) {
+        slot.state = kRejected;
+        return;
+    }
+    skipMarker_ = kNoSkip;
+    confirmation::PrintSeparator();
+    std::printf("\n Working on %i of %i \n", slot.number, night_.Count());
+    std::fflush(stdout);
+    if (slot.track.segments < minimumSegments_) {
+        slot.state = kRejected;
+        return;
+    }
+    if (!LoadFor(0)) return;  // stays undecided
+    current_ = 0;
+    Show(0, false);
+    Review();
+}
+
+bool Trackvet::LoadFor(int32_t c) {
+    const Slot& slot = window_[c];
+    if (!slot.filled) return false;
+    if (!confirmation::NightFile::BareFFName(slot.track.ffName)) {
+        std::printf(" ERROR: \"%s\" is no bare FF file name: the track is not shown\n",
+                    slot.track.ffName.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    std::string why;
+    if (!ff_.Load(night_.FFFolder() + slot.track.ffName, true, rows_, cols_, &why)) {
+        std::printf(" %s: the track is not shown\n", why.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    return true;
+}
+
+void Trackvet::Show(int32_t c, bool stepped) {
+    current_ = c;
+    Slot& slot = window_[c];
+    if (stepped) {
+        confirmation::PrintSeparator();
+        std::printf("\n Working on %i of %i \n", slot.number, night_.Count());
+    }
+    confirmation::PrintTrackSummary(slot.track);
+    if (!display_.Created()) {
+        rows_ = ff_.Rows();
+        cols_ = ff_.Cols();
+        display_.Create(rows_, cols_);
+        showerCount_ = ReadIMOcalendar(slot.julianDate, showers_);
+        outputs_->SetShowers(showers_, showerCount_);
+        display_.DrawShowerList(showers_, showerCount_);
+        stars_ = false;
+    }
+    const FTPMeteorRecord& t = slot.track;
+    const int32_t last = t.segments > 0 ? t.segments - 1 : 0;
+    mask_ = confirmation::BuildTrackLineMask(
+        t.rho, t.phi, static_cast<int32_t>(t.row[0]), static_cast<int32_t>(t.column[0]),
+        static_cast<int32_t>(t.row[last]), static_cast<int32_t>(t.column[last]), ff_.Rows(),
+        ff_.Cols());
+    sky_.shower = slot.shower;
+    confirmation::SkyForTrack(slot.track, slot.julianDate, night_.CALFolder(), showers_,
+                              showerCount_, display_, sky_);
+    slot.shower = sky_.shower;
+    confirmation::ViewSettings view;
+    view.contrast = contrast_;
+    view.lines = lines_;
+    view.stars = stars_;
+    display_.DrawMaxPixel(ff_, mask_, view, sky_.calFound ? sky_.cal.get() : nullptr, slot.track);
+}
+
+int Trackvet::NextKey() {
+    for (;;) {
+        if (gSignal != 0) Interrupted();
+        if (std::optional<int> key = kit::ReadKey()) return *key;
+        if (contrastChanged_) {
+            contrast_ = confirmation::BuildContrast(white_, black_);
+            contrastChanged_ = false;
+        }
+        Slot& slot = window_[current_];
+        confirmation::ViewSettings view;
+        view.contrast = contrast_;
+        view.lines = lines_;
+        view.stars = stars_;
+        display_.DrawMaxPixel(ff_, mask_, view, sky_.calFound ? sky_.cal.get() : nullptr, slot.track);
+        display_.Replay(ff_, slot.track, slot.julianDate, mask_, contrast_,
+                        [] { return gSignal != 0 || kit::KeyHit(); });
+        if (slot.track.segments <= 0) kit::Pause(30.0);
+    }
+}
+
+std::string Trackvet::AskComment() {
+    const std::string prompt = " Enter comment: ";
+    if (kit::ActiveInputScript() != nullptr) return kit::NextScriptAnswer(prompt);
+    if (isatty(STDIN_FILENO)) {
+        std::optional<std::string> line = os::PromptLine(prompt);
+        return line ? *line : std::string();
+    }
+    return std::string();  // nobody to ask
+}
+
+bool Trackvet::SettingKey(int key) {
+    Slot& slot = window_[current_];
+    if (confirmation::ApplyLevelKey(key, white_, black_)) {
+        contrastChanged_ = true;
+        return true;
+    }
+    switch (key) {
+        case 'L':
+        case 'l':
+            lines_ = !lines_;
+            return true;
+        case 'S':
+        case 's':
+            stars_ = !stars_;
+            return true;
+        case 'W':
+        case 'w':
+            outputs_->Note(slot.track, slot.shower, AskComment());
+            return true;
+        case 'M':
+        case 'm': {
+            MovieRequest request;
+            request.track = &slot.track;
+            request.ff = &ff_;
+            request.showerCode = outputs_->CodeOf(slot.shower, "Unk");
+            request.movieFolder = paths_.movieFolder;
+            request.stationFolder = paths_.base;
+            request.sitesPath = paths_.sitesPath;
+            MakeMovie(request);
+            return true;
+        }
+        default:
+            if (key >= '1' && key <= '9') {
+                minimumSegments_ = key - '0';
+                std::printf("Minimum # measurements = %d\n", minimumSegments_);
+                std::fflush(stdout);
+                return true;
+            }
+            return false;
+    }
+}
+
+void Trackvet::Review() {
+    int32_t c = current_;
+    for (;;) {
+        const int key = NextKey();
+        if (SettingKey(key)) continue;
+        if (key == 8) {
+            int32_t k = window_.StepBack(c, minimumSegments_);
+            // An older track whose FF file cannot be read is passed over, undecided.
+            while (k != c && !LoadFor(k)) {
+                window_[k].state = kUndecided;
+                const int32_t next = window_.StepBack(k, minimumSegments_);
+                k = next == k ? c : next;
+            }
+            if (k == c && !LoadFor(c)) {
+                window_[c].state = kUndecided;
+                if (c == 0) return;
+                k = c;  // go on forward from here as after a decision
+            } else {
+                c = k;
+                Show(c, true);
+                continue;
+            }
+        } else {
+            Slot& slot = window_[c];
+            if (key == 13) {
+                slot.state = kAccepted;
+            } else {
+                slot.state = kRejected;
+                if (key == 'F' || key == 'f' || key == '+') skipMarker_ = slot.track.ffName;
+                if (key == 'H' || key == 'h') skipCount_ = 100;
+            }
+        }
+        if (c == 0) return;
+        c = window_.StepForward(c, skipCount_, skipMarker_);
+        skipMarker_ = kNoSkip;
+        // A newer track whose FF file cannot be read is passed over, undecided.
+        while (!LoadFor(c)) {
+            window_[c].state = kUndecided;
+            if (c == 0) return;
+            --c;
+        }
+        Show(c, true);
+    }
+}
+
+void Trackvet::Finalise(int32_t k, bool endOfRun, bool productsToo) {
+    Slot& slot = window_[k];
+    if (!slot.filled) return;
+    slot.filled = false;  // finalised once only, also when a failure cuts the run short
+    const Decided decided{&slot.track, slot.julianDate, slot.shower};
+    if (slot.state == kRejected) outputs_->Reject(decided);
+    if (slot.state == kAccepted) outputs_->Accept(decided, &display_, productsToo, endOfRun);
+}
+
+int Trackvet::EndOfRun() {
+    for (int32_t k = kWindowSlots - 1; k >= 0; --k) Finalise(k, true, true);
+    outputs_->Close();
+    ended_ = true;
+    display_.Close();
+    std::printf("\n Done with processing \n");
+    std::fflush(stdout);
+    kit::Pause(2000.0);
+    return outputs_->Failed() ? kExitProductsFailed : 0;
+}
+
+void Trackvet::Interrupted() {
+    const int number = gSignal;
+    gSignal = 0;
+    std::printf("\n Signal %d: writing the decided tracks of the review window before ending\n",
+                number);
+    std::fflush(stdout);
+    for (int32_t k = kWindowSlots - 1; k >= 0; --k) Finalise(k, true, true);
+    outputs_->Close();
+    ended_ = true;
+    display_.Close();
+    std::printf("\n Ended by signal %d \n", number);
+    std::fflush(stdout);
+    std::exit(kExitInterrupted);
+}
+
+void Trackvet::FinaliseForFatalExit() {
+    if (!started_ || ended_) return;
+    ended_ = true;
+    std::printf("\n Writing the decided tracks of the review window before ending\n");
+    for (int32_t k = kWindowSlots - 1; k >= 0; --k) {
+        Slot& slot = window_[k];
+        if (slot.filled && slot.state == kAccepted)
+            std::printf(" No snapshot or FF copy for %s\n", slot.track.ffName.c_str());
+        Finalise(k, true, false);
+    }
+    outputs_->Close();
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunTrackvet(const std::vector<std::string>& args) {
+    Trackvet program;
+    return program.Run(args);
+}
+
+}  // namespace trackvet
