@@ -8,6 +8,7 @@
 #include "confirmation/trackvet/session_paths.h"
 #include "confirmation/trackvet/tests/night_fixture.h"
 #include "platform/kit/image.h"
+#include "platform/os/process.h"
 
 namespace fs = std::filesystem;
 using nightfixture::Night;
@@ -262,24 +263,26 @@ TEST(TrackvetNothingLost, AcceptedTrackWhoseFFFileVanishedKeepsItsRecord) {
     std::vector<FTPMeteorRecord> tracks = PlainNight(night, 3);
     const std::string detections = night.WriteDetections(tracks);
     const std::vector<std::string> input = Records(ReadFile(detections));
-    // The first track's FF file goes while the third is on screen.
+    // The first track's FF file goes while the third is on screen; then the run is ended, so
+    // that every decided track leaves the window at a known moment.
     const nightfixture::RunResult run = night.Run(
-        "trackvet", {detections}, "key ENTER\nkey ENTER\nwait 3000\nkey ENTER\nwait 100\n", {},
-        [&](pid_t, const std::string& output) {
+        "trackvet", {detections}, "key ENTER\nkey ENTER\nwait 600000\n", {},
+        [&](pid_t pid, const std::string& output) {
             ASSERT_TRUE(nightfixture::WaitForText(output, "Processing event 3 of file"));
             fs::remove(night.FFFolder() + tracks[0].ffName);
+            kill(pid, SIGTERM);
         });
-    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_EQ(run.exitCode, 3) << run.output;
     const std::string confirmed = ReadFile(night.Confirmed() + kDetections);
-    EXPECT_EQ(Records(confirmed), input);
-    EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000003");
+    EXPECT_EQ(Records(confirmed), (std::vector<std::string>{input[0], input[1]}));
+    EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000002");
     EXPECT_NE(run.output.find(" ERROR: the FF file " + night.FFFolder() + tracks[0].ffName +
                               " of an accepted track cannot be read"),
               std::string::npos)
         << run.output;
     EXPECT_FALSE(fs::exists(night.Confirmed() + tracks[0].ffName));
     EXPECT_TRUE(fs::exists(night.Confirmed() + tracks[1].ffName));
-    EXPECT_TRUE(fs::exists(night.Confirmed() + tracks[2].ffName));
+    EXPECT_FALSE(fs::exists(night.Confirmed() + tracks[2].ffName));  // undecided
 }
 
 TEST(TrackvetNothingLost, CameraMissingFromTheSitesIsReportedNotFatal) {
@@ -291,4 +294,31 @@ TEST(TrackvetNothingLost, CameraMissingFromTheSitesIsReportedNotFatal) {
     EXPECT_EQ(run.exitCode, 4) << run.output;
     EXPECT_EQ(Records(ReadFile(night.Confirmed() + kDetections)).size(), 2u);
     EXPECT_NE(run.output.find("camera 101 is not listed in"), std::string::npos);
+}
+
+TEST(TrackvetNothingLost, AFullDiskLosesCopiesNotRecords) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    Night night;
+    std::vector<FTPMeteorRecord> tracks = PlainNight(night, 4);
+    const std::string detections = night.WriteDetections(tracks);
+    const std::vector<std::string> input = Records(ReadFile(detections));
+    // The confirmed folders on a 3 MB file system: room for two FF copies of 1.2 MB.
+    const std::string mountPoint = night.Station() + "ConfirmedFiles";
+    fs::create_directories(mountPoint);
+    ASSERT_EQ(os::RunAndWait("/bin/mount", {"-t", "tmpfs", "-o", "size=3m", "tmpfs", mountPoint}), 0);
+    const nightfixture::RunResult run = night.Run("trackvet", {detections}, Script(4));
+    const std::string confirmed = ReadFile(night.Confirmed() + kDetections);
+    const bool secondCopy = fs::exists(night.Confirmed() + tracks[1].ffName);
+    const bool lastCopy = fs::exists(night.Confirmed() + tracks[3].ffName);
+    const int64_t lastSize = lastCopy ? static_cast<int64_t>(fs::file_size(night.Confirmed() + tracks[3].ffName)) : 0;
+    EXPECT_EQ(os::RunAndWait("/bin/umount", {mountPoint}), 0);
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_EQ(Records(confirmed), input);
+    EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000004");
+    EXPECT_TRUE(secondCopy);
+    EXPECT_FALSE(lastCopy) << lastSize;  // no partial copy is left
+    EXPECT_NE(run.output.find(" ERROR: cannot copy " + night.FFFolder() + tracks[3].ffName +
+                              " to the confirmed folder"),
+              std::string::npos)
+        << run.output;
 }
