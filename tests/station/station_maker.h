@@ -7,7 +7,8 @@
 //   <station>/ORVI/STARS8TH_VBVRI.txt, the simulated sky's stars as the calibration programs'
 //       star catalog
 //   <station>/bin/  DonglesConfig.txt, ReprocessParameters.txt (interleave 2), LASTSETTINGS.txt,
-//       and copies of grab2255 and the stand-in detector spotter
+//       IMOcalendar.txt, and copies of grab2255, the stand-in detector spotter, and trackvet and
+//       trackreview when they are built
 #include <array>
 #include <string>
 

@@ -322,3 +322,34 @@ TEST(TrackvetNothingLost, AFullDiskLosesCopiesNotRecords) {
               std::string::npos)
         << run.output;
 }
+
+TEST(TrackvetSession, OddInputTracksAreNotShownAndNothingIsWrittenTwice) {
+    Night night;
+    double ra, dec;
+    night.WriteCalendar(ra, dec);
+    const std::string cal = night.WriteCal(101);
+    std::vector<FTPMeteorRecord> tracks;
+    // 0: fine. 1: its FF file has another size than the first one shown. 2: an FF name with a
+    // folder. 3: fine.
+    for (int k = 0; k < 4; ++k) tracks.push_back(night.PlainTrack(101, 10 * k, cal, 6));
+    night.WriteFF(tracks[0].ffName, 101, {tracks[0]});
+    night.WriteFF(tracks[1].ffName, 101, {tracks[1]}, 240, 320);
+    night.WriteFF(tracks[3].ffName, 101, {tracks[3]});
+    tracks[2].ffName = "../" + tracks[3].ffName;
+    std::string detections = night.WriteDetections(tracks);
+    // The count promises two tracks more than the file holds.
+    std::string text = ReadFile(detections);
+    text.replace(0, 21, "Meteor Count = 000006");
+    nightfixture::WriteFile(detections, text);
+    const std::vector<std::string> input = Records(text);
+    const nightfixture::RunResult run = night.Run("trackvet", {detections}, Script(4));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("is 320 x 240, not 640 x 480"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("is no bare FF file name"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("ends after 4 of 6 tracks"), std::string::npos) << run.output;
+    const std::string confirmed = ReadFile(night.Confirmed() + kDetections);
+    EXPECT_EQ(Records(confirmed), (std::vector<std::string>{input[0], input[3]}));
+    EXPECT_TRUE(Records(ReadFile(night.Confirmed() + "FTPrejectinfo_0101_2026_12_14.txt")).empty());
+    // The file of another size was read, not renamed: it is a good FF file of its own.
+    EXPECT_TRUE(fs::exists(night.FFFolder() + tracks[1].ffName));
+}
