@@ -14,14 +14,15 @@
 #include "common/plate_model.h"
 #include "common/tests/cal_fixture.h"
 #include "tests/support/child.h"
-#include "common/tests/station_test_files.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "common/time_coords.h"
 
 namespace platesky_test {
 
 namespace fs = std::filesystem;
-using testfiles::ReadAll;
-using testfiles::WriteAll;
+using test_support::ReadAll;
+using test_support::WriteAll;
 
 template <typename... Values>
 std::string Text(const char* format, Values... values) {
@@ -130,7 +131,7 @@ inline std::vector<std::unique_ptr<FTPMeteorRecord>> ReadTracks(const std::strin
 // The lines of a file that start with the text.
 inline std::vector<std::string> LinesStartingWith(const std::string& path, const std::string& start) {
     std::vector<std::string> found;
-    for (const std::string& line : testfiles::Lines(ReadAll(path)))
+    for (const std::string& line : test_support::Lines(ReadAll(path)))
         if (line.rfind(start, 0) == 0) found.push_back(line);
     return found;
 }

@@ -33,7 +33,7 @@ double AngleDifferenceDeg(double a, double b) {
 }  // namespace
 
 TEST(PlateskyNight, EveryPointOfASimulatedNightLandsWhereTheSkyPutIt) {
-    testfiles::TempFolder root;
+    test_support::TempFolder root;
     station::StationSpec spec;
     spec.folder = root.Folder() + "station";
     spec.programsFrom = ORVI_BIN_DIR;

@@ -13,7 +13,8 @@
 #include "common/ff_compression.h"
 #include "common/ff_file.h"
 #include "tests/support/child.h"
-#include "common/tests/station_test_files.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace ffsheet_test {
 
@@ -74,7 +75,7 @@ struct Bmp {
 // An 8-bit BMP as the library writes it (width a multiple of 4: no row padding).
 inline Bmp ReadBmp(const std::string& path) {
     Bmp bmp;
-    const std::string bytes = testfiles::ReadAll(path);
+    const std::string bytes = test_support::ReadAll(path);
     if (bytes.size() < 1078) return bmp;
     auto word = [&](size_t at) {
         uint32_t v = 0;
