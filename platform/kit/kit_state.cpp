@@ -188,6 +188,11 @@ void EndIfNothingCanAnswer(const std::string& what, bool terminalCounts) {
     if (next->kind == ScriptEntry::Kind::Answer) {
         os::FatalExit(where + " gives an answer where the program waits for " + what, kInputScriptRunOutCode, 0.0);
     }
+    if (next->kind != ScriptEntry::Kind::Key && next->kind != ScriptEntry::Kind::Click) {
+        os::FatalExit(where + " gives a window-program entry (press, cancel, save, close) where the program waits for " +
+                          what,
+                      kInputScriptRunOutCode, 0.0);
+    }
     if (next->kind == ScriptEntry::Kind::Click && FindWindow(next->window) == nullptr) {
         os::FatalExit(where + " clicks in \"" + next->window + "\", which is no window of the program",
                       kInputScriptRunOutCode, 0.0);

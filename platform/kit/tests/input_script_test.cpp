@@ -69,7 +69,11 @@ TEST(InputScript, MalformedLinesAreRefusedWithFileAndLine) {
         {"click \"W\" -1 2", "two pixel numbers"},
         {"wait soon", "wait needs"},
         {"wait -5", "wait needs"},
-        {"press P", "unknown entry"},
+        {"push P", "unknown entry"},
+        {"press", "needs a caption"},
+        {"save", "needs a name"},
+        {"close now", "takes nothing"},
+        {"cancel 1", "takes nothing"},
     };
     for (const Case& c : cases) {
         try {
