@@ -29,10 +29,15 @@ void DetectorPool::Reap(DetectionSlot& slot) {
     std::optional<int> code = slot.process.Poll();
     if (!code) return;
     slot.busy = false;
-    if (*code == 0) latest_ = slot.ffName;
     std::lock_guard<std::recursive_mutex> guard(log_.Lock());
-    log_.Console("Detection done %s\n", slot.ffName.c_str());
-    log_.Log("%s Detection done %s\n", UtcStamp().c_str(), slot.ffName.c_str());
+    if (*code == 0) {
+        latest_ = slot.ffName;
+        log_.Console("Detection done %s\n", slot.ffName.c_str());
+        log_.Log("%s Detection done %s\n", UtcStamp().c_str(), slot.ffName.c_str());
+        return;
+    }
+    failed_.emplace_back(slot.ffName, *code);
+    log_.Both("%s ===> Detection of %s failed with exit code %d\n", UtcStamp().c_str(), slot.ffName.c_str(), *code);
 }
 
 void DetectorPool::Launch(DetectionSlot& slot, FFlist& list) {
@@ -55,8 +60,25 @@ void DetectorPool::Launch(DetectionSlot& slot, FFlist& list) {
     slot.startedAt = os::ClockSeconds();
 }
 
+bool DetectorPool::EndIfOverdue(DetectionSlot& slot, double deadline, double limitSeconds) {
+    if (!slot.busy || os::ClockSeconds() <= deadline) return false;
+    Reap(slot);  // it may have ended on its own just now
+    if (!slot.busy) return false;
+    slot.process.Kill();
+    slot.busy = false;
+    undetected_.push_back(slot.ffName);
+    std::lock_guard<std::recursive_mutex> guard(log_.Lock());
+    log_.Both("%s ===> Detection of %s stopped after %.0f minutes, file left undetected\n", UtcStamp().c_str(),
+              slot.ffName.c_str(), limitSeconds / 60.0);
+    return true;
+}
+
 void DetectorPool::Dispatch(FFlist& list) {
-    if (slots_.empty() || list.Waiting() <= static_cast<int64_t>(slots_.size())) return;
+    if (slots_.empty()) return;
+    // A hung child frees its slot after its own limit, also while the capture runs.
+    if (runLimitSeconds_ > 0.0)
+        for (DetectionSlot& slot : slots_) EndIfOverdue(slot, slot.startedAt + runLimitSeconds_, runLimitSeconds_);
+    if (list.Waiting() <= static_cast<int64_t>(slots_.size())) return;
     for (DetectionSlot& slot : slots_) {
         Reap(slot);
         Launch(slot, list);
@@ -65,28 +87,37 @@ void DetectorPool::Dispatch(FFlist& list) {
 
 void DetectorPool::Finish(FFlist& list, double limitSeconds, double pollMs) {
     if (slots_.empty()) return;
-    double captureEnd = os::ClockSeconds();
+    const double lastDeadline = os::ClockSeconds() + limitSeconds;
     for (;;) {
         bool running = false;
+        const bool pastTheEnd = os::ClockSeconds() > lastDeadline;
         for (DetectionSlot& slot : slots_) {
             Reap(slot);
-            if (slot.busy) {
-                double deadline = std::max(captureEnd, slot.startedAt) + limitSeconds;
-                if (os::ClockSeconds() > deadline) {
-                    slot.process.Kill();
-                    slot.busy = false;
-                    undetected_.push_back(slot.ffName);
-                    std::lock_guard<std::recursive_mutex> guard(log_.Lock());
-                    log_.Both("%s ===> Detection of %s stopped after %.0f minutes, file left undetected\n",
-                              UtcStamp().c_str(), slot.ffName.c_str(), limitSeconds / 60.0);
-                }
-            }
-            Launch(slot, list);
+            EndIfOverdue(slot, std::min(slot.startedAt + limitSeconds, lastDeadline), limitSeconds);
+            if (os::ClockSeconds() <= lastDeadline) Launch(slot, list);
             running = running || slot.busy;
         }
-        if (!running && list.Waiting() <= 0) return;
+        if (!running && (pastTheEnd || list.Waiting() <= 0)) break;
         os::SleepMs(pollMs);
     }
+    // Files no child was given before the end.
+    int64_t notGiven = 0;
+    while (list.Waiting() > 0) {
+        undetected_.push_back(list.NextToDispatch());
+        ++notGiven;
+    }
+    if (notGiven > 0)
+        log_.Both("%s ===> %lld FF files were not given to a detector before the detection limit\n",
+                  UtcStamp().c_str(), static_cast<long long>(notGiven));
+    LogSummary();
+}
+
+void DetectorPool::LogSummary() {
+    std::lock_guard<std::recursive_mutex> guard(log_.Lock());
+    log_.Both(" Detection summary: %zu FF files left undetected, %zu detector runs failed\n", undetected_.size(),
+              failed_.size());
+    for (const std::string& name : undetected_) log_.Both("   undetected %s\n", name.c_str());
+    for (const auto& [name, code] : failed_) log_.Both("   failed     %s (exit code %d)\n", name.c_str(), code);
 }
 
 std::optional<std::string> DetectorPool::TakeLatestDetection() {

@@ -3,11 +3,15 @@
 // file and owning one subset detection file that only its child appends to.
 //
 // Children start from an argument vector at idle priority, with no inherited descriptors and
-// standard streams on /dev/null, so that detection only takes spare processor time. After the
-// capture a child gets a generous limit; one that exceeds it is ended and its FF file logged
-// as undetected, so a hung detector cannot keep the night alive for ever.
+// standard streams on /dev/null, so that detection only takes spare processor time. Each child
+// may run for a generous limit of its own run time, during the capture as after it; one that
+// exceeds it is ended and its FF file logged as undetected, so a hung detector frees its slot
+// and cannot keep the night alive: after the capture, no child runs past the capture end plus
+// the limit, and files still waiting then are left undetected. The end of the night logs a
+// summary of the files left undetected and of the detector runs that failed (non-zero code).
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/capture_log.h"
@@ -31,25 +35,33 @@ public:
 
     // Adds a slot with its subset file (the file is made by the caller).
     void AddSlot(const std::string& subsetFile);
+    // The longest a child may run during the capture (clock seconds; 0 or less: no limit).
+    void SetRunLimit(double seconds) { runLimitSeconds_ = seconds; }
     size_t Slots() const { return slots_.size(); }
     const DetectionSlot& Slot(size_t s) const { return slots_[s]; }
 
-    // Capture loop: when more files wait than there are slots, reaps ended children and
-    // launches one file in every free slot.
+    // Capture loop: ends children past the run limit; when more files wait than there are
+    // slots, reaps ended children and launches one file in every free slot.
     void Dispatch(FFlist& list);
     // After the capture: reaps and launches until every written file has been detected,
-    // pausing between polls; a child running longer than limitSeconds past the later of its
-    // start and the capture end is ended and its file reported undetected.
+    // pausing between polls. A child is ended when it has run limitSeconds or the capture end
+    // is limitSeconds past; its file, and every file still waiting then, is left undetected.
+    // Ends with the summary lines.
     void Finish(FFlist& list, double limitSeconds, double pollMs = 100.0);
 
     // The FF name of the last child reaped with exit code 0 since the previous call.
     std::optional<std::string> TakeLatestDetection();
-    // FF files whose detector was ended or could not be started.
+    // FF files whose detector was ended or could not be started, or that were never given one.
     const std::vector<std::string>& Undetected() const { return undetected_; }
+    // FF files whose detector ended with a non-zero code, with the code.
+    const std::vector<std::pair<std::string, int>>& Failed() const { return failed_; }
 
 private:
     void Reap(DetectionSlot& slot);
     void Launch(DetectionSlot& slot, FFlist& list);
+    // Ends the slot's child when the clock has passed the deadline; true when it did.
+    bool EndIfOverdue(DetectionSlot& slot, double deadline, double limitSeconds);
+    void LogSummary();
 
     std::string detector_;
     std::string capturedFolder_;
@@ -57,6 +69,8 @@ private:
     std::vector<DetectionSlot> slots_;
     std::optional<std::string> latest_;
     std::vector<std::string> undetected_;
+    std::vector<std::pair<std::string, int>> failed_;
+    double runLimitSeconds_ = 0.0;
 };
 
 }  // namespace capture

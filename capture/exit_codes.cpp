@@ -20,6 +20,7 @@ const char* ExitCodeText(int code) {
         case kExitWriterTimeout: return "Capture ended early: FF file writes too slow";
         case kExitNoSignal: return "Capture ended early: no video signal on any camera";
         case kExitFrameNumberLimit: return "Capture ended early: frame number limit reached";
+        case kExitStopSignal: return "Capture ended early: stopped by a signal";
         case kExitCameraNumber: return "Capture refused: camera number outside 0..999999";
         case kExitNoConsoleAnswer: return "Capture refused: no answer on the console";
         default: return "";

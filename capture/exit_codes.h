@@ -26,6 +26,7 @@ enum ExitCode : int {
     kExitWriterTimeout = 73,      // a compression thread waited a minute for its FF writer
     kExitNoSignal = 74,           // no channel had a video signal
     kExitFrameNumberLimit = 75,   // the next block would pass frame 9,999,999
+    kExitStopSignal = 76,         // SIGTERM, SIGINT or SIGHUP asked the program to stop
     // Refused at start.
     kExitCameraNumber = 70,       // a camera number outside 0..999999
     kExitNoConsoleAnswer = 79,    // a prompt or ENTER wait with nobody to answer

@@ -85,7 +85,8 @@ struct SessionSettings {
     // Where things are; empty means the folder of the running program.
     std::string programFolder;         // LASTSETTINGS.txt, ReprocessParameters.txt
     std::string detector;              // empty: programFolder + "spotter"
-    double detectorLimitSeconds = 1800.0;  // a detector still running this long after the end is ended
+    double detectorLimitSeconds = 1800.0;  // a detector running this long is ended (after the capture: no
+                                           // detector runs this long past the capture end)
     double writerWaitMs = 60000.0;     // a compression thread's wait for its writer
     int keyDescriptor = 0;             // console keys (CTRL-P, ENTER): a terminal or a pipe
 

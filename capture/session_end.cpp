@@ -9,6 +9,7 @@
 #include "capture/session_state.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
+#include "platform/os/stop_signals.h"
 
 namespace capture {
 
@@ -145,6 +146,7 @@ int Session::ExitCodeFor(EndCause cause) const {
         case EndCause::DiskFull: return kExitDiskFull;
         case EndCause::NoSignal: return kExitNoSignal;
         case EndCause::FrameNumberLimit: return kExitFrameNumberLimit;
+        case EndCause::StopSignal: return kExitStopSignal;
         case EndCause::ThreadFailed:
             return threads_.failure.load() == kWriteFailed ? kExitLibrary : kExitWriterTimeout;
     }
@@ -152,6 +154,8 @@ int Session::ExitCodeFor(EndCause cause) const {
 }
 
 SessionResult Session::Run() {
+    // A stop request (SIGTERM, SIGINT, SIGHUP) ends the night in order, as CTRL-P twice does.
+    os::CatchStopSignals();
     CheckCameras();
     CheckStartSettings();
     MakeFolders();

@@ -1,6 +1,7 @@
 // The capture loop: keys, one frame of any channel per pass, the hand-over to the compression
 // thread, the disk and thread checks, the detector dispatch and the planned end.
 #include "capture/session_state.h"
+#include "platform/os/stop_signals.h"
 
 namespace capture {
 
@@ -26,6 +27,15 @@ bool Session::HandleKeys() {
     return false;
 }
 
+bool Session::StopRequested() {
+    int signal = os::StopSignal();
+    if (signal == 0) return false;
+    os::UtcTime now = os::SystemTimeUTC();
+    log_.Both("\n %s received at %02d:%02d:%02d UT: stopping the capture\n\n", os::StopSignalName(signal), now.hour,
+              now.minute, now.second);
+    return true;
+}
+
 EndCause Session::Capture() {
     auto haltedAtPlannedEnd = [this] {
         if (os::ClockSeconds() - runStart_ <= plannedSeconds_) return false;
@@ -47,6 +57,7 @@ EndCause Session::Capture() {
     const int n = settings_.framesPerBlock;
     for (;;) {
         if (HandleKeys()) return EndCause::CtrlP;
+        if (StopRequested()) return EndCause::StopSignal;
 
         int ch = device_.WaitFrame(settings_.frameTimeoutMs);
         if (ch < 0 || ch >= static_cast<int>(threads_.channels.size())) {

@@ -8,6 +8,7 @@
 #include "platform/os/disk.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
+#include "platform/os/stop_signals.h"
 
 namespace capture {
 namespace {
@@ -164,6 +165,7 @@ void Session::ReadCalibrations() {
 void Session::MakeDetectionSlots() {
     int p = settings_.detectionProcesses;
     pool_ = std::make_unique<DetectorPool>(detector_, capturedFolder_, log_);
+    pool_->SetRunLimit(settings_.detectorLimitSeconds);
     if (p < 1) return;
     log_.Both(" Memory allocated for child processing in Main \n");
     for (int s = 0; s < p; ++s) {
@@ -293,7 +295,7 @@ void Session::WaitForStart() {
         for (;;) {
             device_.WhileWaiting();
             std::optional<int> key = keys_->WaitKey(200.0);
-            if (key == os::kKeyEnter) break;
+            if (key == os::kKeyEnter || os::StopSignal() != 0) break;
             if (keys_->Ended())
                 Fatal(" ERROR ===> No console to press ENTER on: start the capture with a duration in hours"
                       " or a sun elevation\n",
@@ -307,7 +309,7 @@ void Session::WaitForStart() {
     if (plan_.start > now) {
         os::UtcTime s = CalendarDate(plan_.start);
         log_.Both("\n WAITING for sun to drop lower before capture start at %02d:%02d UT\n", s.hour, s.minute);
-        while (plan_.start > now) {
+        while (plan_.start > now && os::StopSignal() == 0) {
             device_.WhileWaiting();
             // Never sleep past the start: a short last pause keeps the start on time.
             double leftMs = (plan_.start - now) * 86400000.0;

@@ -18,7 +18,7 @@
 
 namespace capture {
 
-enum class EndCause { Planned, CtrlP, FrameTimeout, DiskFull, ThreadFailed, NoSignal, FrameNumberLimit };
+enum class EndCause { Planned, CtrlP, FrameTimeout, DiskFull, ThreadFailed, NoSignal, FrameNumberLimit, StopSignal };
 
 class Session {
 public:
@@ -47,6 +47,7 @@ private:
     // Capture loop (session_loop.cpp).
     EndCause Capture();
     bool HandleKeys();
+    bool StopRequested();
     bool CheckFrameNumber(const CaptureChannel& c) const;
 
     // End of the run (session_end.cpp).

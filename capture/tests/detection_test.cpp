@@ -40,7 +40,9 @@ struct PoolFixture {
         MTPcompression_UChar_MemCleanup(&state);
     }
     ~PoolFixture() {
-        for (const char* v : {"ORVI_SPOTTER_CALLLOG", "ORVI_SPOTTER_SETTINGS", "ORVI_SPOTTER_HANG"}) unsetenv(v);
+        for (const char* v : {"ORVI_SPOTTER_CALLLOG", "ORVI_SPOTTER_SETTINGS", "ORVI_SPOTTER_HANG",
+                              "ORVI_SPOTTER_FAULTMATCH", "ORVI_SPOTTER_EXITCODE"})
+            unsetenv(v);
         fs::remove_all(dir);
     }
     std::string Subset(int slot) {
@@ -109,4 +111,82 @@ TEST(DetectorPool, AMissingDetectorLeavesFilesUndetectedWithoutHanging) {
     f.list.Add(f.names[1]);
     pool.Finish(f.list, 60.0, 5.0);
     EXPECT_EQ(pool.Undetected().size(), 2u);
+}
+
+// During the capture a hung detector is ended after its own run time and frees its slot for the
+// files that follow.
+TEST(DetectorPool, AHungDetectorFreesItsSlotDuringTheCapture) {
+    PoolFixture f("pool_hung_capture");
+    setenv("ORVI_SPOTTER_HANG", "1", 1);
+    setenv("ORVI_SPOTTER_FAULTMATCH", f.names[0].c_str(), 1);
+    capture::DetectorPool pool(Spotter(), f.folder, f.log);
+    pool.SetRunLimit(0.3);
+    pool.AddSlot(f.Subset(0));
+    f.list.Add(f.names[0]);
+    f.list.Add(f.names[1]);
+    pool.Dispatch(f.list);
+    ASSERT_EQ(f.list.Dispatched(), 0);
+    // The capture loop goes on calling; more files arrive.
+    f.list.Add(f.names[2]);
+    const double deadline = os::ClockSeconds() + 30.0;
+    while (f.list.Dispatched() < 1 && os::ClockSeconds() < deadline) {
+        pool.Dispatch(f.list);
+        os::SleepMs(10.0);
+    }
+    EXPECT_EQ(f.list.Dispatched(), 1) << "the hung child still holds the only slot";
+    EXPECT_EQ(pool.Undetected(), std::vector<std::string>{f.names[0]});
+    pool.Finish(f.list, 60.0, 5.0);
+    EXPECT_EQ(pool.Undetected(), std::vector<std::string>{f.names[0]});
+    std::string logText = capture_test::ReadAll(f.dir / "CaptureStats.log");
+    EXPECT_NE(logText.find("Detection of " + f.names[0] + " stopped after"), std::string::npos);
+    EXPECT_NE(logText.find(" Detection done " + f.names[2]), std::string::npos);
+}
+
+// After the capture, a detector that hangs on every file keeps the night no longer than the
+// limit past the capture end: the files no child was given by then are left undetected, and the
+// summary names every one.
+TEST(DetectorPool, AfterTheCaptureNoDetectorRunsPastTheEndPlusTheLimit) {
+    PoolFixture f("pool_hung_all");
+    setenv("ORVI_SPOTTER_HANG", "1", 1);
+    capture::DetectorPool pool(Spotter(), f.folder, f.log);
+    pool.AddSlot(f.Subset(0));
+    pool.AddSlot(f.Subset(1));
+    for (const auto& name : f.names) f.list.Add(name);
+    double start = os::ClockSeconds();
+    pool.Finish(f.list, 1.0, 10.0);
+    EXPECT_LT(os::ClockSeconds() - start, 30.0);
+    EXPECT_EQ(pool.Undetected().size(), f.names.size());
+    std::string logText = capture_test::ReadAll(f.dir / "CaptureStats.log");
+    // The two first children were ended at the limit; no child was started past it.
+    int ended = 0;
+    for (size_t at = logText.find(" stopped after "); at != std::string::npos; at = logText.find(" stopped after ", at + 1))
+        ++ended;
+    EXPECT_EQ(ended, 2) << logText;
+    EXPECT_NE(logText.find(" ===> 4 FF files were not given to a detector before the detection limit"),
+              std::string::npos)
+        << logText;
+    EXPECT_LE(capture_test::Lines(f.dir / "calls.txt").size(), 2u);
+    EXPECT_NE(logText.find(" Detection summary: 6 FF files left undetected, 0 detector runs failed"),
+              std::string::npos)
+        << logText;
+    for (const auto& name : f.names) EXPECT_NE(logText.find("   undetected " + name), std::string::npos) << name;
+}
+
+// A detector that fails on every file is no "Detection done": each failure and the summary say so.
+TEST(DetectorPool, DetectorsEndingWithAnErrorCodeAreReportedNotDone) {
+    PoolFixture f("pool_failing");
+    setenv("ORVI_SPOTTER_EXITCODE", "3", 1);
+    capture::DetectorPool pool(Spotter(), f.folder, f.log);
+    pool.AddSlot(f.Subset(0));
+    f.list.Add(f.names[0]);
+    f.list.Add(f.names[1]);
+    pool.Finish(f.list, 60.0, 5.0);
+    ASSERT_EQ(pool.Failed().size(), 2u);
+    EXPECT_EQ(pool.Failed()[0], std::make_pair(f.names[0], 3));
+    EXPECT_FALSE(pool.TakeLatestDetection());
+    std::string logText = capture_test::ReadAll(f.dir / "CaptureStats.log");
+    EXPECT_EQ(logText.find("Detection done"), std::string::npos);
+    EXPECT_NE(logText.find("===> Detection of " + f.names[1] + " failed with exit code 3"), std::string::npos);
+    EXPECT_NE(logText.find(" Detection summary: 0 FF files left undetected, 2 detector runs failed"), std::string::npos);
+    EXPECT_NE(logText.find("   failed     " + f.names[0] + " (exit code 3)"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <set>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "capture/tests/station_fixture.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/os/disk.h"
+#include "platform/os/stop_signals.h"
 
 namespace fs = std::filesystem;
 using capture_test::Lines;
@@ -44,18 +46,25 @@ int CountOf(const std::string& text, const std::string& what) {
     return n;
 }
 
+// A CAL file of the simulated sky for the first camera, made an hour ago; its path.
+std::string WriteCalAnHourAgo(const capture_test::Station& station) {
+    grabbers::sky::SkyConfig sky;
+    sky.cameras = kCameras;
+    std::string error;
+    std::string cal = grabbers::sky::WriteSkyCalFile(station.base + "ORVI/Cal/", sky, 0,
+                                                     os::UnixMillisecondsUTC() - 3600000, {75.0, 45.0, 0.25}, &error);
+    EXPECT_FALSE(cal.empty()) << error;
+    return cal;
+}
+
 }  // namespace
 
 TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
     capture_test::Station station("night", kCameras);
     capture_test::SkyDevice device(kCameras, station.truthLog);
     // Camera 101 has a calibration from an hour ago; camera 102 has none.
-    grabbers::sky::SkyConfig sky;
-    sky.cameras = kCameras;
-    std::string error;
-    std::string cal = grabbers::sky::WriteSkyCalFile(station.base + "ORVI/Cal/", sky, 0,
-                                                     os::UnixMillisecondsUTC() - 3600000, {75.0, 45.0, 0.25}, &error);
-    ASSERT_FALSE(cal.empty()) << error;
+    std::string cal = WriteCalAnHourAgo(station);
+    ASSERT_FALSE(cal.empty());
     // A file without its star table is shorter than any real calibration: pad it to the size
     // below which a CAL file counts as corrupt.
     while (fs::file_size(cal) < 2448) std::ofstream(cal, std::ios::app | std::ios::binary) << "\r\n";
@@ -137,12 +146,8 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
 TEST(CaptureSession, ADamagedCalFileLeavesTheCameraUncalibratedAndTheNightGoesOn) {
     capture_test::Station station("damaged_cal", kCameras);
     capture_test::SkyDevice device(kCameras, station.truthLog);
-    grabbers::sky::SkyConfig sky;
-    sky.cameras = kCameras;
-    std::string error;
-    std::string cal = grabbers::sky::WriteSkyCalFile(station.base + "ORVI/Cal/", sky, 0,
-                                                     os::UnixMillisecondsUTC() - 3600000, {75.0, 45.0, 0.25}, &error);
-    ASSERT_FALSE(cal.empty()) << error;
+    std::string cal = WriteCalAnHourAgo(station);
+    ASSERT_FALSE(cal.empty());
     std::vector<std::string> lines = Lines(cal);
     size_t latitude = 0;
     while (latitude < lines.size() && lines[latitude].find("Latitude +north") == std::string::npos) ++latitude;
@@ -164,6 +169,31 @@ TEST(CaptureSession, ADamagedCalFileLeavesTheCameraUncalibratedAndTheNightGoesOn
         << log;
     EXPECT_NE(log.find(" =========> MISSING Cal file for camera 102"), std::string::npos);
     EXPECT_TRUE(fs::exists(result.mergedFile));
+}
+
+// SIGINT and SIGHUP stop the night in order too, each with the stop code.
+TEST(CaptureSession, StopSignalsEndTheNightInOrderWithTheirOwnCode) {
+    for (int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(os::StopSignalName(signal));
+        os::ClearStopSignal();
+        capture_test::Station station("stop_signal", kCameras);
+        capture_test::SkyDevice device(kCameras, station.truthLog);
+        capture::SessionSettings settings = station.Settings(kCameras);
+        settings.duration = 60.0 / 3600.0;
+        int frames = 0;
+        settings.onFrame = [&](int) {
+            if (++frames == 40) std::raise(signal);
+        };
+        capture::SessionResult result = capture::RunCaptureSession(settings, device);
+        os::ClearStopSignal();
+        EXPECT_EQ(result.exitCode, capture::kExitStopSignal);
+        std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+        EXPECT_NE(log.find(std::string(" ") + os::StopSignalName(signal) + " received at "), std::string::npos) << log;
+        EXPECT_NE(log.find("Capture ended early: stopped by a signal (exit code 76)"), std::string::npos);
+        EXPECT_TRUE(fs::exists(result.mergedFile));
+        EXPECT_TRUE(fs::exists(result.capturedFolder + "CameraTimeOffsets.txt"));
+        EXPECT_TRUE(fs::exists(result.archiveFolder + "CaptureStats.log"));
+    }
 }
 
 TEST(CaptureSession, MoveArchivesTheDetectedFilesOutOfTheCapturedFolder) {

@@ -21,16 +21,22 @@ void SkyForTrack(FTPMeteorRecord& track, double jd, const std::string& calFolder
         std::ifstream probe(calPath, std::ios::binary);
         present = static_cast<bool>(probe);
     }
+    CameraSiteRecord site;
+    std::string damage;
+    // A damaged CAL file counts as none: the night's other tracks go on.
+    if (present && !TryReadCALfile(calPath, *sky.cal, site, &damage)) {
+        std::printf("\n Damaged CAL file: %s \n\n", damage.c_str());
+        present = false;
+    } else if (!present) {
+        std::printf("\n Missing CAL file %s \n\n", calPath.c_str());
+    }
     sky.calFound = present;
     if (!present) {
-        std::printf("\n Missing CAL file %s \n\n", calPath.c_str());
         std::fflush(stdout);
         *sky.cal = CALrecord{};
         track.peakMagnitude1 = track.peakMagnitude2 = 9.9;
         return;
     }
-    CameraSiteRecord site;
-    ReadCALfile(calPath, *sky.cal, site);
     TrackPhotometry(track, calPath);
     CALrecord& cal = *sky.cal;
     const double calJD = JulianDateTime(cal.year, cal.month, cal.day, cal.hour, cal.minute,

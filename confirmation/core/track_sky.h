@@ -20,7 +20,8 @@ struct TrackSky {
 };
 
 // Reads the track's CAL file (CAL folder + name; missing: " Missing CAL file" and both peak
-// magnitudes 9.9), then photometry and association; pointers go to the display's dial (cleared
+// magnitudes 9.9; damaged or unreadable: the same with " Damaged CAL file" and what is wrong),
+// then photometry and association; pointers go to the display's dial (cleared
 // first). `shower` keeps its value when no shower fits.
 void SkyForTrack(FTPMeteorRecord& track, double jd, const std::string& calFolder,
                  const IMOshowerRecord* showers, int32_t showerCount, Display& display,

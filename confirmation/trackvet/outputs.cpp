@@ -161,8 +161,11 @@ void Outputs::Accept(const Decided& d, confirmation::Display* display, bool prod
                                   : "\n        Copying %s to CONFIRMED folder\n\n",
                          t.ffName.c_str()));
             std::string copyWhy;
-            if (!os::CopyFile(ffPath, paths_.confirmedFolder + t.ffName, &copyWhy))
+            if (!os::CopyFile(ffPath, paths_.confirmedFolder + t.ffName, &copyWhy)) {
+                // A part of a copy is no copy, and it would hold the space later records need.
+                os::RemoveFile(paths_.confirmedFolder + t.ffName);
                 Fail(" ERROR: cannot copy " + ffPath + " to the confirmed folder: " + copyWhy);
+            }
         }
     }
     if (showers_ != nullptr && d.shower >= 0 && d.shower < showerCount_) ++showers_[d.shower].count;

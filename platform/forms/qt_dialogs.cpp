@@ -1,5 +1,6 @@
 #include "platform/forms/qt_dialogs.h"
 
+#include "platform/forms/form.h"
 #include "platform/forms/script_answers.h"
 
 #include <QApplication>
@@ -37,11 +38,17 @@ QApplication* EnsureApplication() {
     if (QCoreApplication::instance() != nullptr) {
         return qobject_cast<QApplication*>(QCoreApplication::instance());
     }
+    // With no desktop to show on, windows and dialogs still exist offscreen: an unattended
+    // station never fails for want of a screen.
+    if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     // Lives until the program ends: Qt keeps pointers to argc and argv.
     static int argc = 1;
     static char name[] = "orvi";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
+    UseDecimalPoint();  // Qt has just taken the desktop's locale for the C library
     return app;
 }
 

@@ -115,9 +115,16 @@ InputScript InputScript::Parse(std::string_view text, const std::string& name) {
         } else if (word == "answer") {
             entry.kind = ScriptEntry::Kind::Answer;
             entry.text = rest;
+        } else if (word == "press" || word == "save") {
+            if (rest.empty()) throw std::runtime_error(where + ": " + word + " needs a " + (word == "press" ? "caption" : "name"));
+            entry.kind = word == "press" ? ScriptEntry::Kind::Press : ScriptEntry::Kind::Save;
+            entry.text = rest;
+        } else if (word == "cancel" || word == "close") {
+            if (!rest.empty()) throw std::runtime_error(where + ": " + word + " takes nothing after it");
+            entry.kind = word == "cancel" ? ScriptEntry::Kind::Cancel : ScriptEntry::Kind::Close;
         } else {
             throw std::runtime_error(where + ": unknown entry \"" + word +
-                                     "\" (key, keys, click, wait or answer)");
+                                     "\" (key, keys, click, wait, answer, press, cancel, save or close)");
         }
         script.entries_.push_back(entry);
     }

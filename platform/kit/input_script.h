@@ -15,6 +15,12 @@
 //                           is reached (clock of platform/os, so a sped-up clock waits less)
 //   answer some text        the answer to one prompt or dialog (the rest of the line, may be empty)
 //
+// Window programs built on platform/forms take four more entries:
+//   press Caption text      presses the window's button with that caption (exactly as shown)
+//   cancel                  cancels the open dialog (as its Cancel or close box would)
+//   save name               saves the window's picture and a dump of its controls
+//   close                   closes the window
+//
 // Entries are taken in order. Keys and clicks are handed to the kit's queues as soon as they are
 // due, as a person typing ahead would; an answer is taken only by a program asking for one.
 //
@@ -33,13 +39,13 @@ namespace kit {
 inline constexpr int kInputScriptRunOutCode = 97;
 
 struct ScriptEntry {
-    enum class Kind { Key, Click, Wait, Answer };
+    enum class Kind { Key, Click, Wait, Answer, Press, Cancel, Save, Close };
     Kind kind = Kind::Key;
     int key = 0;             // Key: the key code
     std::string window;      // Click: the window title
     int x = 0, y = 0;        // Click: the pixel
     double waitMs = 0.0;     // Wait: clock milliseconds
-    std::string text;        // Answer: the answer
+    std::string text;        // Answer: the answer; Press: the caption; Save: the name
     int line = 0;            // line number in the file, for messages
 };
 

@@ -28,8 +28,8 @@ bool Unset(const char* name) {
 
 // The terminal's modes while the kit reads it. Between reads the terminal stays in line mode
 // for prompts, but without the special keys that would swallow a program's keys typed in
-// between: CTRL-Z (suspend), CTRL-D (end of input), CTRL-R, CTRL-W, CTRL-V (extended line
-// editing). ENTER, backspace and CTRL-C keep their meaning. For a read, single keys without
+// between: CTRL-Z (suspend), CTRL-D (end of input), Backspace (erase), CTRL-R, CTRL-W, CTRL-V
+// (extended line editing). ENTER and CTRL-C keep their meaning. For a read, single keys without
 // echo, then back to the mode found. At a normal exit the original modes come back, unless
 // another part of the program has set modes of its own since.
 struct TerminalModes {
@@ -64,6 +64,9 @@ bool PrepareTerminal() {
     modes.lines.c_lflag &= ~tcflag_t(IEXTEN);
     modes.lines.c_cc[VSUSP] = _POSIX_VDISABLE;
     modes.lines.c_cc[VEOF] = _POSIX_VDISABLE;
+    // Backspace typed between reads must reach the program as a key, not erase a line that
+    // nobody reads; a prompt takes DEL and BS as erasing the last character itself.
+    modes.lines.c_cc[VERASE] = _POSIX_VDISABLE;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &modes.lines) != 0) return false;
     tcgetattr(STDIN_FILENO, &modes.lines);  // as the driver holds it, for the comparison at exit
     std::atexit(RestoreTerminal);
@@ -184,6 +187,11 @@ void EndIfNothingCanAnswer(const std::string& what, bool terminalCounts) {
     std::string where = " ====> ERROR: input script " + script->Name() + " line " + std::to_string(next->line);
     if (next->kind == ScriptEntry::Kind::Answer) {
         os::FatalExit(where + " gives an answer where the program waits for " + what, kInputScriptRunOutCode, 0.0);
+    }
+    if (next->kind != ScriptEntry::Kind::Key && next->kind != ScriptEntry::Kind::Click) {
+        os::FatalExit(where + " gives a window-program entry (press, cancel, save, close) where the program waits for " +
+                          what,
+                      kInputScriptRunOutCode, 0.0);
     }
     if (next->kind == ScriptEntry::Kind::Click && FindWindow(next->window) == nullptr) {
         os::FatalExit(where + " clicks in \"" + next->window + "\", which is no window of the program",

@@ -82,6 +82,10 @@ std::optional<std::string> PromptLine(const std::string& prompt, int fd) {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return line.empty() ? std::nullopt : std::optional(line);
         if (c == '\n') return line;
+        if (terminal && (c == 127 || c == 8)) {  // a terminal that leaves erasing to us
+            if (!line.empty()) line.pop_back();
+            continue;
+        }
         if (c != '\r') line.push_back(c);
     }
 }

@@ -41,6 +41,23 @@ void OpenStream(int target, const char* path, int flags, int pipeFd) {
     }
 }
 
+// The child's environment: ours with the options' changes, built before fork (no allocation
+// may happen between fork and exec).
+std::vector<std::string> ChildEnvironment(const ProcessOptions& options) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string text = *entry;
+        std::string name = text.substr(0, text.find('='));
+        bool changed = false;
+        for (const auto& change : options.environment) changed = changed || change.first == name;
+        if (!changed) result.push_back(text);
+    }
+    for (const auto& change : options.environment) {
+        if (change.second) result.push_back(change.first + "=" + *change.second);
+    }
+    return result;
+}
+
 }  // namespace
 
 Process::~Process() {
@@ -67,6 +84,10 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = ChildEnvironment(options);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     std::string out = options.stdoutPath.empty() ? "/dev/null" : options.stdoutPath;
     std::string err = options.stderrPath.empty() ? "/dev/null" : options.stderrPath;
     int outFlags = O_WRONLY | (options.stdoutPath.empty() ? 0 : O_CREAT | O_APPEND);
@@ -110,7 +131,7 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         ChildFail(fd);
     }
     close(report[1]);

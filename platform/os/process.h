@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -19,6 +20,8 @@ struct ProcessOptions {
     std::string stderrPath;     // empty: /dev/null (appended to when given)
     int stdinFd = -1;           // -1: /dev/null; else the child reads this descriptor (the read
                                 // end of a pipe the caller writes to and closes after Start)
+    // Changes to the environment the child inherits: a value sets the variable, none removes it.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
 
 class Process {

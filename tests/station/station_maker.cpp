@@ -81,6 +81,30 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
     if (!WriteText(bin / "ReprocessParameters.txt", reprocess, error)) return false;
     if (!WriteText(bin / "LASTSETTINGS.txt", "Simulated station settings\r\n", error)) return false;
 
+    // The shower calendar the confirmation programs read from their working folder.
+    std::string calendar =
+        "IMO working list of meteor showers\r\n"
+        "Code Begin End  SolLong RA Dec dRA dDec  Dist Vg r ZHR Hb He\r\n"
+        "----------------------------------------------------------\r\n";
+    for (const char* line : {
+             "QUA 12/28 01/12 283.15 230.0 49.0 0.8 -0.2 3.0 41.0 2.1 120.0 105.0 85.0",
+             "LYR 04/14 04/30 32.32 271.0 34.0 1.1 0.0 3.0 49.0 2.1 18.0 105.0 85.0",
+             "ETA 04/19 05/28 45.5 338.0 -1.0 0.9 0.4 3.0 66.0 2.4 50.0 115.0 90.0",
+             "PER 07/17 08/24 140.0 48.0 58.0 1.35 0.12 3.0 59.0 2.2 100.0 110.0 90.0",
+             "ORI 10/02 11/07 208.0 95.0 16.0 0.7 0.1 3.0 66.0 2.5 20.0 115.0 90.0",
+             "LEO 11/06 11/30 235.27 152.0 22.0 0.7 -0.4 3.0 71.0 2.5 15.0 120.0 90.0",
+             "GEM 12/04 12/20 262.2 112.0 33.0 1.0 -0.15 3.0 35.0 2.6 150.0 100.0 80.0",
+             "URS 12/17 12/26 270.7 217.0 76.0 0.0 0.0 3.0 33.0 3.0 10.0 100.0 80.0"}) {
+        calendar += std::string(line) + "\r\n";
+    }
+    if (!WriteText(bin / "IMOcalendar.txt", calendar, error)) return false;
+    // The confirmation programs, when built, beside the capture program.
+    for (const char* program : {"trackvet", "trackreview"}) {
+        if (fs::exists(fs::path(spec.programsFrom) / program))
+            fs::copy_file(fs::path(spec.programsFrom) / program, bin / program,
+                          fs::copy_options::overwrite_existing, ec);
+    }
+
     for (const char* program : {"grab2255", "spotter"}) {
         fs::copy_file(fs::path(spec.programsFrom) / program, bin / program, fs::copy_options::overwrite_existing, ec);
         if (ec) {

@@ -5,7 +5,8 @@
 //   <station>/ORVI/Cal/CameraSites.txt, one camera parameter file per camera, and one CAL file
 //       per camera matching the simulated sky's plate (calibrated an hour before now)
 //   <station>/bin/  DonglesConfig.txt, ReprocessParameters.txt (interleave 2), LASTSETTINGS.txt,
-//       and copies of grab2255 and the stand-in detector spotter
+//       IMOcalendar.txt, and copies of grab2255, the stand-in detector spotter, and trackvet and
+//       trackreview when they are built
 #include <array>
 #include <string>
 

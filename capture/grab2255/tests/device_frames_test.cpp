@@ -14,19 +14,31 @@ namespace {
 using grabbers::s2255::SimS2255;
 using grabbers::s2255::SimS2255Settings;
 
-TEST(DeviceFrames, TheFirstFrameOfTheCaptureIsFilledAfterTheWait) {
-    SimS2255Settings sim;
-    sim.cameras = {101, 102, 103, 104};
-    sim.sky.meteorIntervalSeconds = 0.0;
+// The simulated 2255 of four cameras without meteors, set up, acquiring and warmed up.
+struct StartedDevice {
+    static SimS2255Settings Settings() {
+        SimS2255Settings sim;
+        sim.cameras = {101, 102, 103, 104};
+        sim.sky.meteorIntervalSeconds = 0.0;
+        return sim;
+    }
+    StartedDevice() : sdk(Settings()), device(sdk) {
+        CaptureSettings settings;
+        settings.framesPerFF = 256;
+        settings.videoFormat = 0;
+        device.SetUp(settings, {101, 102, 103, 104}, [](const std::string&) {});
+        device.SetFrameTimeout(5000.0);
+        device.Start();
+    }
     // Declared first so that the device outlives the routines that stop it.
-    SimS2255 sdk(sim);
-    DeviceFrames device(sdk);
-    CaptureSettings settings;
-    settings.framesPerFF = 256;
-    settings.videoFormat = 0;
-    device.SetUp(settings, {101, 102, 103, 104}, [](const std::string&) {});
-    device.SetFrameTimeout(5000.0);
-    device.Start();
+    SimS2255 sdk;
+    DeviceFrames device;
+};
+
+TEST(DeviceFrames, TheFirstFrameOfTheCaptureIsFilledAfterTheWait) {
+    StartedDevice started;
+    SimS2255& sdk = started.sdk;
+    DeviceFrames& device = started.device;
     device.WhileWaiting();
     // The device fills all four buffers of each channel and then has none free.
     os::SleepMs(400.0);
@@ -52,17 +64,9 @@ TEST(DeviceFrames, TheFirstFrameOfTheCaptureIsFilledAfterTheWait) {
 TEST(DeviceFrames, TheDrainBeforeTheFirstFrameKeepsTheProgramOnTheDevicesBuffers) {
     for (int64_t filled = 0; filled <= 4; ++filled) {
         SCOPED_TRACE(testing::Message() << filled << " buffers filled before the drain");
-        SimS2255Settings sim;
-        sim.cameras = {101, 102, 103, 104};
-        sim.sky.meteorIntervalSeconds = 0.0;
-        SimS2255 sdk(sim);
-        DeviceFrames device(sdk);
-        CaptureSettings settings;
-        settings.framesPerFF = 256;
-        settings.videoFormat = 0;
-        device.SetUp(settings, {101, 102, 103, 104}, [](const std::string&) {});
-        device.SetFrameTimeout(5000.0);
-        device.Start();
+        StartedDevice started;
+        SimS2255& sdk = started.sdk;
+        DeviceFrames& device = started.device;
         // The device stops filling; the wait gives back what it holds.
         for (int c = 0; c < 4; ++c) sdk.LimitFrames(c, 0);
         device.WhileWaiting();

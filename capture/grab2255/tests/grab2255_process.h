@@ -55,8 +55,10 @@ struct TestStation {
 
     // Runs grab2255 with the arguments, the settings added to the environment and the given
     // bytes piped into its standard input (then closed); ended after limitSeconds.
+    // With stopSignal set, that signal is sent once the output holds stopWhen.
     ChildRun Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-              const std::string& input = "", double limitSeconds = 60.0) const {
+              const std::string& input = "", double limitSeconds = 60.0, int stopSignal = 0,
+              const std::string& stopWhen = "") const {
         int in[2];
         if (pipe(in) != 0) return {};
         const std::string outPath = (root / "output.txt").string();
@@ -91,6 +93,10 @@ struct TestStation {
         for (;;) {
             pid_t done = waitpid(pid, &status, WNOHANG);
             if (done == pid) break;
+            if (stopSignal != 0 && ReadAll(outPath).find(stopWhen) != std::string::npos) {
+                kill(pid, stopSignal);
+                stopSignal = 0;
+            }
             if (std::chrono::steady_clock::now() > end) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);

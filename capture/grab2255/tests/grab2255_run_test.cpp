@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <regex>
 
@@ -164,6 +165,38 @@ TEST(Grab2255Run, CtrlPTwiceThroughAPipeEndsTheNightInOrder) {
     fs::path captured = OnlySession(station.root / "ORVI" / "CapturedFiles");
     ASSERT_FALSE(captured.empty());
     EXPECT_EQ(Files(captured, "FTPdetectinfo_000101000104_").size(), 1u);
+}
+
+// SIGTERM stops the night in order, as CTRL-P twice does: the last blocks, the merge, the archive
+// and the time offsets, then an exit code of its own.
+TEST(Grab2255Run, SigtermEndsTheNightInOrderWithItsOwnCode) {
+    TestStation station("grab2255_sigterm");
+    ASSERT_TRUE(station.made) << station.problem;
+    auto start = std::chrono::steady_clock::now();
+    ChildRun run = station.Start({"1", "101", "102", "103", "104", "1", "1", station.Base()},
+                                 {{"ORVI_SKY_METEOR_INTERVAL_S", "0"}}, "", 60.0, SIGTERM, "CAPTURE STARTED");
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(run.exitCode, 76) << run.output;
+    EXPECT_LT(seconds, 50.0);
+    EXPECT_NE(run.output.find(" SIGTERM received at "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" ===> Capture ended early: stopped by a signal (exit code 76)"), std::string::npos);
+    EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
+    fs::path captured = OnlySession(station.root / "ORVI" / "CapturedFiles");
+    fs::path archived = OnlySession(station.root / "ORVI" / "ArchivedFiles");
+    ASSERT_FALSE(captured.empty());
+    ASSERT_FALSE(archived.empty());
+    EXPECT_EQ(Files(archived, "FTPdetectinfo_000101000104_").size(), 1u);
+    EXPECT_TRUE(fs::exists(captured / "CameraTimeOffsets.txt"));
+    EXPECT_TRUE(fs::exists(archived / "CaptureStats.log"));
+    EXPECT_NE(ReadAll(captured / "CaptureStats.log").find(" SIGTERM received at "), std::string::npos);
+    // No file is left cut short or half-named.
+    for (const auto& entry : fs::directory_iterator(captured)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        if (name.rfind("FF_", 0) == 0) {
+            EXPECT_EQ(fs::file_size(entry.path()), 36u + 4u * 480u * 640u) << name;
+        }
+    }
 }
 
 TEST(Grab2255Run, ADeadGrabberEndsTheNightAtTheWarmUpWithTheFrameTimeOut) {

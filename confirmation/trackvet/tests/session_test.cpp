@@ -8,6 +8,7 @@
 #include "confirmation/trackvet/session_paths.h"
 #include "confirmation/trackvet/tests/night_fixture.h"
 #include "platform/kit/image.h"
+#include "platform/os/process.h"
 
 namespace fs = std::filesystem;
 using nightfixture::Night;
@@ -262,24 +263,26 @@ TEST(TrackvetNothingLost, AcceptedTrackWhoseFFFileVanishedKeepsItsRecord) {
     std::vector<FTPMeteorRecord> tracks = PlainNight(night, 3);
     const std::string detections = night.WriteDetections(tracks);
     const std::vector<std::string> input = Records(ReadFile(detections));
-    // The first track's FF file goes while the third is on screen.
+    // The first track's FF file goes while the third is on screen; then the run is ended, so
+    // that every decided track leaves the window at a known moment.
     const nightfixture::RunResult run = night.Run(
-        "trackvet", {detections}, "key ENTER\nkey ENTER\nwait 3000\nkey ENTER\nwait 100\n", {},
-        [&](pid_t, const std::string& output) {
+        "trackvet", {detections}, "key ENTER\nkey ENTER\nwait 600000\n", {},
+        [&](pid_t pid, const std::string& output) {
             ASSERT_TRUE(nightfixture::WaitForText(output, "Processing event 3 of file"));
             fs::remove(night.FFFolder() + tracks[0].ffName);
+            kill(pid, SIGTERM);
         });
-    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_EQ(run.exitCode, 3) << run.output;
     const std::string confirmed = ReadFile(night.Confirmed() + kDetections);
-    EXPECT_EQ(Records(confirmed), input);
-    EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000003");
+    EXPECT_EQ(Records(confirmed), (std::vector<std::string>{input[0], input[1]}));
+    EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000002");
     EXPECT_NE(run.output.find(" ERROR: the FF file " + night.FFFolder() + tracks[0].ffName +
                               " of an accepted track cannot be read"),
               std::string::npos)
         << run.output;
     EXPECT_FALSE(fs::exists(night.Confirmed() + tracks[0].ffName));
     EXPECT_TRUE(fs::exists(night.Confirmed() + tracks[1].ffName));
-    EXPECT_TRUE(fs::exists(night.Confirmed() + tracks[2].ffName));
+    EXPECT_FALSE(fs::exists(night.Confirmed() + tracks[2].ffName));  // undecided
 }
 
 TEST(TrackvetNothingLost, CameraMissingFromTheSitesIsReportedNotFatal) {
@@ -291,4 +294,62 @@ TEST(TrackvetNothingLost, CameraMissingFromTheSitesIsReportedNotFatal) {
     EXPECT_EQ(run.exitCode, 4) << run.output;
     EXPECT_EQ(Records(ReadFile(night.Confirmed() + kDetections)).size(), 2u);
     EXPECT_NE(run.output.find("camera 101 is not listed in"), std::string::npos);
+}
+
+TEST(TrackvetNothingLost, AFullDiskLosesCopiesNotRecords) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    Night night;
+    std::vector<FTPMeteorRecord> tracks = PlainNight(night, 4);
+    const std::string detections = night.WriteDetections(tracks);
+    const std::vector<std::string> input = Records(ReadFile(detections));
+    // The confirmed folders on a 3 MB file system: room for two FF copies of 1.2 MB.
+    const std::string mountPoint = night.Station() + "ConfirmedFiles";
+    fs::create_directories(mountPoint);
+    ASSERT_EQ(os::RunAndWait("/bin/mount", {"-t", "tmpfs", "-o", "size=3m", "tmpfs", mountPoint}), 0);
+    const nightfixture::RunResult run = night.Run("trackvet", {detections}, Script(4));
+    const std::string confirmed = ReadFile(night.Confirmed() + kDetections);
+    const bool secondCopy = fs::exists(night.Confirmed() + tracks[1].ffName);
+    const bool lastCopy = fs::exists(night.Confirmed() + tracks[3].ffName);
+    const int64_t lastSize = lastCopy ? static_cast<int64_t>(fs::file_size(night.Confirmed() + tracks[3].ffName)) : 0;
+    EXPECT_EQ(os::RunAndWait("/bin/umount", {mountPoint}), 0);
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_EQ(Records(confirmed), input);
+    EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000004");
+    EXPECT_TRUE(secondCopy);
+    EXPECT_FALSE(lastCopy) << lastSize;  // no partial copy is left
+    EXPECT_NE(run.output.find(" ERROR: cannot copy " + night.FFFolder() + tracks[3].ffName +
+                              " to the confirmed folder"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST(TrackvetSession, OddInputTracksAreNotShownAndNothingIsWrittenTwice) {
+    Night night;
+    double ra, dec;
+    night.WriteCalendar(ra, dec);
+    const std::string cal = night.WriteCal(101);
+    std::vector<FTPMeteorRecord> tracks;
+    // 0: fine. 1: its FF file has another size than the first one shown. 2: an FF name with a
+    // folder. 3: fine.
+    for (int k = 0; k < 4; ++k) tracks.push_back(night.PlainTrack(101, 10 * k, cal, 6));
+    night.WriteFF(tracks[0].ffName, 101, {tracks[0]});
+    night.WriteFF(tracks[1].ffName, 101, {tracks[1]}, 240, 320);
+    night.WriteFF(tracks[3].ffName, 101, {tracks[3]});
+    tracks[2].ffName = "../" + tracks[3].ffName;
+    std::string detections = night.WriteDetections(tracks);
+    // The count promises two tracks more than the file holds.
+    std::string text = ReadFile(detections);
+    text.replace(0, 21, "Meteor Count = 000006");
+    nightfixture::WriteFile(detections, text);
+    const std::vector<std::string> input = Records(text);
+    const nightfixture::RunResult run = night.Run("trackvet", {detections}, Script(4));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("is 320 x 240, not 640 x 480"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("is no bare FF file name"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("ends after 4 of 6 tracks"), std::string::npos) << run.output;
+    const std::string confirmed = ReadFile(night.Confirmed() + kDetections);
+    EXPECT_EQ(Records(confirmed), (std::vector<std::string>{input[0], input[3]}));
+    EXPECT_TRUE(Records(ReadFile(night.Confirmed() + "FTPrejectinfo_0101_2026_12_14.txt")).empty());
+    // The file of another size was read, not renamed: it is a good FF file of its own.
+    EXPECT_TRUE(fs::exists(night.FFFolder() + tracks[1].ffName));
 }

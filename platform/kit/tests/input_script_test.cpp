@@ -69,7 +69,11 @@ TEST(InputScript, MalformedLinesAreRefusedWithFileAndLine) {
         {"click \"W\" -1 2", "two pixel numbers"},
         {"wait soon", "wait needs"},
         {"wait -5", "wait needs"},
-        {"press P", "unknown entry"},
+        {"push P", "unknown entry"},
+        {"press", "needs a caption"},
+        {"save", "needs a name"},
+        {"close now", "takes nothing"},
+        {"cancel 1", "takes nothing"},
     };
     for (const Case& c : cases) {
         try {
@@ -232,15 +236,16 @@ TEST_F(InputScriptRunOut, TerminalKeysJoinTheQueue) {
             dup2(terminal, STDIN_FILENO);
             kit::Window window(10, 10, 0, 0);
             kit::KeyHit();  // the kit takes the terminal over
-            // Typed while the terminal is in line mode between reads: CTRL-P, CTRL-Z, CTRL-D and
-            // CTRL-R are keys of the programs, not suspend, end of input or reprint.
-            (void)!write(master, "q\x10\x1a\x04\x12\r", 6);
+            // Typed while the terminal is in line mode between reads: CTRL-P, CTRL-Z, CTRL-D,
+            // CTRL-R and Backspace (DEL) are keys of the programs, not suspend, end of input,
+            // reprint or erase; Backspace arrives as 8, as from a window.
+            (void)!write(master, "q\x10\x1a\x04\x12\x7f\r", 7);
             std::string keys;
-            for (int i = 0; i < 6; ++i) keys += char(kit::GetKey());
+            for (int i = 0; i < 7; ++i) keys += char(kit::GetKey());
             termios mode{};
             tcgetattr(STDIN_FILENO, &mode);
             bool lineMode = (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
-            std::_Exit(keys == "q\x10\x1a\x04\x12\r" && lineMode ? 42 : 1);
+            std::_Exit(keys == "q\x10\x1a\x04\x12\x08\r" && lineMode ? 42 : 1);
         },
         ::testing::ExitedWithCode(42), "");
 }

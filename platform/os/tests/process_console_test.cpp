@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "platform/os/console.h"
 #include "platform/os/disk.h"
 #include "platform/os/events.h"
+#include "platform/os/stop_signals.h"
 #include "platform/os/files.h"
 #include "platform/os/process.h"
 
@@ -144,4 +146,19 @@ TEST(Files, CopyMoveAndMakeFolders) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(os::ProgramFolder().back(), '/');
     fs::remove_all(dir);
+}
+
+// A stop request is kept as a flag, the first one wins, and the program lives on to stop in order.
+TEST(StopSignals, AreCaughtAndTheFirstIsKept) {
+    os::CatchStopSignals();
+    os::ClearStopSignal();
+    EXPECT_EQ(os::StopSignal(), 0);
+    std::raise(SIGHUP);
+    std::raise(SIGTERM);
+    EXPECT_EQ(os::StopSignal(), SIGHUP);
+    EXPECT_STREQ(os::StopSignalName(os::StopSignal()), "SIGHUP");
+    os::ClearStopSignal();
+    std::raise(SIGINT);
+    EXPECT_EQ(os::StopSignal(), SIGINT);
+    os::ClearStopSignal();
 }

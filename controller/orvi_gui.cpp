@@ -1,0 +1,199 @@
+#include "controller/orvi_gui.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "controller/camera_list.h"
+#include "controller/shared/ini_keys.h"
+#include "controller/shared/listings.h"
+#include "controller/shared/log.h"
+#include "controller/shared/text_keys.h"
+#include "platform/forms/forms_log.h"
+#include "platform/forms/message_dialogs.h"
+#include "platform/os/files.h"
+#include "platform/os/local_time.h"
+
+namespace orvigui {
+
+using controller::WriteLogLine;
+
+OrviGui::OrviGui(std::string stationFolder) : form_("OrviGUI", "Orvi GUI 1.0", 1184, 661) {
+    while (stationFolder.size() > 1 && stationFolder.back() == '/') stationFolder.pop_back();
+    state_.stationFolder = std::move(stationFolder);
+    BuildForm();
+}
+
+int OrviGui::Run() {
+    return form_.Run([this] { FormCreate(); });
+}
+
+controller::LaunchResult OrviGui::Launch(const std::string& program, const controller::LaunchArguments& arguments,
+                                         const std::string& startName) {
+    controller::LaunchResult result =
+        controller::LaunchStep(program, arguments, state_.stationFolder, startName, *this);
+    state_.ExitCode = result.exitCode;
+    return result;
+}
+
+void OrviGui::ShowStatus(const std::string& text) { form_.SetText("ProgramStatus", text); }
+
+void OrviGui::PumpAndPause() { form_.PumpAndPause(); }
+
+void OrviGui::EditTextFile(const std::string& path) { forms::EditNotes(path); }
+
+void OrviGui::FormCreate() {
+    const std::string& station = state_.stationFolder;
+    // 1. A fresh log for this start.
+    controller::SetLogFileName(station + "/logs/OrviGUI" + controller::DateTimeNameText(os::LocalTimeNow()) + ".log");
+    WriteLogLine("-------procedure FormCreate-----------");
+    // 2. The station folder.
+    form_.SetText("OrviDir", "OrviDir : " + station);
+    WriteLogLine("OrviDir : " + station);
+    if (std::filesystem::path(station).filename() != "ORVI") {
+        WriteLogLine("The station folder " + station +
+                     " is not named ORVI: the base folder given to the capture programs is its path less five characters");
+        form_.SetText("ProgramStatus", "Station folder not named ORVI : " + station);
+    }
+    // 3. Decimal point "." (and dates with "/") for the rest of the run: forms::UseDecimalPoint
+    //    ran when the form was made, and the log writes its dates with "/".
+    // 4. The captured sessions.
+    state_.SessionList.clear();
+    controller::ListSubfolders(station + "/CapturedFiles", state_.SessionList);
+    WriteLogLine("SessionList at start");
+    int stationCamera = -99;
+    // 5. and 6.
+    if (state_.SessionList.empty()) {
+        form_.SetText("Session", "No sessions available");
+        WriteLogLine("No sessions available");
+    } else {
+        SelectFirstSession(stationCamera);
+    }
+    // 7. and 8. No camera from FF files: the settings, then the dongles' device lines.
+    if (stationCamera == -99) CamerasFromSettings(stationCamera);
+    if (stationCamera == -99) CamerasFromDongles(stationCamera);
+}
+
+void OrviGui::SelectFirstSession(int& stationCamera) {
+    const std::string& station = state_.stationFolder;
+    const std::string& first = state_.SessionList.front();
+    state_.Str_Session = first.substr(first.find_last_of('/') == std::string::npos ? 0 : first.find_last_of('/') + 1);
+    form_.SetText("Session", "Selected Session : " + state_.Str_Session);
+    WriteLogLine("Selected Session : " + state_.Str_Session);
+    WriteLogLine("Str_Session : " + state_.Str_Session);
+
+    state_.CapturedSession = station + "/CapturedFiles/" + first;
+    state_.ArchivedSession = station + "/ArchivedFiles/" + first;
+    state_.DetectInfoFile.clear();
+    std::vector<std::string> detectFiles;
+    controller::ListFiles(detectFiles, state_.ArchivedSession, "FTPdetectinfo_*.txt");
+    for (const std::string& file : detectFiles) {
+        WriteLogLine(file);
+        if (std::filesystem::path(file).filename().string().find("Subset") == std::string::npos) {
+            state_.DetectInfoFile = file;
+        }
+    }
+    WriteLogLine("------------------");
+    WriteLogLine("DetectInfoFile : " + state_.DetectInfoFile);
+    form_.SetText("DetectInfoLabel", "DetectInfoFile : " + state_.DetectInfoFile);
+
+    if (!state_.DetectInfoFile.empty()) {
+        std::string line;
+        controller::FindLineInFile(state_.DetectInfoFile, "Meteor Count =", line);
+        if (!line.empty()) {
+            size_t equals = line.find('=');
+            std::string count = line.substr(equals + 1);
+            count = count.substr(0, count.find('='));
+            form_.SetText("ArchivedDetections", "Archived Detections : " + count);
+            WriteLogLine("Archived Detections : " + count);
+            form_.SetText("ConfirmedDetections", "Confirmed Detections : No Confirmation executed");
+        }
+    }
+
+    state_.Cameralist = CamerasOfFFfiles(state_.CapturedSession);
+    form_.SetText("Orvinumber", CameraListLabel(state_.Cameralist));
+    if (!state_.Cameralist.empty()) {
+        int64_t value = 0;
+        controller::ParseWholeNumber(state_.Cameralist.front(), value);
+        stationCamera = static_cast<int>(value);
+    }
+}
+
+namespace {
+
+// A camera that the start-up may list: 0 .. 999999 (six digits at most).
+bool ListableCamera(int64_t camera) { return camera >= 0 && camera <= 999999; }
+
+}  // namespace
+
+void OrviGui::CamerasFromSettings(int& stationCamera) {
+    controller::SettingsFile settings = controller::SettingsFile::Load(state_.stationFolder + "/OrviGUI.ini");
+    const controller::IniKey* keys[] = {&controller::ini::kCameraListAtStart, &controller::ini::kFirstCameraAtStart};
+    for (size_t i = 0; i < settings.Lines().size(); ++i) {
+        for (const controller::IniKey* key : keys) {
+            controller::KeyLine line{static_cast<int>(i + 1), settings.Lines()[i]};
+            if (line.line.rfind(key->key, 0) != 0) continue;
+            WriteLogLine(line.line);
+            controller::KeyResult value = settings.ValueOf(*key, line);
+            stationCamera = static_cast<int>(value.integer);
+            if (key == &controller::ini::kFirstCameraAtStart) WriteLogLine("Int_OrviNumber=" + value.text);
+            if (ListableCamera(value.integer)) {
+                AddCameraOnce(state_.Cameralist, std::to_string(value.integer));
+            } else {
+                WriteLogLine("Camera " + value.text + " is not listed: a camera number has at most six digits");
+            }
+        }
+    }
+    SortCameras(state_.Cameralist);
+}
+
+void OrviGui::CamerasFromDongles(int& stationCamera) {
+    std::string dongles = state_.stationFolder + "/DonglesConfig.txt";
+    if (!os::FileExists(dongles)) dongles = os::ProgramFolder() + "DonglesConfig.txt";
+    state_.Cameralist.clear();
+    const char* ordinals[] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"};
+    for (const char* k : ordinals) {
+        std::string line;
+        controller::FindLineInFile(dongles, std::string(k) + " PC assigned device", line);
+        WriteLogLine(std::string("DonglesConfig ") + k + " device : " + line);
+        if (line.empty()) continue;  // no such device line: no camera (never the previous line's)
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1) {
+            fields.push_back(line.substr(start, comma - start));
+        }
+        fields.push_back(line.substr(start));
+        std::string camera;
+        if (fields.size() > 4) {
+            for (char c : fields[4]) {
+                if (c != ' ') camera += c;
+            }
+        }
+        WriteLogLine(std::string(k) + " orvinumber in DonglesConfig : " + camera);
+        int64_t value = 0;
+        if (!controller::ParseWholeNumber(camera, value)) {
+            throw std::runtime_error(dongles + ": the " + k + " device line has no camera number: " + line);
+        }
+        if (value == -99) continue;
+        if (!ListableCamera(value)) {
+            WriteLogLine(std::string(k) + " camera " + camera + " skipped: no camera number");
+            continue;
+        }
+        AddCameraOnce(state_.Cameralist, std::to_string(value));
+    }
+    SortCameras(state_.Cameralist);
+    if (!state_.Cameralist.empty()) {
+        int64_t value = 0;
+        controller::ParseWholeNumber(state_.Cameralist.front(), value);
+        stationCamera = static_cast<int>(value);
+    }
+}
+
+int RunOrviGui() {
+    std::error_code ec;
+    std::string station = std::filesystem::current_path(ec).string();
+    forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
+    OrviGui gui(station);
+    return gui.Run();
+}
+
+}  // namespace orvigui

@@ -1,0 +1,181 @@
+#include "controller/shared/launch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "controller/shared/log.h"
+#include "platform/os/files.h"
+#include "platform/os/listing.h"
+#include "platform/os/process.h"
+
+namespace fs = std::filesystem;
+
+namespace controller {
+namespace {
+
+std::string LowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& ending) {
+    return text.size() >= ending.size() && LowerCase(text.substr(text.size() - ending.size())) == ending;
+}
+
+bool Executable(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
+}
+
+// Documents that open in a program of their own rather than run.
+bool IsDocument(const std::string& name) {
+    for (const char* ending : {".txt", ".bmp", ".jpg", ".jpeg", ".png", ".tif", ".tiff", ".avi", ".mp4", ".log"}) {
+        if (EndsWithIgnoringCase(name, ending)) return true;
+    }
+    return false;
+}
+
+// The child's environment: no input script of ours; the one a test named for this program.
+std::vector<std::pair<std::string, std::optional<std::string>>> ChildEnvironment(const std::string& program) {
+    std::string bare = fs::path(program).filename().string();
+    if (EndsWithIgnoringCase(bare, ".exe")) bare.resize(bare.size() - 4);
+    std::optional<std::string> script;
+    if (const char* own = std::getenv(("ORVI_INPUT_SCRIPT_" + bare).c_str()); own != nullptr && *own != '\0') {
+        script = own;
+    }
+    return {{"ORVI_INPUT_SCRIPT", script}};
+}
+
+}  // namespace
+
+LaunchArguments& LaunchArguments::Words(const std::string& text) {
+    joined_ += text;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) vector_.push_back(word);
+    return *this;
+}
+
+LaunchArguments& LaunchArguments::Whole(const std::string& path) {
+    joined_ += path;
+    if (!path.empty()) vector_.push_back(path);
+    return *this;
+}
+
+std::optional<std::string> FindProgram(const std::string& name, const std::string& stationFolder, std::string* why) {
+    std::string bare = name;
+    if (bare.find('/') != std::string::npos || bare.find('\\') != std::string::npos) {
+        if (why != nullptr) *why = "a program is named without a folder: " + name;
+        return std::nullopt;
+    }
+    if (bare.empty()) {
+        if (why != nullptr) *why = "no program named";
+        return std::nullopt;
+    }
+    if (EndsWithIgnoringCase(bare, ".exe")) bare.resize(bare.size() - 4);
+    bool script = EndsWithIgnoringCase(bare, ".bat");
+    auto usable = [&](const std::string& path) {
+        std::error_code ec;
+        return script ? fs::is_regular_file(path, ec) : Executable(path);
+    };
+    std::vector<std::string> folders;
+    if (!stationFolder.empty()) folders.push_back(stationFolder);
+    folders.push_back(os::ProgramFolder());
+    if (const char* path = std::getenv("PATH"); path != nullptr && !script) {
+        std::string list = path;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t colon = list.find(':', start);
+            std::string folder = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+            if (!folder.empty()) folders.push_back(folder);
+            if (colon == std::string::npos) break;
+            start = colon + 1;
+        }
+    }
+    for (const std::string& folder : folders) {
+        std::string candidate = (fs::path(folder) / bare).string();
+        if (usable(candidate)) return candidate;
+    }
+    if (why != nullptr) *why = "no program " + bare + " in the station folder, beside this program or on PATH";
+    return std::nullopt;
+}
+
+LaunchResult LaunchStep(const std::string& program, const LaunchArguments& arguments,
+                        const std::string& startFolder, const std::string& startName, LaunchHost& host) {
+    WriteLogLine("ExecuteFile : " + program);
+    WriteLogLine("ParamString : " + arguments.Joined());
+    WriteLogLine("StartInString : " + startFolder);
+    WriteLogLine("Start " + startName);
+    LaunchResult result;
+    auto failed = [&](const std::string& why) {
+        std::string text = "Error starting " + program + "!";
+        host.ShowStatus(text);
+        WriteLogLine(text);
+        if (!why.empty()) WriteLogLine(why);
+        result.started = false;
+        result.exitCode = kNotStartedExitCode;
+        return result;
+    };
+
+    if (IsDocument(program)) {
+        std::string path = os::PathIgnoringCase(program);
+        if (!os::FileExists(path)) return failed("no such file: " + program);
+        result.started = true;
+        if (EndsWithIgnoringCase(program, ".txt")) {
+            host.ShowStatus("Running " + program);
+            host.EditTextFile(path);
+            result.exitCode = 0;
+        } else {
+            if (!OpenWithDesktop(path, startFolder)) return failed("");
+            result.exitCode = 0;
+        }
+        return result;
+    }
+
+    std::string why;
+    std::optional<std::string> path = FindProgram(program, startFolder, &why);
+    if (!path) return failed(why);
+    std::string executable = *path;
+    std::vector<std::string> words = arguments.Vector();
+    if (EndsWithIgnoringCase(executable, ".bat")) {
+        words.insert(words.begin(), executable);
+        executable = "/bin/sh";
+    }
+    os::ProcessOptions options;
+    options.workingFolder = startFolder;
+    std::string log = LogFileName().empty() ? std::string() : os::PathIgnoringCase(LogFileName());
+    if (!log.empty() && os::FolderExists(fs::path(log).parent_path().empty() ? "." : fs::path(log).parent_path().string())) {
+        options.stdoutPath = log;
+        options.stderrPath = log;
+    }
+    options.environment = ChildEnvironment(program);
+    os::Process child;
+    if (!child.Start(executable, words, options, &why)) return failed(why);
+    result.started = true;
+    for (;;) {
+        if (std::optional<int> code = child.Poll()) {
+            result.exitCode = *code;
+            break;
+        }
+        host.ShowStatus("Running " + program);
+        host.PumpAndPause();
+    }
+    return result;
+}
+
+bool OpenWithDesktop(const std::string& path, const std::string& startFolder) {
+    std::optional<std::string> opener = FindProgram("xdg-open", "");
+    if (!opener) return false;
+    os::ProcessOptions options;
+    options.workingFolder = startFolder;
+    options.environment = {{"ORVI_INPUT_SCRIPT", std::nullopt}};
+    os::Process child;
+    return child.Start(*opener, {path}, options);
+}
+
+}  // namespace controller

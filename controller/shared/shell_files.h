@@ -1,0 +1,30 @@
+#pragma once
+// The window programs' file moves and copies, with the outcomes the original shell operations
+// had, done with std::filesystem (no shell ever sees a name).
+#include <string>
+
+namespace controller {
+
+// Copies a file, or every entry matching a mask in the source's last part (folders with their
+// content), into the target folder, made when missing; existing files are replaced. Logs
+// "CopyFiles source : " and "CopyFiles Target : ", and every failure (nothing matches, a copy
+// that fails) as "CopyFiles failed : " with the source and the reason.
+void CopyFiles(const std::string& source, const std::string& target);
+
+// Moves a folder: to the target path when nothing is there (its parents made), or into the
+// target when it is an existing folder, merging with a folder of the same name there (files of
+// the same name replaced). Across file systems it copies, then removes the source. True when
+// everything moved.
+bool MoveFolder(const std::string& source, const std::string& target);
+
+// Moves a file, or every file matching a mask in the source's last part, into the target
+// folder (made when missing). A file whose name the target already holds is not moved: nothing
+// is ever replaced. Logs "Result Move Files: " + the result code and returns it: 0 all moved,
+// 2 nothing matched, 80 a target name was taken, 1 another failure (each failure also logged).
+int MoveFiles(const std::string& source, const std::string& target);
+
+// Renames a file or folder unless the new name is taken (os::RenameFileNoReplace), across file
+// systems by a copy and remove; false with the reason in *error.
+bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+}  // namespace controller

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "controller/shared/launch.h"
+#include "controller/shared/log.h"
+#include "shared_test_support.h"
+
+namespace fs = std::filesystem;
+using controller::testing::ReadFile;
+using controller::testing::TempFolder;
+using controller::testing::WriteFile;
+
+namespace {
+
+// A window that only pauses: what the launch step asks of the host, without a display.
+class PausingHost : public controller::LaunchHost {
+public:
+    void ShowStatus(const std::string& text) override { status = text; }
+    void PumpAndPause() override {
+        ++pumps;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    void EditTextFile(const std::string& path) override { edited = path; }
+    std::string status, edited;
+    int pumps = 0;
+};
+
+struct ChildRun {
+    std::string name, folder, script;
+    std::vector<std::string> arguments;
+    bool ended = false;
+};
+
+// The recorder's records, in order.
+std::vector<ChildRun> Records(const fs::path& log) {
+    std::vector<ChildRun> runs;
+    std::istringstream lines(ReadFile(log));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> f;
+        size_t start = 0;
+        for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+            f.push_back(line.substr(start, tab - start));
+        }
+        f.push_back(line.substr(start));
+        if (f[0] == "start") runs.push_back({f[1], f[2], f[3], {}, false});
+        if (f[0] == "arg" && !runs.empty()) runs.back().arguments.push_back(f[2]);
+        if (f[0] == "end" && !runs.empty()) runs.back().ended = true;
+    }
+    return runs;
+}
+
+class LaunchStepTest : public ::testing::Test {
+protected:
+    LaunchStepTest() : folder_("launch") {
+        station_ = folder_.path() / "ORVI";
+        fs::create_directories(station_ / "logs");
+        controller::SetLogFileName((station_ / "logs" / "OrviGUI_test.log").string());
+        records_ = folder_.path() / "records.txt";
+        setenv("ORVI_RECORDER_LOG", records_.c_str(), 1);
+    }
+    ~LaunchStepTest() override {
+        unsetenv("ORVI_RECORDER_LOG");
+        controller::SetLogFileName("");
+    }
+    void Program(const std::string& name, const fs::path& where) const {
+        fs::create_directories(where);
+        fs::copy_file(std::string(ORVI_BIN_DIR) + "/recorder", where / name, fs::copy_options::overwrite_existing);
+    }
+    std::string Log() const { return ReadFile(station_ / "logs" / "OrviGUI_test.log"); }
+
+    TempFolder folder_;
+    fs::path station_, records_;
+    PausingHost host_;
+};
+
+TEST_F(LaunchStepTest, ArgumentVectorWorkingFolderAndLogLines) {
+    Program("spotterbatch", station_);
+    std::string session = station_.string() + "/CapturedFiles/2019_04_22 with blank";
+    controller::LaunchArguments arguments;
+    arguments.Words("1 8 ").Whole(session);
+    controller::LaunchResult result =
+        controller::LaunchStep("spotterbatch.exe", arguments, station_.string(), "spotterbatch.exe", host_);
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 0);
+    std::vector<ChildRun> runs = Records(records_);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].name, "spotterbatch");
+    EXPECT_EQ(runs[0].folder, station_.string());
+    EXPECT_EQ(runs[0].arguments, (std::vector<std::string>{"1", "8", session}));
+    std::string log = Log();
+    EXPECT_NE(log.find(": ExecuteFile : spotterbatch.exe\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": ParamString : 1 8 " + session + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": StartInString : " + station_.string() + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": Start spotterbatch.exe\r\n"), std::string::npos) << log;
+    EXPECT_EQ(host_.status, "Running spotterbatch.exe");
+}
+
+struct CodeCase {
+    const char* behaviour;
+    int code;
+};
+
+void PrintTo(const CodeCase& c, std::ostream* out) { *out << c.behaviour; }
+
+class LaunchExitCodes : public LaunchStepTest, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(LaunchExitCodes, AreTheChildsCodes) {
+    Program("platefit", station_);
+    setenv("ORVI_RECORDER_platefit", GetParam().behaviour, 1);
+    controller::LaunchArguments arguments;
+    arguments.Words("1001 ").Whole(station_.string() + "/Cal");
+    controller::LaunchResult result = controller::LaunchStep("platefit.exe", arguments, station_.string(), "platefit.exe", host_);
+    unsetenv("ORVI_RECORDER_platefit");
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LaunchExitCodes,
+                         ::testing::Values(CodeCase{"0", 0}, CodeCase{"1", 1}, CodeCase{"62", 62}, CodeCase{"255", 255},
+                                           CodeCase{"kill", 128 + 9}, CodeCase{"3 300", 3}));
+
+TEST_F(LaunchStepTest, WaitPumpsTheWindowUntilTheChildEnds) {
+    Program("ffsheet", station_);
+    setenv("ORVI_RECORDER_ffsheet", "0 400", 1);
+    controller::LaunchResult result =
+        controller::LaunchStep("ffsheet.exe", controller::LaunchArguments(), station_.string(), "ffsheet.exe", host_);
+    unsetenv("ORVI_RECORDER_ffsheet");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_GE(host_.pumps, 5);
+    ASSERT_EQ(Records(records_).size(), 1u);
+    EXPECT_TRUE(Records(records_)[0].ended);
+}
+
+TEST_F(LaunchStepTest, MissingProgramOrAPathIsAFailedStart) {
+    for (const char* program : {"binaudit.exe", "/usr/bin/true", "../bin/recorder", "sub\\platefit.exe"}) {
+        controller::LaunchResult result =
+            controller::LaunchStep(program, controller::LaunchArguments(), station_.string(), program, host_);
+        EXPECT_FALSE(result.started) << program;
+        EXPECT_EQ(result.exitCode, 99) << program;
+        EXPECT_EQ(host_.status, std::string("Error starting ") + program + "!");
+        EXPECT_NE(Log().find(std::string(": Error starting ") + program + "!\r\n"), std::string::npos) << program;
+    }
+    EXPECT_TRUE(Records(records_).empty());
+}
+
+TEST_F(LaunchStepTest, LookupOrderStationThenBesideTheProgramThenPath) {
+    fs::path onPath = folder_.path() / "path";
+    Program("SkyPlot", onPath);
+    Program("recorder", onPath);
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (onPath.string() + ":" + oldPath).c_str(), 1);
+    std::string found;
+    // On PATH only.
+    EXPECT_EQ(controller::FindProgram("SkyPlot.exe", station_.string()), (onPath / "SkyPlot").string());
+    // Beside the running program (the tests' bin folder) before PATH.
+    EXPECT_EQ(controller::FindProgram("recorder", station_.string()), std::string(ORVI_BIN_DIR) + "/recorder");
+    // The station folder first.
+    Program("recorder", station_);
+    EXPECT_EQ(controller::FindProgram("recorder.exe", station_.string()), (station_ / "recorder").string());
+    setenv("PATH", oldPath.c_str(), 1);
+    std::string why;
+    EXPECT_FALSE(controller::FindProgram("./recorder", station_.string(), &why));
+    EXPECT_NE(why.find("without a folder"), std::string::npos);
+}
+
+TEST_F(LaunchStepTest, InputScriptIsNotPassedOnUnlessNamedForTheProgram) {
+    Program("platetweak", station_);
+    Program("platefit", station_);
+    setenv("ORVI_INPUT_SCRIPT", "/tmp/controller.script", 1);
+    setenv("ORVI_INPUT_SCRIPT_platefit", "/tmp/platefit.script", 1);
+    controller::LaunchStep("platetweak.exe", controller::LaunchArguments(), station_.string(), "platetweak.exe", host_);
+    controller::LaunchStep("platefit.exe", controller::LaunchArguments(), station_.string(), "platefit.exe", host_);
+    unsetenv("ORVI_INPUT_SCRIPT");
+    unsetenv("ORVI_INPUT_SCRIPT_platefit");
+    std::vector<ChildRun> runs = Records(records_);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].script, "-");
+    EXPECT_EQ(runs[1].script, "/tmp/platefit.script");
+}
+
+TEST_F(LaunchStepTest, ChildOutputGoesToTheLog) {
+    WriteFile(station_ / "camera_on.bat", "echo camera power on\nexit 4\n");
+    controller::LaunchResult result =
+        controller::LaunchStep("camera_on.bat", controller::LaunchArguments(), station_.string(), "camera_on.bat", host_);
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_NE(Log().find("camera power on\n"), std::string::npos) << Log();
+}
+
+TEST_F(LaunchStepTest, TextFileOpensInTheNotesEditor) {
+    std::string notes = (station_ / "ConfirmedFiles" / "S" / "User_Notables_001001_S.txt").string();
+    WriteFile(notes, "");
+    controller::LaunchResult result =
+        controller::LaunchStep(notes, controller::LaunchArguments(), station_.string(), "User_Notables", host_);
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(host_.edited, notes);
+    EXPECT_NE(Log().find(": Start User_Notables\r\n"), std::string::npos);
+    controller::LaunchResult missing = controller::LaunchStep(station_.string() + "/none.txt", controller::LaunchArguments(),
+                                                              station_.string(), "User_Notables", host_);
+    EXPECT_EQ(missing.exitCode, 99);
+}
+
+}  // namespace

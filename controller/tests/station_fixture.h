@@ -1,0 +1,128 @@
+#pragma once
+// A temporary station folder for the controller's tests, and a run of the built OrviGUI on it.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/process.h"
+
+namespace orvigui::testing {
+
+class Station {
+public:
+    explicit Station(const std::string& name) {
+        static int serial = 0;
+        root_ = std::filesystem::temp_directory_path() /
+                ("orvi_gui_" + name + "_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(Folder() / "logs");
+    }
+    ~Station() { std::filesystem::remove_all(root_); }
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    std::filesystem::path Root() const { return root_; }
+    std::filesystem::path Folder() const { return root_ / "ORVI"; }
+    std::string Path() const { return Folder().string(); }
+
+    void Write(const std::string& relative, const std::string& text) const {
+        std::filesystem::path path = Folder() / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    void Session(const std::string& name) const { std::filesystem::create_directories(Folder() / "CapturedFiles" / name); }
+    void FF(const std::string& session, const std::string& camera, const std::string& time) const {
+        Write("CapturedFiles/" + session + "/FF_" + camera + "_" + time + ".bin", "ff");
+    }
+    // The recorder under a program's name in the station folder.
+    void Program(const std::string& name) const {
+        std::filesystem::copy_file(std::string(ORVI_BIN_DIR) + "/recorder", Folder() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // The text of the (only) OrviGUI log of the logs folder.
+    std::string Log() const {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder() / "logs")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream all;
+            all << in.rdbuf();
+            text += all.str();
+        }
+        return text;
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Waits (generously) until the predicate holds; false when it never did.
+template <typename Predicate>
+bool WaitFor(Predicate done, double seconds = 60.0) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// Runs the built OrviGUI in the station folder with the script; returns its exit code (or
+// nothing when it did not end within the deadline; it is then killed).
+inline std::optional<int> RunOrviGui(const Station& station, const std::string& script,
+                                     const std::filesystem::path& saveDir,
+                                     std::vector<std::pair<std::string, std::optional<std::string>>> environment = {}) {
+    std::filesystem::path scriptPath = station.Root() / "orvigui.script";
+    std::ofstream(scriptPath) << script;
+    os::ProcessOptions options;
+    options.workingFolder = station.Path();
+    options.stderrPath = (station.Root() / "stderr.txt").string();
+    options.stdoutPath = (station.Root() / "stdout.txt").string();
+    environment.push_back({"ORVI_INPUT_SCRIPT", scriptPath.string()});
+    environment.push_back({"ORVI_KIT_SAVE_DIR", saveDir.string()});
+    environment.push_back({"QT_QPA_PLATFORM", std::string("offscreen")});
+    options.environment = environment;
+    os::Process gui;
+    if (!gui.Start(std::string(ORVI_BIN_DIR) + "/OrviGUI", {}, options)) return std::nullopt;
+    std::optional<int> code = gui.Wait(120000.0);
+    if (!code) gui.Kill();
+    return code;
+}
+
+// One control's line of a save dump: visible, enabled and text, or nothing.
+struct ControlDump {
+    bool visible = false, enabled = false;
+    std::string text;
+};
+inline std::optional<ControlDump> DumpOf(const std::string& dump, const std::string& name) {
+    std::istringstream lines(dump);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.compare(0, name.size() + 1, name + "\t") != 0) continue;
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+            fields.push_back(line.substr(start, tab - start));
+        }
+        fields.push_back(line.substr(start));
+        if (fields.size() < 4) return std::nullopt;
+        return ControlDump{fields[1] == "1", fields[2] == "1", fields[3]};
+    }
+    return std::nullopt;
+}
+
+}  // namespace orvigui::testing
