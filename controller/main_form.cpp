@@ -39,6 +39,7 @@ void OrviGui::BuildForm() {
         {"ShowerMatch", "ShowerMatch"},
     };
     for (const auto& button : manual) form_.AddButton(button[0], button[1], {}, "ManualMode");
+    form_.SetHandler("FTP", [this] { FTPClick(); });
     for (const char* hidden : {"ProgressBar1", "AbProgressBar1", "Label3", "ManualMode"}) form_.SetVisible(hidden, false);
 }
 

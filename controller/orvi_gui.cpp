@@ -8,6 +8,7 @@
 #include "controller/shared/listings.h"
 #include "controller/shared/log.h"
 #include "controller/shared/text_keys.h"
+#include "platform/forms/exception_log.h"
 #include "platform/forms/forms_log.h"
 #include "platform/forms/message_dialogs.h"
 #include "platform/os/files.h"
@@ -35,7 +36,9 @@ controller::LaunchResult OrviGui::Launch(const std::string& program, const contr
     return result;
 }
 
-void OrviGui::ShowStatus(const std::string& text) { form_.SetText("ProgramStatus", text); }
+void OrviGui::ShowStatus(const std::string& text) {
+    if (form_.Text("ProgramStatus") != text) form_.SetText("ProgramStatus", text);
+}
 
 void OrviGui::PumpAndPause() { form_.PumpAndPause(); }
 
@@ -192,6 +195,13 @@ int RunOrviGui() {
     std::error_code ec;
     std::string station = std::filesystem::current_path(ec).string();
     forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
+    // What ends the program unexpectedly leaves its trace in the log.
+    forms::SetExceptionHook([](forms::ExceptionKind kind, const std::string& what, const std::string& trace) {
+        if (kind == forms::ExceptionKind::Handler) return;  // the handler boundary logged it
+        controller::WriteLogLine((kind == forms::ExceptionKind::Signal ? "Fatal signal : " : "Uncaught exception : ") +
+                                 what);
+        controller::WriteLogLine(trace);
+    });
     OrviGui gui(station);
     return gui.Run();
 }

@@ -5,6 +5,7 @@
 
 #include "controller/controller_state.h"
 #include "controller/shared/launch.h"
+#include "controller/shared/notes_mail.h"
 #include "platform/forms/form.h"
 
 namespace orvigui {
@@ -20,6 +21,8 @@ public:
     // The form's handlers.
     void FormCreate();
     void ManualClick();
+    void FTPClick();
+    void Button1Click();
 
     // The launch step from the station folder; sets ExitCode (99 when the start failed).
     controller::LaunchResult Launch(const std::string& program, const controller::LaunchArguments& arguments,
@@ -40,6 +43,7 @@ private:
     void CamerasFromDongles(int& stationCamera);
 
     ControllerState state_;
+    controller::MailJob mailJob_;  // the mail Button1Click sends
     forms::Form form_;
 };
 

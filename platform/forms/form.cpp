@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 
+#include "platform/forms/exception_log.h"
 #include "platform/forms/forms_log.h"
 #include "platform/forms/message_dialogs.h"
 #include "platform/forms/qt_dialogs.h"
@@ -94,6 +95,7 @@ struct Form::Impl {
     std::map<std::string, QGridLayout*> groupGrids;
     std::map<std::string, int> groupCounts;
     QTimer scriptTimer;
+    QTimer pauseTimer;  // wakes the pumped wait
     QEventLoop* loop = nullptr;
     bool handlerRunning = false;
     std::string handlerName;
@@ -166,6 +168,8 @@ Form::Form(const std::string& programTitle, const std::string& caption, int widt
     impl_->columns->addLayout(impl_->left, 3);
     impl_->columns->addLayout(impl_->right, 2);
     QObject::connect(&impl_->scriptTimer, &QTimer::timeout, [this] { impl_->DriveScript(); });
+    impl_->pauseTimer.setSingleShot(true);
+    QObject::connect(&impl_->pauseTimer, &QTimer::timeout, [] {});
     theMainForm = this;
 }
 
@@ -275,9 +279,11 @@ bool Form::RunHandler(const std::string& name, const std::function<void()>& hand
         FormsLog(name + " stopped: the window was closed");
     } catch (const std::exception& e) {
         FormsLog("Exception in " + name + " : " + e.what());
+        ReportException(ExceptionKind::Handler, e.what());
         if (!impl.closeInHandler) MessageDlg(e.what(), DialogType::Error, {mrOk});
     } catch (...) {
         FormsLog("Exception in " + name + " : unknown exception");
+        ReportException(ExceptionKind::Handler, "unknown exception");
         if (!impl.closeInHandler) MessageDlg("Unknown exception in " + name, DialogType::Error, {mrOk});
     }
     for (QWidget* widget : disabled) widget->setEnabled(true);
@@ -293,9 +299,10 @@ bool Form::RunHandler(const std::string& name, const std::function<void()>& hand
 void Form::PumpAndPause() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (impl_->closeInHandler) throw WindowClosed();
-    QEventLoop pause;
-    QTimer::singleShot(50, &pause, &QEventLoop::quit);
-    pause.exec();
+    // Sleep until the next event, at most 50 ms: the pause timer wakes the wait when nothing else
+    // does, so a handler that waits for a child costs next to no processor time.
+    impl_->pauseTimer.start(50);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (impl_->closeInHandler) throw WindowClosed();
 }
 

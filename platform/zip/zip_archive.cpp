@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/os/name_mask.h"
+#include "platform/os/listing.h"
 
 namespace fs = std::filesystem;
 
@@ -100,8 +100,8 @@ bool ZipWriter::AddFile(const std::string& path, const std::string& entryName, s
 bool ZipWriter::AddFiles(const std::string& folder, const std::string& mask, std::string* error) {
     std::string dir = folder;
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    for (const std::string& name : os::ListNames(dir, mask, os::EntryKind::Files))
-        if (!AddFile(dir + name, name, error)) return false;
+    for (const os::FolderEntry& entry : os::ListFolder(dir, mask, os::ListWhat::Files))
+        if (!AddFile(dir + entry.name, entry.name, error)) return false;
     return true;
 }
 
@@ -121,12 +121,12 @@ bool ZipWriter::AddFilesRecursive(const std::string& base, const std::string& fo
         const fs::path current = pending.back();
         pending.pop_back();
         const std::string dir = current.string() + "/";
-        for (const std::string& name : os::ListNames(dir, mask, os::EntryKind::Files)) {
-            const std::string entry = (current / name).lexically_relative(basePath).generic_string();
-            if (!AddFile(dir + name, entry, error)) return false;
+        for (const os::FolderEntry& file : os::ListFolder(dir, mask, os::ListWhat::Files)) {
+            const std::string entry = (current / file.name).lexically_relative(basePath).generic_string();
+            if (!AddFile(dir + file.name, entry, error)) return false;
         }
-        std::vector<std::string> subfolders = os::ListNames(dir, "*", os::EntryKind::Folders);
-        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) pending.push_back(current / *it);
+        const std::vector<os::FolderEntry> subfolders = os::ListFolder(dir, "*", os::ListWhat::Folders);
+        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) pending.push_back(current / it->name);
     }
     return true;
 }

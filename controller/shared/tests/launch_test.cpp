@@ -209,3 +209,32 @@ TEST_F(LaunchStepTest, TextFileOpensInTheNotesEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LaunchStepTest, APictureOpensWithTheDesktopWithoutWaiting) {
+    fs::path desktop = folder_.path() / "desktop";
+    Program("xdg-open", desktop);
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (desktop.string() + ":" + oldPath).c_str(), 1);
+    setenv("ORVI_RECORDER_xdg_open", "0 20000", 1);  // the viewer stays open a long while
+    std::string sheet = (station_ / "CapturedFiles" / "S" / "FF_001001_sheet.bmp").string();
+    WriteFile(sheet, "BM");
+    controller::LaunchResult result =
+        controller::LaunchStep(sheet, controller::LaunchArguments(), station_.string(), "Thumbnails", host_);
+    setenv("PATH", oldPath.c_str(), 1);
+    unsetenv("ORVI_RECORDER_xdg_open");
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 0);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Records(records_).empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::vector<ChildRun> runs = Records(records_);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].name, "xdg-open");
+    EXPECT_EQ(runs[0].arguments, std::vector<std::string>{sheet});
+    EXPECT_FALSE(runs[0].ended) << "the launch step does not wait for the picture's viewer";
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The FTP button: zip the selected submission's FTP folder, upload it and check it by
+// downloading it back (controller/shared/ftp_upload.h), retry earlier zips, then mail the
+// operator's notes (Button1Click). Each failure is logged and shown, the zip stays in
+// Submitted/ for the next press, and the handler always goes on to the mail.
+//
+// During the zip and the transfers the window's pending events are handled from inside the
+// progress callbacks, so the window stays alive; the form keeps its buttons disabled while a
+// handler runs. No progress controls are driven here.
+#include <QCoreApplication>
+
+#include "controller/orvi_gui.h"
+#include "controller/shared/ftp_upload.h"
+#include "controller/shared/log.h"
+#include "controller/shared/notes_mail.h"
+#include "controller/shared/submission_zip.h"
+#include "controller/shared/zip_serial.h"
+#include "platform/forms/message_dialogs.h"
+
+namespace orvigui {
+
+using controller::WriteLogLine;
+
+namespace {
+
+void HandlePendingEvents() { QCoreApplication::processEvents(); }
+
+}  // namespace
+
+void OrviGui::FTPClick() {
+    WriteLogLine("-------------------FTPClick--------------");
+    const std::string station = state_.stationFolder + "/";
+    state_.CapturedSession = station + "CapturedFiles/" + state_.Str_Session;
+    state_.ArchivedSession = station + "ArchivedFiles/" + state_.Str_Session;
+    state_.ConfirmedSession = station + "ConfirmedFiles/" + state_.Str_Session;
+    const std::string camera = state_.Cameralist.empty() ? std::string() : state_.Cameralist.front();
+    const std::string submissionName = controller::SubmissionName(state_.Str_Session, camera);
+    const std::string submission = station + "SubmissionFiles/" + submissionName;
+    form_.SetText("ProgramStatus", "Creating ZipFile");
+
+    const int serial = controller::ZipSerial(station + "Submitted/", station + "Transmitted/", submissionName);
+    const std::string zipPath = station + "Submitted/" + controller::ZipFileName(submissionName, serial);
+
+    controller::UploadOptions options;
+    options.findLine = controller::IniLineLookup(station + "OrviGUI.ini");
+    options.status = [this](const std::string& text) { form_.SetText("ProgramStatus", text); };
+    options.showError = [](const std::string& text) {
+        forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
+    };
+    options.pumpEvents = HandlePendingEvents;
+
+    std::string error;
+    if (controller::ZipSubmission(zipPath, submission + "/FTP", &error, [](double) { HandlePendingEvents(); })) {
+        controller::UploadSubmission(station, zipPath, options);
+    } else {
+        forms::MessageDlg("Zip failed : " + error, forms::DialogType::Error, {forms::mrOk});
+        controller::UploadLeftovers(station, options);
+    }
+
+    if (controller::PrepareNotesMail(submission + "/FTP/", camera, state_.Str_Session, options.findLine, mailJob_)) {
+        form_.SetText("ProgramStatus", "Sending mail containing User_Notables");
+        Button1Click();
+        mailJob_.Clear();
+    }
+    form_.SetText("ProgramStatus", "");
+}
+
+void OrviGui::Button1Click() {
+    controller::SendMailJob(state_.stationFolder + "/", mailJob_,
+                            controller::IniLineLookup(state_.stationFolder + "/OrviGUI.ini"));
+}
+
+}  // namespace orvigui

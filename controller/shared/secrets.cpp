@@ -1,0 +1,118 @@
+#include "controller/shared/secrets.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/text_lines.h"
+#include "controller/shared/log.h"
+#include "controller/shared/text_keys.h"
+
+namespace controller {
+
+namespace {
+
+std::string ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// The whole file, read from a descriptor checked before reading: a regular file, ours, with
+// no permission for anyone else. Opened without following a link, so what is checked is
+// what is read.
+bool ReadPrivateFile(const std::string& path, std::string& text, std::string& refusal) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        refusal = "it is not a regular file";
+        ok = false;
+    } else if (ok && st.st_uid != ::geteuid()) {
+        refusal = "it does not belong to the station's user";
+        ok = false;
+    } else if (ok && (st.st_mode & 077) != 0) {
+        refusal = "others may read or write it (mode " + ModeText(st.st_mode) + "; chmod 600 it)";
+        ok = false;
+    }
+    if (ok) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+        ok = got == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+Password FromEnvironment(const char* name) {
+    Password password;
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+        password.found = true;
+        password.value = value;
+        password.source = name;
+    }
+    return password;
+}
+
+bool OthersCanRead(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+}  // namespace
+
+Password ReadSecretsFile(const std::string& station, const std::string& key) {
+    Password password;
+    const std::string path = station + kSecretsFileName;
+    std::string text, refusal;
+    if (!ReadPrivateFile(path, text, refusal)) {
+        if (!refusal.empty()) WriteLogLine(std::string(kSecretsFileName) + " refused: " + refusal);
+        return password;
+    }
+    for (const std::string& line : SplitTextLines(text)) {
+        const std::string trimmed = common::TrimLeft(line);
+        if (trimmed.rfind(key, 0) != 0) continue;
+        password.found = true;
+        password.value = common::TrimLeft(common::TrimRight(trimmed.substr(key.size())));
+        password.source = kSecretsFileName;
+    }
+    return password;
+}
+
+Password FtpPassword(const std::string& station, const KeyLineLookup& findLine) {
+    Password password = FromEnvironment("ORVI_FTP_PASSWORD");
+    if (password.found) return password;
+    password = ReadSecretsFile(station, "ftppassword=");
+    if (password.found) return password;
+    const std::string line = findLine ? findLine("ftppassword=") : std::string();
+    if (line.empty()) return password;
+    password.found = true;
+    password.value = PositionalValue(line, 13, 32);
+    password.source = "OrviGUI.ini";
+    if (OthersCanRead(station + "OrviGUI.ini"))
+        WriteLogLine("Warning: OrviGUI.ini holds the FTP password and others can read it; keep it in " +
+                     std::string(kSecretsFileName) + " (mode 600) or ORVI_FTP_PASSWORD instead");
+    return password;
+}
+
+Password SmtpPassword(const std::string& station) {
+    Password password = FromEnvironment("ORVI_SMTP_PASSWORD");
+    if (password.found) return password;
+    return ReadSecretsFile(station, "smtppassword=");
+}
+
+std::string MaskSecret(const std::string& text, const std::string& secret) {
+    if (secret.empty()) return text;
+    std::string out = text;
+    for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + sizeof(kMasked) - 1))
+        out.replace(at, secret.size(), kMasked);
+    return out;
+}
+
+}  // namespace controller

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "controller/shared/log.h"
+#include "controller/shared/secrets.h"
+#include "tests/servers/local_servers.h"
+
+namespace fs = std::filesystem;
+using testservers::ReadFile;
+using testservers::WriteFile;
+
+namespace {
+
+class SecretsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::unsetenv("ORVI_FTP_PASSWORD");
+        ::unsetenv("ORVI_SMTP_PASSWORD");
+        station = root.Path() + "ORVI/";
+        fs::create_directories(station + "logs");
+        controller::SetLogFileName(station + "logs/OrviGUI_test.log");
+    }
+    void TearDown() override {
+        ::unsetenv("ORVI_FTP_PASSWORD");
+        ::unsetenv("ORVI_SMTP_PASSWORD");
+        controller::SetLogFileName("");
+    }
+    void Secrets(const std::string& text, mode_t mode) {
+        WriteFile(station + "OrviGUI.secrets", text);
+        ::chmod((station + "OrviGUI.secrets").c_str(), mode);
+    }
+    void Ini(const std::string& text, mode_t mode) {
+        WriteFile(station + "OrviGUI.ini", text);
+        ::chmod((station + "OrviGUI.ini").c_str(), mode);
+    }
+    controller::Password Ftp() {
+        return controller::FtpPassword(station, controller::IniLineLookup(station + "OrviGUI.ini"));
+    }
+    std::string Log() const { return ReadFile(station + "logs/OrviGUI_test.log"); }
+
+    testservers::TempFolder root{"secrets"};
+    std::string station;
+};
+
+TEST_F(SecretsTest, EnvironmentComesFirstThenThePrivateFileThenTheIni) {
+    Ini("ftppassword=fromIni77\r\n", 0600);
+    Secrets("# station secrets\nftppassword= fromFile55 \nsmtppassword=mailFile33\n", 0600);
+    ::setenv("ORVI_FTP_PASSWORD", "fromEnv11", 1);
+    EXPECT_EQ(Ftp().value, "fromEnv11");
+    EXPECT_EQ(Ftp().source, "ORVI_FTP_PASSWORD");
+    ::unsetenv("ORVI_FTP_PASSWORD");
+    EXPECT_EQ(Ftp().value, "fromFile55");
+    EXPECT_EQ(controller::SmtpPassword(station).value, "mailFile33");
+    fs::remove(station + "OrviGUI.secrets");
+    EXPECT_EQ(Ftp().value, "fromIni77");
+    EXPECT_EQ(Ftp().source, "OrviGUI.ini");
+    EXPECT_FALSE(controller::SmtpPassword(station).found);
+    EXPECT_EQ(Log().find("Warning"), std::string::npos) << "the ini is private";
+}
+
+TEST_F(SecretsTest, FileOthersCanReadIsRefusedAndLogged) {
+    for (mode_t mode : {0644, 0640, 0604, 0602}) {
+        SCOPED_TRACE(mode);
+        Secrets("ftppassword=fromFile55\nsmtppassword=mailFile33\n", mode);
+        EXPECT_FALSE(controller::SmtpPassword(station).found);
+        EXPECT_FALSE(Ftp().found);
+    }
+    EXPECT_NE(Log().find("OrviGUI.secrets refused: others may read or write it"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("fromFile55"), std::string::npos);
+}
+
+TEST_F(SecretsTest, LinkToASecretsFileIsRefused) {
+    WriteFile(root.Path() + "elsewhere", "smtppassword=mailFile33\n");
+    ::chmod((root.Path() + "elsewhere").c_str(), 0600);
+    fs::create_symlink(root.Path() + "elsewhere", station + "OrviGUI.secrets");
+    EXPECT_FALSE(controller::SmtpPassword(station).found);
+}
+
+TEST_F(SecretsTest, PasswordInAnIniOthersCanReadWorksWithAWarning) {
+    Ini("ftppassword=fromIni77\r\n", 0644);
+    EXPECT_EQ(Ftp().value, "fromIni77");
+    EXPECT_NE(Log().find("Warning: OrviGUI.ini holds the FTP password and others can read it"), std::string::npos);
+    EXPECT_EQ(Log().find("fromIni77"), std::string::npos);
+}
+
+TEST(MaskSecret, ReplacesEveryOccurrence) {
+    EXPECT_EQ(controller::MaskSecret("530 user x pass s3cr3t s3cr3t", "s3cr3t"), "530 user x pass ******** ********");
+    EXPECT_EQ(controller::MaskSecret("nothing", ""), "nothing");
+}
+
+}  // namespace

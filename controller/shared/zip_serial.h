@@ -1,0 +1,23 @@
+#pragma once
+// The names of a submission's zips: <SubmissionName>_<serial>.zip, the serial of at least two
+// digits, counted over the zips of that submission already waiting in Submitted/ or sent to
+// Transmitted/.
+#include <string>
+
+namespace controller {
+
+// The submission's name: characters 1-10 of the session name (the date), "_", the session's
+// first camera (six digits), characters 11-20 of the session name ("_hh_mm_ss").
+std::string SubmissionName(const std::string& session, const std::string& camera);
+
+// k := 1 + the zips matching SubmissionName + "*.zip" in Submitted/ + those in Transmitted/
+// (each folder made when missing); then the first serial from k on whose zip exists in
+// neither folder, so a new zip never names an existing one (a gap left by a removed zip
+// would otherwise send the new files into an old zip's name).
+int ZipSerial(const std::string& submittedFolder, const std::string& transmittedFolder,
+              const std::string& submissionName);
+
+// SubmissionName + "_0" + k + ".zip" below 10, else SubmissionName + "_" + k + ".zip".
+std::string ZipFileName(const std::string& submissionName, int serial);
+
+}  // namespace controller

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "station_fixture.h"
+#include "tests/servers/local_servers.h"
+
+namespace fs = std::filesystem;
+using orvigui::testing::ReadFile;
+using orvigui::testing::RunOrviGui;
+using orvigui::testing::Station;
+
+namespace {
+
+const char kSession[] = "2024_01_02_03_04_05";
+const char kSubmission[] = "2024_01_02_000123_03_04_05";
+const char kFtpPassword[] = "ftp-Gui-Pass-5150";
+const char kMailPassword[] = "smtp-Gui-Pass-8086";
+
+std::set<std::string> EntryNames(const std::string& path) {
+    std::set<std::string> names;
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive == nullptr) return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+        names.insert(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(archive);
+    return names;
+}
+
+class FtpButton : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certificates = std::make_unique<testservers::TempFolder>("ftp_button_certs");
+        std::string error;
+        ASSERT_TRUE(testservers::MakeTestCertificates(certificates->Path(), ca, &error)) << error;
+    }
+    static void TearDownTestSuite() { certificates.reset(); }
+
+    void SetUp() override {
+        testservers::FtpServerOptions ftpOptions;
+        ftpOptions.folder = servers.Path() + "ftp";
+        ftpOptions.password = kFtpPassword;
+        std::string error;
+        ASSERT_TRUE(ftp.Start(ftpOptions, &error)) << error;
+        fs::create_directories(ftp.Home() + "a/b");
+        testservers::SmtpServerOptions smtpOptions;
+        smtpOptions.folder = servers.Path() + "smtp";
+        smtpOptions.password = kMailPassword;
+        smtpOptions.certFile = ca.serverCert;
+        smtpOptions.keyFile = ca.serverKey;
+        ASSERT_TRUE(smtp.Start(smtpOptions, &error)) << error;
+
+        // A captured session of camera 000123 and its submission folder.
+        station.FF(kSession, "000123", "20240102_030405_000_0000000");
+        const std::string ftpFolder = std::string("SubmissionFiles/") + kSubmission + "/FTP/";
+        station.Write(ftpFolder + "FTPdetectinfo_0001230001230_2024_01_02_03_04_05.txt", std::string(5000, 'd'));
+        station.Write(ftpFolder + "CAL_000123_20240101_220000_000.txt", "cal");
+        station.Write(ftpFolder + "User_Notables_000123_2024_01_02_03_04_05.txt", "Two bright meteors.\r\n");
+        station.Write(ftpFolder + "extra/left_out.txt", "not zipped");
+        station.Write("OrviGUI.ini",
+                      "ftpsite=127.0.0.1:" + std::to_string(ftp.Port()) +
+                          "\r\nftpuser=station\r\nftpdir=a\\b\r\n"
+                          "smtpserver=localhost\r\nsmtpport=" + std::to_string(smtp.Port()) +
+                          "\r\nsmtpuser=station@example.org\r\nsmtpfrom=station@example.org\r\nsmtpcafile=" +
+                          ca.caFile +
+                          "\r\nIdMessage1.Recipients.Address1=ops@example.org\r\n"
+                          "IdMessage1.Recipients.Address4=net@example.org\r\n");
+        station.Write("OrviGUI.secrets", std::string("ftppassword=") + kFtpPassword + "\nsmtppassword=" +
+                                             kMailPassword + "\n");
+        ::chmod((station.Folder() / "OrviGUI.secrets").c_str(), 0600);
+    }
+
+    void ExpectNoPasswordOutsideTheSecrets() {
+        for (const auto& entry : fs::recursive_directory_iterator(station.Root())) {
+            if (!entry.is_regular_file() || entry.path().filename() == "OrviGUI.secrets" ||
+                entry.path().filename() == "orvigui.script")
+                continue;
+            const std::string text = ReadFile(entry.path());
+            EXPECT_EQ(text.find(kFtpPassword), std::string::npos) << entry.path();
+            EXPECT_EQ(text.find(kMailPassword), std::string::npos) << entry.path();
+        }
+    }
+
+    static std::unique_ptr<testservers::TempFolder> certificates;
+    static testservers::TestCertificates ca;
+    testservers::TempFolder servers{"ftp_button_servers"};
+    testservers::LocalFtpServer ftp;
+    testservers::LocalSmtpServer smtp;
+    Station station{"ftp_button"};
+};
+
+std::unique_ptr<testservers::TempFolder> FtpButton::certificates;
+testservers::TestCertificates FtpButton::ca;
+
+TEST_F(FtpButton, UploadsVerifiesMovesAndMailsTheNotes) {
+    ASSERT_EQ(RunOrviGui(station, "press ManualMode\npress FTP\nclose\n", station.Root() / "shots"), 0)
+        << ReadFile(station.Root() / "stderr.txt");
+
+    const std::string zipName = std::string(kSubmission) + "_01.zip";
+    const fs::path sent = station.Folder() / "Transmitted" / zipName;
+    ASSERT_TRUE(fs::exists(sent)) << station.Log();
+    EXPECT_EQ(ReadFile(sent), ReadFile(ftp.Home() + "a/b/" + zipName));
+    EXPECT_EQ(EntryNames(sent.string()),
+              (std::set<std::string>{"FTPdetectinfo_0001230001230_2024_01_02_03_04_05.txt",
+                                     "CAL_000123_20240101_220000_000.txt",
+                                     "User_Notables_000123_2024_01_02_03_04_05.txt"}));
+    EXPECT_FALSE(fs::exists(station.Folder() / "Submitted" / "download.zip"));
+    EXPECT_FALSE(fs::exists(station.Folder() / "Submitted" / zipName));
+
+    ASSERT_TRUE(testservers::WaitFor([&] { return smtp.Messages().size() == 1; }));
+    const std::string mail = smtp.Messages()[0];
+    EXPECT_NE(mail.find("\"subject\": \"Orvi Comments 000123 2024_01_02_03_04_05\""), std::string::npos) << mail;
+    EXPECT_NE(mail.find("\"rcpt_tos\": [\"net@example.org\", \"ops@example.org\"]"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("Two bright meteors."), std::string::npos) << mail;
+
+    const std::string log = station.Log();
+    size_t at = 0;
+    for (const std::string& line : {std::string("-------------------FTPClick--------------"),
+                                    "Zip.fileName : " + station.Path() + "/Submitted/" + zipName,
+                                    std::string("Str_Line : ftppassword=********"), "File on FTP : " + zipName,
+                                    std::string("FTP upload succes"), std::string("Email sent")}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+        at = found;
+    }
+    ExpectNoPasswordOutsideTheSecrets();
+}
+
+TEST_F(FtpButton, CorruptedCopyStaysForTheNextPressAndTheNotesStillGo) {
+    ftp.SetCorrupting(true);
+    // One error box for the new zip, one for its retry in the leftover round.
+    ASSERT_EQ(RunOrviGui(station, "press ManualMode\npress FTP\nanswer OK\nanswer OK\nclose\n",
+                         station.Root() / "shots"),
+              0)
+        << ReadFile(station.Root() / "stderr.txt");
+    const std::string zipName = std::string(kSubmission) + "_01.zip";
+    EXPECT_TRUE(fs::exists(station.Folder() / "Submitted" / zipName));
+    EXPECT_FALSE(fs::exists(station.Folder() / "Transmitted" / zipName));
+    const std::string log = station.Log();
+    EXPECT_NE(log.find("Message box (Error) : MD5 check failed"), std::string::npos) << log;
+    ASSERT_TRUE(testservers::WaitFor([&] { return smtp.Messages().size() == 1; })) << log;
+
+    // The next press makes the next serial and sends both once the server is sound again.
+    ftp.SetCorrupting(false);
+    ASSERT_EQ(RunOrviGui(station, "press ManualMode\npress FTP\nclose\n", station.Root() / "shots"), 0);
+    EXPECT_TRUE(fs::exists(station.Folder() / "Transmitted" / zipName));
+    EXPECT_TRUE(fs::exists(station.Folder() / "Transmitted" / (std::string(kSubmission) + "_02.zip")));
+    EXPECT_TRUE(fs::is_empty(station.Folder() / "Submitted"));
+    ExpectNoPasswordOutsideTheSecrets();
+}
+
+}  // namespace
