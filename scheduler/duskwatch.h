@@ -99,9 +99,8 @@ void DeleteOldLogs(const std::string& folder, int days);
 // The number of whole nights' worth of space, rounded to the nearest, halves to the even one.
 int64_t DaysLeft(long double freeBytes, long double bytesPerNight);
 
-// " HOOK: " and the exception's class, address and message (" OS " before them for a fatal
-// signal): the line every exception leaves in the log.
-std::string ExceptionHookText(const std::string& className, const void* address,
-                              const std::string& message, bool isOSException);
+// " HOOK: " and what the exception says (" OS " before it for a fatal signal): the line every
+// exception leaves in the log.
+std::string ExceptionHookText(const std::string& what, bool isOSException);
 
 }  // namespace scheduler

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <exception>
-#include <typeinfo>
 
 #include "controller/shared/log.h"
+#include "platform/forms/exception_log.h"
 #include "platform/forms/forms_log.h"
 #include "platform/forms/message_dialogs.h"
 #include "scheduler/duskwatch.h"
@@ -48,6 +48,12 @@ void DuskwatchWindow::Halt(int exitCode) {
 }
 
 int RunDuskwatch() {
+    // Every exception is logged as a " HOOK: " line, a fatal signal's with " OS " and the
+    // back-trace.
+    forms::SetExceptionHook([](forms::ExceptionKind kind, const std::string& what, const std::string& backtrace) {
+        controller::WriteLogLine(ExceptionHookText(what, kind == forms::ExceptionKind::Signal));
+        if (!backtrace.empty()) controller::WriteLogLine(backtrace);
+    });
     forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
     DuskwatchWindow window;
     Duskwatch duskwatch(window);
@@ -57,7 +63,7 @@ int RunDuskwatch() {
         } catch (const std::exception& e) {
             // Anything else that ends the start-up: logged, shown, and the program ends with
             // its own code instead of an idle window that the next night would wait for.
-            controller::WriteLogLine(ExceptionHookText(typeid(e).name(), &e, e.what(), false));
+            forms::ReportException(forms::ExceptionKind::Handler, e.what());
             window.ErrorBox(e.what());
             controller::WriteLogLine(std::string("CloseForm called !!!!") + e.what() + "!!!!");
             duskwatch.FormClose(kExitStartupAborted);

@@ -352,10 +352,7 @@ TEST(DuskwatchDisk, DaysLeftRoundsHalvesToEven) {
 }
 
 TEST(DuskwatchHook, ExceptionLinesAsTheLogShowsThem) {
-    int object = 0;
-    std::string text = scheduler::ExceptionHookText("EConvertError", &object, "'x' is not a valid integer", false);
-    EXPECT_EQ(text.rfind(" HOOK:  EConvertError at adress 0x", 0), 0u) << text;
-    EXPECT_TRUE(Has(text, ": 'x' is not a valid integer ")) << text;
-    std::string os = scheduler::ExceptionHookText("SIGSEGV", &object, "Segmentation fault", true);
-    EXPECT_EQ(os.rfind(" HOOK:  OS  SIGSEGV at adress ", 0), 0u) << os;
+    EXPECT_EQ(scheduler::ExceptionHookText("'x' is not a valid integer", false), " HOOK:  'x' is not a valid integer ");
+    EXPECT_EQ(scheduler::ExceptionHookText("signal 11 (Segmentation fault)", true),
+              " HOOK:  OS  signal 11 (Segmentation fault) ");
 }
