@@ -1,6 +1,7 @@
 #include "controller/shared/submission_zip.h"
 
 #include "controller/shared/log.h"
+#include "platform/os/files.h"
 
 namespace controller {
 
@@ -10,7 +11,12 @@ bool ZipSubmission(const std::string& zipPath, const std::string& ftpFolder, std
     zipfile::ZipWriter zip;
     zip.SetProgress(progress);
     std::string why;
-    if (zip.Create(zipPath, &why) && zip.AddFiles(ftpFolder, "*", &why) && zip.Save(&why)) return true;
+    if (!os::FolderExists(ftpFolder)) {
+        // No submission to send: an empty zip would be uploaded and "verified" as if it were one.
+        why = "there is no folder " + ftpFolder;
+    } else if (zip.Create(zipPath, &why) && zip.AddFiles(ftpFolder, "*", &why) && zip.Save(&why)) {
+        return true;
+    }
     WriteLogLine("Zip failed : " + why);
     if (error != nullptr) *error = why;
     return false;

@@ -1,13 +1,10 @@
 #include "platform/kit/input.h"
 
-#include <cstdio>
-
-#include <unistd.h>
-
 #include "platform/kit/input_script.h"
 #include "platform/kit/kit_state.h"
 #include "platform/kit/window.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 
 namespace kit {
 
@@ -46,12 +43,7 @@ void FlushKeys() {
 
 Window* FocusedWindow() { return detail::State().focus; }
 
-void SetConsoleTitle(const std::string& title) {
-    if (isatty(STDOUT_FILENO)) {
-        std::printf("\033]0;%s\007", title.c_str());
-        std::fflush(stdout);
-    }
-}
+void SetConsoleTitle(const std::string& title) { os::SetConsoleTitle(title); }
 
 void MoveConsole(int, int, int, int) {}
 

@@ -90,4 +90,10 @@ std::optional<std::string> PromptLine(const std::string& prompt, int fd) {
     }
 }
 
+void SetConsoleTitle(const std::string& title) {
+    if (isatty(STDOUT_FILENO) == 0) return;
+    std::printf("\033]0;%s\007", title.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace os

@@ -42,4 +42,8 @@ private:
 // terminal the line must already be waiting: otherwise nothing is returned at once.
 std::optional<std::string> PromptLine(const std::string& prompt, int fd = 0);
 
+// Titles the program's terminal through its title sequence; nothing when standard output is
+// not a terminal (a log file or a pipe keeps no escape codes).
+void SetConsoleTitle(const std::string& title);
+
 }  // namespace os

@@ -1,0 +1,171 @@
+#include "calibration/platesky/platesky_run.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "calibration/platesky/applied_names.h"
+#include "calibration/platesky/applied_output.h"
+#include "calibration/platesky/cal_choice.h"
+#include "calibration/platesky/sky_positions.h"
+#include "common/camera_sites.h"
+#include "common/dialogs.h"
+#include "common/ftp_detectinfo.h"
+#include "common/path_utils.h"
+#include "common/plate_model.h"
+#include "common/text_lines.h"
+#include "common/time_coords.h"
+#include "platform/os/clock.h"
+#include "platform/os/fatal.h"
+#include "platform/os/files.h"
+
+namespace platesky {
+namespace {
+
+using common::Format;
+
+constexpr double kFailurePause = 15.0;
+constexpr double kDonePauseMs = 2000.0;
+
+void Print(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void PrintBanner() {
+    const std::string rule(57, '=');
+    Print("\n\n" + rule + "\n" + Format("  Meteor Station Platesky Tool    %4.2f    \n", kVersion) +
+          rule + "\n\n");
+}
+
+void WarnOldVersion() {
+    Print("\n WARNING\n PlateskyTool should only be run on Reprocessed\n");
+    Print(" Detectinfo files of version 1.2 or greater\n");
+    Print("\n Reason: Poorer Ra/Dec accuracy because 1 less significant\n");
+    Print(" digit was written for row/col centroids\n");
+}
+
+// A CAL file that cannot be used (missing, damaged, a fit order outside 1..3, no frame rate)
+// leaves the camera without a calibration: the run ends with a message naming the file, and no
+// copy is left (the output's fatal hook removes it).
+void LoadCalibration(const std::string& path, Calibration& calibration) {
+    std::string error;
+    if (!TryReadCALfile(path, calibration.cal, calibration.site, &error)) {
+        os::FatalExit(Format("\n ERROR\n %s - aborting\n", error.c_str()), 1, kFailurePause);
+    }
+    const double rate = calibration.cal.frameRate;
+    if (!(rate > 0.0) || !std::isfinite(rate)) {
+        os::FatalExit(Format("\n ERROR\n The calibration file %s has a frame rate of %g,"
+                             " which gives no times - aborting\n",
+                             path.c_str(), rate),
+                      1, kFailurePause);
+    }
+    PrepareCalibration(calibration);
+}
+
+// The CAL folder from the header, or the one the operator navigates to when it does not exist.
+std::string CalFolderToUse(const std::string& inputPath, std::string calFolder) {
+    if (!os::FolderExists(calFolder)) {
+        Print(" ERROR ==> The path to the CAL folder in the header of:\n");
+        Print(Format("           %s\n", inputPath.c_str()));
+        Print("           does not exist. Navigate to the Calibration folder\n\n");
+        Print(Format(" Path tried= %s\n", calFolder.c_str()));
+        BrowseForCALfolder(calFolder);
+    }
+    AppendBackslash(calFolder);
+    return calFolder;
+}
+
+// Chooses and reads the calibration for the track's camera: the newest CAL file not later than
+// the sunrise after the night's last track, at the site given (that of the previous CAL file,
+// or the first camera's).
+void ChooseCalibration(const FTPMeteorRecord& track, const std::string& calFolder, double jdLast,
+                       double latitude, double longitudeWest, Calibration& calibration) {
+    bool noSunrise = false;
+    const double jdRise = SunriseAfterNight(track.year, track.month, track.day, latitude,
+                                            longitudeWest, jdLast, &noSunrise);
+    if (noSunrise) {
+        Print(Format(" WARNING: the sun does not rise on %04d-%02d-%02d at latitude %.4f (polar day or"
+                     " night):\n          CAL files up to a day after the last track are used\n",
+                     track.year, track.month, track.day, latitude * 57.29577951));
+    }
+    std::string name;
+    if (!ChooseCALfile(calFolder, track.camera, jdRise, name)) {
+        os::FatalExit(Format("\n ERROR\n No calibration file for camera number %d - aborting\n",
+                             track.camera),
+                      1, kFailurePause);
+    }
+    LoadCalibration(calFolder + name, calibration);
+}
+
+}  // namespace
+
+int RunPlatesky(const std::vector<std::string>& args) {
+    PrintBanner();
+
+    std::string inputPath;
+    if (args.size() == 1) inputPath = args[0];
+    else SelectFTPdetectinfoFile(inputPath);
+
+    auto info = std::make_unique<FTPMeteorFileInfo>();
+    UniqueCameraList cameras;
+    const int32_t trackCount = ReadFTPMeteorFile(inputPath, *info, cameras);
+    if (info->version < 1.2) WarnOldVersion();
+    if (trackCount <= 0 || cameras.cameras.empty()) {
+        os::FatalExit("\n ERROR\n The FTP_detectinfo file has no tracks - aborting\n", 1, kFailurePause);
+    }
+    const double jdLast = info->julianDates[static_cast<size_t>(info->index[trackCount - 1])];
+
+    // Single tracks from here on.
+    auto reading = std::make_unique<FTPMeteorFileInfo>();
+    if (!ReadFTPMeteorHeader(inputPath, *reading)) {
+        os::FatalExit(Format("\n ERROR\n Cannot read the header of %s - aborting\n", inputPath.c_str()), 1,
+                      kFailurePause);
+    }
+    const std::string ffFolder = reading->ffFolder;
+    if (!os::FolderExists(ffFolder)) {
+        Print(" ERROR ==> The path to the FF folder in the header of:\n");
+        Print(Format("           %s\n", inputPath.c_str()));
+        Print("           does not exist. This is a mismatch but we will continue\n\n");
+    }
+    const std::string calFolder = CalFolderToUse(inputPath, reading->calFolder);
+
+    CameraSiteRecord firstSite;
+    ReadSiteFile4Camera(cameras.cameras[0], calFolder + "CameraSites.txt", firstSite);
+    double latitude = firstSite.latitude;
+    double longitudeWest = firstSite.longitude;
+
+    AppliedOutput output;
+    output.Create(AppliedFileName(inputPath), ffFolder, calFolder);
+    Print("\n Looping over meteor events in Detectinfo \n");
+
+    auto calibration = std::make_unique<Calibration>();
+    int32_t previousCamera = 0;
+    for (int32_t i = 1; i <= trackCount; ++i) {
+        Print(Format("Processing detect %i of %i\n", i, trackCount));
+        if (!ReadFTPMeteorTrack(*reading)) {
+            os::FatalExit(Format("\n ERROR\n %s ended after %d of its %d tracks - aborting\n",
+                                 inputPath.c_str(), i - 1, trackCount),
+                          1, kFailurePause);
+        }
+        FTPMeteorRecord& track = reading->record;
+        const double jdTrack = JulianDateTime(track.year, track.month, track.day, track.hour,
+                                              track.minute, track.second, track.millisecond);
+        if (i == 1 || track.camera != previousCamera) {
+            ChooseCalibration(track, calFolder, jdLast, latitude, longitudeWest, *calibration);
+            latitude = calibration->site.latitude;
+            longitudeWest = calibration->site.longitude;
+            previousCamera = track.camera;
+        }
+        ApplyCalibration(*calibration, jdTrack, track);
+        output.Write(track);
+    }
+    output.Finish(trackCount);
+    reading->reader.Close();
+
+    Print("\n Done with Platesky processing \n");
+    os::SleepMs(kDonePauseMs);
+    return 0;
+}
+
+}  // namespace platesky

@@ -1,0 +1,158 @@
+#pragma once
+// What the platesky tests build: a station's Cal folder (site file, camera files, CAL files
+// written by the library), detection files written by the library, and platesky run as a child.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/cal_file.h"
+#include "common/ftp_detectinfo.h"
+#include "common/plate_model.h"
+#include "common/tests/cal_fixture.h"
+#include "common/tests/child_process.h"
+#include "common/tests/station_test_files.h"
+#include "common/time_coords.h"
+
+namespace platesky_test {
+
+namespace fs = std::filesystem;
+using testfiles::ReadAll;
+using testfiles::WriteAll;
+
+template <typename... Values>
+std::string Text(const char* format, Values... values) {
+    char text[1024];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+struct Moment {
+    int year, month, day, hour, minute, second, millisecond;
+    double Jd() const { return JulianDateTime(year, month, day, hour, minute, second, millisecond); }
+};
+
+// CameraSites.txt and one parameter file per camera, in the Cal folder (ending with '/').
+inline void WriteSites(const std::string& calFolder, const std::vector<int>& cameras, double latitudeDeg,
+                       double longitudeWestDeg) {
+    std::string sites = "Camera  Lat(deg)  Lon(deg,+W)  Height(km)  File  Code  Station\r\n"
+                        "-------------------------------------------------------------\r\n";
+    for (int camera : cameras) {
+        sites += Text("%06d %.4f %.4f 0.250 cam%06d.txt TST Test Station\r\n", camera, latitudeDeg,
+                      longitudeWestDeg, camera);
+        WriteAll(calFolder + Text("cam%06d.txt", camera),
+                 "Camera = test\r\nLens = 12 mm\r\nFrame rate (Hz) = 25\r\nFocal length (mm) = 12\r\n"
+                 "Focal ratio = 1.2\r\nPixel pitch H (um) = 8.6\r\nPixel pitch V (um) = 8.3\r\nB = 1\r\n"
+                 "V = 1\r\nR = 1\r\nI = 1\r\nVignetting (deg/pix) = 0\r\nGamma = 1\r\n");
+    }
+    WriteAll(calFolder + "CameraSites.txt", sites);
+}
+
+// A camera's plate as a CAL record: the library tests' 640 x 480 plate of the given order at a
+// site, a time and a frame rate.
+inline std::unique_ptr<CALrecord> Plate(int camera, const Moment& when, int order, double frameRate,
+                                        double latitudeDeg = 45.0, double longitudeWestDeg = 75.0) {
+    auto cal = std::make_unique<CALrecord>(caltest::PlateRecord(order));
+    cal->camera = camera;
+    cal->year = when.year;
+    cal->month = when.month;
+    cal->day = when.day;
+    cal->hour = when.hour;
+    cal->minute = when.minute;
+    cal->second = when.second;
+    cal->millisecond = when.millisecond;
+    cal->frameRate = frameRate;
+    cal->latitudeDeg = latitudeDeg;
+    cal->longitudeDeg = longitudeWestDeg;
+    return cal;
+}
+
+// Writes the CAL file into the folder under its usual name, or the older "CAL%03d_..." one;
+// returns its bare name.
+inline std::string WriteCal(const std::string& calFolder, const CALrecord& cal, bool olderName = false) {
+    std::string name = common::CALfileName(cal);
+    if (olderName) {
+        name = Text("CAL%03d_%04d%02d%02d_%02d%02d%02d_%03d.txt", cal.camera, cal.year, cal.month, cal.day,
+                    cal.hour, cal.minute, cal.second, cal.millisecond);
+    }
+    common::CALphotometricLimits limits{1.0, 6.0};
+    std::string error;
+    EXPECT_TRUE(common::WriteCALtext(calFolder + name, cal, caltest::CameraParameters(), limits, &error)) << error;
+    return name;
+}
+
+// A track of a camera whose FF file starts at `when`, without points yet.
+inline std::unique_ptr<FTPMeteorRecord> Track(int camera, const Moment& when, int meteorNumber = 1) {
+    auto track = std::make_unique<FTPMeteorRecord>();
+    track->camera = camera;
+    track->ffName = Text("FF_%06d_%04d%02d%02d_%02d%02d%02d_%03d_%07d.bin", camera, when.year, when.month,
+                         when.day, when.hour, when.minute, when.second, when.millisecond, 1024);
+    track->calName = "CAL_000000_20000101_000000_000.txt";
+    track->meteorNumber = meteorNumber;
+    track->frameRate = 25.0;
+    track->hnr = 12.3;
+    track->mle = 1.0;
+    track->bin = 2.0;
+    track->pixelsPerFrame = 3.2;
+    track->rho = 120.5;
+    track->phi = 45.0;
+    return track;
+}
+
+inline void AddPoint(FTPMeteorRecord& track, double frame, double col, double row, int intensity = 150) {
+    const int k = track.segments++;
+    track.frame[k] = frame;
+    track.column[k] = col;
+    track.row[k] = row;
+    track.intensity[k] = intensity;
+}
+
+// Writes a detection file with the library's writer.
+inline void WriteDetections(const std::string& path, const std::string& ffFolder, const std::string& calFolder,
+                            const std::vector<const FTPMeteorRecord*>& tracks) {
+    ASSERT_TRUE(CreateFTPMeteorFile(0, path, ffFolder, calFolder));
+    for (const FTPMeteorRecord* track : tracks) ASSERT_TRUE(WriteFTPMeteorRecord(0, *track));
+    ASSERT_TRUE(CloseFTPMeteorFile(0, static_cast<int32_t>(tracks.size())));
+}
+
+// The tracks of a detection file, read back with the library's reader.
+inline std::vector<std::unique_ptr<FTPMeteorRecord>> ReadTracks(const std::string& path) {
+    std::vector<std::unique_ptr<FTPMeteorRecord>> tracks;
+    auto info = std::make_unique<FTPMeteorFileInfo>();
+    if (!ReadFTPMeteorHeader(path, *info)) return tracks;
+    while (ReadFTPMeteorTrack(*info)) tracks.push_back(std::make_unique<FTPMeteorRecord>(info->record));
+    return tracks;
+}
+
+// The lines of a file that start with the text.
+inline std::vector<std::string> LinesStartingWith(const std::string& path, const std::string& start) {
+    std::vector<std::string> found;
+    for (const std::string& line : testfiles::Lines(ReadAll(path)))
+        if (line.rfind(start, 0) == 0) found.push_back(line);
+    return found;
+}
+
+inline std::string Program(const char* name) { return std::string(ORVI_BIN_DIR) + "/" + name; }
+
+// platesky on the arguments, its pauses sped up; stdin is /dev/null (nobody to answer).
+inline testing_support::ChildResult RunPlatesky(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{Program("platesky")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testing_support::ChildOptions options;
+    options.env["ORVI_CLOCK_SPEED"] = "1000";
+    options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
+    options.env["QT_QPA_PLATFORM"] = "offscreen";
+    return testing_support::RunChild(argv, options);
+}
+
+// How often a text occurs.
+inline int Occurrences(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+}  // namespace platesky_test

@@ -1,0 +1,111 @@
+#pragma once
+// What the ffsheet tests build: small FF files written by the library's compression and writer,
+// ffsheet run as a child in a working folder, and its BMP sheets read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/ff_compression.h"
+#include "common/ff_file.h"
+#include "common/tests/child_process.h"
+#include "common/tests/station_test_files.h"
+
+namespace ffsheet_test {
+
+namespace fs = std::filesystem;
+
+struct Stamp {
+    int year, month, day, hour, minute, second, millisecond;
+};
+
+inline std::string FFName(int camera, const Stamp& t, int firstFrame = 0) {
+    char name[64];
+    std::snprintf(name, sizeof name, "FF_%06d_%04d%02d%02d_%02d%02d%02d_%03d_%07d.bin", camera, t.year, t.month, t.day,
+                  t.hour, t.minute, t.second, t.millisecond, firstFrame);
+    return name;
+}
+
+// Writes an FF file of 8 frames through the library: a dim sky with a gentle gradient and one
+// bright dot at (dotRow, dotCol) in frame 3. Returns the bare name.
+inline std::string WriteFF(const std::string& folder, int camera, const Stamp& t, int rows, int cols, int dotRow,
+                           int dotCol, int decimation = 1) {
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    MTPcompression_UChar_MemSetup(rows, cols, 8, camera, decimation, 1, 25.0, folder.c_str(), &state);
+    std::vector<uint8_t> frame(static_cast<size_t>(rows) * cols);
+    for (int k = 0; k < 8; ++k) {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                frame[static_cast<size_t>(r) * cols + c] = static_cast<uint8_t>(10 + (r * 3 + c + k) % 40);
+        if (k == 3) frame[static_cast<size_t>(dotRow) * cols + dotCol] = 240;
+        MTPcompression_UChar_Compress(rows, cols, frame.data(), k, &state);
+    }
+    EXPECT_EQ(MTPcompression_UChar_Products(&state), FFproductsMade);
+    std::string written;
+    EXPECT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteDone);
+    MTPcompression_UChar_MemCleanup(&state);
+    const std::string name = FFName(camera, t);
+    fs::rename(folder + written, folder + name);
+    return name;
+}
+
+// The maxpixel plane of an FF file, as the library reads it.
+inline std::vector<uint8_t> MaxPixel(const std::string& path, int& rows, int& cols) {
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    EXPECT_EQ(MTPcompression_UChar_FileRead(path.c_str(), &state), 0) << path;
+    rows = state.rows;
+    cols = state.cols;
+    std::vector<uint8_t> plane(state.maxpixel, state.maxpixel + static_cast<size_t>(rows) * cols);
+    MTPcompression_UChar_MemCleanup(&state);
+    return plane;
+}
+
+struct Bmp {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // top row first
+};
+
+// An 8-bit BMP as the library writes it (width a multiple of 4: no row padding).
+inline Bmp ReadBmp(const std::string& path) {
+    Bmp bmp;
+    const std::string bytes = testfiles::ReadAll(path);
+    if (bytes.size() < 1078) return bmp;
+    auto word = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return static_cast<int>(v);
+    };
+    bmp.width = word(18);
+    bmp.height = word(22);
+    if (bytes.size() != 1078 + static_cast<size_t>(bmp.width) * bmp.height) return Bmp{};
+    bmp.pixels.resize(bytes.size() - 1078);
+    for (int r = 0; r < bmp.height; ++r)
+        std::memcpy(bmp.pixels.data() + static_cast<size_t>(r) * bmp.width,
+                    bytes.data() + 1078 + static_cast<size_t>(bmp.height - 1 - r) * bmp.width, bmp.width);
+    return bmp;
+}
+
+inline std::string Program(const char* name) { return std::string(ORVI_BIN_DIR) + "/" + name; }
+
+// ffsheet with the arguments, run in the working folder, pauses sped up. Without an input file
+// nobody can answer (no display, stdin /dev/null); with one, its lines answer at the console.
+inline testing_support::ChildResult RunFfsheet(const std::string& workingFolder, const std::vector<std::string>& args,
+                                               const std::string& inputFile = "") {
+    std::vector<std::string> argv{"/usr/bin/env", "-C", workingFolder, Program("ffsheet")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testing_support::ChildOptions options;
+    options.env["ORVI_CLOCK_SPEED"] = "1000";
+    options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
+    if (inputFile.empty()) options.env["QT_QPA_PLATFORM"] = "offscreen";
+    else options.env["QT_QPA_PLATFORM"] = std::nullopt;
+    options.inputFile = inputFile;
+    return testing_support::RunChild(argv, options);
+}
+
+}  // namespace ffsheet_test
