@@ -1,29 +1,20 @@
 // Movies walked chunk by chunk by the test's own RIFF reader, then played by ffmpeg.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/avi/avi_writer.h"
-#include "platform/os/process.h"
 #include "platform/os/program_lookup.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::ReadAll;
 
 uint32_t U32(const std::string& b, size_t at) {
     return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
@@ -92,19 +83,8 @@ std::vector<uint8_t> TestFrame(int k, int width = 720, int height = 480) {
 
 class AviMovie : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("avi_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        if (!std::getenv("ORVI_KEEP_TEST_FOLDERS")) fs::remove_all(folder_);
-    }
-
     std::string WriteMovie(int frames, uint64_t segmentBytes = avi::DefaultSegmentBytes) {
-        std::string path = (folder_ / "movie.avi").string();
+        std::string path = folder_ / "movie.avi";
         avi::AviWriter writer;
         EXPECT_TRUE(writer.Open(path, {}, segmentBytes)) << writer.Error();
         for (int k = 0; k < frames; ++k) {
@@ -116,48 +96,34 @@ protected:
         return path;
     }
 
-    // Runs a program found on PATH with its standard output into a file; its exit code.
-    int RunTool(const std::string& name, const std::vector<std::string>& args,
-                const std::string& outPath) {
+    // Runs ffprobe or ffmpeg, found on PATH, to its end.
+    test_support::ChildResult RunTool(const std::string& name,
+                                      const std::vector<std::string>& args) {
         std::optional<std::string> program = os::FindProgram(name, "");
-        if (!program) {
-            ADD_FAILURE() << name << " is not installed";
-            return -1;
-        }
-        os::ProcessOptions options;
-        options.stdoutPath = outPath;
-        os::Process tool;
-        std::string error;
-        if (!tool.Start(*program, args, options, &error)) {
-            ADD_FAILURE() << error;
-            return -1;
-        }
-        std::optional<int> code = tool.Wait(300000.0);
-        if (!code) tool.Kill();
-        return code.value_or(-1);
+        EXPECT_TRUE(program) << name << " is not installed";
+        std::vector<std::string> argv{program.value_or(name)};
+        argv.insert(argv.end(), args.begin(), args.end());
+        test_support::ChildResult result = test_support::RunChild(argv);
+        EXPECT_FALSE(result.timedOut) << name;
+        EXPECT_EQ(result.exitCode, 0) << name << ": " << result.output;
+        return result;
     }
 
     // ffprobe's width, height, frame rate and counted frames; ffmpeg's decoded frames.
     void ExpectPlaysBack(const std::string& path, int frames) {
-        std::string probe = (folder_ / "probe.txt").string();
-        ASSERT_EQ(RunTool("ffprobe",
-                          {"-v", "error", "-count_frames", "-select_streams", "v:0",
-                           "-show_entries", "stream=width,height,r_frame_rate,nb_read_frames",
-                           "-of", "default=noprint_wrappers=1", path},
-                          probe),
-                  0);
-        std::string text = ReadAll(probe);
+        std::string text = RunTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams",
+                                               "v:0", "-show_entries",
+                                               "stream=width,height,r_frame_rate,nb_read_frames",
+                                               "-of", "default=noprint_wrappers=1", path})
+                               .output;
         EXPECT_NE(text.find("width=720\n"), std::string::npos) << text;
         EXPECT_NE(text.find("height=480\n"), std::string::npos) << text;
         EXPECT_NE(text.find("r_frame_rate=10/1\n"), std::string::npos) << text;
         EXPECT_NE(text.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos)
             << text;
 
-        std::string raw = (folder_ / "frames.bgr").string();
-        ASSERT_EQ(RunTool("ffmpeg", {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt",
-                                     "bgr24", "-"},
-                          raw),
-                  0);
+        std::string raw = folder_ / "frames.bgr";
+        RunTool("ffmpeg", {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "bgr24", "-y", raw});
         std::string decoded = ReadAll(raw);
         const size_t frameBytes = 720 * 480 * 3;
         ASSERT_EQ(decoded.size(), frameBytes * frames);
@@ -173,7 +139,7 @@ protected:
         }
     }
 
-    fs::path folder_;
+    test_support::TempFolder folder_;
 };
 
 TEST_F(AviMovie, AShortMovieIsAPlainAviWithPatchedCountsAndIndex) {
@@ -309,7 +275,7 @@ TEST_F(AviMovie, PastItsSegmentSizeAMovieGoesOnInOpenDmlSegments) {
 
 TEST_F(AviMovie, AFailedWriteSetsTheErrorFlagAndStopsTheMovie) {
     avi::AviWriter missing;
-    EXPECT_FALSE(missing.Open((folder_ / "no such folder" / "movie.avi").string()));
+    EXPECT_FALSE(missing.Open(folder_ / "no such folder/movie.avi"));
     EXPECT_TRUE(missing.Failed());
     EXPECT_NE(missing.Error().find("cannot create the movie"), std::string::npos);
     std::vector<uint8_t> frame = TestFrame(0);
@@ -324,7 +290,7 @@ TEST_F(AviMovie, AFailedWriteSetsTheErrorFlagAndStopsTheMovie) {
     EXPECT_NE(full.Error().find("cannot"), std::string::npos) << full.Error();
 
     avi::AviWriter wrongSize;
-    ASSERT_TRUE(wrongSize.Open((folder_ / "small.avi").string()));
+    ASSERT_TRUE(wrongSize.Open(folder_ / "small.avi"));
     EXPECT_FALSE(wrongSize.WriteFrame(frame.data(), frame.size() - 3));
     EXPECT_FALSE(wrongSize.WriteFrame(frame.data(), frame.size())) << "nothing after the flag";
     EXPECT_FALSE(wrongSize.Close());

@@ -1,20 +1,18 @@
 // heliofit against independent orbits, its reference frames against ERFA, and its files.
 #include <erfa.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/suite_random.h"
-#include "platform/os/process.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "tools/heliofit/heliofit_run.h"
 #include "tools/heliofit/orbit.h"
 #include "tools/heliofit/reference_frames.h"
@@ -26,12 +24,7 @@ namespace fs = std::filesystem;
 using heliofit_test::Meteoroid;
 using heliofit_test::Truth;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::ReadAll;
 
 // The leap-second table of the station's format, from ERFA's own: one line per change.
 std::string LeapSecondTable() {
@@ -57,51 +50,26 @@ std::string LeapSecondTable() {
 
 class HeliofitRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("heliofit_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        if (!std::getenv("ORVI_KEEP_TEST_FOLDERS")) fs::remove_all(folder_);
-    }
-
     void Write(const std::string& name, const std::string& text) {
-        std::ofstream(folder_ / name, std::ios::binary) << text;
+        test_support::WriteAll(folder_.Path() / name, text);
     }
 
     // Runs heliofit in the folder with the given standard input; returns its exit code.
     int Run(const std::string& input = "0\n") {
-        int pipeFds[2];
-        EXPECT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-        os::ProcessOptions options;
-        options.workingFolder = folder_.string();
-        options.stdoutPath = (folder_ / "console.txt").string();
-        options.stdinFd = pipeFds[0];
-        os::Process heliofit;
-        std::string error;
-        bool started = heliofit.Start(std::string(ORVI_BIN_DIR) + "/heliofit", {}, options, &error);
-        ::close(pipeFds[0]);
-        EXPECT_EQ(::write(pipeFds[1], input.data(), input.size()), ssize_t(input.size()));
-        ::close(pipeFds[1]);
-        if (!started) {
-            ADD_FAILURE() << error;
-            return -1;
-        }
-        std::optional<int> code = heliofit.Wait(120000.0);
-        if (!code) {
-            heliofit.Kill();
-            ADD_FAILURE() << "heliofit did not end";
-            return -1;
-        }
-        return *code;
+        test_support::ChildOptions options;
+        options.workingFolder = folder_.Folder();
+        options.input = input;
+        test_support::ChildResult result =
+            test_support::RunChild({test_support::SuiteProgram("heliofit")}, options);
+        console_ = result.output;
+        EXPECT_FALSE(result.timedOut) << "heliofit did not end";
+        return result.exitCode;
     }
 
-    std::string Console() { return ReadAll(folder_ / "console.txt"); }
+    const std::string& Console() const { return console_; }
 
-    fs::path folder_;
+    test_support::TempFolder folder_;
+    std::string console_;
 };
 
 std::string TrajectoryText(const Meteoroid& m, const Truth& t, const char* seconds,
@@ -180,7 +148,7 @@ TEST_F(HeliofitRun, RecoversIndependentOrbitsWithinTheirTolerances) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%06.3f", c.m.second);
         Write("TrajectoryParameters.txt", TrajectoryText(c.m, t, seconds));
-        for (const auto& entry : fs::directory_iterator(folder_)) {
+        for (const auto& entry : fs::directory_iterator(folder_.Path())) {
             if (entry.path().filename().string().rfind("Orbit_", 0) == 0) fs::remove(entry.path());
         }
         ASSERT_EQ(Run(), 0) << Console();
@@ -189,8 +157,8 @@ TEST_F(HeliofitRun, RecoversIndependentOrbitsWithinTheirTolerances) {
         std::snprintf(name, sizeof name, "Orbit_%04d%02d%02d_%02d%02d%02d_%03d.txt", c.m.year,
                       c.m.month, c.m.day, c.m.hour, c.m.minute, int(c.m.second),
                       int(std::lround(std::fmod(c.m.second, 1.0) * 1000)));
-        ASSERT_TRUE(fs::exists(folder_ / name)) << name;
-        std::vector<std::string> lines = CrLfLines(ReadAll(folder_ / name));
+        ASSERT_TRUE(fs::exists(folder_.Path() / name)) << name;
+        std::vector<std::string> lines = CrLfLines(ReadAll(folder_.Path() / name));
         ASSERT_EQ(lines.size(), 4u);
         EXPECT_EQ(lines[0].rfind("Ver2.3  Observed   Beg Time", 0), 0u);
         DataLine d;
@@ -242,8 +210,8 @@ TEST_F(HeliofitRun, MillisecondsAreRoundedAndCarried) {
     for (const Case& c : cases) {
         Write("TrajectoryParameters.txt", TrajectoryText(m, t, c.seconds));
         ASSERT_EQ(Run(), 0) << Console();
-        ASSERT_TRUE(fs::exists(folder_ / c.name)) << c.seconds;
-        std::string text = ReadAll(folder_ / c.name);
+        ASSERT_TRUE(fs::exists(folder_.Path() / c.name)) << c.seconds;
+        std::string text = ReadAll(folder_.Path() / c.name);
         EXPECT_NE(text.find(c.time), std::string::npos) << c.seconds;
     }
 }
@@ -279,9 +247,8 @@ TEST_F(HeliofitRun, EndsWithACodeAndNeverWaitsWhenInputIsMissingOrBad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(folder_ / "TrajectoryParameters.txt");
-        fs::remove(folder_ / "LeapSeconds.txt");
-        fs::remove(folder_ / "console.txt");
+        fs::remove(folder_.Path() / "TrajectoryParameters.txt");
+        fs::remove(folder_.Path() / "LeapSeconds.txt");
         if (c.trajectory) Write("TrajectoryParameters.txt", c.trajectoryText);
         if (c.leapSeconds) Write("LeapSeconds.txt", c.leapText);
         EXPECT_EQ(Run(""), c.code);
@@ -290,16 +257,16 @@ TEST_F(HeliofitRun, EndsWithACodeAndNeverWaitsWhenInputIsMissingOrBad) {
 }
 
 TEST(HeliofitLeapSeconds, TakesTheLastLineNotAfterTheDate) {
-    fs::path path = fs::temp_directory_path() / ("leap_" + std::to_string(::getpid()) + ".txt");
-    std::ofstream(path, std::ios::binary) << LeapSecondTable();
+    test_support::TempFolder folder;
+    std::string path = folder / "LeapSeconds.txt";
+    test_support::WriteAll(path, LeapSecondTable());
     double djm0 = 0, djm = 0;
     eraCal2jd(2017, 1, 1, &djm0, &djm);
     const double change = djm0 + djm;
-    EXPECT_EQ(heliofit::LeapSeconds(change, path.string()), 37.0) << "on the change date";
-    EXPECT_EQ(heliofit::LeapSeconds(change - 1e-6, path.string()), 36.0) << "just before";
-    EXPECT_EQ(heliofit::LeapSeconds(change - 400.0, path.string()), 36.0) << "between";
-    EXPECT_FALSE(heliofit::LeapSeconds(2441317.0, path.string())) << "before the first line";
-    fs::remove(path);
+    EXPECT_EQ(heliofit::LeapSeconds(change, path), 37.0) << "on the change date";
+    EXPECT_EQ(heliofit::LeapSeconds(change - 1e-6, path), 36.0) << "just before";
+    EXPECT_EQ(heliofit::LeapSeconds(change - 400.0, path), 36.0) << "between";
+    EXPECT_FALSE(heliofit::LeapSeconds(2441317.0, path)) << "before the first line";
 }
 
 TEST(HeliofitFrames, SiderealTimeAndObliquityAgreeWithErfa) {

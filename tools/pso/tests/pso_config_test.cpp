@@ -1,36 +1,23 @@
 // Reading a search pass's settings: what is read, what is refused and where the refusal shows.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include <unistd.h>
-
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "tools/pso/particle_swarm.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class PsoConfigFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("pso_config_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::string Write(const std::string& text) {
-        std::string path = (folder_ / "PSO_Config.txt").string();
-        std::ofstream(path, std::ios::binary) << text;
+        std::string path = folder_ / "PSO_Config.txt";
+        test_support::WriteAll(path, text);
         return path;
     }
 
-    fs::path folder_;
+    test_support::TempFolder folder_;
 };
 
 std::string ConfigText(const std::string& version, const std::string& particles = "20",
@@ -80,7 +67,7 @@ TEST_F(PsoConfigFile, RefusesWhatASearchCannotRunOnBothStreams) {
         {"cut short", "PSO config version = 0.1\r\nNumber of particles = 20\r\n", "no number read for max_iterations"},
     };
     for (const Refusal& c : cases) {
-        std::string path = c.text.empty() ? (folder_ / "absent.txt").string() : Write(c.text);
+        std::string path = c.text.empty() ? folder_ / "absent.txt" : Write(c.text);
         pso::PSOconfig config;
         config.particles = 77;
         ::testing::internal::CaptureStdout();
