@@ -15,6 +15,7 @@
 #include "common/tests/cal_fixture.h"
 #include "common/tests/child_process.h"
 #include "common/tests/station_test_files.h"
+#include "platform/os/listing.h"
 #include "common/time_coords.h"
 
 namespace platesky_test {
@@ -133,6 +134,13 @@ inline std::vector<std::string> LinesStartingWith(const std::string& path, const
     for (const std::string& line : testfiles::Lines(ReadAll(path)))
         if (line.rfind(start, 0) == 0) found.push_back(line);
     return found;
+}
+
+// The names of the folder's files that match the mask, in listing order.
+inline std::vector<std::string> FileNames(const std::string& folder, const std::string& mask) {
+    std::vector<std::string> names;
+    for (const os::FolderEntry& entry : os::ListFolder(folder, mask, os::ListWhat::Files)) names.push_back(entry.name);
+    return names;
 }
 
 inline std::string Program(const char* name) { return std::string(ORVI_BIN_DIR) + "/" + name; }

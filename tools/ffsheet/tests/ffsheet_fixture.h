@@ -14,6 +14,7 @@
 #include "common/ff_file.h"
 #include "common/tests/child_process.h"
 #include "common/tests/station_test_files.h"
+#include "platform/os/listing.h"
 
 namespace ffsheet_test {
 
@@ -89,6 +90,13 @@ inline Bmp ReadBmp(const std::string& path) {
         std::memcpy(bmp.pixels.data() + static_cast<size_t>(r) * bmp.width,
                     bytes.data() + 1078 + static_cast<size_t>(bmp.height - 1 - r) * bmp.width, bmp.width);
     return bmp;
+}
+
+// The names of the folder's files that match the mask, in listing order.
+inline std::vector<std::string> FileNames(const std::string& folder, const std::string& mask) {
+    std::vector<std::string> names;
+    for (const os::FolderEntry& entry : os::ListFolder(folder, mask, os::ListWhat::Files)) names.push_back(entry.name);
+    return names;
 }
 
 inline std::string Program(const char* name) { return std::string(ORVI_BIN_DIR) + "/" + name; }
