@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "platform/kit/input_script.h"
+#include "platform/kit/window.h"
 #include "platform/os/fatal.h"
 
 namespace calibration {
@@ -39,6 +41,16 @@ void CloseCalibrationWindows() {
     std::function<void()> closer = std::move(Closer());
     Closer() = nullptr;
     if (closer) closer();
+}
+
+void CalibrationPause(double seconds) {
+    double scale = 1.0;
+    if (const char* text = std::getenv("ORVI_FATAL_PAUSE_SCALE"); text != nullptr && *text != '\0') {
+        char* end = nullptr;
+        double value = std::strtod(text, &end);
+        if (end != text && value >= 0.0) scale = value;
+    }
+    if (seconds * scale > 0.0) kit::Pause(seconds * scale * 1000.0);
 }
 
 void CalibrationExit(const std::string& message, int code, double pauseSeconds) {

@@ -17,6 +17,10 @@ void SetWindowCloser(std::function<void()> closer);
 void RunLastWords();
 void CloseCalibrationWindows();
 
+// The program's pause before it ends, scaled like the fatal pause (ORVI_FATAL_PAUSE_SCALE), with
+// its windows kept live.
+void CalibrationPause(double seconds);
+
 [[noreturn]] void CalibrationFatalExit(const std::string& message);
 
 // Ends the program with the given code after the last words and the window closing, with the

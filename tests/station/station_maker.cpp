@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/grabbers/sky/sky_cal_file.h"
+#include "platform/grabbers/sky/sky_stars.h"
 #include "platform/grabbers/sky/sky_config.h"
 #include "platform/os/clock.h"
 
@@ -68,6 +69,11 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
     for (int c = 0; c < 4; ++c) {
         if (grabbers::sky::WriteSkyCalFile(cal.string() + "/", sky, c, calibrated, site, error).empty()) return false;
     }
+
+    // The star catalog of the calibration programs, whose working folder is the station folder.
+    if (!grabbers::sky::WriteSkyCatalog((root / "ORVI" / "STARS8TH_VBVRI.txt").string(), sky.seed, sky.starDensity,
+                                        error))
+        return false;
 
     std::string dongles = Text(
         "Frame rate = %d\r\nRows = %d\r\nCols = %d\r\nFrames per FF file = %d\r\nConnection type = 0\r\n"

@@ -4,6 +4,8 @@
 //
 //   <station>/ORVI/Cal/CameraSites.txt, one camera parameter file per camera, and one CAL file
 //       per camera matching the simulated sky's plate (calibrated an hour before now)
+//   <station>/ORVI/STARS8TH_VBVRI.txt, the simulated sky's stars as the calibration programs'
+//       star catalog
 //   <station>/bin/  DonglesConfig.txt, ReprocessParameters.txt (interleave 2), LASTSETTINGS.txt,
 //       IMOcalendar.txt, and copies of grab2255, the stand-in detector spotter, and trackvet and
 //       trackreview when they are built

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/grabbers/sky/sky_random.h"
+#include "platform/grabbers/sky/sky_stars.h"
 
 namespace grabbers::sky {
 namespace {
@@ -12,7 +13,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 constexpr double kStarSigma = 1.1;     // pixels
 constexpr double kMeteorSigma = 1.3;   // pixels
-constexpr double kCellDeg = 5.0;       // stars are made per cell of 5 x 5 degrees of the sphere
 
 inline uint8_t Clip(double v) { return static_cast<uint8_t>(v < 0.0 ? 0.0 : (v > 255.0 ? 255.0 : v + 0.5)); }
 
@@ -53,7 +53,10 @@ int64_t SkyChannel::FrameUnixMs(int64_t n) const {
 }
 
 void SkyChannel::DrawBase(int64_t unixMs) {
-    int64_t epoch = unixMs - ((unixMs % baseValidMs_) + baseValidMs_) % baseValidMs_;
+    // A still field is drawn once, as it stands at its time; otherwise the base moves on in
+    // steps of about a quarter of a pixel.
+    int64_t epoch = config_.stillUnixMs >= 0 ? config_.stillUnixMs
+                                             : unixMs - ((unixMs % baseValidMs_) + baseValidMs_) % baseValidMs_;
     if (epoch == baseEpochMs_) return;
     baseEpochMs_ = epoch;
     const int rows = config_.rows, cols = config_.cols;
@@ -68,28 +71,24 @@ void SkyChannel::DrawBase(int64_t unixMs) {
     CALrecord cal = SkyPlateCalRecord(plate, config_.cameras[channel_], epoch, config_.frameRate);
     double radius = 0.5 * std::hypot(plate.FovWidthDeg(), plate.FovHeightDeg()) + 1.0;
     double decLo = std::max(-90.0, plate.centreDecDeg - radius), decHi = std::min(90.0, plate.centreDecDeg + radius);
-    for (int band = static_cast<int>(std::floor((decLo + 90.0) / kCellDeg));
-         band * kCellDeg - 90.0 < decHi && band < 36; ++band) {
-        double d1 = band * kCellDeg - 90.0, d2 = d1 + kCellDeg;
+    for (int band = static_cast<int>(std::floor((decLo + 90.0) / kSkyCellDeg));
+         band * kSkyCellDeg - 90.0 < decHi && band < kSkyBands; ++band) {
+        double d1 = band * kSkyCellDeg - 90.0, d2 = d1 + kSkyCellDeg;
         double maxAbs = std::max(std::fabs(d1), std::fabs(d2));
-        int cellsAround = static_cast<int>(360.0 / kCellDeg);
+        int cellsAround = kSkyCellsAround;
         int halfCells = cellsAround / 2;
         if (maxAbs < 89.0) {
-            double halfWidth = radius / std::cos(maxAbs * kDeg) + kCellDeg;
-            halfCells = std::min(halfCells, static_cast<int>(std::ceil(halfWidth / kCellDeg)));
+            double halfWidth = radius / std::cos(maxAbs * kDeg) + kSkyCellDeg;
+            halfCells = std::min(halfCells, static_cast<int>(std::ceil(halfWidth / kSkyCellDeg)));
         }
-        int centreCell = static_cast<int>(std::floor(plate.centreRaDeg / kCellDeg));
+        int centreCell = static_cast<int>(std::floor(plate.centreRaDeg / kSkyCellDeg));
         for (int i = -halfCells; i < halfCells + (halfCells * 2 < cellsAround ? 1 : 0); ++i) {
             int cell = ((centreCell + i) % cellsAround + cellsAround) % cellsAround;
-            SkyRandom rng(SkyKey(config_.seed, static_cast<uint64_t>(band) * 1000 + cell, 0x73746172ULL));
-            double area = kCellDeg * (std::sin(d2 * kDeg) - std::sin(d1 * kDeg)) / kDeg;
-            int count = static_cast<int>(config_.starDensity * area + rng.Uniform());
-            for (int s = 0; s < count; ++s) {
+            for (const SkyCellStar& cellStar : SkyCellStars(config_.seed, band, cell, config_.starDensity)) {
                 SkyStar star;
-                star.raDeg = (cell + rng.Uniform()) * kCellDeg;
-                star.decDeg = std::asin(rng.Uniform(std::sin(d1 * kDeg), std::sin(d2 * kDeg))) / kDeg;
-                double u = 1.0 - rng.Uniform();
-                star.magnitude = std::max(-1.0, 6.5 + std::log10(u) / 0.5);
+                star.raDeg = cellStar.raDeg;
+                star.decDeg = cellStar.decDeg;
+                star.magnitude = cellStar.V;
                 if (!SkyRADecToPixel(cal, star.raDeg * kDeg, star.decDeg * kDeg, star.col, star.row)) continue;
                 if (star.col < -4 || star.row < -4 || star.col > cols + 4 || star.row > rows + 4) continue;
                 star.level = std::min(250.0, 250.0 * std::pow(10.0, -0.25 * (star.magnitude - 0.5)));

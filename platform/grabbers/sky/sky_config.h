@@ -12,6 +12,15 @@
 //   ORVI_SKY_NOISE              standard deviation of the frame noise (levels)
 //   ORVI_SKY_STAR_DENSITY       stars per square degree
 //   ORVI_SKY_FOV_DEG            field width of every camera, degrees
+//   ORVI_SKY_AZ_DEG, ORVI_SKY_EL_DEG   point channel 1 by azimuth (east of north) and elevation,
+//                               degrees, with a level horizon (channel c turns 40 c degrees more
+//                               in azimuth); without both, the channels look at fixed declinations
+//   ORVI_SKY_LAT_DEG, ORVI_SKY_LON_WEST_DEG   the site of that pointing, degrees
+//   ORVI_SKY_ROLL_DEG           a roll added to the level horizon, degrees
+//   ORVI_SKY_DISTORTION         radial distortion k: a pixel r from the centre is drawn where the
+//                               linear plate puts r (1 + k r^2); the plate is then of order 3
+//   ORVI_SKY_STILL_UNIX_MS      hold the star field still as it stands at this UT (ms since 1970)
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +42,14 @@ struct SkyConfig {
     double meteorIntervalSeconds = 20.0;
     double firstMeteorSeconds = 2.0;
     std::string truthLogPath;
+    double pointingAzDeg = std::nan("");   // both set: pointing by azimuth and elevation
+    double pointingElDeg = std::nan("");
+    double siteLatitudeDeg = 0.0;
+    double siteLongitudeWestDeg = 0.0;
+    double rollDeg = 0.0;                  // added to the level horizon's roll
+    double distortion = 0.0;               // per pixel squared
+    int64_t stillUnixMs = -1;              // >= 0: the star field as it stands at this UT
+    bool PointedByAzEl() const { return std::isfinite(pointingAzDeg) && std::isfinite(pointingElDeg); }
     int Channels() const { return static_cast<int>(cameras.size()); }
 };
 

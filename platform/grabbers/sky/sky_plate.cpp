@@ -57,6 +57,14 @@ CALrecord SkyPlateCalRecord(const SkyPlate& p, int camera, int64_t unixMs, doubl
     cal.Ycoef[1] = s * n;
     cal.Ycoef[2] = s * c;
     cal.fitOrder = 1;
+    if (p.distortion != 0.0) {
+        // X = (a x + b y)(1 + k r^2), Y = (d x + e y)(1 + k r^2): a radial, exactly cubic term.
+        const double k = p.distortion;
+        const double a = cal.Xcoef[1], b = cal.Xcoef[2], d = cal.Ycoef[1], e = cal.Ycoef[2];
+        cal.Xcoef[6] = k * a, cal.Xcoef[7] = k * b, cal.Xcoef[8] = k * a, cal.Xcoef[9] = k * b;
+        cal.Ycoef[6] = k * d, cal.Ycoef[7] = k * e, cal.Ycoef[8] = k * d, cal.Ycoef[9] = k * e;
+        cal.fitOrder = 3;
+    }
     Compute_Inverse_Poly(cal);
     return cal;
 }
@@ -68,6 +76,21 @@ bool SkyRADecToPixel(CALrecord& cal, double ra, double dec, double& col, double&
     double x = 0.0, y = 0.0;
     RADec2Standard(ra, dec, cal.raCenterRad, cal.decCenterRad, x, y);
     Standard2Polyxy(cal, x, y, col, row);
+    if (cal.fitOrder == 3) {
+        // Newton steps on the forward model, with a numerical Jacobian.
+        for (int step = 0; step < 4; ++step) {
+            double fx, fy, ax, ay, bx, by;
+            Polyxy2Standard(cal, col, row, fx, fy);
+            Polyxy2Standard(cal, col + 0.5, row, ax, ay);
+            Polyxy2Standard(cal, col, row + 0.5, bx, by);
+            double j11 = (ax - fx) / 0.5, j21 = (ay - fy) / 0.5, j12 = (bx - fx) / 0.5, j22 = (by - fy) / 0.5;
+            double det = j11 * j22 - j12 * j21;
+            if (det == 0.0) break;
+            double ex = x - fx, ey = y - fy;
+            col += (j22 * ex - j12 * ey) / det;
+            row += (-j21 * ex + j11 * ey) / det;
+        }
+    }
     return true;
 }
 

@@ -21,6 +21,7 @@ struct SkyPlate {
     double centreDecDeg = 0.0;              // Dec0, degrees -90..90
     double scaleArcminPerPixel = 0.0;
     double rollDeg = 0.0;
+    double distortion = 0.0;                // radial k per pixel squared (order 3 when not 0)
     double FovWidthDeg() const { return cols * scaleArcminPerPixel / 60.0; }
     double FovHeightDeg() const { return rows * scaleArcminPerPixel / 60.0; }
 };
@@ -36,13 +37,16 @@ struct SkyCalSite {
     double heightKm = 0.0;
 };
 
-// The plate as a CAL record of a camera calibrated at the given UT (ms since 1970), fit order 1,
-// with its inverse computed.
+// The plate as a CAL record of a camera calibrated at the given UT (ms since 1970), fit order 1
+// (3 with a distortion: the linear terms times 1 + k (x^2 + y^2), exactly cubic), with its
+// inverse computed.
 CALrecord SkyPlateCalRecord(const SkyPlate& plate, int camera, int64_t unixMs, double frameRate,
                             const SkyCalSite& site = {});
 
 // RA, Dec (radians) to the pixel of the record's plate. False for a direction more than 80
-// degrees from the plate centre (far outside any camera's field).
+// degrees from the plate centre (far outside any camera's field). A cubic plate's inverse
+// polynomial is refined by Newton steps on the forward model, so that the pixel maps back to
+// the direction to a thousandth of a pixel.
 bool SkyRADecToPixel(CALrecord& cal, double ra, double dec, double& col, double& row);
 
 }  // namespace grabbers::sky

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/grabbers/sky/sky_cal_file.h"
+#include "platform/grabbers/sky/sky_stars.h"
 #include "platform/os/clock.h"
 
 namespace grabbers::sky {
@@ -16,7 +17,7 @@ bool Number(const std::string& text, double& out) {
 }
 
 int Usage() {
-    std::cerr << "usage: skycal [--pal] [--site LAT LON_WEST HEIGHT_KM] <CAL folder> <camera> [camera ...]\n";
+    std::cerr << "usage: skycal [--pal] [--site LAT LON_WEST HEIGHT_KM] [--catalog FILE] [<CAL folder> <camera> [camera ...]]\n";
     return 2;
 }
 
@@ -24,9 +25,10 @@ int Usage() {
 
 int RunSkyCal(const std::vector<std::string>& args) {
     SkyConfig config = ApplySkyEnvironment(SkyConfig{});
-    SkyCalSite site;
+    SkyCalSite site{config.siteLongitudeWestDeg, config.siteLatitudeDeg, 0.0};
     size_t i = 0;
     bool pal = false;
+    std::string catalog;
     for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
         if (args[i] == "--pal") {
             pal = true;
@@ -35,9 +37,23 @@ int RunSkyCal(const std::vector<std::string>& args) {
                 !Number(args[i + 3], site.heightKm))
                 return Usage();
             i += 3;
+            // The sky stands at the same site as the files say.
+            config.siteLatitudeDeg = site.latitudeNorthDeg;
+            config.siteLongitudeWestDeg = site.longitudeWestDeg;
+        } else if (args[i] == "--catalog" && i + 1 < args.size() && !args[i + 1].empty()) {
+            catalog = args[++i];
         } else {
             return Usage();
         }
+    }
+    if (!catalog.empty()) {
+        std::string error;
+        if (!WriteSkyCatalog(catalog, config.seed, config.starDensity, &error)) {
+            std::cerr << "skycal: " << error << "\n";
+            return 3;
+        }
+        std::cout << catalog << "\n";
+        if (i == args.size()) return 0;
     }
     if (args.size() < i + 2) return Usage();
     std::string folder = args[i++];

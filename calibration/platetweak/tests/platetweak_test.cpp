@@ -1,0 +1,296 @@
+// platetweak as a process on a simulated camera: a still block of the simulated sky, the sky's
+// star catalog in the working folder and the truth plate calibrated three days earlier.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "calibration/core/plate_fits.h"
+#include "calibration/platetweak/platetweak_run.h"
+#include "common/camera_sites.h"
+#include "common/plate_model.h"
+#include "common/tests/child_process.h"
+#include "platform/grabbers/sky/sky_ff_file.h"
+#include "platform/grabbers/sky/sky_plate.h"
+#include "platform/grabbers/sky/sky_stars.h"
+
+namespace fs = std::filesystem;
+namespace sky = grabbers::sky;
+using calibration::kDegPerRad;
+
+namespace {
+
+constexpr int64_t kStart = 1797217200000LL;  // 2026-12-14 03:00:00 UT, the FF block's start
+constexpr int64_t kDay = 86400000LL;
+const char* const kFFname = "FF_000042_20261214_030000_000_0000000.bin";
+const char* const kNewCal = "CAL_000042_20261214_030004_283.txt";  // the block's middle
+
+sky::SkyConfig Config() {
+    sky::SkyConfig c;
+    c.seed = 5;
+    c.cameras = {42};
+    c.starDensity = 0.8;
+    c.noiseSigma = 0.0;
+    c.meteorIntervalSeconds = 0.0;
+    c.pointingAzDeg = 160.0;
+    c.pointingElDeg = 50.0;
+    c.siteLatitudeDeg = 45.0;
+    c.siteLongitudeWestDeg = 75.0;
+    c.distortion = 8.0e-8;
+    return c;
+}
+
+const sky::SkyCalSite kSite{75.0, 45.0, 0.2};
+
+// The truth plate calibrated at a time, perhaps disturbed, written as a CAL file.
+std::string WriteCal(const fs::path& folder, int64_t unixMs, double dRaDeg = 0.0, double dDecDeg = 0.0,
+                     double rotDeg = 0.0) {
+    sky::SkyConfig c = Config();
+    auto cal = std::make_unique<CALrecord>(
+        sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, unixMs), 42, unixMs, c.frameRate, kSite));
+    cal->raCenterDeg += dRaDeg;
+    cal->decCenterDeg += dDecDeg;
+    if (rotDeg != 0.0) calibration::Rotate_Plate_Coefs(rotDeg, *cal);
+    common::CALcameraParameters camera;
+    camera.cameraDescription = "Simulated camera";
+    camera.lensDescription = "Simulated lens";
+    camera.spectralV = 1.0;
+    camera.gamma = 1.0;
+    std::string error;
+    std::string path = (folder / common::CALfileName(*cal)).string();
+    EXPECT_TRUE(common::WriteCALtext(path, *cal, camera, {1.2, 6.0}, &error)) << error;
+    return path;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The controller's reading of the log: the last line that holds "Camera", runs of blanks made
+// one, split at blanks.
+std::vector<std::string> LastCameraLine(const fs::path& log) {
+    std::istringstream lines(ReadText(log));
+    std::string line, last;
+    while (std::getline(lines, line))
+        if (line.find("Camera") != std::string::npos) last = line;
+    if (!last.empty() && last.back() == '\r') last.pop_back();
+    std::istringstream words(last);
+    std::vector<std::string> fields;
+    for (std::string w; words >> w;) fields.push_back(w);
+    return fields;
+}
+
+class Platetweak : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new fs::path(fs::temp_directory_path() / ("platetweak_" + std::to_string(::getpid())));
+        fs::create_directories(*root_ / "ff");
+        std::string error;
+        ASSERT_FALSE(sky::RenderSkyFFfile(Config(), 0, kStart, (*root_ / "ff").string() + "/", &error).empty()) << error;
+        ASSERT_TRUE(sky::WriteSkyCatalog((*root_ / "STARS8TH_VBVRI.txt").string(), 5, 0.8, &error)) << error;
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*root_);
+        delete root_;
+    }
+    void SetUp() override {
+        cal_ = *root_ / ("Cal_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(cal_);
+        fs::remove(Log());
+        // The catalog is read from the working folder, which the child inherits.
+        fs::current_path(*root_);
+    }
+    void TearDown() override { fs::remove_all(cal_); }
+
+    fs::path Log() const { return *root_ / "ff" / "NudgeCalUpdate.log"; }
+    std::string FF() const { return (*root_ / "ff" / kFFname).string(); }
+
+    testing_support::ChildResult Run(std::vector<std::string> args, const std::string& script = "") {
+        args.insert(args.begin(), std::string(ORVI_BIN_DIR) + "/platetweak");
+        testing_support::ChildOptions options;
+        options.env["QT_QPA_PLATFORM"] = "offscreen";
+        options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
+        if (!script.empty()) {
+            fs::path path = cal_ / "script.txt";
+            std::ofstream(path) << script;
+            options.env["ORVI_INPUT_SCRIPT"] = path.string();
+        }
+        return testing_support::RunChild(args, options);
+    }
+
+    static fs::path* root_;
+    fs::path cal_;
+};
+
+fs::path* Platetweak::root_ = nullptr;
+
+}  // namespace
+
+TEST_F(Platetweak, CalibratesFromTheTruthOfThreeDaysBefore) {
+    WriteCal(cal_, kStart - 3 * kDay);
+    auto result = Run({"50", "2.0", cal_.string(), FF(), "0", "0", "0"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_TRUE(fs::exists(cal_ / kNewCal)) << result.output;
+    // The log block, in order.
+    std::string log = ReadText(Log());
+    const char* order[] = {"==========", "FF  folder = ", "CAL folder = ", "Minumum number of stars required = 50",
+                           "User desired mean O-C in arcmin  = 2.000000", "Nudge Calibrating Cam Number 42",
+                           "  Previous calibration file was CAL_000042_20261211_030000_000.txt",
+                           "    FF_000042_20261214_030000_000_0000000.bin \r\n", "Nudge Calibration of Cam Number 42",
+                           "Auto Calibrating Cam Number 42", "Nstars=", "##########", "Camera 000042  0  "};
+    size_t at = 0;
+    for (const char* part : order) {
+        size_t next = log.find(part, at);
+        ASSERT_NE(next, std::string::npos) << "missing after " << at << ": " << part << "\n" << log;
+        at = next;
+    }
+    EXPECT_NE(log.find(std::string("  ") + kNewCal + "\r\n"), std::string::npos);
+    auto fields = LastCameraLine(Log());
+    ASSERT_GE(fields.size(), 7u);
+    EXPECT_EQ(fields[1], "000042");
+    EXPECT_EQ(fields[2], "0");
+    EXPECT_GE(std::stoi(fields[3]), 50);
+    EXPECT_EQ(fields[6], kNewCal);
+    // The new calibration maps the frame as the truth does.
+    auto cal = std::make_unique<CALrecord>();
+    CameraSiteRecord site;
+    ReadCALfile((cal_ / kNewCal).string(), *cal, site);
+    EXPECT_EQ(cal->fitOrder, 3);
+    sky::SkyConfig c = Config();
+    const int64_t middle = sky::SkyBlockMiddleUnixMs(kStart, c.frameRate);
+    CALrecord truth = sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, middle), 42, middle, c.frameRate, kSite);
+    double worst = 0.0;
+    for (double col = 64; col <= 576; col += 32)
+        for (double row = 48; row <= 432; row += 32) {
+            double ra, dec, raT, decT;
+            calibration::PixelToRADec(*cal, col, row, ra, dec);
+            calibration::PixelToRADec(truth, col, row, raT, decT);
+            worst = std::fmax(worst, calibration::AngularDistance(ra, dec, raT, decT) * kDegPerRad * 60.0 /
+                                         truth.plateScaleArcmin);
+        }
+    EXPECT_LT(worst, 0.1);
+}
+
+TEST_F(Platetweak, NudgeOffsetsBringADisturbedCalibrationBack) {
+    struct Row { double dRa, dDec, rot; bool corrected; int code; } rows[] = {
+        {0.6, 0.0, 0.0, true, 0}, {0.0, -0.5, 1.5, true, 0}, {0.6, 0.0, 0.0, false, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.dRa << " " << row.dDec << " " << row.rot << " " << row.corrected);
+        fs::remove_all(cal_);
+        fs::create_directories(cal_);
+        WriteCal(cal_, kStart - 3 * kDay, row.dRa, row.dDec, row.rot);
+        std::vector<std::string> args{"50", "2.0", cal_.string(), FF(), "0", "0", "0"};
+        if (row.corrected) {
+            args[4] = std::to_string(-row.dRa);
+            args[5] = std::to_string(-row.dDec);
+            args[6] = std::to_string(-row.rot);
+        }
+        auto result = Run(args);
+        EXPECT_EQ(result.exitCode, row.code) << result.output;
+        auto fields = LastCameraLine(Log());
+        ASSERT_GE(fields.size(), 5u);
+        EXPECT_EQ(fields[2], row.code == 0 ? "0" : "1");
+        if (row.code != 0) {
+            EXPECT_NE(result.output.find("No valid minumum star count"), std::string::npos);
+            std::string log = ReadText(Log());
+            EXPECT_NE(log.find("FF file did not meet calibration criteria"), std::string::npos);
+            EXPECT_FALSE(fs::exists(cal_ / kNewCal));
+        }
+    }
+}
+
+TEST_F(Platetweak, NudgeKeysByScriptEqualTheOffsets) {
+    // Disturbed by 30 key steps of RA and 10 of roll; the keys and the offsets undo it alike.
+    const int k = 30, m = 10;
+    const double dRa = k * 0.0002 * 180.0 / M_PI, rot = m * 0.1;
+    WriteCal(cal_, kStart - 3 * kDay, -dRa, 0.0, -rot);
+    std::string script;
+    for (int i = 0; i < k; ++i) script += "key Z\n";
+    for (int i = 0; i < m; ++i) script += "key ^R\n";
+    script += "key ^P\n";
+    auto keyed = Run({"50", "2.0", cal_.string(), FF()}, script);
+    ASSERT_EQ(keyed.exitCode, 0) << keyed.output;
+    auto byKeys = LastCameraLine(Log());
+    std::string keyedCal = ReadText(cal_ / kNewCal);
+    fs::remove(cal_ / kNewCal);
+    char ra[32], r[32];
+    std::snprintf(ra, sizeof ra, "%.12f", dRa);
+    std::snprintf(r, sizeof r, "%.12f", rot);
+    auto offset = Run({"50", "2.0", cal_.string(), FF(), ra, "0", r});
+    ASSERT_EQ(offset.exitCode, 0) << offset.output;
+    auto byOffsets = LastCameraLine(Log());
+    EXPECT_EQ(byKeys, byOffsets);
+    EXPECT_EQ(keyedCal, ReadText(cal_ / kNewCal));
+}
+
+TEST_F(Platetweak, FailuresLeaveAFlagOneSummary) {
+    // No previous CAL file.
+    auto none = Run({"50", "2.0", cal_.string(), FF(), "0", "0", "0"});
+    EXPECT_EQ(none.exitCode, 1) << none.output;
+    EXPECT_NE(ReadText(Log()).find("No pre-existing calibration file for camera number 42"), std::string::npos);
+    auto fields = LastCameraLine(Log());
+    ASSERT_GE(fields.size(), 3u);
+    EXPECT_EQ(fields[2], "1");
+
+    // A corrupt FF file (a copy, so the shared block stays good).
+    WriteCal(cal_, kStart - 3 * kDay);
+    fs::path bad = cal_ / "ff";
+    fs::create_directories(bad);
+    std::ofstream(bad / kFFname) << "not an FF file";
+    auto corrupt = Run({"50", "2.0", cal_.string(), (bad / kFFname).string(), "0", "0", "0"});
+    EXPECT_EQ(corrupt.exitCode, 1) << corrupt.output;
+    EXPECT_NE(corrupt.output.find("is corrupt, restart with another FF file"), std::string::npos);
+    fields = LastCameraLine(bad / "NudgeCalUpdate.log");
+    ASSERT_GE(fields.size(), 3u);
+    EXPECT_EQ(fields[2], "1");
+
+    // A log that cannot be written.
+    fs::path blocked = cal_ / "blocked";
+    fs::create_directories(blocked / "NudgeCalUpdate.log");
+    fs::copy_file(FF(), blocked / kFFname);
+    auto noLog = Run({"50", "2.0", cal_.string(), (blocked / kFFname).string(), "0", "0", "0"});
+    EXPECT_EQ(noLog.exitCode, 2) << noLog.output;
+    EXPECT_NE(noLog.output.find(" Cannot open log file "), std::string::npos);
+}
+
+TEST_F(Platetweak, PreviousCalibrationIsTheNewestUpToAMinuteAfterTheBlock) {
+    struct Row { std::vector<int64_t> made; int64_t chosen; } rows[] = {
+        {{-kDay, 30000, 120000}, 30000}, {{-kDay, 120000}, -kDay}};
+    for (const auto& row : rows) {
+        fs::remove_all(cal_);
+        fs::create_directories(cal_);
+        std::string expected;
+        for (int64_t offset : row.made) {
+            std::string path = WriteCal(cal_, kStart + offset);
+            if (offset == row.chosen) expected = fs::path(path).filename().string();
+        }
+        auto result = Run({"50", "2.0", cal_.string(), FF(), "0", "0", "0"});
+        EXPECT_NE(ReadText(Log()).find("  Previous calibration file was " + expected + "\r\n"), std::string::npos)
+            << result.output;
+        fs::remove(Log());
+    }
+}
+
+TEST(PlatetweakDecision, EqualOCIsAcceptedAndAWorseSecondPassIsNot) {
+    auto best = std::make_unique<CALrecord>();
+    best->meanOC = 1.5;
+    best->nstars = 60;
+    EXPECT_TRUE(calibration::MeetsCriteria(*best, 1.5));
+    EXPECT_FALSE(calibration::MeetsCriteria(*best, 1.4999));
+    best->nstars = 0;
+    EXPECT_FALSE(calibration::MeetsCriteria(*best, 2.0));
+    auto second = std::make_unique<CALrecord>();
+    best->meanOC = 0.5;
+    second->meanOC = 0.6;
+    EXPECT_FALSE(calibration::SecondPassIsBetter(*best, *second));
+    second->meanOC = 0.4;
+    EXPECT_TRUE(calibration::SecondPassIsBetter(*best, *second));
+}

@@ -1,0 +1,159 @@
+// The simulated sky as calibration programs need it: its catalog, a still field, pointing by
+// azimuth and elevation with a level horizon, a cubic plate, and blocks written as FF files.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/ff_file.h"
+#include "common/plate_model.h"
+#include "common/time_coords.h"
+#include "platform/grabbers/sky/sky_ff_file.h"
+#include "platform/grabbers/sky/sky_source.h"
+#include "platform/grabbers/sky/sky_stars.h"
+#include "platform/os/clock.h"
+
+namespace fs = std::filesystem;
+using namespace grabbers::sky;
+
+namespace {
+
+constexpr double kDeg = 3.14159265358979323846 / 180.0;
+constexpr int64_t kStart = 1797217200000LL;  // 2026-12-14 03:00:00 UT
+
+struct Folder {
+    fs::path path = fs::temp_directory_path() / ("orvi_skycal_" + std::to_string(::getpid()));
+    Folder() { fs::create_directories(path); }
+    ~Folder() { fs::remove_all(path); }
+};
+
+SkyConfig Pointed() {
+    SkyConfig c;
+    c.seed = 3;
+    c.cameras = {42};
+    c.meteorIntervalSeconds = 0.0;
+    c.pointingAzDeg = 120.0;
+    c.pointingElDeg = 40.0;
+    c.siteLatitudeDeg = 50.0;
+    c.siteLongitudeWestDeg = -10.0;
+    c.distortion = 1.0e-7;
+    return c;
+}
+
+}  // namespace
+
+TEST(SkyCatalog, HoldsEveryDrawnStarWithColoursBeyondTheLimit) {
+    Folder folder;
+    SkyConfig c = Pointed();
+    std::string path = (folder.path / "STARS8TH_VBVRI.txt").string();
+    std::string error;
+    ASSERT_TRUE(WriteSkyCatalog(path, c.seed, c.starDensity, &error)) << error;
+    std::ifstream in(path);
+    std::vector<SkyCellStar> catalog;
+    std::string line;
+    int red = 0;
+    while (std::getline(in, line)) {
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\r');
+        SkyCellStar s;
+        std::istringstream(line) >> s.raDeg >> s.decDeg >> s.V >> s.BV >> s.R >> s.I;
+        EXPECT_NEAR(s.R, s.V - 0.55 * s.BV, 0.002);
+        EXPECT_NEAR(s.I, s.V - 1.1 * s.BV, 0.002);
+        red += s.BV > 1.2;
+        catalog.push_back(s);
+    }
+    EXPECT_GT(catalog.size(), 5000u);
+    EXPECT_GT(red, 100);
+    SkySource sky(c, kStart);
+    auto stars = sky.StarsAt(0, 0);
+    ASSERT_GT(stars.size(), 50u);
+    for (const SkyStar& s : stars) {
+        bool found = false;
+        for (const SkyCellStar& k : catalog)
+            if (std::fabs(k.raDeg - s.raDeg) < 2e-6 && std::fabs(k.decDeg - s.decDeg) < 2e-6) {
+                EXPECT_NEAR(k.V, s.magnitude, 0.001);
+                found = true;
+                break;
+            }
+        EXPECT_TRUE(found) << s.raDeg << " " << s.decDeg;
+    }
+}
+
+TEST(SkyPointing, LevelHorizonCubicPlateAndStillField) {
+    SkyConfig c = Pointed();
+    SkyPlate plate = SkyChannelPlate(c, 0, kStart);
+    CALrecord cal = SkyPlateCalRecord(plate, 42, kStart, 30.0);
+    EXPECT_EQ(cal.fitOrder, 3);
+    // The centre stands at the pointing's azimuth and elevation.
+    os::UtcTime t = os::UtcFromUnixMilliseconds(kStart);
+    double lst = LocalSiderealTime(JulianDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second, 0), -10.0) * kDeg;
+    double az, el;
+    RADec2AzimElev(plate.centreRaDeg * kDeg, plate.centreDecDeg * kDeg, 50.0 * kDeg, lst, az, el);
+    EXPECT_NEAR(az / kDeg, 120.0, 1e-6);
+    EXPECT_NEAR(el / kDeg, 40.0, 1e-6);
+    // Points of the same elevation either side of the centre lie on the centre's row.
+    for (double dAz : {-0.5, 0.5}) {
+        double ra, dec, col, row;
+        AzimElev2RADec(az + dAz * kDeg, el, 50.0 * kDeg, lst, ra, dec);
+        ASSERT_TRUE(SkyRADecToPixel(cal, ra, dec, col, row));
+        EXPECT_NEAR(row, cal.rowcen, 0.05) << dAz;
+        EXPECT_EQ(col > cal.colcen, dAz > 0);  // increasing azimuth to the right
+        double X, Y, Xb, Yb;
+        RADec2Standard(ra, dec, cal.raCenterRad, cal.decCenterRad, X, Y);
+        Polyxy2Standard(cal, col, row, Xb, Yb);
+        EXPECT_NEAR(X, Xb, 1e-9);  // the cubic plate's pixel maps back exactly
+        EXPECT_NEAR(Y, Yb, 1e-9);
+    }
+    // A still field does not drift; a moving one does.
+    SkyConfig still = c;
+    still.stillUnixMs = kStart + 60000;
+    SkySource held(still, kStart), moving(c, kStart);
+    auto a = held.StarsAt(0, 0), b = held.StarsAt(0, 9000);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].col, b[i].col);
+    auto m0 = moving.StarsAt(0, 0), m1 = moving.StarsAt(0, 9000);
+    ASSERT_FALSE(m0.empty());
+    ASSERT_FALSE(m1.empty());
+    EXPECT_GT(std::fabs(m0[0].col - m1[0].col) + std::fabs(m0[0].row - m1[0].row), 1.0);
+}
+
+TEST(SkyFF, CommandWritesOneBlockNamedForCameraAndTime) {
+    Folder folder;
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string program = std::string(ORVI_BIN_DIR) + "/skyff";
+        std::string out = (folder.path / "out.txt").string();
+        freopen(out.c_str(), "w", stdout);
+        std::string dir = folder.path.string();
+        execl(program.c_str(), program.c_str(), dir.c_str(), "77", "20261214_030000", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::path ff = folder.path / "FF_000077_20261214_030000_000_0000000.bin";
+    ASSERT_TRUE(fs::exists(ff));
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    ASSERT_EQ(MTPcompression_UChar_FileRead(ff.string().c_str(), &state), 0);
+    EXPECT_EQ(state.rows, 480);
+    EXPECT_EQ(state.cols, 640);
+    EXPECT_EQ(state.framesPerBlock, 256);
+    MTPcompression_UChar_MemCleanup(&state);
+    // Wrong arguments: code 2.
+    pid = fork();
+    if (pid == 0) {
+        std::string program = std::string(ORVI_BIN_DIR) + "/skyff";
+        freopen("/dev/null", "w", stderr);
+        execl(program.c_str(), program.c_str(), "/tmp", "77", "2026-12-14", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
