@@ -21,7 +21,7 @@ endfunction()
 
 # orvi_tests(NAME [LABELS ...] DEPS ... [SOURCES ...]): the GoogleTest executable of the current
 # folder's tests/ sub-folder (or of the SOURCES given, relative to the folder). LABELS "parsers"
-# and "threads" select it for the sanitizer builds.
+# and "threads" select it for the sanitizer builds. Every test executable links tests/support.
 function(orvi_tests name)
   cmake_parse_arguments(ARG "" "" "LABELS;DEPS;SOURCES" ${ARGN})
   if(ARG_SOURCES)
@@ -33,7 +33,7 @@ function(orvi_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} orvi_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ORVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVI_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "scheduler/key_lookup.h"
+#include "controller/shared/text_keys.h"
 
 namespace scheduler {
 namespace {
@@ -51,7 +51,7 @@ bool ReplaceLineInFile(const std::string& file, const std::string& text,
                        const std::string& replacement, std::string* error) {
     std::vector<std::string> lines;
     try {
-        lines = ReadTextLines(file);
+        lines = controller::ReadTextLines(file);
     } catch (const std::exception& e) {
         return Fail(error, e.what());
     }

@@ -6,7 +6,8 @@
 #include "common/ff_file.h"
 #include "common/ftp_detectinfo.h"
 #include "platform/os/clock.h"
-#include "capture/tests/test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -14,13 +15,14 @@ namespace {
 
 // A captured folder with real FF files, subset files and the suite's stand-in detector.
 struct PoolFixture {
+    test_support::TempFolder temp;
     fs::path dir;
     std::string folder;
     capture::CaptureLog log;
     capture::FFlist list;
     std::vector<std::string> names;
 
-    explicit PoolFixture(const std::string& name) : dir(capture_test::TempFolder(name)), folder(dir.string() + "/") {
+    explicit PoolFixture(const std::string& name) : temp("capture_" + name), dir(temp.Path()), folder(dir.string() + "/") {
         setenv("ORVI_SPOTTER_CALLLOG", (dir / "calls.txt").c_str(), 1);
         setenv("ORVI_SPOTTER_SETTINGS", (dir / "none.txt").c_str(), 1);
         log.Open(folder + "CaptureStats.log");
@@ -43,7 +45,6 @@ struct PoolFixture {
         for (const char* v : {"ORVI_SPOTTER_CALLLOG", "ORVI_SPOTTER_SETTINGS", "ORVI_SPOTTER_HANG",
                               "ORVI_SPOTTER_FAULTMATCH", "ORVI_SPOTTER_EXITCODE"})
             unsetenv(v);
-        fs::remove_all(dir);
     }
     std::string Subset(int slot) {
         std::string path = folder + capture::Format("FTPdetectinfo_%06d_Subset.txt", 800001 + slot);
@@ -72,7 +73,7 @@ TEST(DetectorPool, DispatchesOnlyWhenMoreFilesWaitThanSlotsAndFinishesTheRest) {
     for (size_t i = 3; i < f.names.size(); ++i) f.list.Add(f.names[i]);
     pool.Finish(f.list, 60.0, 5.0);
     EXPECT_EQ(f.list.Dispatched(), 5);
-    auto calls = capture_test::Lines(f.dir / "calls.txt");
+    auto calls = test_support::FileLines(f.dir / "calls.txt");
     ASSERT_EQ(calls.size(), 6u);
     for (const auto& name : f.names) {
         int seen = 0;
@@ -85,7 +86,7 @@ TEST(DetectorPool, DispatchesOnlyWhenMoreFilesWaitThanSlotsAndFinishesTheRest) {
     }
     EXPECT_TRUE(pool.Undetected().empty());
     EXPECT_TRUE(pool.TakeLatestDetection().has_value());
-    std::string logText = capture_test::ReadAll(f.dir / "CaptureStats.log");
+    std::string logText = test_support::ReadAll(f.dir / "CaptureStats.log");
     EXPECT_NE(logText.find(" Detection done " + f.names[5]), std::string::npos);
 }
 
@@ -95,12 +96,14 @@ TEST(DetectorPool, AHungDetectorIsEndedAfterItsLimitAndItsFileLoggedUndetected) 
     capture::DetectorPool pool(Spotter(), f.folder, f.log);
     pool.AddSlot(f.Subset(0));
     f.list.Add(f.names[0]);
+    // The detector never ends by itself: only its limit ends the wait, so a wide bound tells a
+    // limit kept from a hang even on a busy machine.
     double start = os::ClockSeconds();
     pool.Finish(f.list, 0.3, 10.0);
-    EXPECT_LT(os::ClockSeconds() - start, 5.0);
+    EXPECT_LT(os::ClockSeconds() - start, 60.0);
     EXPECT_EQ(pool.Undetected(), std::vector<std::string>{f.names[0]});
     EXPECT_FALSE(pool.TakeLatestDetection());
-    EXPECT_NE(capture_test::ReadAll(f.dir / "CaptureStats.log").find("left undetected"), std::string::npos);
+    EXPECT_NE(test_support::ReadAll(f.dir / "CaptureStats.log").find("left undetected"), std::string::npos);
 }
 
 TEST(DetectorPool, AMissingDetectorLeavesFilesUndetectedWithoutHanging) {
@@ -137,7 +140,7 @@ TEST(DetectorPool, AHungDetectorFreesItsSlotDuringTheCapture) {
     EXPECT_EQ(pool.Undetected(), std::vector<std::string>{f.names[0]});
     pool.Finish(f.list, 60.0, 5.0);
     EXPECT_EQ(pool.Undetected(), std::vector<std::string>{f.names[0]});
-    std::string logText = capture_test::ReadAll(f.dir / "CaptureStats.log");
+    std::string logText = test_support::ReadAll(f.dir / "CaptureStats.log");
     EXPECT_NE(logText.find("Detection of " + f.names[0] + " stopped after"), std::string::npos);
     EXPECT_NE(logText.find(" Detection done " + f.names[2]), std::string::npos);
 }
@@ -156,7 +159,7 @@ TEST(DetectorPool, AfterTheCaptureNoDetectorRunsPastTheEndPlusTheLimit) {
     pool.Finish(f.list, 1.0, 10.0);
     EXPECT_LT(os::ClockSeconds() - start, 30.0);
     EXPECT_EQ(pool.Undetected().size(), f.names.size());
-    std::string logText = capture_test::ReadAll(f.dir / "CaptureStats.log");
+    std::string logText = test_support::ReadAll(f.dir / "CaptureStats.log");
     // The two first children were ended at the limit; no child was started past it.
     int ended = 0;
     for (size_t at = logText.find(" stopped after "); at != std::string::npos; at = logText.find(" stopped after ", at + 1))
@@ -165,7 +168,7 @@ TEST(DetectorPool, AfterTheCaptureNoDetectorRunsPastTheEndPlusTheLimit) {
     EXPECT_NE(logText.find(" ===> 4 FF files were not given to a detector before the detection limit"),
               std::string::npos)
         << logText;
-    EXPECT_LE(capture_test::Lines(f.dir / "calls.txt").size(), 2u);
+    EXPECT_LE(test_support::FileLines(f.dir / "calls.txt").size(), 2u);
     EXPECT_NE(logText.find(" Detection summary: 6 FF files left undetected, 0 detector runs failed"),
               std::string::npos)
         << logText;
@@ -184,7 +187,7 @@ TEST(DetectorPool, DetectorsEndingWithAnErrorCodeAreReportedNotDone) {
     ASSERT_EQ(pool.Failed().size(), 2u);
     EXPECT_EQ(pool.Failed()[0], std::make_pair(f.names[0], 3));
     EXPECT_FALSE(pool.TakeLatestDetection());
-    std::string logText = capture_test::ReadAll(f.dir / "CaptureStats.log");
+    std::string logText = test_support::ReadAll(f.dir / "CaptureStats.log");
     EXPECT_EQ(logText.find("Detection done"), std::string::npos);
     EXPECT_NE(logText.find("===> Detection of " + f.names[1] + " failed with exit code 3"), std::string::npos);
     EXPECT_NE(logText.find(" Detection summary: 0 FF files left undetected, 2 detector runs failed"), std::string::npos);

@@ -4,7 +4,8 @@
 #include "capture/ff_threads.h"
 #include "common/ff_file.h"
 #include "platform/os/clock.h"
-#include "capture/tests/test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -13,6 +14,7 @@ namespace {
 constexpr int kN = 8;
 
 struct Threads {
+    test_support::TempFolder temp;
     fs::path dir;
     std::string folder;
     capture::CaptureLog log;
@@ -20,7 +22,7 @@ struct Threads {
     capture::CaptureThreads shared;
 
     Threads(const std::string& name, capture::ThreadVariant variant, int channels, const std::string& ffFolder = "")
-        : dir(capture_test::TempFolder(name)), folder(dir.string() + "/"), shared(variant, list, log) {
+        : temp("capture_" + name), dir(temp.Path()), folder(dir.string() + "/"), shared(variant, list, log) {
         log.Open(folder + "CaptureStats.log");
         shared.pictures.Setup(channels);
         for (int i = 0; i < channels; ++i) {
@@ -34,7 +36,6 @@ struct Threads {
     }
     ~Threads() {
         capture::StopCaptureThreads(shared, 5000);
-        fs::remove_all(dir);
     }
     // Hands frames one by one, waiting until the thread has taken each.
     void Feed(int channel, int frames) {
@@ -73,7 +74,7 @@ TEST(CaptureThreads, ABlockIsWrittenOneFrameAfterItEndsAndListedOnce) {
         EXPECT_EQ(fields->camera, 101);
         EXPECT_EQ(fields->firstFrame, 0);
         EXPECT_EQ(fs::file_size(t.folder + names[0]), 36u + 4u * 60u);
-        std::string logText = capture_test::ReadAll(t.folder + "CaptureStats.log");
+        std::string logText = test_support::ReadAll(t.folder + "CaptureStats.log");
         bool v2 = variant == capture::ThreadVariant::Two;
         EXPECT_EQ(logText.find("Started Thread_FFcompression for compression of channel = 0") != std::string::npos, v2);
         EXPECT_EQ(logText.find("Thread_FFcompression channel index = 0") != std::string::npos, !v2);
@@ -157,7 +158,7 @@ TEST(CaptureThreads, AWriterThatDoesNotFinishStopsTheCaptureInsteadOfTheProgram)
     ASSERT_TRUE(c.compressionThread.Join(5000));
     EXPECT_FALSE(t.shared.run.Running());
     EXPECT_EQ(t.shared.failure.load(), capture::kWriterTimedOut);
-    std::string logText = capture_test::ReadAll(t.folder + "CaptureStats.log");
+    std::string logText = test_support::ReadAll(t.folder + "CaptureStats.log");
     EXPECT_NE(logText.find("Compression thread 0 timed out after 1 minute"), std::string::npos);
     EXPECT_NE(logText.find("Exiting program."), std::string::npos);
 }
@@ -173,7 +174,7 @@ TEST(CaptureThreads, ABlockTheWriterHasNoRoomForIsLoggedAndStopsTheCapture) {
     ASSERT_TRUE(c.compressionThread.Join(5000));
     EXPECT_FALSE(t.shared.run.Running());
     EXPECT_EQ(t.shared.failure.load(), capture::kWriterTimedOut);
-    std::string logText = capture_test::ReadAll(t.folder + "CaptureStats.log");
+    std::string logText = test_support::ReadAll(t.folder + "CaptureStats.log");
     EXPECT_NE(logText.find("Compression thread channel 0: FF writer still holds two blocks, block FF_000101_"),
               std::string::npos);
     EXPECT_NE(logText.find(" lost\r\n"), std::string::npos);
@@ -188,7 +189,7 @@ TEST(CaptureThreads, AFileThatCannotBeWrittenStopsTheCaptureInOrder) {
     EXPECT_EQ(t.shared.failure.load(), capture::kWriteFailed);
     EXPECT_EQ(t.shared.writtenCount.load(), 0);
     EXPECT_TRUE(t.list.Names().empty());
-    EXPECT_NE(capture_test::ReadAll(t.folder + "CaptureStats.log").find(" Cannot open output file /nonexistent/folder/FF_000101_"),
+    EXPECT_NE(test_support::ReadAll(t.folder + "CaptureStats.log").find(" Cannot open output file /nonexistent/folder/FF_000101_"),
               std::string::npos);
 }
 
@@ -207,7 +208,7 @@ TEST(CaptureThreads, AFailedWriteNamesTheFileItCouldNotWrite) {
     EXPECT_FALSE(t.shared.run.Running());
     EXPECT_EQ(t.shared.failure.load(), capture::kWriteFailed);
     EXPECT_FALSE(fs::exists(t.folder + name));
-    std::string logText = capture_test::ReadAll(t.folder + "CaptureStats.log");
+    std::string logText = test_support::ReadAll(t.folder + "CaptureStats.log");
     EXPECT_NE(logText.find(" Cannot open output file " + t.folder + name + " for writing "), std::string::npos)
         << logText;
 }

@@ -4,11 +4,12 @@
 #include "capture/ff_names.h"
 #include "capture/merge.h"
 #include "capture/exit_codes.h"
-#include "capture/tests/test_support.h"
 #include "common/ftp_detectinfo.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
-using capture_test::Lines;
+using test_support::FileLines;
 
 namespace {
 
@@ -59,7 +60,8 @@ TEST(FFNames, OnlyBareNamesOfTheWrittenFormPass) {
 }
 
 TEST(Merge, OrdersBySlotTimeAndCarriesWholeTracks) {
-    fs::path dir = capture_test::TempFolder("merge");
+    test_support::TempFolder temp;
+    fs::path dir = temp.Path();
     // Slot 0: early and late tracks; slot 1: a tie with slot 0's late track and a long track;
     // slot 2: header only.
     Write(dir / "s0.txt", Record(kEarly, 1, 3) + Record(kLate, 1, 2));
@@ -73,7 +75,7 @@ TEST(Merge, OrdersBySlotTimeAndCarriesWholeTracks) {
     EXPECT_EQ(result.tracks, 4);
     EXPECT_EQ(result.skippedRecords, 0);
     EXPECT_EQ(result.archiveList, (std::vector<std::string>{kEarly, kMiddle, kLate}));
-    auto lines = Lines(dir / "merged.txt");
+    auto lines = FileLines(dir / "merged.txt");
     // The 600-segment track keeps the format's 512, as every reader of the file would.
     ASSERT_EQ(lines.size(), 11u + 4u * 4u + 3 + 512 + 2 + 1);
     EXPECT_EQ(lines[0], "Meteor Count = 000004");
@@ -88,11 +90,11 @@ TEST(Merge, OrdersBySlotTimeAndCarriesWholeTracks) {
     size_t late = middle + 3 + 512 + 1;
     EXPECT_EQ(lines[late + 2].substr(0, 11), "000101 0001");
     EXPECT_EQ(lines[late + 8].substr(0, 11), "000101 0002");
-    fs::remove_all(dir);
 }
 
 TEST(Merge, SkipsMalformedRecordsAndGoesOn) {
-    fs::path dir = capture_test::TempFolder("merge_bad");
+    test_support::TempFolder temp;
+    fs::path dir = temp.Path();
     std::string cut = std::string(55, '-') + "\n" + kMiddle + "\nCAL_x.txt\n000102 0001 00";  // summary cut off
     std::string badName = std::string(55, '-') + "\n../../etc/passwd\nCAL_x.txt\n000102 0001 0000 0 0 0 0 0 0 0\n";
     std::string badSegment = Record(kLate, 3, 2);
@@ -107,17 +109,17 @@ TEST(Merge, SkipsMalformedRecordsAndGoesOn) {
     EXPECT_EQ(result.tracks, 2);
     EXPECT_EQ(result.skippedRecords, 3);
     EXPECT_EQ(result.archiveList, (std::vector<std::string>{kEarly, kLate}));
-    EXPECT_EQ(Lines(dir / "merged.txt")[0], "Meteor Count = 000002");
-    std::string logText = capture_test::ReadAll(dir / "CaptureStats.log");
+    EXPECT_EQ(FileLines(dir / "merged.txt")[0], "Meteor Count = 000002");
+    std::string logText = test_support::ReadAll(dir / "CaptureStats.log");
     EXPECT_NE(logText.find("Skipping malformed detection record"), std::string::npos);
     EXPECT_NE(logText.find("\r\n"), std::string::npos);
-    fs::remove_all(dir);
 }
 
 // A segment whose frame is no frame number (not a number, infinite, beyond the int range) never
 // reaches the merged file: it is left out with a line naming the file and the track.
 TEST(Merge, SegmentsWithoutAFrameNumberAreLeftOut) {
-    fs::path dir = capture_test::TempFolder("merge_frames");
+    test_support::TempFolder temp;
+    fs::path dir = temp.Path();
     std::string track = Record(kEarly, 5, 4);
     track.replace(track.find("0011.0"), 6, "nan");
     track.replace(track.find("0012.0"), 6, "-inf");
@@ -130,21 +132,21 @@ TEST(Merge, SegmentsWithoutAFrameNumberAreLeftOut) {
     log.Close();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.tracks, 2);
-    auto lines = Lines(dir / "merged.txt");
+    auto lines = FileLines(dir / "merged.txt");
     ASSERT_EQ(lines.size(), 11u + 5u + 5u);
     EXPECT_EQ(lines[14].substr(0, 16), "000101 0005 0001");
     EXPECT_EQ(lines[15].substr(0, 6), "0010.0");
-    std::string logText = capture_test::ReadAll(dir / "CaptureStats.log");
+    std::string logText = test_support::ReadAll(dir / "CaptureStats.log");
     for (const char* frame : {"nan", "-inf", "4e9"})
         EXPECT_NE(logText.find(std::string("frame ") + frame + " 0100.00"), std::string::npos) << frame;
     EXPECT_NE(logText.find("of track 5 (" + kEarly + ") in " + (dir / "s0.txt").string()), std::string::npos);
-    fs::remove_all(dir);
 }
 
 // A failed merge is reported, never passed off as a complete file, and the FF files with
 // detections are still listed for the archive.
 TEST(Merge, FailuresAreReportedAndTheArchiveListIsStillMade) {
-    fs::path dir = capture_test::TempFolder("merge_fail");
+    test_support::TempFolder temp;
+    fs::path dir = temp.Path();
     Write(dir / "s0.txt", Record(kEarly, 1, 2));
     Write(dir / "s1.txt", Record(kLate, 1, 1));
     std::string s0 = (dir / "s0.txt").string(), s1 = (dir / "s1.txt").string();
@@ -172,13 +174,12 @@ TEST(Merge, FailuresAreReportedAndTheArchiveListIsStillMade) {
         log.Close();
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.archiveList, c.archive);
-        std::string logText = capture_test::ReadAll(dir / "CaptureStats.log");
+        std::string logText = test_support::ReadAll(dir / "CaptureStats.log");
         EXPECT_NE(logText.find(c.logged), std::string::npos) << logText;
         if (c.exitCode == capture::kExitMergeOpen) {
             EXPECT_NE(logText.find(" Cannot open file " + missing + " for reading \r\n"), std::string::npos);
             EXPECT_NE(logText.find(" Thus could not merge detectinfo files \r\n"), std::string::npos);
-            EXPECT_EQ(Lines(c.merged)[0], "Meteor Count = 000002");  // the readable slots are merged
+            EXPECT_EQ(FileLines(c.merged)[0], "Meteor Count = 000002");  // the readable slots are merged
         }
     }
-    fs::remove_all(dir);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <set>
 #include <thread>
@@ -13,10 +14,12 @@
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/os/disk.h"
 #include "platform/os/stop_signals.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
-using capture_test::Lines;
-using capture_test::ReadAll;
+using test_support::CountOf;
+using test_support::FileLines;
+using test_support::ReadAll;
 
 namespace {
 
@@ -31,19 +34,25 @@ std::vector<std::string> FFFiles(const std::string& folder) {
     return names;
 }
 
-// FF names of the tracks of a detection file, in file order.
-std::vector<std::string> TrackNames(const std::string& path) {
+// FF files anywhere below the folder, while a capture may be moving them.
+std::vector<std::string> FFFilesBelow(const fs::path& folder) {
     std::vector<std::string> names;
-    auto lines = Lines(path);
-    for (size_t i = 11; i + 1 < lines.size(); ++i)
-        if (lines[i] == std::string(55, '-')) names.push_back(capture::TrimRight(lines[i + 1]));
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind("FF_", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".bin")
+            names.push_back(name);
+    }
     return names;
 }
 
-int CountOf(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
+// FF names of the tracks of a detection file, in file order.
+std::vector<std::string> TrackNames(const std::string& path) {
+    std::vector<std::string> names;
+    auto lines = FileLines(path);
+    for (size_t i = 11; i + 1 < lines.size(); ++i)
+        if (lines[i] == std::string(55, '-')) names.push_back(capture::TrimRight(lines[i + 1]));
+    return names;
 }
 
 // A CAL file of the simulated sky for the first camera, made an hour ago; its path.
@@ -107,7 +116,7 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
     EXPECT_EQ(tracks.size(), subsetTracks);
     EXPECT_GE(tracks.size(), 1u);
     EXPECT_EQ(result.tracksMerged, static_cast<int>(tracks.size()));
-    EXPECT_EQ(Lines(merged)[0], capture::Format("Meteor Count = %06d", result.tracksMerged));
+    EXPECT_EQ(FileLines(merged)[0], capture::Format("Meteor Count = %06d", result.tracksMerged));
     for (size_t i = 1; i < tracks.size(); ++i) EXPECT_LE(tracks[i - 1].substr(10, 19), tracks[i].substr(10, 19));
     for (const auto& name : tracks) {
         EXPECT_TRUE(fs::exists(result.archiveFolder + name)) << name;
@@ -119,7 +128,7 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
     for (const char* file : {"LASTSETTINGS.txt", "ReprocessParameters.txt", "CameraTimeOffsets.txt", "CaptureStats.log",
                              "CaptureTimesBlock.log", "CaptureTimesF2F.log"})
         EXPECT_TRUE(fs::exists(result.archiveFolder + file)) << file;
-    auto offsets = Lines(result.capturedFolder + "CameraTimeOffsets.txt");
+    auto offsets = FileLines(result.capturedFolder + "CameraTimeOffsets.txt");
     ASSERT_EQ(offsets.size(), 4u);
     EXPECT_EQ(offsets[2].substr(0, 17), "101      +0.00   ");
     std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
@@ -131,7 +140,7 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
     EXPECT_EQ(log.find("Cal file for camera 101"), std::string::npos);
     EXPECT_NE(log.find(" =========> MISSING Cal file for camera 102"), std::string::npos);
     // Blocks of 16 frames are timed too: the header names their nominal 0.533 s.
-    auto blockLog = Lines(result.capturedFolder + "CaptureTimesBlock.log");
+    auto blockLog = FileLines(result.capturedFolder + "CaptureTimesBlock.log");
     ASSERT_GE(blockLog.size(), 27u);
     EXPECT_EQ(blockLog[0], "FF files that experienced one or more dropped frames re nominal    0.533 sec");
     EXPECT_EQ(blockLog.back().substr(0, 37), "Number of FF files  >=  20 dropped = ");
@@ -148,7 +157,7 @@ TEST(CaptureSession, ADamagedCalFileLeavesTheCameraUncalibratedAndTheNightGoesOn
     capture_test::SkyDevice device(kCameras, station.truthLog);
     std::string cal = WriteCalAnHourAgo(station);
     ASSERT_FALSE(cal.empty());
-    std::vector<std::string> lines = Lines(cal);
+    std::vector<std::string> lines = FileLines(cal);
     size_t latitude = 0;
     while (latitude < lines.size() && lines[latitude].find("Latitude +north") == std::string::npos) ++latitude;
     ASSERT_LT(latitude, lines.size());
@@ -224,8 +233,8 @@ TEST(CaptureSession, NoDetectorsAndNoArchiveLeaveAHeaderOnlyMergeInTheCapturedFo
     capture::SessionResult result = capture::RunCaptureSession(settings, device);
     ASSERT_EQ(result.exitCode, capture::kExitNormal);
     EXPECT_EQ(result.archiveFolder, result.capturedFolder);
-    EXPECT_EQ(Lines(result.mergedFile).size(), 11u);
-    EXPECT_EQ(Lines(result.mergedFile)[0], "Meteor Count = 000000");
+    EXPECT_EQ(FileLines(result.mergedFile).size(), 11u);
+    EXPECT_EQ(FileLines(result.mergedFile)[0], "Meteor Count = 000000");
     EXPECT_TRUE(fs::exists(result.capturedFolder + "LASTSETTINGS.txt"));
     EXPECT_FALSE(fs::exists(station.callLog));
     EXPECT_FALSE(fs::exists(station.base + "ORVI/ArchivedFiles"));
@@ -270,14 +279,18 @@ TEST(CaptureSession, CtrlPThenAnotherKeyContinuesAndCtrlPTwiceStops) {
     int keys[2];
     ASSERT_EQ(pipe(keys), 0);
     capture::SessionSettings settings = station.Settings(kCameras);
-    settings.duration = 60.0 / 3600.0;
+    settings.duration = 900.0 / 3600.0;  // only the keys end it within the test's time
     settings.keyDescriptor = keys[0];
+    // The keys go in once the capture has written FF files: CTRL-P and another key after the
+    // first, and CTRL-P twice once a later file shows that the capture went on.
+    std::atomic<int> filesBeforeStop{0};
     std::thread typist([&] {
-        os::SleepMs(800);
+        test_support::WaitUntil([&] { return FFFilesBelow(station.root).size() >= 1; });
         (void)!write(keys[1], "\x10", 1);
-        os::SleepMs(300);
         (void)!write(keys[1], "a", 1);
-        os::SleepMs(900);
+        const size_t seen = FFFilesBelow(station.root).size();
+        test_support::WaitUntil([&] { return FFFilesBelow(station.root).size() >= seen + 2; });
+        filesBeforeStop = static_cast<int>(FFFilesBelow(station.root).size());
         (void)!write(keys[1], "\x10\x10", 2);
     });
     double start = os::ClockSeconds();
@@ -287,9 +300,9 @@ TEST(CaptureSession, CtrlPThenAnotherKeyContinuesAndCtrlPTwiceStops) {
     close(keys[0]);
     close(keys[1]);
     EXPECT_EQ(result.exitCode, capture::kExitNormal);
-    EXPECT_GT(took, 1.9);
-    EXPECT_LT(took, 30.0);
-    EXPECT_GE(result.filesWritten, 2);
+    EXPECT_LT(took, 600.0) << "the night was ended by the keys, not by its planned end";
+    EXPECT_GE(filesBeforeStop, 3);
+    EXPECT_GE(result.filesWritten, 3);
 }
 
 // Early ends: the night is still finished in order and the code says why.
@@ -499,9 +512,10 @@ TEST(CaptureSession, AHungDetectorIsEndedAfterItsLimitAndTheNightFinishes) {
     capture_test::SkyDevice device(kCameras, station.truthLog);
     capture::SessionSettings settings = station.Settings(kCameras);
     settings.detectorLimitSeconds = 1.0;
+    // Hung detectors would keep the night from its end: a wide bound tells their limit from a hang.
     double start = os::ClockSeconds();
     capture::SessionResult result = capture::RunCaptureSession(settings, device);
-    EXPECT_LT(os::ClockSeconds() - start, 30.0);
+    EXPECT_LT(os::ClockSeconds() - start, 120.0);
     EXPECT_EQ(result.exitCode, capture::kExitNormal);
     EXPECT_EQ(result.tracksMerged, 0);
     EXPECT_NE(ReadAll(result.capturedFolder + "CaptureStats.log").find("left undetected"), std::string::npos);

@@ -3,6 +3,8 @@
 // with frames of the simulated sky, for the capture session tests.
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +12,10 @@
 #include "capture/capture_log.h"
 #include "capture/frame_device.h"
 #include "capture/session.h"
-#include "capture/tests/test_support.h"
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/os/clock.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace capture_test {
 
@@ -22,12 +25,13 @@ using capture::Format;
 // ReprocessParameters.txt and LASTSETTINGS.txt. The detector is the suite's stand-in spotter,
 // which records its calls and reads the sky's truth log.
 struct Station {
+    test_support::TempFolder temp;
     std::filesystem::path root;
     std::string base, programFolder, truthLog, callLog;
 
     Station(const std::string& name, const std::vector<int>& cameras, double latitudeDeg = 45.0,
             double longitudeWestDeg = 75.0, int interleave = 2)
-        : root(TempFolder(name)) {
+        : temp("capture_" + name), root(temp.Path()) {
         namespace fs = std::filesystem;
         base = root.string() + "/";
         programFolder = base + "bin/";
@@ -60,7 +64,6 @@ struct Station {
         for (const char* name : {"ORVI_SPOTTER_TRUTHLOG", "ORVI_SPOTTER_CALLLOG", "ORVI_SPOTTER_SETTINGS",
                                  "ORVI_SPOTTER_HANG", "ORVI_SPOTTER_MALFORMED", "ORVI_SPOTTER_FAULTMATCH"})
             unsetenv(name);
-        if (!std::getenv("ORVI_KEEP_TEST_FOLDERS")) std::filesystem::remove_all(root);
     }
 
     capture::SessionSettings Settings(const std::vector<int>& cameras) const {

@@ -6,6 +6,7 @@
 
 #include "common/cal_file.h"
 #include "common/tests/cal_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -151,15 +152,8 @@ std::string Replaced(std::string text, const std::string& prefix, const std::str
 
 class CalFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("cal_file_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    test_support::TempFolder folder;
+    std::filesystem::path dir = folder.Path();
 };
 
 TEST(CalFileFormat, ReferenceRecordGivesTheSameBytesEveryTime) {

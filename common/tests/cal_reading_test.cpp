@@ -14,6 +14,7 @@
 #include "common/plate_model.h"
 #include "common/tests/cal_fixture.h"
 #include "common/time_coords.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ class CalReadingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("ORVI_FATAL_PAUSE_SCALE", "0", 1);
-        dir = fs::temp_directory_path() /
-              ("cal_reading_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string Write(const std::string& name, const CALrecord& cal) {
         std::string path = (dir / name).string();
@@ -42,7 +37,8 @@ protected:
     }
     void Touch(const std::string& name) { std::ofstream(dir / name) << "x"; }
 
-    fs::path dir;
+    test_support::TempFolder folder;
+    fs::path dir = folder.Path();
 };
 
 TEST_F(CalReadingTest, ReadRecordIsReadyForUse) {

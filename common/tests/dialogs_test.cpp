@@ -9,11 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "child_process.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
-using testing_support::ChildOptions;
-using testing_support::RunChild;
+using test_support::ChildOptions;
+using test_support::RunChild;
 
 namespace {
 
@@ -30,14 +31,12 @@ ChildOptions Console(std::optional<std::string> input) {
 class DialogsTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("orvi_dialogs_" + std::to_string(getpid()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "Cal");
         std::ofstream(dir / "FTPdetectinfo_000123_2026_01_02_03_04_05.txt") << "x\n";
         std::ofstream(dir / "FF_000123_20260102_030405_000_0000000.bin") << "x";
     }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    test_support::TempFolder folder;
+    fs::path dir = folder.Path();
 };
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "common/tests/ff_test_support.h"
 #include "platform/os/files.h"
 
-using fftest::TempFolder;
+using test_support::TempFolder;
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST(FFCompression, EdgeCasesOfTheProductsHoldForEveryKernel) {
         // Pixel 0: 255 always. Pixel 1: 10, but 200 in frame 17. Pixel 2: 8 and 16 in turn gives,
         // without its four largest, 128 x 8 and 124 x 16: mean 11.94, variance 16.06 -> 4.
         // Pixel 3: four 250s, then 0 and 8 in turn: mean 4, variance 16.06.
-        MTPcompression_UChar_MemSetup(1, 37, 256, 7, 1, 0, 25.0, dir.folder().c_str(), &state);
+        MTPcompression_UChar_MemSetup(1, 37, 256, 7, 1, 0, 25.0, dir.Folder().c_str(), &state);
         ASSERT_TRUE(FFuseKernel(&state, kernel));
         CompressBlock(&state, 1, 37, 0, [](size_t i, int32_t b) -> uint8_t {
             switch (i) {
@@ -170,7 +170,7 @@ TEST(FFCompression, WriteAndReadBackGiveTheSameBlock) {
     TempFolder dir;
     FFcompressionState state;
     MTPcompression_UChar_MemReset(&state);
-    MTPcompression_UChar_MemSetup(5, 7, 8, 4321, 2, 1, 29.97, dir.folder().c_str(), &state);
+    MTPcompression_UChar_MemSetup(5, 7, 8, 4321, 2, 1, 29.97, dir.Folder().c_str(), &state);
     CompressBlock(&state, 5, 7, 16, [](size_t i, int32_t b) -> uint8_t {
         return static_cast<uint8_t>(i == 3 && b == 6 ? 250 : (i * 37 + b * 11) % 200);
     });
@@ -208,7 +208,7 @@ TEST(FFCompression, TheNextBlocksProductsNeverTouchTheBlockTheWriterHolds) {
     TempFolder dir;
     FFcompressionState state;
     MTPcompression_UChar_MemReset(&state);
-    MTPcompression_UChar_MemSetup(3, 4, 8, 9, 1, 0, 25.0, dir.folder().c_str(), &state);
+    MTPcompression_UChar_MemSetup(3, 4, 8, 9, 1, 0, 25.0, dir.Folder().c_str(), &state);
 
     CompressBlock(&state, 3, 4, 0, [](size_t, int32_t b) -> uint8_t { return static_cast<uint8_t>(10 + b); });
     std::string firstName = MTPcompression_UChar_NextWriteName(&state);
@@ -261,7 +261,7 @@ TEST(FFCompression, AFailedWriteRemovesThePartialFileAndReportsIt) {
     TempFolder dir;
     FFcompressionState state;
     MTPcompression_UChar_MemReset(&state);
-    MTPcompression_UChar_MemSetup(64, 64, 8, 9, 1, 0, 25.0, dir.folder().c_str(), &state);
+    MTPcompression_UChar_MemSetup(64, 64, 8, 9, 1, 0, 25.0, dir.Folder().c_str(), &state);
     CompressBlock(&state, 64, 64, 0, [](size_t i, int32_t) -> uint8_t { return static_cast<uint8_t>(i); });
     // The name the block is written under leads to a device that is always full.
     std::string target = FFtemporaryPath(dir / state.name);
@@ -273,7 +273,7 @@ TEST(FFCompression, AFailedWriteRemovesThePartialFileAndReportsIt) {
     EXPECT_NE(out.find("ERROR ===> Could not write FF file"), std::string::npos) << out;
     EXPECT_EQ(written, "untouched") << "a failed write hands no name on";
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
-    EXPECT_TRUE(std::filesystem::is_empty(dir.folder())) << "no file under the FF name either";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Folder())) << "no file under the FF name either";
     EXPECT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteNoBlock) << "the set is free again";
     MTPcompression_UChar_MemCleanup(&state);
 }
@@ -294,7 +294,7 @@ TEST(FFCompressionDeathTest, AWriterKilledDuringTheWriteLeavesNoCutShortFFFile) 
     TempFolder dir;
     FFcompressionState state;
     MTPcompression_UChar_MemReset(&state);
-    MTPcompression_UChar_MemSetup(64, 64, 8, 9, 1, 0, 25.0, dir.folder().c_str(), &state);
+    MTPcompression_UChar_MemSetup(64, 64, 8, 9, 1, 0, 25.0, dir.Folder().c_str(), &state);
     CompressBlock(&state, 64, 64, 0, [](size_t i, int32_t) -> uint8_t { return static_cast<uint8_t>(i); });
     const std::string name = state.name;
     EXPECT_EXIT(WriteUnderASizeLimit(&state, 4096), testing::KilledBySignal(SIGXFSZ), "");

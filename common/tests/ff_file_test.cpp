@@ -16,7 +16,7 @@
 using fftest::Header;
 using fftest::kBadName;
 using fftest::kName;
-using fftest::TempFolder;
+using test_support::TempFolder;
 using fftest::WriteWords;
 
 namespace {
@@ -155,7 +155,7 @@ TEST(FFFileRead, TheSizeOfA640By480FileIsExact) {
 
 TEST(FFFileRead, LoadsHeaderPlanesAndDerivedDataTakingCameraAndFrameFromTheName) {
     TempFolder dir;
-    std::string sub = dir.folder() + "FFarchive/";
+    std::string sub = dir.Folder() + "FFarchive/";
     std::filesystem::create_directories(sub);
     std::string bin = sub + kName;
     WriteWords(bin, Header(4, 6, 8, 777, 555, 2, 1, 29970), 96, 5);
@@ -330,12 +330,12 @@ TEST(FFFileRead, AFileWithTheOlder37CharacterNameReadsWithItsCamera) {
     EXPECT_EQ(state.camera, 123);
     EXPECT_EQ(state.firstFrame, 256);
     EXPECT_STREQ(state.name, name);
-    EXPECT_STREQ(state.folder, dir.folder().c_str());
+    EXPECT_STREQ(state.folder, dir.Folder().c_str());
     MTPcompression_UChar_MemCleanup(&state);
 }
 
 TEST(FFHeader, ReadsBothFormsAndRefusesWhatIsNotAHeader) {
-    fftest::TempFolder dir;
+    test_support::TempFolder dir;
     auto write = [&](const std::string& name, const std::vector<int32_t>& words, int64_t extra) {
         fftest::WriteWords(dir / name, words, extra);
         return dir / name;

@@ -1,17 +1,17 @@
 #pragma once
-// Helpers of the FF tests: a temporary folder per test, crafted FF files, fatal exits checked
-// as exits (the fatal routine prints on stdout; the death test reads stderr).
+// Helpers of the FF tests: crafted FF files, fatal exits checked as exits (the fatal routine
+// prints on stdout; the death test reads stderr).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/ff_file.h"
+#include "tests/support/temp_folder.h"
 
 #define EXPECT_FATAL(statement, code, pattern)                  \
     EXPECT_EXIT(                                                \
@@ -23,26 +23,6 @@
         testing::ExitedWithCode(code), pattern)
 
 namespace fftest {
-
-class TempFolder {
-public:
-    TempFolder() {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string leaf = std::string("orvi_ff_") + info->test_suite_name() + "_" + info->name() + "_" +
-                           std::to_string(::getpid());
-        for (char& c : leaf)
-            if (c == '/') c = '_';
-        path_ = std::filesystem::temp_directory_path() / leaf;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& leaf) const { return (path_ / leaf).string(); }
-    std::string folder() const { return path_.string() + "/"; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Little-endian words followed by filler bytes (pixel value = index & 0xFF, maxframe plane
 // included, so keep frames above 255 out of files that must read back).

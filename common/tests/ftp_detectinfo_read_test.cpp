@@ -3,7 +3,8 @@
 
 #include "common/ftp_detectinfo.h"
 #include "common/time_coords.h"
-#include "station_test_files.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ bool HasWarning(const FTPMeteorFileInfo& info, const std::string& text) {
 }  // namespace
 
 TEST(FTPdetectinfoRead, WrittenFileReadsBackWithCamerasAndJulianOrder) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string path = dir.File("FTPdetectinfo_roundtrip.txt");
     OpenFTPMeteorFile(path, "/s/ORVI/ArchivedFiles/x/", "/s/ORVI/Cal/");
     const int cameras[] = {12, 7, 12, 3};
@@ -123,12 +124,12 @@ TEST(FTPdetectinfoRead, WrittenFileReadsBackWithCamerasAndJulianOrder) {
 }
 
 TEST(FTPdetectinfoRead, PeakFrameIsTheFirstLargestIntensityTruncated) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string text = Header(1) + std::string(55, '-') +
                        "\nFF_000123_20181022_031505_123_0012544.bin\nCAL_x.txt\n"
                        "000123 0001 0004 0000.00 0 0 0 0 0 0\n"
                        "10.0 1 1 0 0 0 0 5\n11.0 1 1 0 0 0 0 9\n11.5 1 1 0 0 0 0 9\n12.0 1 1 0 0 0 0 2\n";
-    testfiles::WriteAll(dir.File("peak.txt"), text);
+    test_support::WriteAll(dir.File("peak.txt"), text);
     FTPMeteorFileInfo info;
     ASSERT_TRUE(ReadFTPMeteorHeader(dir.File("peak.txt"), info));
     ASSERT_TRUE(ReadFTPMeteorTrack(info));
@@ -141,8 +142,8 @@ TEST(FTPdetectinfoRead, PeakFrameIsTheFirstLargestIntensityTruncated) {
 }
 
 TEST(FTPdetectinfoRead, CountOfZeroReturnsAtOnce) {
-    testfiles::TempFolder dir;
-    testfiles::WriteAll(dir.File("zero.txt"), Header(0) + Track(5, 1, 2, 2));
+    test_support::TempFolder dir;
+    test_support::WriteAll(dir.File("zero.txt"), Header(0) + Track(5, 1, 2, 2));
     FTPMeteorFileInfo info;
     UniqueCameraList list;
     list.count = 9;
@@ -170,9 +171,9 @@ class FTPdetectinfoDamaged : public testing::TestWithParam<DamagedCase> {};
 
 TEST_P(FTPdetectinfoDamaged, ReadsWhatIsThereAndSaysWhatIsWrong) {
     const DamagedCase& c = GetParam();
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string path = dir.File("damaged.txt");
-    testfiles::WriteAll(path, c.text);
+    test_support::WriteAll(path, c.text);
 
     FTPMeteorFileInfo info;
     UniqueCameraList list;
@@ -206,7 +207,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 const std::vector<DamagedCase> kDamaged = {
     {"Sound", Header(2) + Track(1, 1, 3, 3) + Track(2, 2, 5, 5), 2, {{1, 3}, {2, 5}}, ""},
     {"CrLfAndTrailingBlankLines",
-     testfiles::WithCrLf(Header(2) + Track(1, 1, 3, 3) + Track(2, 2, 5, 5) + "\n\n"), 2,
+     test_support::WithCrLf(Header(2) + Track(1, 1, 3, 3) + Track(2, 2, 5, 5) + "\n\n"), 2,
      {{1, 3}, {2, 5}}, ""},
     {"TruncatedInsideSegments", Header(2) + Track(1, 1, 3, 3) + Track(2, 2, 5, 2), 2,
      {{1, 3}, {2, 2}}, "ends inside track 2 after 2 of its 5 segment lines"},
@@ -251,9 +252,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FTPdetectinfoDamaged, testing::ValuesIn(kDamaged
 // A blank line among a track's segment lines is no segment: the track keeps its last segment and
 // the next track keeps its camera and date.
 TEST(FTPdetectinfoRead, BlankSegmentLineLeavesTheNextTrackIntact) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string path = dir.File("blank.txt");
-    testfiles::WriteAll(path, Header(2) + Replace(Track(7, 1, 3, 3), "0012.0 0320.50", "\n0012.0 0320.50") +
+    test_support::WriteAll(path, Header(2) + Replace(Track(7, 1, 3, 3), "0012.0 0320.50", "\n0012.0 0320.50") +
                                   Track(8, 2, 3, 3, 9));
     FTPMeteorFileInfo info;
     UniqueCameraList list;

@@ -2,12 +2,13 @@
 #include <unistd.h>
 
 #include "common/ftp_detectinfo.h"
-#include "station_test_files.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using testfiles::Lines;
-using testfiles::ReadAll;
+using test_support::Lines;
+using test_support::ReadAll;
 
 FTPMeteorRecord Track(int32_t camera, int32_t meteor, int32_t segments) {
     FTPMeteorRecord r;
@@ -39,7 +40,7 @@ FTPMeteorRecord Track(int32_t camera, int32_t meteor, int32_t segments) {
 }  // namespace
 
 TEST(FTPdetectinfoWrite, CreatesHeaderAppendsRecordsAndRewritesTheCount) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string path = dir.File("FTPdetectinfo_test.txt");
     EXPECT_EQ(OpenFTPMeteorFile(path, "/station/ORVI/ArchivedFiles/s/", "/station/ORVI/Cal/"), 0);
     std::vector<std::string> header = Lines(ReadAll(path));
@@ -83,7 +84,7 @@ TEST(FTPdetectinfoWrite, CreatesHeaderAppendsRecordsAndRewritesTheCount) {
 }
 
 TEST(FTPdetectinfoWrite, PadsShortNamesAndKeepsAtMost512Segments) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string path = dir.File("pad.txt");
     OpenFTPMeteorFile(path, "ff/", "cal/");
     FTPMeteorRecord r = Track(7, 1, 2);
@@ -103,7 +104,7 @@ TEST(FTPdetectinfoWrite, PadsShortNamesAndKeepsAtMost512Segments) {
 }
 
 TEST(FTPdetectinfoWrite, ReopensForAppendingAndReturnsTheCount) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string path = dir.File("append.txt");
     OpenFTPMeteorFile(path, "ff/", "cal/");
     WriteFTPMeteorRecord(Track(1, 1, 1));
@@ -120,17 +121,17 @@ TEST(FTPdetectinfoWrite, ReopensForAppendingAndReturnsTheCount) {
 }
 
 TEST(FTPdetectinfoWrite, ReopeningAFileWithoutCountLineGivesZero) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string path = dir.File("nocount.txt");
-    testfiles::WriteAll(path, "something else\r\n");
+    test_support::WriteAll(path, "something else\r\n");
     EXPECT_EQ(OpenFTPMeteorFile(path, "", ""), 0);
     EXPECT_TRUE(CloseFTPMeteorFile(0));
 }
 
 TEST(FTPdetectinfoWrite, AppendingToAFileCutInsideItsLastLineStartsANewLine) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string path = dir.File("cut.txt");
-    testfiles::WriteAll(path, "Meteor Count = 000001\n0010.0 0320.50 02");
+    test_support::WriteAll(path, "Meteor Count = 000001\n0010.0 0320.50 02");
     EXPECT_EQ(OpenFTPMeteorFile(path, "", ""), 1);
     EXPECT_TRUE(WriteFTPMeteorRecord(Track(1, 2, 1)));
     EXPECT_TRUE(CloseFTPMeteorFile(2));
@@ -141,7 +142,7 @@ TEST(FTPdetectinfoWrite, AppendingToAFileCutInsideItsLastLineStartsANewLine) {
 }
 
 TEST(FTPdetectinfoWrite, SlotsHoldSeparateFiles) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     OpenFTPMeteorFile(0, dir.File("confirmed.txt"), "ff/", "cal/");
     OpenFTPMeteorFile(1, dir.File("rejected.txt"), "ff/", "cal/");
     EXPECT_TRUE(WriteFTPMeteorRecord(1, Track(5, 1, 1)));
@@ -158,7 +159,7 @@ TEST(FTPdetectinfoWrite, ReportsFailuresInsteadOfIgnoringThem) {
     EXPECT_FALSE(CloseFTPMeteorFile(4, 0, &error));
 
     // A count too large for the six-digit line is refused and the line is left alone.
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string path = dir.File("big.txt");
     OpenFTPMeteorFile(path, "ff/", "cal/");
     EXPECT_FALSE(CloseFTPMeteorFile(1000000, &error));
@@ -187,7 +188,7 @@ TEST(FTPdetectinfoWriteDeath, CreateOpenAndSlotFailuresEndTheProgram) {
 }
 
 TEST(FTPdetectinfoWrite, CreatingWithoutEndingTheProgramReportsEveryFailure) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string path = dir.File("merged.txt");
     std::string error;
     ASSERT_TRUE(CreateFTPMeteorFile(2, path, "ff/", "cal/", &error));

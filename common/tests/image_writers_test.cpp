@@ -9,27 +9,22 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "child_process.h"
 #include "common/bmp_writer.h"
 #include "common/tiff_writer.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
-using testing_support::RunChild;
+using test_support::RunChild;
 
 namespace {
 
 const char* kPython = "/usr/bin/python3";  // Debian's, where python3-pil installs PIL
 
-fs::path TempFolder(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("orvi_images_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 std::vector<uint8_t> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes = test_support::ReadAll(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
@@ -83,7 +78,8 @@ void LimitAddressSpace() {
 }  // namespace
 
 TEST(BmpFileWriteBytes, WidthMultipleOfFourIsUnpaddedWithTheLastRowFirst) {
-    const fs::path dir = TempFolder("bmp640");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const int rows = 480, cols = 640;
     std::vector<uint8_t> image = Pattern(rows, cols);
     BmpFileWriteBytes(rows, cols, (dir / "a.bmp").string(), image.data());
@@ -100,11 +96,11 @@ TEST(BmpFileWriteBytes, WidthMultipleOfFourIsUnpaddedWithTheLastRowFirst) {
     EXPECT_EQ(Le32(file, 54 + 4 * 77), 0x004D4D4Du);
     EXPECT_EQ(file[1078], image[(rows - 1) * cols]);
     EXPECT_EQ(file.back(), image[cols - 1]);
-    fs::remove_all(dir);
 }
 
 TEST(BmpFileWriteBytes, OddWidthIsPaddedAndReadsBackInPil) {
-    const fs::path dir = TempFolder("bmpodd");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const int rows = 5, cols = 7;
     std::vector<uint8_t> image = Pattern(rows, cols);
     BmpFileWriteBytes(rows, cols, (dir / "odd.bmp").string(), image.data());
@@ -115,11 +111,11 @@ TEST(BmpFileWriteBytes, OddWidthIsPaddedAndReadsBackInPil) {
     for (int r = 0; r < rows; ++r) EXPECT_EQ(file[1078 + r * 8 + 7], 0) << "padding of row " << r;
     // A grey palette reads as PIL's "L" mode.
     EXPECT_EQ(PilDump(dir / "odd.bmp"), Expected(rows, cols, "L", image));
-    fs::remove_all(dir);
 }
 
 TEST(BmpFileWriteBytes, ColourPaletteReadsBackInPil) {
-    const fs::path dir = TempFolder("bmpcolour");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const int rows = 3, cols = 5;
     std::vector<uint8_t> image = Pattern(rows, cols);
     BmpPalette palette;
@@ -133,35 +129,35 @@ TEST(BmpFileWriteBytes, ColourPaletteReadsBackInPil) {
     EXPECT_EQ(Le32(file, 54 + 4 * 2), 0x0002FD06u);  // blue, green, red, 0 of entry 2
     std::string dump = PilDump(dir / "chart.bmp", "print(im.getpalette()[3*200:3*200+3])\n");
     EXPECT_EQ(dump, Expected(rows, cols, "P", image) + "[200, 55, 88]\n");
-    fs::remove_all(dir);
 }
 
 TEST(BmpFileWriteBytes, UncreatableFileIsAnErrorExit) {
-    const fs::path dir = TempFolder("bmpfail");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const std::string path = (dir / "missing" / "a.bmp").string();
     uint8_t pixel = 0;
     EXPECT_EXIT((StdoutToStderr(), BmpFileWriteBytes(1, 1, path, &pixel)), testing::ExitedWithCode(1),
                 "Cannot open BMP file .*missing/a.bmp");
     EXPECT_FALSE(fs::exists(path));
-    fs::remove_all(dir);
 }
 
 TEST(BmpFileWriteBytes, NoMemoryForTheRowsIsAnErrorExitWithoutAFile) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' allocators do not give memory limits back as bad_alloc";
 #endif
-    const fs::path dir = TempFolder("bmpmemory");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const std::string path = (dir / "huge.bmp").string();
     uint8_t pixel = 0;
     EXPECT_EXIT((StdoutToStderr(), LimitAddressSpace(), BmpFileWriteBytes(1, 2000000000, path, &pixel)),
                 testing::ExitedWithCode(1),
                 "^ ====> ERROR: Memory for flipped image not allocated in BmpFileWriteBytes \n$");
     EXPECT_FALSE(fs::exists(path));
-    fs::remove_all(dir);
 }
 
 TEST(TiffFileWriteBytes, LayoutAndPixelsWithAStride) {
-    const fs::path dir = TempFolder("tiff");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const int rows = 100, cols = 200, stride = 203;
     std::vector<uint8_t> buffer = Pattern(rows, stride);
     TiffFileWriteBytes((dir / "m.tif").string(), cols, buffer.data(), rows, stride);
@@ -197,12 +193,12 @@ TEST(TiffFileWriteBytes, LayoutAndPixelsWithAStride) {
     // WhiteIsZero: PIL shows the stored grey inverted.
     EXPECT_EQ(PilDump(dir / "m.tif", "print(im.tag_v2[282], im.tag_v2[283], repr(im.tag_v2.get(270)))\n"),
               Expected(rows, cols, "L", image, true) + "1.0 1.0 ''\n");
-    fs::remove_all(dir);
 }
 
 TEST(TiffFileWriteBytes, FullStripByteCountAndCleanTiffinfo) {
     ASSERT_TRUE(fs::exists("/usr/bin/tiffinfo")) << "libtiff-tools (scripts/setup) is missing";
-    const fs::path dir = TempFolder("tiffbig");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     const int side = 4100;  // 16,810,000 bytes: more than three bytes can count
     std::vector<uint8_t> image(static_cast<size_t>(side) * side, 9);
     image.back() = 250;
@@ -216,11 +212,11 @@ TEST(TiffFileWriteBytes, FullStripByteCountAndCleanTiffinfo) {
     EXPECT_NE(info.output.find("Photometric Interpretation: min-is-white"), std::string::npos);
     EXPECT_NE(info.output.find("0: [     186, 16810000]"), std::string::npos) << info.output;
     EXPECT_EQ(info.output.find("arning"), std::string::npos) << info.output;
-    fs::remove_all(dir);
 }
 
 TEST(TiffFileWriteBytes, RefusesSidesAbove65535AndUncreatableFiles) {
-    const fs::path dir = TempFolder("tifffail");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     uint8_t pixel = 0;
     const std::string wide = (dir / "wide.tif").string();
     EXPECT_EXIT((StdoutToStderr(), TiffFileWriteBytes(wide, 65536, &pixel, 1, 65536)),
@@ -229,5 +225,4 @@ TEST(TiffFileWriteBytes, RefusesSidesAbove65535AndUncreatableFiles) {
     EXPECT_FALSE(fs::exists(wide));
     EXPECT_EXIT((StdoutToStderr(), TiffFileWriteBytes((dir / "no" / "a.tif").string(), 1, &pixel, 1, 1)),
                 testing::ExitedWithCode(1), "Cannot open TIFF file .*no/a.tif for writing");
-    fs::remove_all(dir);
 }

@@ -4,13 +4,14 @@
 #include "common/camera_time_offsets.h"
 #include "common/capture_settings.h"
 #include "common/reprocess_parameters.h"
-#include "station_test_files.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
-using testfiles::WithCrLf;
-using testfiles::WriteAll;
+using test_support::WithCrLf;
+using test_support::WriteAll;
 
 TEST(CameraTimeOffsets, WritesOneRowPerUsedChannel) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::vector<CameraSiteRecord> sites(3);
     sites[0].siteCode = "ABC";
     sites[0].stationName = "Some Observatory";
@@ -18,7 +19,7 @@ TEST(CameraTimeOffsets, WritesOneRowPerUsedChannel) {
     sites[2].stationName = "Other";
     std::vector<int32_t> cameras = {123, -1, 7};
     ASSERT_TRUE(WriteCameraTimeOffsets(dir.File("CameraTimeOffsets.txt"), 3, cameras, sites));
-    EXPECT_EQ(testfiles::ReadAll(dir.File("CameraTimeOffsets.txt")),
+    EXPECT_EQ(test_support::ReadAll(dir.File("CameraTimeOffsets.txt")),
               " Cam#   DeltaT(sec)  Code  Station Name    \r\n"
               "------  -----------  ----  ----------------\r\n"
               "123      +0.00         ABC  Some Observatory\r\n"
@@ -50,7 +51,7 @@ const char* kDongles =
 TEST(CaptureSettingsFile, ReadsSettingsAndDevicesInFileOrder) {
     for (bool windows : {false, true}) {
         SCOPED_TRACE(windows ? "CR LF" : "LF");
-        testfiles::TempFolder dir;
+        test_support::TempFolder dir;
         WriteAll(dir.File("DonglesConfig.txt"), windows ? WithCrLf(kDongles) : kDongles);
         CaptureSettings s;
         s.defaultFlag = 1;
@@ -81,7 +82,7 @@ TEST(CaptureSettingsFile, ReadsSettingsAndDevicesInFileOrder) {
 }
 
 TEST(CaptureSettingsFile, ShortAndMissingFiles) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     WriteAll(dir.File("Short.txt"), "rate = 15\nrows = oops\ncols = 352\n");
     CaptureSettings s;
     s.framesPerFF = 64;  // an earlier reading's value must not survive
@@ -132,7 +133,7 @@ const char* kLate =
 }  // namespace
 
 TEST(ReprocessParametersFile, VersionLineDecidesTheLateValues) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     WriteAll(dir.File("old.txt"), kReprocess);
     ReprocessParameterRecord p;
     ReadReprocessParameters(dir.File("old.txt"), p);
@@ -154,7 +155,7 @@ TEST(ReprocessParametersFile, VersionLineDecidesTheLateValues) {
 }
 
 TEST(ReprocessParametersFile, ShortFileKeepsDefaults) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     WriteAll(dir.File("short.txt"), "Version = 1.6\na = 1\nb = 2\n");
     ReprocessParameterRecord p;
     p.interleave = 2;  // an earlier reading's value must not survive

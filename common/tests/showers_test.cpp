@@ -14,6 +14,7 @@
 
 #include "common/showers.h"
 #include "common/time_coords.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -41,15 +42,6 @@ const char* const kShowers[] = {
 
 class ShowerCalendar : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) /
-                  ("showers_" + std::string(::testing::UnitTest::GetInstance()
-                                                ->current_test_info()
-                                                ->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
 
     // Writes a calendar with the header and the given lines (CR LF, as made on Windows).
     std::string Write(const std::vector<std::string>& lines) {
@@ -71,7 +63,9 @@ protected:
         return codes;
     }
 
-    fs::path folder_;
+    test_support::TempFolder temp_;
+
+    fs::path folder_ = temp_.Path();
 };
 
 using Codes = std::vector<std::string>;

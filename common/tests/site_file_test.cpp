@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "common/camera_sites.h"
-#include "station_test_files.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using testfiles::WriteAll;
+using test_support::WriteAll;
 
 const char* kSites =
     "Camera Latitude Longitude Height File Code Station\n"
@@ -34,7 +35,7 @@ const char* kCamera123 =
 
 // Writes CameraSites.txt and its parameter files; with windows set, as a file made there:
 // CR LF line ends and trailing blanks.
-std::string WriteSites(const testfiles::TempFolder& dir, bool windows,
+std::string WriteSites(const test_support::TempFolder& dir, bool windows,
                        const std::string& camera123 = kCamera123) {
     auto convert = [&](std::string text) {
         if (!windows) return text;
@@ -53,7 +54,7 @@ std::string WriteSites(const testfiles::TempFolder& dir, bool windows,
 TEST(SiteFile, ReadsTheFirstRowOfTheCameraAndItsParameters) {
     for (bool windows : {false, true}) {
         SCOPED_TRACE(windows ? "CR LF and trailing blanks" : "LF");
-        testfiles::TempFolder dir;
+        test_support::TempFolder dir;
         CameraSiteRecord site;
         ReadSiteFile4Camera(123, WriteSites(dir, windows), site);
         EXPECT_EQ(site.camera, 123);
@@ -81,7 +82,7 @@ TEST(SiteFile, ReadsTheFirstRowOfTheCameraAndItsParameters) {
 }
 
 TEST(SiteFile, ShortParameterFileLeavesDefaultsNotAnEarlierCamerasValues) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string sites = WriteSites(dir, false, "Camera = short one\nLens = none\nfps = 25\nfocal = 8\n");
     CameraSiteRecord site;
     ReadSiteFile4Camera(7, sites, site);  // cam007.txt: frame rate only
@@ -101,7 +102,7 @@ TEST(SiteFile, ShortParameterFileLeavesDefaultsNotAnEarlierCamerasValues) {
 }
 
 TEST(SiteFileDeath, MissingFilesUnlistedCamerasAndPathsEndTheProgram) {
-    testfiles::TempFolder dir;
+    test_support::TempFolder dir;
     std::string sites = WriteSites(dir, false);
     CameraSiteRecord site;
     // The console messages go to stdout; the death test reads stderr.

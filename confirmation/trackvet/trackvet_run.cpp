@@ -26,21 +26,14 @@
 #include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
+#include "platform/os/stop_signals.h"
 
 namespace trackvet {
 
 namespace {
 
-volatile std::sig_atomic_t gSignal = 0;
-
-void OnSignal(int number) { gSignal = number; }
-
 void InstallSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a prompt waiting for a line gives way
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+    os::CatchStopSignals();         // SIGINT, SIGTERM, SIGHUP: write what was decided, then end
     std::signal(SIGPIPE, SIG_IGN);  // a dying encoder is noticed by its write failing
 }
 
@@ -122,7 +115,7 @@ int Trackvet::Run(const std::vector<std::string>& args) {
     InstallSignals();
     StartUp(args);
     while (tracksRead_ < night_.Count()) {
-        if (gSignal != 0) Interrupted();
+        if (os::StopSignal() != 0) Interrupted();
         Finalise(kWindowSlots - 1, false, true);
         window_.Shift();
         Slot& slot = window_[0];
@@ -214,7 +207,7 @@ void Trackvet::Show(int32_t c, bool stepped) {
 
 int Trackvet::NextKey() {
     for (;;) {
-        if (gSignal != 0) Interrupted();
+        if (os::StopSignal() != 0) Interrupted();
         if (std::optional<int> key = kit::ReadKey()) return *key;
         if (contrastChanged_) {
             contrast_ = confirmation::BuildContrast(white_, black_);
@@ -227,7 +220,7 @@ int Trackvet::NextKey() {
         view.stars = stars_;
         display_.DrawMaxPixel(ff_, mask_, view, sky_.calFound ? sky_.cal.get() : nullptr, slot.track);
         display_.Replay(ff_, slot.track, slot.julianDate, mask_, contrast_,
-                        [] { return gSignal != 0 || kit::KeyHit(); });
+                        [] { return os::StopSignal() != 0 || kit::KeyHit(); });
         if (slot.track.segments <= 0) kit::Pause(30.0);
     }
 }
@@ -350,16 +343,15 @@ int Trackvet::EndOfRun() {
 }
 
 void Trackvet::Interrupted() {
-    const int number = gSignal;
-    gSignal = 0;
-    std::printf("\n Signal %d: writing the decided tracks of the review window before ending\n",
-                number);
+    const int number = os::StopSignal();
+    std::printf("\n %s: writing the decided tracks of the review window before ending\n",
+                os::StopSignalName(number));
     std::fflush(stdout);
     for (int32_t k = kWindowSlots - 1; k >= 0; --k) Finalise(k, true, true);
     outputs_->Close();
     ended_ = true;
     display_.Close();
-    std::printf("\n Ended by signal %d \n", number);
+    std::printf("\n Ended by %s \n", os::StopSignalName(number));
     std::fflush(stdout);
     std::exit(kExitInterrupted);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -23,6 +24,57 @@ std::string ReadWholeFile(const std::string& file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD, an odd last byte is dropped.
+std::string FromUtf16(const std::string& bytes, size_t start, bool bigEndian) {
+    std::string out;
+    auto unit = [&](size_t i) -> uint32_t {
+        auto hi = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
+        auto lo = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
+        return (static_cast<uint32_t>(hi) << 8) | lo;
+    };
+    for (size_t i = start; i + 1 < bytes.size(); i += 2) {
+        uint32_t code = unit(i);
+        if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size()) {
+            uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                AppendUtf8(out, 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, (code >= 0xD800 && code < 0xE000) ? 0xFFFD : code);
+    }
+    return out;
+}
+
+// Settings files edited on Windows may be UTF-8 or UTF-16 (either byte order) with a
+// byte-order mark: decoded to UTF-8 without it. Text without a mark is taken as it is.
+std::string DecodeByteOrderMark(const std::string& bytes) {
+    auto starts = [&](const char* mark, size_t n) { return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0; };
+    if (starts("\xEF\xBB\xBF", 3)) return bytes.substr(3);
+    if (starts("\xFF\xFE", 2)) return FromUtf16(bytes, 2, false);
+    if (starts("\xFE\xFF", 2)) return FromUtf16(bytes, 2, true);
+    return bytes;
 }
 
 struct RawLine {
@@ -78,7 +130,7 @@ void WriteAll(int fd, const std::string& text, const std::string& file) {
 }  // namespace
 
 std::vector<std::string> ReadTextLines(const std::string& file) {
-    return SplitTextLines(ReadWholeFile(file));
+    return SplitTextLines(DecodeByteOrderMark(ReadWholeFile(file)));
 }
 
 std::vector<std::string> SplitTextLines(const std::string& text) {

@@ -5,7 +5,8 @@
 
 namespace controller {
 
-// The lines of a text file, LF or CR LF, without their line ends (a last line without one
+// The lines of a text file, LF or CR LF, without their line ends; a UTF-8 or UTF-16 file with
+// a byte-order mark is decoded to UTF-8 first (a last line without one
 // counts; an end of file right after a line end adds no empty line). Throws std::runtime_error
 // naming the file when it cannot be read.
 std::vector<std::string> ReadTextLines(const std::string& file);

@@ -109,6 +109,16 @@ void SleepMs(double clockMilliseconds) {
 
 double ClockSpeed() { return Snapshot().speed; }
 
+bool ClockAdjusted() {
+    ClockState s = Snapshot();
+    return s.offsetSeconds != 0.0 || s.speed != 1.0;
+}
+
+double CurrentClockOffsetSeconds() {
+    ClockState s = Snapshot();
+    return s.offsetSeconds + ElapsedClockNs(s) / s.speed * (s.speed - 1.0) / 1e9;
+}
+
 void SetRealTimeSource(RealTimeSource source) {
     std::lock_guard<std::mutex> guard(clockLock);
     State().realTime = source != nullptr ? source : SystemRealTimeNs;

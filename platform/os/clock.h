@@ -49,4 +49,13 @@ void SetRealTimeSource(RealTimeSource source);
 // first use, and this overrides them.
 void ConfigureClock(double offsetSeconds, double speed);
 
+// True when the clock is offset or sped up.
+bool ClockAdjusted();
+
+// The clock's UT now minus the real UT now, in seconds. A child process that starts with this
+// as its ORVI_CLOCK_OFFSET_S (and our speed) shows the same UT as we do from then on: each
+// process counts from its own start, so at speed 60 a child given only our start offset would
+// run ten minutes behind for every ten real seconds we ran before starting it.
+double CurrentClockOffsetSeconds();
+
 }  // namespace os

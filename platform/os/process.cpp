@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -54,6 +56,24 @@ std::vector<std::string> ChildEnvironment(const ProcessOptions& options) {
     }
     for (const auto& change : options.environment) {
         if (change.second) result.push_back(change.first + "=" + *change.second);
+    }
+    // A clock that is offset or sped up passes on where it stands now, so that the child's clock
+    // agrees with ours (unless the caller set the child's clock itself).
+    if (ClockAdjusted()) {
+        auto set = [&](const std::string& name, const std::string& value) {
+            for (const auto& change : options.environment) {
+                if (change.first == name) return;
+            }
+            auto old = std::find_if(result.begin(), result.end(),
+                                    [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+            if (old != result.end()) result.erase(old);
+            result.push_back(name + "=" + value);
+        };
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", CurrentClockOffsetSeconds());
+        set("ORVI_CLOCK_OFFSET_S", text);
+        std::snprintf(text, sizeof text, "%.17g", ClockSpeed());
+        set("ORVI_CLOCK_SPEED", text);
     }
     return result;
 }

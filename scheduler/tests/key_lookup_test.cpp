@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "controller/shared/text_keys.h"
 #include "scheduler/key_lookup.h"
 #include "scheduler/tests/temp_folder.h"
 
@@ -77,9 +78,8 @@ TEST(FindLineInFileClearedFile, AMissingFileIsAnErrorNamingIt) {
     EXPECT_EQ(value, "");
 }
 
-TEST(ReadTextLines, SplitsAtCrLfLfAndCrAlike) {
+TEST(ReadTextLines, DecodesByteOrderMarksAndSplitsAtCrLfAndLf) {
     TempFolder dir("lines");
-    WriteBytes(dir / "t.txt", "a\r\nb\nc\rd\r\n\r\ne");
-    EXPECT_EQ(scheduler::ReadTextLines(dir / "t.txt"),
-              (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
+    WriteBytes(dir / "t.txt", Utf16("a\r\nb\nc\r\n\r\ne", false));
+    EXPECT_EQ(controller::ReadTextLines(dir / "t.txt"), (std::vector<std::string>{"a", "b", "c", "", "e"}));
 }

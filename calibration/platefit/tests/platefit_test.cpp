@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/tests/child_process.h"
+#include "tests/support/child.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
 #include "platform/grabbers/sky/sky_stars.h"
 
@@ -39,13 +39,13 @@ struct Station {
     }
     ~Station() { fs::remove_all(root); }
 
-    testing_support::ChildResult Run(const std::string& script) {
+    test_support::ChildResult Run(const std::string& script) {
         std::ofstream(root / "script.txt") << script;
-        testing_support::ChildOptions options;
+        test_support::ChildOptions options;
         options.env["QT_QPA_PLATFORM"] = "offscreen";
         options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
         options.env["ORVI_INPUT_SCRIPT"] = (root / "script.txt").string();
-        return testing_support::RunChild({std::string(ORVI_BIN_DIR) + "/platefit", "42", (root / "Cal").string(),
+        return test_support::RunChild({std::string(ORVI_BIN_DIR) + "/platefit", "42", (root / "Cal").string(),
                                           (root / "FF_000042_20261214_030000_000_0000000.bin").string()},
                                          options);
     }

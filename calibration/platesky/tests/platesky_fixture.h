@@ -13,16 +13,17 @@
 #include "common/ftp_detectinfo.h"
 #include "common/plate_model.h"
 #include "common/tests/cal_fixture.h"
-#include "common/tests/child_process.h"
-#include "common/tests/station_test_files.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "platform/os/listing.h"
 #include "common/time_coords.h"
 
 namespace platesky_test {
 
 namespace fs = std::filesystem;
-using testfiles::ReadAll;
-using testfiles::WriteAll;
+using test_support::ReadAll;
+using test_support::WriteAll;
 
 template <typename... Values>
 std::string Text(const char* format, Values... values) {
@@ -131,7 +132,7 @@ inline std::vector<std::unique_ptr<FTPMeteorRecord>> ReadTracks(const std::strin
 // The lines of a file that start with the text.
 inline std::vector<std::string> LinesStartingWith(const std::string& path, const std::string& start) {
     std::vector<std::string> found;
-    for (const std::string& line : testfiles::Lines(ReadAll(path)))
+    for (const std::string& line : test_support::Lines(ReadAll(path)))
         if (line.rfind(start, 0) == 0) found.push_back(line);
     return found;
 }
@@ -146,14 +147,14 @@ inline std::vector<std::string> FileNames(const std::string& folder, const std::
 inline std::string Program(const char* name) { return std::string(ORVI_BIN_DIR) + "/" + name; }
 
 // platesky on the arguments, its pauses sped up; stdin is /dev/null (nobody to answer).
-inline testing_support::ChildResult RunPlatesky(const std::vector<std::string>& args) {
+inline test_support::ChildResult RunPlatesky(const std::vector<std::string>& args) {
     std::vector<std::string> argv{Program("platesky")};
     argv.insert(argv.end(), args.begin(), args.end());
-    testing_support::ChildOptions options;
+    test_support::ChildOptions options;
     options.env["ORVI_CLOCK_SPEED"] = "1000";
     options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
     options.env["QT_QPA_PLATFORM"] = "offscreen";
-    return testing_support::RunChild(argv, options);
+    return test_support::RunChild(argv, options);
 }
 
 // How often a text occurs.

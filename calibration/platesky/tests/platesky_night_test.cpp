@@ -33,7 +33,7 @@ double AngleDifferenceDeg(double a, double b) {
 }  // namespace
 
 TEST(PlateskyNight, EveryPointOfASimulatedNightLandsWhereTheSkyPutIt) {
-    testfiles::TempFolder root;
+    test_support::TempFolder root;
     station::StationSpec spec;
     spec.folder = root.Folder() + "station";
     spec.programsFrom = ORVI_BIN_DIR;
@@ -47,22 +47,22 @@ TEST(PlateskyNight, EveryPointOfASimulatedNightLandsWhereTheSkyPutIt) {
 
     // The station's own CAL files are an hour old: replace them by skycal's of three days ago.
     for (const std::string& name : FileNames(calFolder, "CAL_*.txt")) fs::remove(calFolder + name);
-    testing_support::ChildOptions calOptions;
+    test_support::ChildOptions calOptions;
     calOptions.env["ORVI_CLOCK_OFFSET_S"] = "-259200";
-    auto skycal = testing_support::RunChild({Program("skycal"), "--site", "45", "75", "0.25", calFolder, "101",
+    auto skycal = test_support::RunChild({Program("skycal"), "--site", "45", "75", "0.25", calFolder, "101",
                                              "102", "103", "104"},
                                             calOptions);
     ASSERT_EQ(skycal.exitCode, 0) << skycal.output;
     ASSERT_EQ(FileNames(calFolder, "CAL_*.txt").size(), 4u);
 
-    testing_support::ChildOptions night;
+    test_support::ChildOptions night;
     night.env["ORVI_GRABBER"] = "simulated";
     night.env["QT_QPA_PLATFORM"] = "offscreen";
     night.env["ORVI_SKY_TRUTH_LOG"] = base + "SkyTruth.txt";
     night.env["ORVI_SKY_METEOR_INTERVAL_S"] = "0.7";
     night.env["ORVI_SKY_FIRST_METEOR_S"] = "0.2";
     night.env["ORVI_INPUT_SCRIPT"] = std::nullopt;
-    auto capture = testing_support::RunChild(
+    auto capture = test_support::RunChild(
         {base + "bin/grab2255", "1", "101", "102", "103", "104", "2", "0.0015", base}, night);
     ASSERT_EQ(capture.exitCode, 0) << capture.output;
 

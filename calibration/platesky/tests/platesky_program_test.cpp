@@ -88,7 +88,7 @@ protected:
         WriteDetections(path, ff, cal, pointers);
     }
 
-    testfiles::TempFolder root;
+    test_support::TempFolder root;
     std::string cal = root.Folder() + "Cal/";
     std::string ff = root.Folder() + "ArchivedFiles/2026_12_14_01_00_00/";
     std::string input = ff + "FTPdetectinfo_0001_2026_12_14_01_00_00.txt";
@@ -293,8 +293,8 @@ TEST_F(PlateskyRun, OutputNamesForADottedFolderAndANameWithoutExtension) {
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(ReadTracks(c.applied).size(), 1u) << c.applied;
     }
-    EXPECT_EQ(testfiles::Lines(ReadAll(root.Folder() + "Archive.v2/FTPdetectinfo_0001.txt")).size(),
-              testfiles::Lines(ReadAll(dotted + "FTPdetectinfo_0001C.txt")).size());
+    EXPECT_EQ(test_support::Lines(ReadAll(root.Folder() + "Archive.v2/FTPdetectinfo_0001.txt")).size(),
+              test_support::Lines(ReadAll(dotted + "FTPdetectinfo_0001C.txt")).size());
 }
 
 TEST_F(PlateskyRun, HeaderFoldersWrittenOnWindowsAreConverted) {

@@ -73,7 +73,7 @@ TEST(PlateskySunrise, WithoutASunriseTheDayAfterTheLastTrackIsUsed) {
 }
 
 TEST(PlateskyCalChoice, TheNewestFileValidAtSunriseOfTheCameraOrOfTheOlderForm) {
-    testfiles::TempFolder folder;
+    test_support::TempFolder folder;
     for (const char* name : {"CAL_000101_20261210_220000_000.txt", "CAL_000101_20261214_180000_000.txt",
                              "CAL_000101_20261212_030000_500.txt", "CAL102_20261211_010000_000.txt",
                              "CAL102_20261213_010000_000.txt", "CAL_001010_20261213_000000_000.txt",

@@ -14,7 +14,7 @@
 #include "calibration/platetweak/platetweak_run.h"
 #include "common/camera_sites.h"
 #include "common/plate_model.h"
-#include "common/tests/child_process.h"
+#include "tests/support/child.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
 #include "platform/grabbers/sky/sky_plate.h"
 #include "platform/grabbers/sky/sky_stars.h"
@@ -113,9 +113,9 @@ protected:
     fs::path Log() const { return *root_ / "ff" / "NudgeCalUpdate.log"; }
     std::string FF() const { return (*root_ / "ff" / kFFname).string(); }
 
-    testing_support::ChildResult Run(std::vector<std::string> args, const std::string& script = "") {
+    test_support::ChildResult Run(std::vector<std::string> args, const std::string& script = "") {
         args.insert(args.begin(), std::string(ORVI_BIN_DIR) + "/platetweak");
-        testing_support::ChildOptions options;
+        test_support::ChildOptions options;
         options.env["QT_QPA_PLATFORM"] = "offscreen";
         options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
         if (!script.empty()) {
@@ -123,7 +123,7 @@ protected:
             std::ofstream(path) << script;
             options.env["ORVI_INPUT_SCRIPT"] = path.string();
         }
-        return testing_support::RunChild(args, options);
+        return test_support::RunChild(args, options);
     }
 
     static fs::path* root_;

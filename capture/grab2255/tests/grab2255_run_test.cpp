@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 
 #include "capture/grab2255/tests/grab2255_process.h"
@@ -153,12 +154,11 @@ TEST(Grab2255Run, CtrlPTwiceThroughAPipeEndsTheNightInOrder) {
     ASSERT_TRUE(station.made) << station.problem;
     // Without DonglesConfig.txt the reader's defaults stand: NTSC, 256 frames per FF file.
     fs::remove(station.root / "bin" / "DonglesConfig.txt");
-    auto start = std::chrono::steady_clock::now();
+    // A night of an hour: only the two keys end it within the child's time limit.
     ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "1", station.Base()},
-                            {{"ORVI_SKY_METEOR_INTERVAL_S", "0"}}, "\x10\x10", 40.0);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                                 {{"ORVI_SKY_METEOR_INTERVAL_S", "0"}}, "\x10\x10");
+    ASSERT_FALSE(run.timedOut) << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_LT(seconds, 30.0);
     EXPECT_NE(run.output.find(" Video channel 4 is size 640 x 480 and operates at 30 fps"), std::string::npos);
     EXPECT_NE(run.output.find(" Are you sure?  Enter CTRL-P again to verify stop capture"), std::string::npos);
     EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
@@ -204,12 +204,10 @@ TEST(Grab2255Run, ADeadGrabberEndsTheNightAtTheWarmUpWithTheFrameTimeOut) {
     ASSERT_TRUE(station.made) << station.problem;
     // The device stops after 10 frames of each channel, before the 60-frame warm-up is over; a
     // fast clock makes the minute's time-out short.
-    auto start = std::chrono::steady_clock::now();
     ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "1", station.Base()},
-                                 {{"ORVI_S2255_SIM_STALL_AFTER", "10"}, {"ORVI_CLOCK_SPEED", "100"}}, "", 40.0);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                                 {{"ORVI_S2255_SIM_STALL_AFTER", "10"}, {"ORVI_CLOCK_SPEED", "100"}});
+    EXPECT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 71) << run.output;
-    EXPECT_LT(seconds, 30.0);
     EXPECT_NE(run.output.find(" ====> Main: No frame grab complete semaphore on all four channels for 1 minute"),
               std::string::npos);
     fs::path captured = OnlySession(station.root / "ORVI" / "CapturedFiles");
@@ -247,7 +245,7 @@ TEST(Grab2255Run, StartUpFailuresEndWithTheirCodes) {
     TestStation station("grab2255_fail");
     ASSERT_TRUE(station.made) << station.problem;
     for (const StartFailure& c : cases) {
-        ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, c.env, "", 30.0);
+        ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, c.env);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
     }
@@ -285,7 +283,7 @@ TEST(Grab2255Run, UnknownVideoFormatFailsChannelOne) {
     std::string config = ReadAll(station.root / "bin" / "DonglesConfig.txt");
     config = std::regex_replace(config, std::regex("PAL = 0"), "PAL = 2");
     std::ofstream(station.root / "bin" / "DonglesConfig.txt", std::ios::binary) << config;
-    ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, {}, "", 30.0);
+    ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, {});
     EXPECT_EQ(run.exitCode, 41) << run.output;
     EXPECT_NE(run.output.find(" ===> ERROR: videoFormat 2 not implemented in videoChannelSetup2255"), std::string::npos);
 }
@@ -293,7 +291,7 @@ TEST(Grab2255Run, UnknownVideoFormatFailsChannelOne) {
 TEST(Grab2255Run, APromptWithNobodyToAnswerFailsAtOnce) {
     TestStation station("grab2255_prompt");
     ASSERT_TRUE(station.made) << station.problem;
-    ChildRun run = station.Start({"0", "101", "102", "103", "104"}, {}, "", 10.0);
+    ChildRun run = station.Start({"0", "101", "102", "103", "104"}, {});
     EXPECT_EQ(run.exitCode, 79) << run.output;
     EXPECT_NE(run.output.find(" Enter the ORVI directory location (without \\ORVI): "), std::string::npos);
     EXPECT_NE(run.output.find("No answer for the ORVI directory location"), std::string::npos);

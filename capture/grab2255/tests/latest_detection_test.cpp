@@ -8,6 +8,7 @@
 #include "capture/grab2255/latest_detection.h"
 #include "common/ff_compression.h"
 #include "common/ff_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace grab2255 {
 namespace {
@@ -32,8 +33,8 @@ std::string WriteFF(const fs::path& folder) {
 }
 
 TEST(LatestDetection, ReadsTheMaxpixelPlaneAndLeavesBadFilesWhereTheyAre) {
-    fs::path folder = fs::temp_directory_path() / ("latest_detection_" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    test_support::TempFolder temp;
+    fs::path folder = temp.Path();
     std::string path = WriteFF(folder);
     LatestDetection latest;
     ASSERT_TRUE(latest.Read(path, 8, 12));
@@ -49,7 +50,6 @@ TEST(LatestDetection, ReadsTheMaxpixelPlaneAndLeavesBadFilesWhereTheyAre) {
     EXPECT_FALSE(latest.Read(path, 8, 12));
     EXPECT_TRUE(fs::exists(path));  // not renamed to .bad: the archive may still want it
     EXPECT_FALSE(latest.Read((folder / "FF_000101_20261214_000000_000_0000000.bin").string(), 8, 12));
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -17,11 +17,11 @@
 #include "common/tests/ff_test_support.h"
 
 TEST(FFHandOff, EveryBlockReachesItsOwnFileWhileTheNextIsCompressed) {
-    fftest::TempFolder dir;
+    test_support::TempFolder dir;
     const int32_t rows = 48, cols = 64, frames = 8, blocks = 12;
     FFcompressionState state;
     MTPcompression_UChar_MemReset(&state);
-    MTPcompression_UChar_MemSetup(rows, cols, frames, 5, 1, 0, 25.0, dir.folder().c_str(), &state);
+    MTPcompression_UChar_MemSetup(rows, cols, frames, 5, 1, 0, 25.0, dir.Folder().c_str(), &state);
 
     // The write event of the capture programs: set = a block waits or is being written.
     std::mutex lock;

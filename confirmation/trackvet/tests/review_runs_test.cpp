@@ -127,6 +127,31 @@ TEST_P(TrackvetReview, WritesEachDecidedTrackOnceInInputOrder) {
         // Header: the confirmed folder as FF folder, the input's CAL folder.
         EXPECT_NE(confirmed.find("FF  folder = " + f.night.Confirmed()), std::string::npos);
         EXPECT_NE(confirmed.find("CAL folder = " + f.night.CALFolder()), std::string::npos);
+        // The whole file byte for byte but the line of the processing date (line 3).
+        const std::string rule53(53, '-');
+        std::string header;
+        char countLine[32];
+        std::snprintf(countLine, sizeof countLine, "Meteor Count = %06zu\r\n", wantAccepted.size());
+        header += countLine + rule53 + "\r\n";
+        const size_t line3 = confirmed.find("\r\n", confirmed.find("\r\n") + 2) + 2;
+        const size_t line4 = confirmed.find("\r\n", line3) + 2;
+        EXPECT_EQ(confirmed.substr(line3, 23), "Processed with FTP 2.3 ");
+        header += confirmed.substr(line3, line4 - line3);
+        header += rule53 + "\r\nFF  folder = " + f.night.Confirmed() + "\r\nCAL folder = " +
+                  f.night.CALFolder() + "\r\n" + rule53 +
+                  "\r\nFF  file processed\r\nCAL file processed\r\n"
+                  "Cam# Meteor# #Segments fps hnr mle bin Pix/fm Rho Phi\r\n"
+                  "Per segment:  Frame# Col Row RA Dec Azim Elev Inten\r\n";
+        std::string whole = header;
+        for (const std::string& r : wantAccepted) whole += r;
+        EXPECT_EQ(confirmed, whole);
+        // Snapshots by shower code: the shower track's ZEN, the others (the one without CAL
+        // file too) Unk; the track without CAL file has peak magnitude 9.9 and "spo".
+        for (int a : c.accepted) {
+            std::string name = f.tracks[a].ffName;
+            name = "SNAP_" + name.substr(0, name.rfind('.')) + (a == 0 ? "_ZEN.jpg" : "_Unk.jpg");
+            EXPECT_TRUE(fs::exists(f.night.Confirmed() + "JPEGs/" + name)) << name;
+        }
         // One FF copy and one snapshot per accepted track's FF file.
         for (int k = 0; k < 7; ++k) {
             const std::string name = f.tracks[k].ffName;
@@ -142,6 +167,9 @@ TEST_P(TrackvetReview, WritesEachDecidedTrackOnceInInputOrder) {
             ++dated;
         EXPECT_EQ(dated, c.accepted.size()) << assoc;
         EXPECT_EQ(assoc.find("  ZEN  101  ") != std::string::npos, c.accepted.count(0) == 1) << assoc;
+        EXPECT_EQ(assoc.find("03:30:20.800  spo  101  +9.9\r\n") != std::string::npos,
+                  c.accepted.count(3) == 1)
+            << assoc;
         char unknown[32];
         std::snprintf(unknown, sizeof unknown, "Unknown  %5zu\r\n",
                       c.accepted.size() - c.accepted.count(0));

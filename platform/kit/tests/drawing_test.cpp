@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/kit/image.h"
-#include "platform/kit/tests/kit_test_support.h"
 #include "platform/kit/window.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -116,7 +116,8 @@ TEST(KitDrawing, TextIsDrawnInThePenBelowItsTopLeftCorner) {
 }
 
 TEST(KitDrawing, DeletedWindowsLeaveTheirImagesInTheSaveFolder) {
-    std::filesystem::path folder = kit_test::TempFolder();
+    test_support::TempFolder temp;
+    std::filesystem::path folder = temp.Path();
     setenv("ORVI_KIT_SAVE_DIR", folder.c_str(), 1);
     int untitledSerial = 0;
     {
@@ -140,7 +141,6 @@ TEST(KitDrawing, DeletedWindowsLeaveTheirImagesInTheSaveFolder) {
         if (name.rfind("window_", 0) == 0) untitledSerial = std::atoi(name.c_str() + 7);
     }
     EXPECT_GT(untitledSerial, 0);
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 #include "platform/kit/input.h"
 #include "platform/kit/input_script.h"
-#include "platform/kit/tests/kit_test_support.h"
 #include "platform/kit/window.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -132,11 +132,12 @@ class InputScriptRunOut : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
-    static std::string WriteScript(const std::string& text) {
-        std::filesystem::path path = kit_test::TempFolder() / "input.script";
+    std::string WriteScript(const std::string& text) {
+        std::filesystem::path path = folder_.Path() / "input.script";
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
     }
+    test_support::TempFolder folder_;
 
     // The polling loop of an interactive program: keys and clicks until it is told to stop.
     static void PollingProgram(const std::string& scriptPath) {

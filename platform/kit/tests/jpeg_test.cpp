@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/kit/image.h"
-#include "platform/kit/tests/kit_test_support.h"
 #include "platform/kit/window.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ int MaxDifference(const kit::Image& a, const kit::Image& b) {
 }
 
 TEST(KitJpeg, ColourAndGreyImagesReadBackAsSaved) {
-    std::filesystem::path folder = kit_test::TempFolder();
+    test_support::TempFolder temp;
+    std::filesystem::path folder = temp.Path();
     kit::Image colour = Gradient(97, 61);  // sizes that are no multiple of the 8 x 8 blocks
     kit::SaveJpeg(colour, folder / "colour.jpg");
     kit::Image back = kit::ReadJpeg(folder / "colour.jpg");
@@ -53,20 +54,20 @@ TEST(KitJpeg, ColourAndGreyImagesReadBackAsSaved) {
     EXPECT_EQ(snapshot.Pixel(5, 2), (kit::Colour{30, 30, 30}));
     kit::SaveJpeg(snapshot, folder / "SNAP_test.jpg");
     EXPECT_LE(MaxDifference(snapshot, kit::ReadJpeg(folder / "SNAP_test.jpg")), 3);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(KitJpeg, AWindowSavesWhatWasDrawn) {
-    std::filesystem::path folder = kit_test::TempFolder();
+    test_support::TempFolder temp;
+    std::filesystem::path folder = temp.Path();
     kit::Window w(80, 60, 0, 0);
     w.DrawImage(Gradient(80, 60), 0, 0);
     w.SaveJpeg(folder / "window.jpg");
     EXPECT_LE(MaxDifference(w.Snapshot(), kit::ReadJpeg(folder / "window.jpg")), 6);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(KitJpeg, BadFilesAreRefusedNamingTheFile) {
-    std::filesystem::path folder = kit_test::TempFolder();
+    test_support::TempFolder temp;
+    std::filesystem::path folder = temp.Path();
     kit::SaveJpeg(Gradient(64, 64), folder / "good.jpg");
     std::string bytes;
     {
@@ -88,7 +89,6 @@ TEST(KitJpeg, BadFilesAreRefusedNamingTheFile) {
     EXPECT_THROW(kit::SaveJpeg(Gradient(8, 8), folder / "no" / "such.jpg"), std::runtime_error);
     EXPECT_THROW(kit::SaveJpeg(kit::Image(), folder / "empty.jpg"), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(folder / "empty.jpg"));
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
+#include "tests/support/temp_folder.h"
 
 TEST(Clock, OffsetAndSpeedShiftTheUtClock) {
     os::ConfigureClock(0.0, 1.0);
@@ -93,8 +94,8 @@ TEST(FatalExit, ExitsFromAWorkerThread) {
 }
 
 TEST(Files, RenameReportsFailureWithoutTouchingTheSource) {
-    auto dir = std::filesystem::temp_directory_path() / "orvi_os_rename";
-    std::filesystem::create_directories(dir);
+    test_support::TempFolder folder;
+    auto dir = folder.Path();
     std::string from = (dir / "a.bin").string();
     { std::ofstream(from) << "x"; }
     std::string error;
@@ -103,12 +104,11 @@ TEST(Files, RenameReportsFailureWithoutTouchingTheSource) {
     EXPECT_TRUE(os::FileExists(from));
     EXPECT_TRUE(os::RenameFile(from, (dir / "a.bad").string()));
     EXPECT_FALSE(os::FileExists(from));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Files, RenameWithoutReplacingLeavesATakenNameAlone) {
-    auto dir = std::filesystem::temp_directory_path() / ("orvi_os_noreplace_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    test_support::TempFolder folder;
+    auto dir = folder.Path();
     std::string from = (dir / "a.bin").string(), to = (dir / "a.bad").string();
     { std::ofstream(from) << "new"; }
     { std::ofstream(to) << "old"; }
@@ -130,7 +130,6 @@ TEST(Files, RenameWithoutReplacingLeavesATakenNameAlone) {
     EXPECT_EQ(text, "new");
     EXPECT_FALSE(os::RenameFileNoReplace((dir / "missing.bin").string(), to, &error, &taken));
     EXPECT_FALSE(taken);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(FatalExit, AddsALineEndOnlyWhereTheMessageHasNone) {

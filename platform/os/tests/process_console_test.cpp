@@ -14,24 +14,13 @@
 #include "platform/os/stop_signals.h"
 #include "platform/os/files.h"
 #include "platform/os/process.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
+using test_support::ReadAll;
 
 namespace {
-
-fs::path TempFolder(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("orvi_os_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 }  // namespace
 
@@ -57,7 +46,8 @@ TEST(Process, AMissingProgramIsAFailedStartNotAChild) {
 }
 
 TEST(Process, ChildGetsIdlePriorityNullStreamsAndNoInheritedDescriptors) {
-    fs::path dir = TempFolder("proc");
+    test_support::TempFolder folder;
+    fs::path dir = folder.Path();
     int leaked = open((dir / "leak.txt").c_str(), O_CREAT | O_WRONLY, 0644);  // no close-on-exec
     ASSERT_GE(leaked, 3);
     os::ProcessOptions options;
@@ -82,7 +72,6 @@ TEST(Process, ChildGetsIdlePriorityNullStreamsAndNoInheritedDescriptors) {
     std::istringstream fds(ReadAll(dir / "fds.txt"));
     for (std::string fd; fds >> fd;) EXPECT_LE(std::stoi(fd), 3) << "inherited descriptor " << fd;
     EXPECT_EQ(ReadAll(dir / "stdin.txt"), "/dev/null\n");
-    fs::remove_all(dir);
 }
 
 TEST(ConsoleKeys, ReadsCtrlPAndEnterFromAPipe) {
@@ -129,7 +118,8 @@ TEST(Disk, MeasuresFreeSpaceAndHonoursTheOverride) {
 }
 
 TEST(Files, CopyMoveAndMakeFolders) {
-    fs::path dir = TempFolder("files");
+    test_support::TempFolder folder;
+    fs::path dir = folder.Path();
     std::string nested = (dir / "a" / "b").string() + "/";
     ASSERT_TRUE(os::MakeFolders(nested));
     EXPECT_TRUE(os::FolderExists(nested));
@@ -145,7 +135,6 @@ TEST(Files, CopyMoveAndMakeFolders) {
     EXPECT_FALSE(os::CopyFile(src, nested + "z.bin", &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(os::ProgramFolder().back(), '/');
-    fs::remove_all(dir);
 }
 
 // A stop request is kept as a flag, the first one wins, and the program lives on to stop in order.

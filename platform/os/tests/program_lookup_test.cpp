@@ -12,17 +12,11 @@
 #include "platform/os/files.h"
 #include "platform/os/process.h"
 #include "platform/os/program_lookup.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path Folder(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("orvi_lookup_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 void Script(const fs::path& path, const std::string& text) {
     std::ofstream(path) << "#!/bin/sh\n" << text << "\n";
@@ -32,7 +26,8 @@ void Script(const fs::path& path, const std::string& text) {
 }  // namespace
 
 TEST(FindProgram, StationFolderThenBesideTheProgramThenPath) {
-    const fs::path station = Folder("station"), onPath = Folder("path");
+    test_support::TempFolder stationFolder("lookup_station"), pathFolder("lookup_path");
+    const fs::path station = stationFolder.Path(), onPath = pathFolder.Path();
     Script(onPath / "orvitool", "exit 0");
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (onPath.string() + ":" + oldPath).c_str(), 1);
@@ -47,12 +42,11 @@ TEST(FindProgram, StationFolderThenBesideTheProgramThenPath) {
     std::ofstream(station / "plainfile") << "x";
     EXPECT_FALSE(os::FindProgram("plainfile", station.string()));
     setenv("PATH", oldPath.c_str(), 1);
-    fs::remove_all(station);
-    fs::remove_all(onPath);
 }
 
 TEST(Process, ChildReadsThePipeGivenAsItsInput) {
-    const fs::path dir = Folder("stdin");
+    test_support::TempFolder folder;
+    const fs::path dir = folder.Path();
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     os::ProcessOptions options;
@@ -68,5 +62,4 @@ TEST(Process, ChildReadsThePipeGivenAsItsInput) {
     std::stringstream got;
     got << std::ifstream(dir / "out.txt").rdbuf();
     EXPECT_EQ(got.str(), text);
-    fs::remove_all(dir);
 }

@@ -5,6 +5,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/events.h"
 #include "platform/os/threads.h"
+#include "tests/support/wait.h"
 
 TEST(Events, WaitAnyReturnsTheLowestSignalledIndex) {
     os::Event a, b, c;
@@ -62,15 +63,18 @@ TEST(Events, ClearingTheRunFlagEndsEveryWait) {
 TEST(Threads, JoinIsBoundedAndPrioritiesAreBestEffort) {
     os::Event release;
     std::atomic<int> nice{-100};
+    std::atomic<bool> done{false};
     os::Thread slow;
     ASSERT_TRUE(slow.Start([&] {
         os::SetThreadPriority(os::Priority::Idle);
         nice = os::ThreadNiceValue();
         release.Wait(os::kInfinite);
+        done = true;
     }));
     EXPECT_FALSE(slow.Join(50));  // still waiting: given up, left detached
     release.Set();
-    os::SleepMs(50);
+    // The detached thread uses this test's variables until it ends: wait for that.
+    EXPECT_TRUE(test_support::WaitUntil([&] { return done.load(); }));
     EXPECT_EQ(nice.load(), 19);
     // Raising the priority may be refused; the thread then stays at normal.
     os::Thread high;

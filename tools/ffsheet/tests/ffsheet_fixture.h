@@ -12,8 +12,9 @@
 
 #include "common/ff_compression.h"
 #include "common/ff_file.h"
-#include "common/tests/child_process.h"
-#include "common/tests/station_test_files.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "platform/os/listing.h"
 
 namespace ffsheet_test {
@@ -75,7 +76,7 @@ struct Bmp {
 // An 8-bit BMP as the library writes it (width a multiple of 4: no row padding).
 inline Bmp ReadBmp(const std::string& path) {
     Bmp bmp;
-    const std::string bytes = testfiles::ReadAll(path);
+    const std::string bytes = test_support::ReadAll(path);
     if (bytes.size() < 1078) return bmp;
     auto word = [&](size_t at) {
         uint32_t v = 0;
@@ -103,17 +104,17 @@ inline std::string Program(const char* name) { return std::string(ORVI_BIN_DIR) 
 
 // ffsheet with the arguments, run in the working folder, pauses sped up. Without an input file
 // nobody can answer (no display, stdin /dev/null); with one, its lines answer at the console.
-inline testing_support::ChildResult RunFfsheet(const std::string& workingFolder, const std::vector<std::string>& args,
+inline test_support::ChildResult RunFfsheet(const std::string& workingFolder, const std::vector<std::string>& args,
                                                const std::string& inputFile = "") {
     std::vector<std::string> argv{"/usr/bin/env", "-C", workingFolder, Program("ffsheet")};
     argv.insert(argv.end(), args.begin(), args.end());
-    testing_support::ChildOptions options;
+    test_support::ChildOptions options;
     options.env["ORVI_CLOCK_SPEED"] = "1000";
     options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
     if (inputFile.empty()) options.env["QT_QPA_PLATFORM"] = "offscreen";
     else options.env["QT_QPA_PLATFORM"] = std::nullopt;
     options.inputFile = inputFile;
-    return testing_support::RunChild(argv, options);
+    return test_support::RunChild(argv, options);
 }
 
 }  // namespace ffsheet_test

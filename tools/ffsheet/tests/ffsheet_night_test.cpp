@@ -18,7 +18,7 @@
 using namespace ffsheet_test;
 
 TEST(FfsheetNight, ThumbnailsOfASimulatedNightShowItsFilesAndMeteors) {
-    testfiles::TempFolder root;
+    test_support::TempFolder root;
     const std::string session = root.Folder() + "CapturedFiles/2026_12_14_01_00_00/";
     fs::create_directories(session);
     constexpr int kRows = 240, kCols = 320, kFrames = 32, kBlocks = 5, kDecimation = 2;

@@ -6,7 +6,8 @@
 #include <chrono>
 #include <map>
 
-#include "common/tests/station_test_files.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "common/text_stamp.h"
 #include "tools/ffsheet/tests/ffsheet_fixture.h"
 
@@ -90,7 +91,7 @@ protected:
             Entry e{"", camera, t, kind, {}};
             if (kind == Kind::Corrupt) {
                 e.name = FFName(camera, t);
-                testfiles::WriteAll(folder + e.name, std::string(100, 'x'));
+                test_support::WriteAll(folder + e.name, std::string(100, 'x'));
             } else {
                 e.name = WriteFF(folder, camera, t, rows, cols, dotRow, dotCol, kind == Kind::Decimated ? 2 : 1);
             }
@@ -114,7 +115,7 @@ protected:
     }
 
     static constexpr int kRows = 40, kCols = 1000;
-    testfiles::TempFolder root;
+    test_support::TempFolder root;
     // A session folder below a folder whose name holds blanks, quotes and '&'.
     std::string folder = root.Folder() + "night of \"Dec\" 13 & 'x'/2026_12_14_01_00_00/";
     std::string work = root.Folder() + "work/";
@@ -141,7 +142,7 @@ TEST_F(FfsheetSheets, EverySheetIsTheThumbnailRulesAppliedToThePlanes) {
             if (firstRun || e.kind != Kind::Corrupt) listing.push_back(e);
         std::string expectedListing;
         for (const Entry& e : listing) expectedListing += e.name + "\r\n";
-        EXPECT_EQ(testfiles::ReadAll(work + "FFdirectorylisting_Thumbnails.txt"), expectedListing);
+        EXPECT_EQ(test_support::ReadAll(work + "FFdirectorylisting_Thumbnails.txt"), expectedListing);
         firstRun = false;
 
         for (int camera : {100, 101, 102}) {
@@ -188,7 +189,7 @@ TEST_F(FfsheetSheets, ThumbnailsCombineGroupsOfFilesAsTheStepSays) {
 }
 
 TEST(FfsheetFailures, ExitCodesOfFoldersWithoutUsableFiles) {
-    testfiles::TempFolder root;
+    test_support::TempFolder root;
     const std::string work = root.Folder();
     struct Case {
         const char* what;
@@ -209,7 +210,7 @@ TEST(FfsheetFailures, ExitCodesOfFoldersWithoutUsableFiles) {
             WriteFF(folder, 102, {2026, 12, 14, 1, 0, 5, 0}, 40, 64, 3, 3, 4);
         } else if (what == "a name of wrong length") {
             WriteFF(folder, 101, {2026, 12, 14, 1, 0, 0, 0}, 40, 64, 3, 3);
-            testfiles::WriteAll(folder + "FF_short.bin", "x");
+            test_support::WriteAll(folder + "FF_short.bin", "x");
         }
         auto result = RunFfsheet(work, {folder});
         EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
@@ -218,7 +219,7 @@ TEST(FfsheetFailures, ExitCodesOfFoldersWithoutUsableFiles) {
 }
 
 TEST(FfsheetOperator, WithoutArgumentsAndNobodyToAnswerItEndsAtOnceWithAClearError) {
-    testfiles::TempFolder root;
+    test_support::TempFolder root;
     const auto start = std::chrono::steady_clock::now();
     auto result = RunFfsheet(root.Folder(), {});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -228,12 +229,12 @@ TEST(FfsheetOperator, WithoutArgumentsAndNobodyToAnswerItEndsAtOnceWithAClearErr
 }
 
 TEST(FfsheetOperator, AnswersThatAreNoNumbersAreAskedForAgain) {
-    testfiles::TempFolder root;
+    test_support::TempFolder root;
     const std::string folder = root.Folder() + "2026_12_14_01_00_00/";
     fs::create_directories(folder);
     for (int i = 0; i < 4; ++i) WriteFF(folder, 101, {2026, 12, 14, 1, 0, 2 * i, 0}, 40, 64, 3 + i, 3 + 10 * i);
     const std::string answers = root.Folder() + "answers.txt";
-    testfiles::WriteAll(answers, folder + "\nfour\n2\nmany\n-2\n");
+    test_support::WriteAll(answers, folder + "\nfour\n2\nmany\n-2\n");
     auto result = RunFfsheet(root.Folder(), {}, answers);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("\"four\" is not a whole number"), std::string::npos) << result.output;

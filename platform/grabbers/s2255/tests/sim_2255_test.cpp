@@ -8,8 +8,10 @@
 #include "platform/grabbers/s2255/device_2255.h"
 #include "platform/grabbers/s2255/s2255_choice.h"
 #include "platform/grabbers/s2255/s2255_sim.h"
+#include "tests/support/wait.h"
 
 using namespace grabbers::s2255;
+using test_support::kPatientMs;
 
 namespace {
 
@@ -66,8 +68,8 @@ TEST(Sim2255, RunsTheCaptureSequenceWithAChannelWithoutSignal) {
     int frames[4] = {};
     double means[4] = {};
     while (frames[0] < 3 || frames[2] < 3) {
-        int c = events->WaitAny(2000.0);
-        ASSERT_GE(c, 0) << "no frame within two seconds";
+        int c = events->WaitAny(kPatientMs);
+        ASSERT_GE(c, 0) << "no frame";
         ASSERT_EQ(videoCheckGrab2255(sdk, ch[c], console.Sink()), 3);
         means[c] = Mean(CurrentFrame2255(ch[c]), static_cast<size_t>(ch[c].frameSize));
         ++frames[c];
@@ -99,7 +101,7 @@ TEST(Sim2255, PalGivesLargerSlowerFrames) {
     EXPECT_EQ(ch.framesPerFF, 64);
     EXPECT_NE(console.text.find(" 50 Hz PAL video signal present for channel 1\n"), std::string::npos);
     ASSERT_EQ(videoStartContinuousCapture2255(sdk, ch, console.Sink()), 0);
-    EXPECT_EQ(ch.acquireEvents->WaitAny(2000.0), 0);
+    EXPECT_EQ(ch.acquireEvents->WaitAny(kPatientMs), 0);
     EXPECT_EQ(videoCheckGrab2255(sdk, ch, console.Sink()), 3);
 }
 
@@ -207,7 +209,7 @@ TEST(Sim2255, StallsAndLostFrames) {
         ASSERT_EQ(videoChannelSetup2255(sdk, 0, Settings(0, 0), handle, ch, [](const std::string&) {}), 0);
         ASSERT_EQ(videoStartContinuousCapture2255(sdk, ch), 0);
         for (int i = 0; i < 3; ++i) {
-            ASSERT_EQ(ch.acquireEvents->WaitAny(1000.0), 0);
+            ASSERT_EQ(ch.acquireEvents->WaitAny(kPatientMs), 0);
             DequeueBuffer2255(sdk, ch);
         }
         EXPECT_EQ(ch.acquireEvents->WaitAny(300.0), -1) << "a stalled device fills nothing more";
@@ -223,7 +225,7 @@ TEST(Sim2255, StallsAndLostFrames) {
         ASSERT_EQ(Open2255Device(sdk, handle), 1);
         ASSERT_EQ(videoChannelSetup2255(sdk, 0, Settings(0, 0), handle, ch, [](const std::string&) {}), 0);
         ASSERT_EQ(videoStartContinuousCapture2255(sdk, ch), 0);
-        while (sdk.FramesFilled(0) + sdk.FramesLost(0) < 14) ch.acquireEvents->WaitAny(100.0);
+        ASSERT_TRUE(test_support::WaitUntil([&] { return sdk.FramesFilled(0) + sdk.FramesLost(0) >= 14; }));
         EXPECT_EQ(sdk.FramesFilled(0), 4) << "only the four buffers are filled";
         EXPECT_GE(sdk.FramesLost(0), 10);
         EXPECT_EQ(sdk.S2255_QueryBuf(handle, 1, 0), kBufferReady);

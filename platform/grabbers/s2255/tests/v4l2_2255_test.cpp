@@ -16,6 +16,7 @@
 
 #include "platform/grabbers/s2255/device_2255.h"
 #include "platform/grabbers/s2255/s2255_v4l2.h"
+#include "tests/support/wait.h"
 
 using namespace grabbers::s2255;
 
@@ -235,7 +236,7 @@ TEST(V4l2S2255, CapturesIntoTheProgramsBuffers) {
     EXPECT_EQ(videoCheckGrab2255(sdk, ch[0], say), 0) << "nothing filled yet";
     for (uint8_t value : {11, 22, 33, 44, 55}) {
         ASSERT_TRUE(dev.Produce(0, value));
-        ASSERT_EQ(ch[0].acquireEvents->WaitAny(2000.0), 0);
+        ASSERT_EQ(ch[0].acquireEvents->WaitAny(test_support::kPatientMs), 0);
         ASSERT_EQ(videoCheckGrab2255(sdk, ch[0], say), 3);
         EXPECT_EQ(CurrentFrame2255(ch[0])[0], value);
         EXPECT_EQ(CurrentFrame2255(ch[0])[307199], value);

@@ -13,18 +13,12 @@
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/grabbers/sky/skycal_run.h"
 #include "platform/os/clock.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace grabbers::sky;
 
 namespace {
-
-fs::path TempFolder(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("orvi_sky_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 SkyConfig SmallSky() {
     SkyConfig c;
@@ -62,7 +56,8 @@ TEST(SkySource, FramesRepeatFromTheSeedAndDifferBetweenFramesAndSeeds) {
 }
 
 TEST(SkySource, MeteorsAreDrawnWhereAndWhenTheTruthLogSays) {
-    fs::path dir = TempFolder("meteor");
+    test_support::TempFolder folder;
+    fs::path dir = folder.Path();
     SkyConfig cfg = SmallSky();
     cfg.truthLogPath = (dir / "SkyTruth.txt").string();
     SkySource sky(cfg, kStart);
@@ -125,7 +120,8 @@ TEST(SkySource, StarsFollowThePlateAndTheCalFileCarriesIt) {
     EXPECT_GT(bright, 0);
 
     // The CAL file holds the same plate: centre and the x and y coefficient rows.
-    fs::path dir = TempFolder("cal");
+    test_support::TempFolder folder;
+    fs::path dir = folder.Path();
     std::string error;
     std::string path = WriteSkyCalFile(dir.string() + "/", cfg, 0, sky.FrameUnixMs(0), SkyCalSite{-8.5, 45.0, 0.3}, &error);
     ASSERT_FALSE(path.empty()) << error;
@@ -158,7 +154,8 @@ TEST(SkySource, StarsFollowThePlateAndTheCalFileCarriesIt) {
 }
 
 TEST(SkyCal, WritesOneFilePerCameraAndRefusesBadArguments) {
-    fs::path dir = TempFolder("skycal");
+    test_support::TempFolder folder;
+    fs::path dir = folder.Path();
     EXPECT_EQ(RunSkyCal({"--pal", "--site", "45.5", "-8.25", "0.3", dir.string(), "201", "202"}), 0);
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir)) {
@@ -181,7 +178,8 @@ TEST(SkyCal, WritesOneFilePerCameraAndRefusesBadArguments) {
 }
 
 TEST(SkyTruthLog, ReadsLfAndCrLfSkipsBadAndUnfinishedLines) {
-    fs::path dir = TempFolder("truth");
+    test_support::TempFolder folder;
+    fs::path dir = folder.Path();
     std::string path = (dir / "SkyTruth.txt").string();
     SkyMeteorTruth m;
     m.startUnixMs = kStart;

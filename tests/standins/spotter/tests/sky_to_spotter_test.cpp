@@ -3,9 +3,6 @@
 // FF file shows it: the brightest pixel at the segment's place, in the segment's frame.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,13 +14,14 @@
 #include "common/ftp_detectinfo.h"
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/os/clock.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 TEST(SkyToSpotter, RecordsPointAtTheMeteorInTheFFFile) {
-    fs::path dir = fs::temp_directory_path() / ("orvi_sky_spotter_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    test_support::TempFolder temp;
+    fs::path dir = temp.Path();
     const int rows = 120, cols = 160, frames = 64;
     const int64_t start = 1797282185000LL;
     grabbers::sky::SkyConfig cfg;
@@ -61,22 +59,13 @@ TEST(SkyToSpotter, RecordsPointAtTheMeteorInTheFFFile) {
     ASSERT_EQ(OpenFTPMeteorFile(subset, folder, folder), 0);
     ASSERT_TRUE(CloseFTPMeteorFile(0));
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::string program = std::string(ORVI_BIN_DIR) + "/spotter";
-        std::string ff = (dir / name).string();
-        std::string truth = "ORVI_SKY_TRUTH_LOG=" + cfg.truthLogPath;
-        std::string calls = "ORVI_SPOTTER_CALLLOG=" + (dir / "calls.txt").string();
-        std::string settings = "ORVI_SPOTTER_SETTINGS=" + (dir / "none.txt").string();
-        char* argv[] = {program.data(), ff.data(), subset.data(), nullptr};
-        char* envp[] = {truth.data(), calls.data(), settings.data(), nullptr};
-        execve(program.c_str(), argv, envp);
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    test_support::ChildOptions options;
+    options.cleanEnvironment = true;
+    options.env = {{"ORVI_SKY_TRUTH_LOG", cfg.truthLogPath},
+                   {"ORVI_SPOTTER_CALLLOG", (dir / "calls.txt").string()},
+                   {"ORVI_SPOTTER_SETTINGS", (dir / "none.txt").string()}};
+    auto run = test_support::RunChild({test_support::SuiteProgram("spotter"), (dir / name).string(), subset}, options);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
 
     FFcompressionState ffRead;
     MTPcompression_UChar_MemReset(&ffRead);
@@ -111,5 +100,4 @@ TEST(SkyToSpotter, RecordsPointAtTheMeteorInTheFFFile) {
     EXPECT_GE(tracks, 1);
     EXPECT_GE(bright, 3);
     MTPcompression_UChar_MemCleanup(&ffRead);
-    fs::remove_all(dir);
 }

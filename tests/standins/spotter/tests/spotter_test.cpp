@@ -1,69 +1,30 @@
 // spotter runs here as a real child process on files made in a temporary folder.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "platform/grabbers/sky/sky_truth_log.h"
 #include "platform/os/clock.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 using grabbers::sky::SkyMeteorTruth;
+using test_support::Lines;
+using test_support::ReadAll;
 
 namespace {
 
 constexpr int64_t kBlockMs = 1797282185120LL;  // 2026-12-14 ... UT of the FF block's first frame
 
-struct Child {
-    pid_t pid = -1;
-    // Waits up to the given real milliseconds; the exit code, or -1 while it still runs.
-    int Wait(int ms) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-            if (std::chrono::steady_clock::now() > end) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    void Kill() {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-};
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
-
 class SpotterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("orvi_spotter_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         fs::create_directories(dir / "Cal");
         os::UtcTime t = os::UtcFromUnixMilliseconds(kBlockMs);
         char name[64];
@@ -100,7 +61,6 @@ protected:
         add(101, kBlockMs + 600000, 10, 20.0, 30.0, 110.0, 75.0);// ten minutes later
         add(101, kBlockMs - 5 * 40, 6, 10.0, 10.0, 20.0, 20.0);  // only frame 0 here: no track
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     static void WriteFF(const fs::path& p, int rows, int cols, int frames, int rate1000) {
         std::ofstream out(p, std::ios::binary);
@@ -110,48 +70,48 @@ protected:
         out.write(planes.data(), static_cast<std::streamsize>(planes.size()));
     }
 
-    Child Start(std::vector<std::string> args, std::vector<std::string> env = {}, int niceValue = 0) {
-        env.push_back("ORVI_SKY_TRUTH_LOG=" + truth.string());
-        env.push_back("ORVI_SPOTTER_CALLLOG=" + (dir / "calls.txt").string());
-        bool named = false;
-        for (const auto& e : env) named = named || e.rfind("ORVI_SPOTTER_SETTINGS=", 0) == 0;
-        if (!named) env.push_back("ORVI_SPOTTER_SETTINGS=" + (dir / "no_settings.txt").string());
-        std::string program = std::string(ORVI_BIN_DIR) + "/spotter";
-        args.insert(args.begin(), program);
-        Child c;
-        c.pid = fork();
-        if (c.pid == 0) {
-            if (niceValue != 0) setpriority(PRIO_PROCESS, 0, niceValue);
-            std::vector<char*> argv, envp;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            for (auto& e : env) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execve(program.c_str(), argv.data(), envp.data());
-            _exit(127);
+    // spotter with only the given environment (and the call log, truth log and settings).
+    test_support::ChildOptions Options(const std::vector<std::string>& env, int niceValue = 0) {
+        test_support::ChildOptions options;
+        options.cleanEnvironment = true;
+        options.niceValue = niceValue;
+        options.env["ORVI_SKY_TRUTH_LOG"] = truth.string();
+        options.env["ORVI_SPOTTER_CALLLOG"] = (dir / "calls.txt").string();
+        options.env["ORVI_SPOTTER_SETTINGS"] = (dir / "no_settings.txt").string();
+        for (const auto& e : env) {
+            size_t eq = e.find('=');
+            options.env[e.substr(0, eq)] = e.substr(eq + 1);
         }
-        return c;
+        return options;
     }
-    int Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
-        Child c = Start(std::move(args), std::move(env));
-        int code = c.Wait(10000);
-        if (code < 0) c.Kill();
-        return code;
+    static std::vector<std::string> Argv(std::vector<std::string> args) {
+        args.insert(args.begin(), test_support::SuiteProgram("spotter"));
+        return args;
+    }
+    std::unique_ptr<test_support::Child> Start(const std::vector<std::string>& args,
+                                               const std::vector<std::string>& env = {}, int niceValue = 0) {
+        auto child = std::make_unique<test_support::Child>();
+        EXPECT_TRUE(child->Start(Argv(args), Options(env, niceValue))) << child->OutputSoFar();
+        return child;
+    }
+    // The exit code, or -1 when it did not exit by itself within the time limit.
+    int Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        return test_support::RunChild(Argv(args), Options(env)).exitCode;
     }
     std::vector<std::string> StandardArgs() { return {(dir / ffName).string(), subset.string()}; }
 
-    fs::path dir, subset, truth;
+    test_support::TempFolder folder;
+    fs::path dir = folder.Path(), subset, truth;
     std::string ffName, headerOnly;
 };
 
 }  // namespace
 
 TEST_F(SpotterTest, AppendsOneHonestRecordPerMeteorOfTheBlockAndRecordsTheCall) {
-    Child c = Start(StandardArgs(), {}, 7);
-    ASSERT_EQ(c.Wait(10000), 0);
+    auto c = Start(StandardArgs(), {}, 7);
+    auto done = c->Wait(test_support::kPatientSeconds);
+    ASSERT_TRUE(done);
+    ASSERT_EQ(done->exitCode, 0) << done->output;
     std::string text = ReadAll(subset);
     ASSERT_EQ(text.compare(0, headerOnly.size(), headerOnly), 0) << "the header and count line stay";
     EXPECT_NE(text.find("\r\n"), std::string::npos);
@@ -222,14 +182,12 @@ TEST_F(SpotterTest, SleepsThroughTheClockAndHangsWhenTold) {
     EXPECT_NE(ReadAll(subset).find("000101 0001 0010"), std::string::npos);
 
     std::ofstream(subset, std::ios::binary | std::ios::trunc) << headerOnly;
-    Child hung = Start(StandardArgs(), {"ORVI_SPOTTER_HANG=1"});
+    auto hung = Start(StandardArgs(), {"ORVI_SPOTTER_HANG=1"});
     // Once it has recorded its call it has passed every point where it could have exited.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Lines(ReadAll(dir / "calls.txt")).size() < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test_support::WaitUntil([&] { return Lines(ReadAll(dir / "calls.txt")).size() >= 2; });
     EXPECT_EQ(Lines(ReadAll(dir / "calls.txt")).size(), 2u) << "the hung call was recorded too";
-    EXPECT_EQ(hung.Wait(300), -1) << "a hung detector is still running";
-    hung.Kill();
+    EXPECT_FALSE(hung->Wait(0.3)) << "a hung detector is still running";
+    hung->Kill();
     EXPECT_EQ(ReadAll(subset), headerOnly);
 }
 

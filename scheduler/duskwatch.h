@@ -1,0 +1,106 @@
+#pragma once
+// Duskwatch, the unattended night scheduler: started once for each night in the station folder,
+// it checks the station's configuration, computes tonight's sunset and the next sunrise, checks
+// the free disk space, arms its timers and waits; the night run ends the process.
+//
+// The start-up (FormCreate) in order:
+//   1-3   state, the log logs/DuskwatchGUI<yyyymmddhhmmss>.log, old logs deleted
+//   4-11  OrviGUI.ini, DonglesConfig.txt, Cal/CameraSites.txt and SunAngle=: every setting the
+//         night needs; a missing or wrong one is a Critical Error (box, "CloseForm" log line,
+//         exit code kExitCriticalError), never a silent wait
+//   12-13 the power window for a hardware timer, tonight's sunset and sunrise
+//   14-15 the first disk check (Disk Full mail), the automatic power times
+//   16    the timer intervals, as differences of UT instants (a daylight-saving change inside
+//         the wait does not shift them)
+//   18    the second disk check (LOW mail), made before the timers are armed, because a night
+//         run inside the start-up ends the process
+//   17    timers 1-4 armed (or their handlers run at once)
+//
+// The timer handlers (TimerProc1-4) and the mail job (Button1Click) are hooks here: the night
+// driver and the mail job fill them in (night_hooks.cpp).
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/forms/simple_timer.h"
+#include "scheduler/duskwatch_view.h"
+#include "scheduler/state.h"
+
+namespace scheduler {
+
+// The timer intervals of step 16, in milliseconds.
+struct TimerPlan {
+    long double delay = 0;        // to the night run; 0: at once
+    uint32_t powerOn = 0;         // to camera_on.bat; 0: at once
+    bool powerOff = false;        // a power-off time exists (a sunrise tonight)
+    int64_t powerOffInterval = 0; // to camera_off.bat; <= 0: at once
+};
+
+class Duskwatch {
+public:
+    explicit Duskwatch(DuskwatchView& view);
+    ~Duskwatch();
+    Duskwatch(const Duskwatch&) = delete;
+    Duskwatch& operator=(const Duskwatch&) = delete;
+
+    // Steps 1-18. Ends the process (through FormClose) on a Critical Error or any other
+    // start-up error; returns with the timers armed.
+    void FormCreate();
+
+    // Powers the cameras off when they may be on, and ends the process with the code.
+    [[noreturn]] void FormClose(int exitCode);
+
+    // The timers' handlers and the mail job: hooks that the night driver and the mail job fill
+    // in. Each logs that it ran.
+    void TimerProc1();  // every second until the night run: the countdown
+    void TimerProc2();  // the night run
+    void TimerProc3();  // camera power on
+    void TimerProc4();  // camera power off
+    void Button1Click();  // sends the mail job in state().mail
+
+    // Runs one of the operator's batch files (camera_on.bat, camera_off.bat) from the station
+    // folder through /bin/sh, waits for it and logs and notes its exit code.
+    int RunBatchFile(const std::string& name);
+
+    SchedulerState& State() { return state_; }
+    DuskwatchView& View() { return view_; }
+    // Timers 1-4 (index 1..4; null before they are made and after a handler freed one).
+    std::unique_ptr<forms::TSimpleTimer>& Timer(int number) { return timers_.at(number - 1); }
+
+private:
+    [[noreturn]] void CriticalError(const std::string& boxText, const std::string& logLine);
+    void ReadOrviGuiIni();          // step 5
+    void TakeCameraFromDongles();   // step 7
+    void ReadCameraSite();          // step 10
+    void ReadSunAngle();            // step 11
+    void ShowPowerWindow();         // step 12
+    void ShowSunTimes();            // step 13
+    void FirstDiskCheck();          // step 14
+    void ShowAutoPowerTimes();      // step 15
+    TimerPlan PlanTimers();         // step 16
+    void SecondDiskCheck();         // step 18
+    void ArmTimers(const TimerPlan& plan);  // step 17
+    std::vector<std::string> MailRecipients() const;
+    std::string IniPath() const { return state_.stationFolder + "OrviGUI.ini"; }
+
+    DuskwatchView& view_;
+    SchedulerState state_;
+    std::array<std::unique_ptr<forms::TSimpleTimer>, 4> timers_;
+    int32_t cameras_ = 0;       // Ncameras=
+    int32_t nights_ = 0;        // diskspacewarning.days= (first disk check)
+    int64_t warningDays_ = 0;   // diskspacewarning.days= (second disk check)
+    long double startedAt_ = 0; // the UT instant of "now" in the start-up
+};
+
+// Deletes the files (not folders) of the folder matching "*.log" that were last modified more
+// than `days` days before now; failures are ignored.
+void DeleteOldLogs(const std::string& folder, int days);
+
+// The number of whole nights' worth of space, rounded to the nearest, halves to the even one.
+int64_t DaysLeft(long double freeBytes, long double bytesPerNight);
+
+// " HOOK: " and what the exception says (" OS " before it for a fatal signal): the line every
+// exception leaves in the log.
+std::string ExceptionHookText(const std::string& what, bool isOSException);
+
+}  // namespace scheduler

@@ -1,0 +1,76 @@
+#include "scheduler/duskwatch_window.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "controller/shared/log.h"
+#include "platform/forms/exception_log.h"
+#include "platform/forms/forms_log.h"
+#include "platform/forms/message_dialogs.h"
+#include "scheduler/duskwatch.h"
+#include "scheduler/exit_codes.h"
+
+namespace scheduler {
+
+DuskwatchWindow::DuskwatchWindow() : form_("Duskwatch", "Duskwatch", 1072, 316) {
+    form_.AddLabel("OrviDir", "OrviDir : ");
+    form_.AddLabel("Orvinumber", "OrviNumber : ");
+    form_.AddLabel("LabelLatitude", "Latitude : ");
+    form_.AddLabel("LabelLongitude", "Longitude : ");
+    form_.AddLabel("SunSetLabel", "Sunset : ");
+    form_.AddLabel("SunRiseLabel", "Sunrise : ");
+    form_.AddLabel("Label1", "");
+    form_.AddLabel("Label2", "");
+    form_.AddLabel("CaptureProgram", "");
+    form_.AddLabel("Test", "");
+    form_.AddLabel("SessionLabel", "");
+    form_.AddLabel("Label3", "FTP_Upload");
+    form_.AddProgressBar("ProgressBar1");
+    form_.AddProgressBar("AbProgressBar1");
+    form_.SetVisible("Label3", false);
+    form_.SetVisible("ProgressBar1", false);
+    form_.SetVisible("AbProgressBar1", false);
+}
+
+void DuskwatchWindow::SetCaption(const std::string& control, const std::string& text) { form_.SetText(control, text); }
+
+std::string DuskwatchWindow::Caption(const std::string& control) const { return form_.Text(control); }
+
+void DuskwatchWindow::ErrorBox(const std::string& text) {
+    forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk, forms::mrCancel});
+}
+
+void DuskwatchWindow::Halt(int exitCode) {
+    std::fflush(nullptr);
+    _exit(exitCode);
+}
+
+int RunDuskwatch() {
+    // Every exception is logged as a " HOOK: " line, a fatal signal's with " OS " and the
+    // back-trace.
+    forms::SetExceptionHook([](forms::ExceptionKind kind, const std::string& what, const std::string& backtrace) {
+        controller::WriteLogLine(ExceptionHookText(what, kind == forms::ExceptionKind::Signal));
+        if (!backtrace.empty()) controller::WriteLogLine(backtrace);
+    });
+    forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
+    DuskwatchWindow window;
+    Duskwatch duskwatch(window);
+    window.Form().Run([&] {
+        try {
+            duskwatch.FormCreate();
+        } catch (const std::exception& e) {
+            // Anything else that ends the start-up: logged, shown, and the program ends with
+            // its own code instead of an idle window that the next night would wait for.
+            forms::ReportException(forms::ExceptionKind::Handler, e.what());
+            window.ErrorBox(e.what());
+            controller::WriteLogLine(std::string("CloseForm called !!!!") + e.what() + "!!!!");
+            duskwatch.FormClose(kExitStartupAborted);
+        }
+    });
+    // The window was closed: the night ended, or the operator ended the wait for it.
+    duskwatch.FormClose(duskwatch.State().busy ? kExitClosedEarly : kExitNightDone);
+}
+
+}  // namespace scheduler

@@ -1,0 +1,47 @@
+// The end of Duskwatch (FormClose) and the operator's camera power batch files.
+//
+// camera_on.bat and camera_off.bat are the operator's own scripts in the station folder; here
+// they are shell scripts run by /bin/sh from the station folder, with no arguments, waited for
+// without a time-out. Their exit codes go to the log and to the night's notes.
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "controller/shared/log.h"
+#include "platform/os/events.h"
+#include "platform/os/process.h"
+#include "scheduler/date_time.h"
+#include "scheduler/duskwatch.h"
+#include "scheduler/time_text.h"
+#include "scheduler/working_set.h"
+
+namespace scheduler {
+
+int Duskwatch::RunBatchFile(const std::string& name) {
+    std::string file = state_.stationFolder + name;
+    controller::WriteLogLine("ExecuteFile : " + file);
+    controller::WriteLogLine("ParamString : ");
+    controller::WriteLogLine("StartInString : " + state_.stationFolder);
+    TrimWorkingSet();
+    os::ProcessOptions options;
+    options.workingFolder = state_.stationFolder;
+    int code = os::RunAndWait("/bin/sh", {file}, options);
+    controller::WriteLogLine(name + " exitcode : " + std::to_string(code));
+    state_.notes.push_back(TimeOfDayText(LocalSecondsOfDay(NowUnixSeconds())) + " : " + name +
+                           " exitcode : " + std::to_string(code));
+    return code;
+}
+
+void Duskwatch::FormClose(int exitCode) {
+    controller::WriteLogLine("-----------Procedure FormClose-------------");
+    if (state_.powered) {
+        controller::WriteLogLine("Power Camera OFF");
+        RunBatchFile("camera_off.bat");
+        Timer(4).reset();
+    }
+    std::fflush(nullptr);
+    view_.Halt(exitCode);
+    std::_Exit(exitCode);  // a view that came back: end all the same
+}
+
+}  // namespace scheduler

@@ -1,0 +1,116 @@
+#include "scheduler/quiet_files.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "common/path_utils.h"
+#include "controller/shared/log.h"
+#include "platform/os/creation_time.h"
+#include "platform/os/listing.h"
+#include "scheduler/shell_items.h"
+
+namespace fs = std::filesystem;
+
+namespace scheduler {
+namespace {
+
+struct Split {
+    std::string folder;  // with its '/' (empty: the current folder)
+    std::string mask;
+};
+
+Split SplitMask(const std::string& path) {
+    Split s;
+    SplitPathName(path, s.folder, s.mask);
+    AppendBackslash(s.folder);
+    return s;
+}
+
+// The entries a source names: itself, or the matches of the mask in its last part.
+std::vector<std::string> Matches(const std::string& source, os::ListWhat what) {
+    Split s = SplitMask(source);
+    std::vector<std::string> found;
+    if (s.mask.find_first_of("*?") == std::string::npos) {
+        std::error_code ec;
+        if (fs::exists(source, ec)) found.push_back(source);
+        return found;
+    }
+    for (const os::FolderEntry& e : os::ListFolder(s.folder, s.mask, what)) found.push_back(s.folder + e.name);
+    return found;
+}
+
+std::string IntoFolder(std::string target) {
+    AppendBackslash(target);
+    return target;
+}
+
+}  // namespace
+
+void SchedulerCopyFiles(const std::string& source, const std::string& target) {
+    controller::WriteLogLine("-----------CopyFiles---------");
+    controller::WriteLogLine("Source : " + source);
+    controller::WriteLogLine("Target: " + target);
+    for (const std::string& from : Matches(source, os::ListWhat::Everything)) {
+        try {
+            ShellCopyItem(from, IntoFolder(target));
+        } catch (const std::exception&) {
+            // Silent, as the station's copies always were.
+        }
+    }
+}
+
+void MoveFilesQuiet(const std::string& source, const std::string& target) {
+    for (const std::string& from : Matches(source, os::ListWhat::Everything)) {
+        try {
+            ShellMoveItem(from, IntoFolder(target));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+bool CopyFolderQuiet(const std::string& source, const std::string& target) {
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) return false;
+    try {
+        std::string to = target;
+        while (to.size() > 1 && (to.back() == '/' || to.back() == '\\')) to.pop_back();
+        return fs::is_directory(to, ec) ? ShellCopyItem(source, IntoFolder(to)) : ShellCopyItem(source, to);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool fileExistWildcard(const std::string& path) {
+    controller::WriteLogLine("-----fileExistWildcard----");
+    bool found = !Matches(path, os::ListWhat::Everything).empty();
+    controller::WriteLogLine(std::string("result:") + (found ? "True" : "False"));
+    return found;
+}
+
+void DeleteFilesMatchingPattern(const std::string& folder, const std::string& pattern) {
+    controller::WriteLogLine("-----DeleteFilesMatchingPattern----");
+    std::string where = IntoFolder(folder);
+    controller::WriteLogLine(where + pattern);
+    if (!fileExistWildcard(where + pattern)) return;
+    for (const os::FolderEntry& e : os::ListFolder(where, pattern, os::ListWhat::Files)) {
+        std::error_code ignored;
+        fs::remove(where + e.name, ignored);
+    }
+}
+
+void NewestSubfolder(const std::string& pathWithMask, std::string& result) {
+    result.clear();
+    Split s = SplitMask(pathWithMask);
+    int64_t newest = 0;
+    for (const os::FolderEntry& e : os::ListFolder(s.folder, s.mask, os::ListWhat::Folders)) {
+        int64_t made = 0;
+        if (!os::CreationTimeNs(s.folder + e.name, made)) continue;
+        if (result.empty() || made > newest) {
+            newest = made;
+            result = s.folder + e.name;
+        }
+    }
+}
+
+}  // namespace scheduler

@@ -1,0 +1,358 @@
+// Duskwatch as a process on temporary station folders: the station camera, the Critical
+// Errors, the timers' times on a sped-up clock, old logs and the disk checks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "scheduler/duskwatch.h"
+#include "scheduler/exit_codes.h"
+#include "scheduler/tests/duskwatch_station.h"
+
+namespace fs = std::filesystem;
+using scheduler_test::DuskwatchRun;
+using scheduler_test::DuskwatchStation;
+
+namespace {
+
+// 2024-12-10 12:00 local at the station: a winter day, standard time.
+long double Noon() {
+    setenv("TZ", scheduler_test::kZone, 1);
+    tzset();
+    return scheduler::UnixFromLocal(2024, 12, 10, 12, 0, 0);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct CameraCase {
+    const char* name;
+    std::string ini;
+    std::string dongles;  // empty: no DonglesConfig.txt
+    const char* label;    // the Orvinumber label after the start-up
+};
+
+void PrintTo(const CameraCase& c, std::ostream* out) { *out << c.name; }
+
+const char kDongleHead[] = "Frame rate = 25\r\nRows = 480\r\nCols = 640\r\nFrames = 256\r\nType = 0\r\n"
+                           "Format = 0\r\nSwap = 0\r\nFlip = 0\r\n";
+
+std::string DeviceLine(const char* ordinal, const char* camera) {
+    return std::string("Device index, camera, brightness, contrast of the ") + ordinal +
+           " PC assigned device = 0, " + camera + ", 50, 50\r\n";
+}
+
+}  // namespace
+
+class DuskwatchStationCamera : public testing::TestWithParam<CameraCase> {};
+
+TEST_P(DuskwatchStationCamera, IsSettledAsTheConfigurationSays) {
+    const CameraCase& c = GetParam();
+    DuskwatchStation station(std::string("camera_") + c.name);
+    station.Ini(c.ini + "SunAngle=-12\r\n");
+    if (!c.dongles.empty()) station.Dongles(c.dongles);
+    station.Sites("000101 45 75.5\r\n000102 45 75.5\r\n000201 45 75.5\r\n");
+    station.Script("save labels\nclose\n");
+    DuskwatchRun run = station.Run(Noon(), 1.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitClosedEarly) << run.log;
+    EXPECT_TRUE(Has(run.dump, std::string("Orvinumber\t1\t1\t") + c.label + "\r\n")) << run.dump;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DuskwatchStationCamera,
+    testing::Values(
+        CameraCase{"later_first_camera_wins", "cameralist=000101 000102\r\n1st_Camera_number=000201\r\n", "",
+                   "OrviNumber : 201"},
+        CameraCase{"single_camera_list", "cameralist=000101\r\n", "", "OrviNumber : 101"},
+        CameraCase{"smallest_from_dongles", "",
+                   std::string(kDongleHead) + DeviceLine("1st", "000104") + DeviceLine("2nd", "000102") +
+                       DeviceLine("3rd", "-99") + DeviceLine("4th", "-99") + DeviceLine("5th", "-99") +
+                       DeviceLine("6th", "-99") + DeviceLine("7th", "-99") + DeviceLine("8th", "-99"),
+                   "OrviNumber : 102"},
+        // Missing device lines are unused slots, not errors.
+        CameraCase{"two_device_lines_only", "",
+                   std::string(kDongleHead) + DeviceLine("1st", "000102") + DeviceLine("2nd", "000101"),
+                   "OrviNumber : 101"}),
+    [](const testing::TestParamInfo<CameraCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct CriticalCase {
+    const char* name;
+    std::function<void(const DuskwatchStation&)> damage;
+    const char* box;       // in the logged message box
+    const char* closeLine; // the "CloseForm" log line
+    bool powered;          // PowerCamera=true was read before the error
+};
+
+void PrintTo(const CriticalCase& c, std::ostream* out) { *out << c.name; }
+
+const char kIni[] = "CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n";
+
+}  // namespace
+
+class DuskwatchCriticalError : public testing::TestWithParam<CriticalCase> {};
+
+TEST_P(DuskwatchCriticalError, EndsWithItsBoxLogLineAndCode) {
+    const CriticalCase& c = GetParam();
+    DuskwatchStation station(std::string("critical_") + c.name);
+    station.PowerScripts();
+    c.damage(station);
+    station.Script("answer Cancel\n");  // whatever is pressed, the program ends
+    DuskwatchRun run = station.Run(Noon(), 1.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitCriticalError) << run.log;
+    size_t box = run.log.find("Message box (Error) : ");
+    ASSERT_NE(box, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(c.box, box), std::string::npos) << run.log;
+    EXPECT_TRUE(Has(run.log, "Critical Error")) << run.log;
+    EXPECT_TRUE(Has(run.log, c.closeLine)) << run.log;
+    EXPECT_FALSE(Has(run.log, "Delay : ")) << "timers were planned";
+    EXPECT_FALSE(Has(run.log, "Hook TimerProc")) << "a timer ran";
+    EXPECT_TRUE(Has(run.log, "-----------Procedure FormClose-------------"));
+    EXPECT_EQ(Has(run.log, "camera_off.bat exitcode : 3"), c.powered) << run.log;
+    EXPECT_EQ(fs::exists(station.Path("power.txt")), c.powered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DuskwatchCriticalError,
+    testing::Values(
+        CriticalCase{"no_orvigui_ini", [](const DuskwatchStation& s) { fs::remove(s.Path("OrviGUI.ini")); },
+                     "/ORVI/OrviGUI.ini not found", "CloseForm called !!!!OrviGUI.ini not found!!!!", false},
+        CriticalCase{"no_dongles_and_no_camera",
+                     [](const DuskwatchStation& s) { s.Ini("SunAngle=-12\r\nPowerCamera=true\r\n"); },
+                     "/ORVI/DonglesConfig.txt not found", "CloseForm Called !!!!DonglesConfig.txt not found!!!!",
+                     true},
+        CriticalCase{"every_device_unused",
+                     [](const DuskwatchStation& s) {
+                         s.Ini("SunAngle=-12\r\n");
+                         s.Dongles(std::string(kDongleHead) + DeviceLine("1st", "-99"));
+                     },
+                     "OrviNumber must be different from -99", "CloseForm !!!!!OrviNumber = -99!!!!", false},
+        CriticalCase{"no_camera_sites", [](const DuskwatchStation& s) { fs::remove(s.Path("Cal/CameraSites.txt")); },
+                     "/ORVI/Cal/CameraSites.txt not found",
+                     "CloseForm called !!!!Cal/CameraSites.txt not found!!!!", false},
+        CriticalCase{"camera_without_site_line",
+                     [](const DuskwatchStation& s) { s.Sites("000102 45 75.5\r\n"); },
+                     "Camera 000101 has no line in Cal/CameraSites.txt",
+                     "CloseForm called !!!!Camera 000101 has no line in Cal/CameraSites.txt!!!!", false},
+        CriticalCase{"empty_latitude",
+                     [](const DuskwatchStation& s) {
+                         s.Ini(std::string(kIni) + "PowerCamera=true\r\n");
+                         s.Sites("000101 \r\n");
+                     },
+                     "Latitude is not set in Cal/CameraSites.txt",
+                     "CloseForm called !!!!Latitude is not set in Cal/CameraSites.txt!!!!", true},
+        CriticalCase{"short_site_line", [](const DuskwatchStation& s) { s.Sites("000101 45.0\r\n"); },
+                     "Longitude is not set in Cal/CameraSites.txt",
+                     "CloseForm called !!!!Longitude is not set in Cal/CameraSites.txt!!!!", false},
+        CriticalCase{"latitude_not_a_number", [](const DuskwatchStation& s) { s.Sites("000101 north 75.5\r\n"); },
+                     "Cal/CameraSites.txt line 1: the latitude \"north\" is not a decimal number",
+                     "CloseForm called !!!!Cal/CameraSites.txt line 1: the latitude", false},
+        CriticalCase{"no_sun_angle",
+                     [](const DuskwatchStation& s) { s.Ini("cameralist=000101\r\nPowerCamera=true\r\n"); },
+                     "SunAngle not set in OrviGUI.ini", "CloseForm called !!!!SunAngle not set in OrviGUI.ini!!!!",
+                     true},
+        CriticalCase{"empty_sun_angle", [](const DuskwatchStation& s) { s.Ini("cameralist=000101\r\nSunAngle=\r\n"); },
+                     "SunAngle not set in OrviGUI.ini", "CloseForm called !!!!SunAngle not set in OrviGUI.ini!!!!",
+                     false},
+        CriticalCase{"sun_angle_not_a_number",
+                     [](const DuskwatchStation& s) { s.Ini("cameralist=000101\r\nSunAngle=dusk\r\n"); },
+                     "the value of SunAngle= \"dusk\" is not a decimal number",
+                     "CloseForm called !!!!", false},
+        CriticalCase{"cameras_not_a_number",
+                     [](const DuskwatchStation& s) { s.Ini(std::string(kIni) + "Ncameras=four\r\n"); },
+                     "line 4: the value of Ncameras= \"four\" is not a whole number", "CloseForm called !!!!", false},
+        CriticalCase{"device_line_without_camera",
+                     [](const DuskwatchStation& s) {
+                         s.Ini("SunAngle=-12\r\n");
+                         s.Dongles(std::string(kDongleHead) + "1st PC assigned device = 0\r\n");
+                     },
+                     "the 1st PC assigned device line has no camera", "CloseForm called !!!!", false}),
+    [](const testing::TestParamInfo<CriticalCase>& info) { return std::string(info.param.name); });
+
+TEST(DuskwatchTimers, ArmedTwoHoursSevenMinutesBeforeSunsetWithPower) {
+    DuskwatchStation station("timers_2h07");
+    station.Ini(std::string(kIni) + "PowerCamera=true\r\n");
+    station.PowerScripts();
+    long double sunset = DuskwatchStation::SunAt(Noon()).sunset;
+    long double start = sunset - (2 * 3600 + 7 * 60);
+    station.Script("wait 7700000\nsave labels\nclose\n");
+    DuskwatchRun run = station.Run(start, 1000.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitClosedEarly) << run.log;
+    double on = scheduler_test::LoggedSecondsOfDay(run.log, "Hook TimerProc3");
+    double night = scheduler_test::LoggedSecondsOfDay(run.log, "Hook TimerProc2");
+    double countdown = scheduler_test::LoggedSecondsOfDay(run.log, "Hook TimerProc1");
+    double startDay = scheduler_test::SecondsOfDay(start);
+    EXPECT_NEAR(scheduler_test::DayDifference(on, scheduler_test::SecondsOfDay(sunset - 600)), 0, 90) << run.log;
+    EXPECT_NEAR(scheduler_test::DayDifference(night, scheduler_test::SecondsOfDay(sunset)), 0, 90) << run.log;
+    EXPECT_NEAR(scheduler_test::DayDifference(countdown, startDay), 0, 60) << run.log;
+    EXPECT_FALSE(Has(run.log, "Hook TimerProc4"));  // sunrise is hours later
+    // The labels: the station, its site, tonight's times and the automatic power times.
+    EXPECT_TRUE(Has(run.dump, "Orvinumber\t1\t1\tOrviNumber : 101\r\n")) << run.dump;
+    EXPECT_TRUE(Has(run.dump, "LabelLatitude\t1\t1\tLatitude : 45.0\r\n")) << run.dump;
+    EXPECT_TRUE(Has(run.dump, "LabelLongitude\t1\t1\tLongitude : 75.5\r\n")) << run.dump;
+    EXPECT_TRUE(Has(run.dump, "SunSetLabel\t1\t1\tSunset : 2024/12/10 ")) << run.dump;
+    EXPECT_TRUE(Has(run.dump, "SunRiseLabel\t1\t1\tSunrise : 2024/12/11 ")) << run.dump;
+    EXPECT_TRUE(Has(run.dump, "Label1\t1\t1\tAuto Power On :")) << run.dump;
+    EXPECT_TRUE(Has(run.dump, "Label2\t1\t1\tAuto Power Off :")) << run.dump;
+    EXPECT_TRUE(Has(run.dump, "CaptureProgram\t1\t1\tgrab2255.exe\r\n")) << run.dump;
+    EXPECT_TRUE(Has(run.dump, "Label3\t0\t1\tFTP_Upload\r\n")) << run.dump;
+    EXPECT_TRUE(Has(run.dump, "ProgressBar1\t0\t")) << run.dump;
+    EXPECT_TRUE(Has(run.log, "camera_off.bat exitcode : 3"));  // closed while powered
+}
+
+TEST(DuskwatchTimers, WithoutPowerTheHooksFireAtTheSameTimes) {
+    DuskwatchStation station("timers_nopower");
+    station.Ini(kIni);
+    station.PowerScripts();
+    long double sunset = DuskwatchStation::SunAt(Noon()).sunset;
+    station.Script("wait 7700000\nsave labels\nclose\n");
+    DuskwatchRun run = station.Run(sunset - (2 * 3600 + 7 * 60), 1000.0);
+    double night = scheduler_test::LoggedSecondsOfDay(run.log, "Hook TimerProc2");
+    EXPECT_NEAR(scheduler_test::DayDifference(night, scheduler_test::SecondsOfDay(sunset)), 0, 90) << run.log;
+    EXPECT_TRUE(Has(run.dump, "Label1\t1\t1\tPowerTimer On :")) << run.dump;
+    EXPECT_FALSE(fs::exists(station.Path("power.txt")));
+}
+
+TEST(DuskwatchTimers, SevenMinutesBeforeSunsetThePowerGoesOnAtOnce) {
+    DuskwatchStation station("timers_7min");
+    station.Ini(std::string(kIni) + "PowerCamera=true\r\n");
+    long double sunset = DuskwatchStation::SunAt(Noon()).sunset;
+    long double start = sunset - 7 * 60;
+    station.Script("wait 600000\nclose\n");
+    DuskwatchRun run = station.Run(start, 1000.0);
+    size_t on = run.log.find("Hook TimerProc3"), delay = run.log.find("LongDelay : ");
+    ASSERT_NE(on, std::string::npos) << run.log;
+    EXPECT_LT(delay, on);  // run in the start-up, right after the intervals
+    double night = scheduler_test::LoggedSecondsOfDay(run.log, "Hook TimerProc2");
+    EXPECT_NEAR(scheduler_test::DayDifference(night, scheduler_test::SecondsOfDay(sunset)), 0, 60) << run.log;
+}
+
+TEST(DuskwatchTimers, APositiveSunAngleStartsTheNightAtOnce) {
+    DuskwatchStation station("timers_positive");
+    station.Ini("cameralist=000101\r\nSunAngle=5\r\nPowerCamera=true\r\n");
+    DuskwatchRun run = station.Run(Noon(), 1.0);
+    EXPECT_TRUE(Has(run.log, "Delay : 0\r\n")) << run.log;
+    size_t on = run.log.find("Hook TimerProc3"), night = run.log.find("Hook TimerProc2");
+    ASSERT_NE(night, std::string::npos) << run.log;
+    EXPECT_LT(on, night);
+    EXPECT_EQ(run.log.find("Hook TimerProc1"), std::string::npos);
+}
+
+TEST(DuskwatchTimers, AtThreeInTheMorningTheNightRunsAtOnceAndPowerOffFollowsSunrise) {
+    DuskwatchStation station("timers_0300");
+    station.Ini(kIni);
+    long double start = scheduler::UnixFromLocal(2024, 12, 11, 3, 0, 0);
+    long double sunrise = DuskwatchStation::SunAt(start).sunrise;
+    double wait = static_cast<double>(sunrise - start) * 1000.0 + 600000.0;
+    station.Script("wait " + std::to_string(static_cast<long long>(wait)) + "\nclose\n");
+    DuskwatchRun run = station.Run(start, 3000.0);
+    EXPECT_TRUE(Has(run.log, "Sunset : 2024/12/10 ")) << run.log;  // last evening's
+    EXPECT_TRUE(Has(run.log, "Delay : 0\r\n")) << run.log;
+    double off = scheduler_test::LoggedSecondsOfDay(run.log, "Hook TimerProc4");
+    EXPECT_NEAR(scheduler_test::DayDifference(off, scheduler_test::SecondsOfDay(sunrise + 300)), 0, 180) << run.log;
+}
+
+TEST(DuskwatchOldLogs, LogsOlderThanAWeekGoFoldersStay) {
+    DuskwatchStation station("old_logs");
+    long double now = Noon();
+    auto age = [&](const std::string& path, double days) {
+        auto when = std::filesystem::file_time_type::clock::now() -
+                    std::chrono::seconds(static_cast<long long>(os::UnixMillisecondsUTC() / 1000.0 - (now - days * 86400)));
+        fs::last_write_time(path, when);
+    };
+    scheduler_test::WriteBytes(station.Path("logs/eight.log"), "old");
+    scheduler_test::WriteBytes(station.Path("logs/six.log"), "young");
+    scheduler_test::WriteBytes(station.Path("logs/eight.txt"), "not a log");
+    fs::create_directories(station.Path("logs/old.log"));
+    age(station.Path("logs/eight.log"), 8);
+    age(station.Path("logs/six.log"), 6);
+    age(station.Path("logs/eight.txt"), 8);
+    age(station.Path("logs/old.log"), 8);
+    DuskwatchRun run = station.Run(now, 1.0);
+    EXPECT_FALSE(fs::exists(station.Path("logs/eight.log")));
+    EXPECT_TRUE(fs::exists(station.Path("logs/six.log")));
+    EXPECT_TRUE(fs::exists(station.Path("logs/eight.txt")));
+    EXPECT_TRUE(fs::is_directory(station.Path("logs/old.log")));
+    // The new log is named by the local start time.
+    bool named = false;
+    for (const std::string& name : run.logNames) named = named || name.rfind("DuskwatchGUI20241210", 0) == 0;
+    EXPECT_TRUE(named);
+}
+
+
+TEST(DuskwatchDisk, DiskFullMailsTheNightsThatFit) {
+    DuskwatchStation station("disk_full");
+    station.Ini(std::string(kIni) + "Ncameras=4\r\ndiskspacewarning.days=10\r\n"
+                "IdMessage1.Recipients.Address4=first@example.org\r\n"
+                "IdMessage1.Recipients.Address1=second@example.org\r\n");
+    scheduler::SunTimes sun = DuskwatchStation::SunAt(Noon());
+    long double perNightMiB = (sun.sunrise - sun.sunset) / 86400.0L * 415 * 24;
+    long long freeBytes = static_cast<long long>(perNightMiB * 4 * 3.5L * 1048576.0L);  // 3.5 nights of 4 cameras
+    DuskwatchRun run = station.Run(Noon(), 1.0, freeBytes);
+    EXPECT_TRUE(Has(run.log, "Hook Button1Click Subject : Orvi 101 Disk Full")) << run.log;
+    EXPECT_TRUE(Has(run.log, "Hook Button1Click Body : Orvi 101 There is not enough diskspace to capture 3 nights."))
+        << run.log;
+    EXPECT_TRUE(Has(run.log, "Hook Button1Click Body : Please Free diskspace to continue capturing"));
+    EXPECT_TRUE(Has(run.log, "Hook Button1Click Body : ---------------------------------------\r\n"));
+    EXPECT_TRUE(Has(run.log, "Hook Button1Click Body : This is an automated mail, do not respond."));
+    size_t first = run.log.find("Hook Button1Click To : first@example.org");
+    size_t second = run.log.find("Hook Button1Click To : second@example.org");
+    EXPECT_LT(first, second);
+    EXPECT_NE(second, std::string::npos);
+    EXPECT_TRUE(Has(run.log, "Orvi 101 There is enough diskspace to capture 2 nights."));
+}
+
+TEST(DuskwatchDisk, EnoughSpaceSendsNoMail) {
+    DuskwatchStation station("disk_enough");
+    station.Ini(std::string(kIni) + "Ncameras=4\r\ndiskspacewarning.days=10\r\n");
+    DuskwatchRun run = station.Run(Noon(), 1.0, 1LL << 50);
+    EXPECT_FALSE(Has(run.log, "Hook Button1Click")) << run.log;
+    EXPECT_TRUE(Has(run.log, "There is enough diskspace to capture"));
+}
+
+TEST(DuskwatchDisk, LowSpaceWarnsWithTheDaysLeft) {
+    DuskwatchStation station("disk_low");
+    station.Ini(std::string(kIni) + "diskspacewarning.days=9\r\ndiskspacewarning.days=5\r\n");
+    scheduler::SunTimes sun = DuskwatchStation::SunAt(Noon());
+    long double bytesPerNight = (sun.sunrise - sun.sunset) / 86400.0L * 9.58056851184L * 1024 * 1024 * 1024;
+    long long freeBytes = static_cast<long long>(bytesPerNight * 3.25L);
+    DuskwatchRun run = station.Run(Noon(), 1.0, freeBytes);
+    EXPECT_EQ(run.exitCode, scheduler::kExitClosedEarly) << run.log;
+    EXPECT_TRUE(Has(run.log, "Hook Button1Click Subject : WARNING : Orvi 101 DiskSpace running LOW")) << run.log;
+    EXPECT_TRUE(Has(run.log, "Hook Button1Click Body : Orvi 101 Running low on diskspace, only 3 days left."))
+        << run.log;
+    // The warning is sent before the timers are armed.
+    EXPECT_LT(run.log.find("WARNING : Orvi"), run.log.find("Hook TimerProc"));
+}
+
+TEST(DuskwatchDisk, NoNightNoEstimates) {
+    DuskwatchStation station("disk_polar");
+    station.Ini(std::string(kIni) + "Ncameras=4\r\ndiskspacewarning.days=10\r\n");
+    station.Sites("000101 70.0 75.5\r\n");
+    // Midsummer at 70 N: the sun never sinks 12 degrees.
+    long double start = scheduler::UnixFromLocal(2024, 6, 21, 12, 0, 0);
+    DuskwatchRun run = station.Run(start, 1.0, 1000);
+    EXPECT_EQ(run.exitCode, scheduler::kExitClosedEarly) << run.log;
+    EXPECT_TRUE(Has(run.log, "Sunset : none")) << run.log;
+    EXPECT_TRUE(Has(run.log, "disk space not estimated")) << run.log;
+    EXPECT_TRUE(Has(run.log, "days of disk space not counted")) << run.log;
+    EXPECT_TRUE(Has(run.log, "no power-off timer")) << run.log;
+    EXPECT_FALSE(Has(run.log, "Hook Button1Click")) << run.log;
+    EXPECT_TRUE(Has(run.log, "Hook TimerProc2"));  // no sunset: the night runs at once
+}
+
+TEST(DuskwatchDisk, DaysLeftRoundsHalvesToEven) {
+    EXPECT_EQ(scheduler::DaysLeft(5, 2), 2);  // 2.5
+    EXPECT_EQ(scheduler::DaysLeft(7, 2), 4);  // 3.5
+    EXPECT_EQ(scheduler::DaysLeft(6.5, 2), 3);
+    EXPECT_EQ(scheduler::DaysLeft(0, 2), 0);
+}
+
+TEST(DuskwatchHook, ExceptionLinesAsTheLogShowsThem) {
+    EXPECT_EQ(scheduler::ExceptionHookText("'x' is not a valid integer", false), " HOOK:  'x' is not a valid integer ");
+    EXPECT_EQ(scheduler::ExceptionHookText("signal 11 (Segmentation fault)", true),
+              " HOOK:  OS  signal 11 (Segmentation fault) ");
+}

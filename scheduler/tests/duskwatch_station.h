@@ -1,0 +1,136 @@
+#pragma once
+// A station folder for Duskwatch in a temporary folder, and Duskwatch run on it as a process:
+// offscreen, a fixed time zone, its clock offset to a chosen local time and sped up, its input
+// script, free disk space and save folder set through the environment.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/os/clock.h"
+#include "platform/os/process.h"
+#include "scheduler/date_time.h"
+#include "scheduler/sun_times.h"
+#include "scheduler/tests/temp_folder.h"
+
+namespace scheduler_test {
+
+inline constexpr char kZone[] = "America/Toronto";
+inline constexpr double kLatitude = 45.0, kLongitudeWest = 75.5;
+
+struct DuskwatchRun {
+    int exitCode = -1;
+    std::string log;   // the DuskwatchGUI*.log file
+    std::string dump;  // the labels saved by the script's "save labels"
+    std::vector<std::string> logNames;
+};
+
+class DuskwatchStation {
+public:
+    explicit DuskwatchStation(const std::string& name) : temp_(name), station_(temp_.Path() / "ORVI") {
+        std::filesystem::create_directories(station_ / "logs");
+        std::filesystem::create_directories(station_ / "Cal");
+        setenv("TZ", kZone, 1);
+        tzset();
+        Ini("CaptureProgram=grab2255.exe\r\ncameralist=000101 000102\r\nSunAngle=-12\r\n"
+            "Ncameras=2\r\ndiskspacewarning.days=3\r\n"
+            "IdMessage1.Recipients.Address4=first@example.org\r\n"
+            "IdMessage1.Recipients.Address1=second@example.org\r\n");
+        Sites("Camera Latitude Longitude Height File Code Name\r\n-----\r\n"
+              "000101 45.0 75.5 0.1 cam101.txt ABC Station\r\n"
+              "000201 45.0 75.5 0.1 cam201.txt ABC Station\r\n");
+    }
+
+    std::string Path(const std::string& name) const { return (station_ / name).string(); }
+    void Ini(const std::string& text) const { WriteBytes(Path("OrviGUI.ini"), text); }
+    void Sites(const std::string& text) const { WriteBytes(Path("Cal/CameraSites.txt"), text); }
+    void Dongles(const std::string& text) const { WriteBytes(Path("DonglesConfig.txt"), text); }
+    void Script(const std::string& text) const { WriteBytes((temp_.Path() / "script.txt").string(), text); }
+    void PowerScripts() const {
+        WriteBytes(Path("camera_on.bat"), "echo on >> power.txt\n");
+        WriteBytes(Path("camera_off.bat"), "echo off >> power.txt\nexit 3\n");
+    }
+
+    // Tonight's sun times at the station as Duskwatch computes them for a moment.
+    static scheduler::SunTimes SunAt(long double unixSeconds, long double sunAngle = -12.0L) {
+        return scheduler::ComputeSunTimes({kLatitude, kLongitudeWest, 90.0L - sunAngle}, unixSeconds);
+    }
+
+    // Runs Duskwatch with its clock starting at `startUnix` and running `speed` times fast.
+    DuskwatchRun Run(long double startUnix, double speed, std::optional<long long> freeBytes = std::nullopt,
+                     double realTimeoutSeconds = 60.0) const {
+        os::ProcessOptions options;
+        options.workingFolder = station_.string();
+        options.stderrPath = (temp_.Path() / "stderr.txt").string();
+        double offset = static_cast<double>(startUnix) - os::UnixMillisecondsUTC() / 1000.0;
+        options.environment = {
+            {"TZ", std::string(kZone)},
+            {"QT_QPA_PLATFORM", std::string("offscreen")},
+            {"ORVI_CLOCK_OFFSET_S", std::to_string(offset)},
+            {"ORVI_CLOCK_SPEED", std::to_string(speed)},
+            {"ORVI_INPUT_SCRIPT", (temp_.Path() / "script.txt").string()},
+            {"ORVI_KIT_SAVE_DIR", (temp_.Path() / "save").string()},
+            {"ORVI_FREE_DISK_BYTES", freeBytes ? std::optional<std::string>(std::to_string(*freeBytes))
+                                               : std::optional<std::string>()},
+        };
+        if (!std::filesystem::exists(temp_.Path() / "script.txt")) Script("close\n");
+        DuskwatchRun run;
+        os::Process process;
+        std::string error;
+        if (!process.Start(std::string(ORVI_BIN_DIR) + "/Duskwatch", {}, options, &error)) {
+            run.log = "start failed: " + error;
+            return run;
+        }
+        // Real seconds: the test's own clock is not sped up.
+        auto code = process.Wait(realTimeoutSeconds * 1000.0);
+        if (!code) {
+            process.Kill();
+            run.exitCode = -2;
+        } else {
+            run.exitCode = *code;
+        }
+        for (const auto& e : std::filesystem::directory_iterator(station_ / "logs")) {
+            std::string name = e.path().filename().string();
+            run.logNames.push_back(name);
+            if (name.rfind("DuskwatchGUI", 0) == 0) run.log = ReadBytes(e.path().string());
+        }
+        run.dump = ReadBytes((temp_.Path() / "save" / "labels.txt").string());
+        return run;
+    }
+
+    const std::filesystem::path& Temp() const { return temp_.Path(); }
+
+private:
+    TempFolder temp_;
+    std::filesystem::path station_;
+};
+
+// The local time of day, in seconds, of the log line that holds `text` (first one); -1 if none.
+inline double LoggedSecondsOfDay(const std::string& log, const std::string& text) {
+    size_t at = log.find(text);
+    if (at == std::string::npos) return -1;
+    size_t lineStart = log.rfind('\n', at);
+    lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+    int y, mo, d, h, mi, s;
+    if (std::sscanf(log.c_str() + lineStart, "%d/%d/%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6) return -1;
+    return h * 3600.0 + mi * 60.0 + s;
+}
+
+// The local day's seconds of an instant, and the difference of two times of day on a clock
+// that may wrap at midnight.
+inline double SecondsOfDay(long double unixSeconds) {
+    return static_cast<double>(scheduler::LocalSecondsOfDay(unixSeconds));
+}
+inline double DayDifference(double a, double b) {
+    double d = std::fmod(a - b + 86400.0 * 1.5, 86400.0) - 43200.0;
+    return d;
+}
+
+}  // namespace scheduler_test

@@ -1,0 +1,24 @@
+#include "scheduler/time_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "controller/shared/log.h"
+#include "scheduler/date_time.h"
+
+namespace scheduler {
+
+std::string LocalDateTimeText(long double unixSeconds) {
+    if (unixSeconds == 0.0L) return "none";
+    return controller::DateTimeText(LocalFromUnix(unixSeconds));
+}
+
+std::string TimeOfDayText(long double seconds) {
+    auto whole = static_cast<long long>(std::floor(seconds));
+    whole = ((whole % 86400) + 86400) % 86400;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
+}
+
+}  // namespace scheduler
