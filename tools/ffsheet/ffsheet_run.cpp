@@ -11,7 +11,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/console.h"
 #include "platform/os/fatal.h"
-#include "platform/os/name_mask.h"
+#include "platform/os/listing.h"
 #include "tools/ffsheet/sheet_layout.h"
 #include "tools/ffsheet/sheet_options.h"
 #include "tools/ffsheet/thumbnail.h"
@@ -65,7 +65,8 @@ NameFields Parse(const std::string& name) {
 // Lists "FF*.bin" of the folder into the listing file of the working folder and reads it back.
 std::vector<std::string> ListingLines(const std::string& folder) {
     Print(Format("\nObtaining list of FF files in folder: %s\n", folder.c_str()));
-    const std::vector<std::string> names = os::ListNames(folder, "FF*.bin");
+    std::vector<std::string> names;
+    for (const os::FolderEntry& entry : os::ListFolder(folder, "FF*.bin", os::ListWhat::Files)) names.push_back(entry.name);
     {
         std::ofstream listing(kListingFile, std::ios::binary | std::ios::trunc);
         for (const std::string& name : names) listing << name << "\r\n";

@@ -16,6 +16,7 @@
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "platform/os/listing.h"
 #include "common/time_coords.h"
 
 namespace platesky_test {
@@ -134,6 +135,13 @@ inline std::vector<std::string> LinesStartingWith(const std::string& path, const
     for (const std::string& line : test_support::Lines(ReadAll(path)))
         if (line.rfind(start, 0) == 0) found.push_back(line);
     return found;
+}
+
+// The names of the folder's files that match the mask, in listing order.
+inline std::vector<std::string> FileNames(const std::string& folder, const std::string& mask) {
+    std::vector<std::string> names;
+    for (const os::FolderEntry& entry : os::ListFolder(folder, mask, os::ListWhat::Files)) names.push_back(entry.name);
+    return names;
 }
 
 inline std::string Program(const char* name) { return std::string(ORVI_BIN_DIR) + "/" + name; }

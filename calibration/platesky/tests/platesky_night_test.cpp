@@ -13,7 +13,7 @@
 #include "calibration/platesky/tests/platesky_fixture.h"
 #include "platform/grabbers/sky/sky_config.h"
 #include "platform/grabbers/sky/sky_plate.h"
-#include "platform/os/name_mask.h"
+#include "platform/os/listing.h"
 #include "tests/station/station_maker.h"
 
 using namespace platesky_test;
@@ -46,14 +46,14 @@ TEST(PlateskyNight, EveryPointOfASimulatedNightLandsWhereTheSkyPutIt) {
     const std::string calFolder = base + "ORVI/Cal/";
 
     // The station's own CAL files are an hour old: replace them by skycal's of three days ago.
-    for (const std::string& name : os::ListNames(calFolder, "CAL_*.txt")) fs::remove(calFolder + name);
+    for (const std::string& name : FileNames(calFolder, "CAL_*.txt")) fs::remove(calFolder + name);
     test_support::ChildOptions calOptions;
     calOptions.env["ORVI_CLOCK_OFFSET_S"] = "-259200";
     auto skycal = test_support::RunChild({Program("skycal"), "--site", "45", "75", "0.25", calFolder, "101",
                                              "102", "103", "104"},
                                             calOptions);
     ASSERT_EQ(skycal.exitCode, 0) << skycal.output;
-    ASSERT_EQ(os::ListNames(calFolder, "CAL_*.txt").size(), 4u);
+    ASSERT_EQ(FileNames(calFolder, "CAL_*.txt").size(), 4u);
 
     test_support::ChildOptions night;
     night.env["ORVI_GRABBER"] = "simulated";
@@ -68,7 +68,7 @@ TEST(PlateskyNight, EveryPointOfASimulatedNightLandsWhereTheSkyPutIt) {
 
     std::string merged;
     for (const auto& session : fs::directory_iterator(base + "ORVI/ArchivedFiles")) {
-        for (const std::string& name : os::ListNames(session.path().string(), "FTPdetectinfo_*.txt"))
+        for (const std::string& name : FileNames(session.path().string(), "FTPdetectinfo_*.txt"))
             if (name.find("Subset") == std::string::npos) merged = session.path().string() + "/" + name;
     }
     ASSERT_FALSE(merged.empty());
@@ -89,7 +89,7 @@ TEST(PlateskyNight, EveryPointOfASimulatedNightLandsWhereTheSkyPutIt) {
 
     grabbers::sky::SkyConfig sky = grabbers::sky::ApplySkyEnvironment(grabbers::sky::SkyConfig{});
     sky.cameras = {101, 102, 103, 104};
-    const std::vector<std::string> calNames = os::ListNames(calFolder, "CAL_*.txt");
+    const std::vector<std::string> calNames = FileNames(calFolder, "CAL_*.txt");
     int points = 0;
     for (size_t t = 0; t < output.size(); ++t) {
         const FTPMeteorRecord& track = *output[t];

@@ -8,7 +8,7 @@
 #include "calibration/platesky/cal_choice.h"
 #include "calibration/platesky/sky_positions.h"
 #include "calibration/platesky/tests/platesky_fixture.h"
-#include "platform/os/name_mask.h"
+#include "platform/os/listing.h"
 
 using namespace platesky_test;
 
@@ -32,7 +32,7 @@ TEST(PlateskyNames, TheCopyInProgressIsNoDetectionFileToTheWindowPrograms) {
     const std::string applied = "/st/ArchivedFiles/s/FTPdetectinfo_0001C.txt";
     const std::string partial = platesky::PartialFileName(applied);
     EXPECT_EQ(fs::path(partial).parent_path(), fs::path(applied).parent_path());
-    EXPECT_FALSE(os::MaskMatches(fs::path(partial).filename().string(), "FTPdetectinfo_*.txt"));
+    EXPECT_FALSE(os::MatchesMask(fs::path(partial).filename().string(), "FTPdetectinfo_*.txt"));
     EXPECT_EQ(partial.find("C.txt") + 5, applied.size()) << "the window programs look for \"C.txt\" at the end";
     EXPECT_NE(partial, applied);
 }

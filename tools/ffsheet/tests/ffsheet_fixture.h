@@ -15,6 +15,7 @@
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "platform/os/listing.h"
 
 namespace ffsheet_test {
 
@@ -90,6 +91,13 @@ inline Bmp ReadBmp(const std::string& path) {
         std::memcpy(bmp.pixels.data() + static_cast<size_t>(r) * bmp.width,
                     bytes.data() + 1078 + static_cast<size_t>(bmp.height - 1 - r) * bmp.width, bmp.width);
     return bmp;
+}
+
+// The names of the folder's files that match the mask, in listing order.
+inline std::vector<std::string> FileNames(const std::string& folder, const std::string& mask) {
+    std::vector<std::string> names;
+    for (const os::FolderEntry& entry : os::ListFolder(folder, mask, os::ListWhat::Files)) names.push_back(entry.name);
+    return names;
 }
 
 inline std::string Program(const char* name) { return std::string(ORVI_BIN_DIR) + "/" + name; }

@@ -12,7 +12,7 @@
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/grabbers/sky/sky_truth_log.h"
 #include "platform/os/clock.h"
-#include "platform/os/name_mask.h"
+#include "platform/os/listing.h"
 #include "tools/ffsheet/tests/ffsheet_fixture.h"
 
 using namespace ffsheet_test;
@@ -70,7 +70,7 @@ TEST(FfsheetNight, ThumbnailsOfASimulatedNightShowItsFilesAndMeteors) {
         SCOPED_TRACE(camera);
         char mask[32];
         std::snprintf(mask, sizeof mask, "FF_%06d_*.bin", camera);
-        const std::vector<std::string> files = os::ListNames(session, mask);
+        const std::vector<std::string> files = FileNames(session, mask);
         ASSERT_EQ(files.size(), static_cast<size_t>(kBlocks));
         char sheetName[64];
         std::snprintf(sheetName, sizeof sheetName, "Thumbnails%06d_20261214_010000.bmp", camera);
