@@ -86,6 +86,9 @@ void Compute_Inverse_Poly(CALrecord& cal);
 // plate fits, with n at most ld.
 void SVD_Jacobi(double* U, int ld, const double* A, double* w, double* V, int n);
 
+// The plate polynomial's ten terms of (x, y): 1, x, y, xx, xy, yy, xxx, xxy, xyy, yyy.
+void PlatePolynomialTerms(double x, double y, double t[10]);
+
 // Solves the n x n normal equations N c = b (N with leading dimension 10, n at most 10) for two
 // right sides through SVD_Jacobi: c = V diag(1/w) U^T b, a singular value that is not positive
 // contributing nothing. Used by the plate fits and the inverse polynomial.

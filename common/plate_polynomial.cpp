@@ -7,20 +7,6 @@
 
 namespace {
 
-// Terms 1, x, y, xx, xy, yy, xxx, xxy, xyy, yyy of (x, y).
-void Terms(double x, double y, double t[10]) {
-    t[0] = 1.0;
-    t[1] = x;
-    t[2] = y;
-    t[3] = x * x;
-    t[4] = x * y;
-    t[5] = y * y;
-    t[6] = x * x * x;
-    t[7] = x * x * y;
-    t[8] = x * y * y;
-    t[9] = y * y * y;
-}
-
 // Number of terms of a fit order; any other order ends the program in the routine named.
 int TermCount(int32_t fitOrder, const char* routine) {
     if (fitOrder == 1) return 3;
@@ -43,7 +29,7 @@ double Sum(const double* coef, const double* terms, int n) {
 void Polyxy2Standard(const CALrecord& cal, double col, double row, double& Xstd, double& Ystd) {
     int n = TermCount(cal.fitOrder, "Polyxy2Standard");
     double t[10];
-    Terms(col - cal.colcen, cal.rowcen - row, t);
+    PlatePolynomialTerms(col - cal.colcen, cal.rowcen - row, t);
     Xstd = Sum(cal.Xcoef, t, n);
     Ystd = Sum(cal.Ycoef, t, n);
 }
@@ -52,7 +38,7 @@ void Standard2Polyxy(CALrecord& cal, double Xstd, double Ystd, double& col, doub
     if (cal.inverseValid != 1) Compute_Inverse_Poly(cal);
     int n = TermCount(cal.fitOrder, "Standard2Polyxy");
     double t[10];
-    Terms(Xstd, Ystd, t);
+    PlatePolynomialTerms(Xstd, Ystd, t);
     col = cal.colcen + Sum(cal.XcoefInv, t, n);
     row = cal.rowcen - Sum(cal.YcoefInv, t, n);
 }
@@ -71,7 +57,7 @@ void Compute_Inverse_Poly(CALrecord& cal) {
             double Xstd = 0.0, Ystd = 0.0;
             Polyxy2Standard(cal, col, row, Xstd, Ystd);
             double t[10];
-            Terms(Xstd, Ystd, t);
+            PlatePolynomialTerms(Xstd, Ystd, t);
             for (int a = 0; a < n; ++a) {
                 for (int b = 0; b < n; ++b) N[a * ld + b] += t[a] * t[b];
                 bx[a] += t[a] * x;
@@ -112,4 +98,17 @@ void SolveNormalEquations(int n, const double* N, const double* bx, const double
             cy[i] += V[i * ld + k] * uy[k];
         }
     }
+}
+
+void PlatePolynomialTerms(double x, double y, double t[10]) {
+    t[0] = 1.0;
+    t[1] = x;
+    t[2] = y;
+    t[3] = x * x;
+    t[4] = x * y;
+    t[5] = y * y;
+    t[6] = x * x * x;
+    t[7] = x * x * y;
+    t[8] = x * y * y;
+    t[9] = y * y * y;
 }

@@ -18,19 +18,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void Terms(double x, double y, double* t) {
-    t[0] = 1.0;
-    t[1] = x;
-    t[2] = y;
-    t[3] = x * x;
-    t[4] = x * y;
-    t[5] = y * y;
-    t[6] = x * x * x;
-    t[7] = x * x * y;
-    t[8] = x * y * y;
-    t[9] = y * y * y;
-}
-
 void AzElAt(const CALrecord& cal, double col, double row, double& az, double& el) {
     double ra = 0.0, dec = 0.0;
     PixelToRADec(cal, col, row, ra, dec);
@@ -66,7 +53,7 @@ int PlateFit(CALrecord& in, int order) {
             CALstar& star = cal.stars[static_cast<size_t>(s)];
             RADec2Standard(star.ra / kDegPerRad, star.dec / kDegPerRad, ra0, dec0, star.xstd, star.ystd);
             double t[10];
-            Terms((star.col - cal.colcen) / L, (cal.rowcen - star.row) / L, t);
+            PlatePolynomialTerms((star.col - cal.colcen) / L, (cal.rowcen - star.row) / L, t);
             for (int i = 0; i < nterms; ++i) {
                 for (int j = 0; j < nterms; ++j) N[i * 10 + j] += t[i] * t[j];
                 bx[i] += t[i] * star.xstd;
