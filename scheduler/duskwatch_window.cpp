@@ -57,6 +57,7 @@ int RunDuskwatch() {
     forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
     DuskwatchWindow window;
     Duskwatch duskwatch(window);
+    window.Form().SetOnKeyDown([&duskwatch](int key, bool alt) { duskwatch.FormKeyDown(key, alt); });
     window.Form().Run([&] {
         try {
             duskwatch.FormCreate();

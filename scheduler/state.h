@@ -54,9 +54,11 @@ struct SchedulerState {
     NightRun& BeginNightRun();
 };
 
-// The captured session's path with every "CapturedFiles" (any letter case) made
-// "ArchivedFiles".
-std::string ArchivedSessionPath(const std::string& capturedSession);
+// The captured session's path with its "CapturedFiles" folder below the station folder made
+// "ArchivedFiles"; "CapturedFiles" elsewhere in the path (above the station, in the session's
+// name) stays. A path that is not below the station's "CapturedFiles" folder (any letter case)
+// comes back unchanged.
+std::string ArchivedSessionPath(const std::string& stationFolder, const std::string& capturedSession);
 
 // The last part of a session path (a trailing '/' ignored).
 std::string SessionNameOf(const std::string& sessionPath);
