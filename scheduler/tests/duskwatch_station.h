@@ -101,6 +101,13 @@ public:
     // Runs Duskwatch with its clock starting at `startUnix` and running `speed` times fast.
     DuskwatchRun Run(long double startUnix, double speed, std::optional<long long> freeBytes = std::nullopt,
                      double realTimeoutSeconds = 60.0) const {
+        return RunWhile(startUnix, speed, freeBytes, realTimeoutSeconds, [](os::Process&) {});
+    }
+
+    // The same, with `during` called once Duskwatch has started (with its process).
+    template <typename During>
+    DuskwatchRun RunWhile(long double startUnix, double speed, std::optional<long long> freeBytes,
+                          double realTimeoutSeconds, During during) const {
         os::ProcessOptions options;
         options.workingFolder = station_.string();
         options.stderrPath = (temp_.Path() / "stderr.txt").string();
@@ -126,6 +133,7 @@ public:
             run.log = "start failed: " + error;
             return run;
         }
+        during(process);
         // Real seconds: the test's own clock is not sped up.
         auto code = process.Wait(realTimeoutSeconds * 1000.0);
         if (!code) {

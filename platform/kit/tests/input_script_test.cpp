@@ -55,10 +55,7 @@ TEST(InputScript, ParsesEveryKindOfEntry) {
 }
 
 TEST(InputScript, AltKeysCarryTheirLetterAsUpperCase) {
-    kit::InputScript script = kit::InputScript::Parse("key Alt+S
-key Alt+s
-key S
-", "alt.script");
+    kit::InputScript script = kit::InputScript::Parse("key Alt+S\nkey Alt+s\nkey S\n", "alt.script");
     const auto& e = script.Entries();
     ASSERT_EQ(e.size(), 3u);
     EXPECT_TRUE(e[0].alt && e[1].alt);
@@ -66,8 +63,7 @@ key S
     EXPECT_EQ(e[0].key, 83);
     EXPECT_EQ(e[1].key, 83);
     EXPECT_EQ(e[2].key, 83);
-    EXPECT_THROW(kit::InputScript::Parse("key Alt+
-", "alt.script"), std::runtime_error);
+    EXPECT_THROW(kit::InputScript::Parse("key Alt+\n", "alt.script"), std::runtime_error);
 }
 
 TEST(InputScript, MalformedLinesAreRefusedWithFileAndLine) {
