@@ -20,6 +20,7 @@
 #include "scheduler/exit_codes.h"
 #include "scheduler/instances.h"
 #include "scheduler/key_lookup.h"
+#include "scheduler/mail_job.h"
 #include "scheduler/night_steps.h"
 #include "scheduler/quiet_files.h"
 #include "scheduler/scheduler_keys.h"
@@ -30,9 +31,6 @@ namespace fs = std::filesystem;
 
 namespace scheduler {
 namespace {
-
-const char kRule[] = "---------------------------------------";  // 39 hyphens
-const char kAutomated[] = "This is an automated mail, do not respond.";
 
 std::string SixDigits(int32_t camera) {
     char text[16];
@@ -305,7 +303,7 @@ std::string Duskwatch::NewestSessionLeft() const {
 
 void Duskwatch::MailNight(const std::string& subject, const std::string& line) {
     state_.mail.subject = subject;
-    state_.mail.body = {line, kRule, kAutomated};
+    state_.mail.body = {line, kMailRule, kMailAutomatedLine};
     state_.mail.recipients = MailRecipients();
     state_.mail.attachments.clear();
     Button1Click();

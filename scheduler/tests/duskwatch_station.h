@@ -54,7 +54,12 @@ public:
               "000201 45.0 75.5 0.1 cam201.txt ABC Station\r\n");
         Board(40);
         StandIn("grab2255");
+        // The mail sender: keeps every job it is given.
+        WriteBytes(Path("sendout"), "#!/bin/sh\ncat Mail.tmp >> mails.txt\necho ===== >> mails.txt\n");
+        std::filesystem::permissions(Path("sendout"), std::filesystem::perms::owner_all);
     }
+    // Every mail job the night gave the sender (Mail.tmp as it was, then a line "=====").
+    std::string Mails() const { return ReadBytes(Path("mails.txt")); }
 
     // The board number of Sensoray812_config.txt; negative: no file.
     void Board(int board) const {

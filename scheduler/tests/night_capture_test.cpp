@@ -61,7 +61,7 @@ TEST(NightWithGrab2255, AFullDiskStopsTheCaptureInOrderAndTheNightGoesOnWithWhat
     DuskwatchRun run = station.Run(TenMinutesAfterSunset(), 1.0, freeBytes, 120.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(run.log, "Capturing terminated : Error72 - Capture ended early: disk full")) << run.log;
-    EXPECT_TRUE(Has(run.log, "Hook Button1Click Subject : Orvi 101 Capture Failed")) << run.log;
+    EXPECT_TRUE(Has(station.Mails(), "\r\nOrvi 101 Capture Failed\r\n")) << run.log;
     // The night goes on with the session the capture left: its FF files and detection file.
     size_t at = run.log.find("CapturedSession : " + station.Path("CapturedFiles/"));
     ASSERT_NE(at, std::string::npos) << run.log;
@@ -132,7 +132,7 @@ TEST(NightWithGrab2255, KilledMidNightTheFailureIsMailedTheFinishedFFFilesStayAn
     });
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(run.log, "Capturing terminated : Error 137")) << run.log;
-    EXPECT_TRUE(Has(run.log, "Hook Button1Click Body : Orvi 101 Capturing terminated : Error 137")) << run.log;
+    EXPECT_TRUE(Has(station.Mails(), "Orvi 101 Capturing terminated : Error 137")) << run.log;
     // Every FF file written before the kill is still there and reads as a good FF file.
     ASSERT_GE(before.size(), 8u);
     for (const fs::path& file : before) {

@@ -77,15 +77,15 @@ TEST_P(NightCaptureLaunch, StartsTheProgramWithItsArgumentsAndShowsItsResult) {
                 "archive_flag=1// copy\r\n#detect_processes=2\r\nSunAngle=-12\r\n" + kMailBase);
     fs::remove(station.Path("grab2255"));
     if (*c.standIn != '\0') station.StandIn(c.standIn, c.behaviour);
-    DuskwatchRun run = station.Run(AfterSunset(), 1.0);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     std::string base = station.Temp().string() + "/";
     std::string parameters = *c.standIn == '\0' ? "" : c.parameters + base;
     EXPECT_TRUE(Has(run.log, "ParamString : " + parameters + "\r\n")) << run.log;
     EXPECT_TRUE(Has(run.log, std::string(": ") + c.terminated + "\r\n")) << run.log;
-    EXPECT_EQ(Has(run.log, "Hook Button1Click Subject : Orvi 101 Capture Failed"), c.failureMail) << run.log;
+    EXPECT_EQ(Has(station.Mails(), "\r\nOrvi 101 Capture Failed\r\n"), c.failureMail) << run.log;
     if (c.failureMail) {
-        EXPECT_TRUE(Has(run.log, std::string("Hook Button1Click Body : Orvi 101 ") + c.terminated + "\r\n")) << run.log;
+        EXPECT_TRUE(Has(station.Mails(), std::string("\r\nOrvi 101 ") + c.terminated + "\r\n")) << run.log;
     }
     std::string recorded = station.Recorded();
     if (*c.standIn == '\0') {
@@ -128,10 +128,10 @@ TEST(NightCapture, AProgramMissingAnArgumentEndsWithItsNoAnswerCode) {
     fs::remove(station.Path("grab2255"));
     // No camera list: only the archive flag is taken from the command line.
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\n1st_Camera_number=000101\r\nSunAngle=-12\r\n") + kMailBase);
-    DuskwatchRun run = station.Run(AfterSunset(), 1.0);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(run.log, "Capturing terminated : Error79 - Capture refused: no answer on the console")) << run.log;
-    EXPECT_TRUE(Has(run.log, "Hook Button1Click Subject : Orvi 101 Capture Failed")) << run.log;
+    EXPECT_TRUE(Has(station.Mails(), "\r\nOrvi 101 Capture Failed\r\n")) << run.log;
 }
 
 TEST(NightSessions, ATestSessionIsProcessedWithoutCaptureOrFailureMail) {
@@ -140,10 +140,10 @@ TEST(NightSessions, ATestSessionIsProcessedWithoutCaptureOrFailureMail) {
     Session(station, "2024_12_09_22_00_00", {"000101", "000102"});
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\nPowerCamera=true\r\n"
                             "TestSession=2024_12_09_22_00_00\r\nConfirmation=true\r\n") + kMailBase);
-    DuskwatchRun run = station.Run(AfterSunset(), 1.0);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_EQ(station.Recorded(), "");  // no capture
-    EXPECT_FALSE(Has(run.log, "Capture Failed")) << run.log;
+    EXPECT_FALSE(Has(station.Mails(), "Capture Failed")) << station.Mails();
     EXPECT_TRUE(Has(run.log, "CapturedSession : " + station.Path("CapturedFiles/2024_12_09_22_00_00"))) << run.log;
     EXPECT_TRUE(Has(run.log, "ArchivedSession : " + station.Path("ArchivedFiles/2024_12_09_22_00_00"))) << run.log;
     EXPECT_TRUE(Has(run.log, "Str_Session : 2024_12_09_22_00_00"));
@@ -174,7 +174,7 @@ TEST_P(NightUnsafeTestSession, IsNoSessionAndTheNightCaptures) {
     fs::create_directories(station.Temp() / "elsewhere");
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\nTestSession=") +
                 GetParam().value + "\r\nConfirmation=false\r\n" + kMailBase);
-    DuskwatchRun run = station.Run(AfterSunset(), 1.0);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(station.Recorded(), "start\tgrab2255\t")) << station.Recorded();
     EXPECT_FALSE(Has(run.log, "CapturedSession : " + station.Temp().string() + "/elsewhere")) << run.log;
@@ -197,7 +197,7 @@ TEST(NightSessions, EachSessionLeftIsRunOnceNewestFirstWithoutCapture) {
     Session(station, "2024_12_09_22_00_00", {"000101"});
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n"
                             "TestSession=2024_12_08_22_00_00\r\nConfirmation=false\r\n") + kMailBase);
-    DuskwatchRun run = station.Run(AfterSunset(), 1.0);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_EQ(station.Recorded(), "");  // TestSession= named the first; the others never capture
     EXPECT_EQ(Count(run.log, "------------Procedure TimerProc2------------"), 2u) << run.log;
@@ -211,7 +211,7 @@ TEST(NightSessions, EachSessionLeftIsRunOnceNewestFirstWithoutCapture) {
     EXPECT_EQ(Count(run.log, "CapturedSession : " + station.Path("CapturedFiles/2024_12_08_22_00_00")), 1u);
     // Each folder that stayed is mailed once and left.
     EXPECT_EQ(Count(run.log, "CapturedSession still in CapturedFiles after its run, left there"), 2u) << run.log;
-    EXPECT_EQ(Count(run.log, "Hook Button1Click Subject : Orvi 101 Session not submitted"), 2u) << run.log;
+    EXPECT_EQ(Count(station.Mails(), "\r\nOrvi 101 Session not submitted\r\n"), 2u) << run.log;
     EXPECT_TRUE(fs::exists(station.Path("CapturedFiles/2024_12_09_22_00_00")));
 }
 
@@ -219,7 +219,7 @@ TEST(NightSessions, WithoutAConfirmationLineNothingIsPackaged) {
     DuskwatchStation station("no_confirmation_line");
     Session(station, "2024_12_09_22_00_00", {"000101"});
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n") + kMailBase);
-    DuskwatchRun run = station.Run(AfterSunset(), 1.0);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(run.log, "Searching confirmation setting : \r\n")) << run.log;
     EXPECT_FALSE(Has(run.log, "Hook MoveToSubmission"));
@@ -229,7 +229,7 @@ TEST(NightSessions, ACaptureWithoutFFFilesNamesTheLogWithTheStationCameraSixDigi
     DuskwatchStation station("no_ff_files");
     fs::create_directories(station.Path("CapturedFiles/2024_12_10_22_00_00"));
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n") + kMailBase);
-    DuskwatchRun run = station.Run(AfterSunset(), 1.0);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     bool named = false;
     for (const std::string& name : run.logNames) named = named || name == "DuskwatchGUI_2024_12_10_000101_22_00_00.log";
@@ -318,12 +318,12 @@ TEST(NightFaults, AValueThatDoesNotConvertEndsTheNightLoggedMailedAndPoweredOff)
     station.PowerScripts();
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\nPowerCamera=true\r\n"
                             "#detect_processes=two\r\n") + kMailBase);
-    DuskwatchRun run = station.Run(AfterSunset(), 1.0);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightFailed) << run.log;
     EXPECT_TRUE(Has(run.log, " HOOK: ")) << run.log;
     EXPECT_TRUE(Has(run.log, "is not a whole number")) << run.log;
-    EXPECT_TRUE(Has(run.log, "Hook Button1Click Subject : Orvi 101 Night run failed")) << run.log;
-    EXPECT_TRUE(Has(run.log, "Hook Button1Click Body : Orvi 101 The night run stopped: ")) << run.log;
+    EXPECT_TRUE(Has(station.Mails(), "\r\nOrvi 101 Night run failed\r\n")) << run.log;
+    EXPECT_TRUE(Has(station.Mails(), "Orvi 101 The night run stopped: ")) << run.log;
     EXPECT_EQ(ReadBytes(station.Path("power.txt")), "on\noff\n");
     EXPECT_EQ(station.Recorded(), "");  // it stopped before the capture
 
@@ -366,6 +366,6 @@ TEST(NightInstances, AfterTwelveHoursTheWaitEndsWithOneMail) {
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_GE(Count(run.log, "N_Duskwatch : "), 145u);
     EXPECT_TRUE(Has(run.log, "more schedulers than boards after 12 hours of waiting: going on")) << run.log;
-    EXPECT_EQ(Count(run.log, "Hook Button1Click Subject : Orvi 101 Schedulers waiting"), 1u) << run.log;
+    EXPECT_EQ(Count(station.Mails(), "\r\nOrvi 101 Schedulers waiting\r\n"), 1u) << run.log;
     EXPECT_LT(run.log.find("after 12 hours"), run.log.find("CapturedSession : "));
 }
