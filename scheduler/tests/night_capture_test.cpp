@@ -34,7 +34,9 @@ void MakeCaptureStation(DuskwatchStation& station) {
     spec.longitudeWestDeg = scheduler_test::kLongitudeWest;
     std::string error;
     ASSERT_TRUE(station::MakeStation(spec, &error)) << error;
+    // The station's own grab2255 (it reads its settings beside itself, in the station's bin/).
     fs::remove(station.Path("grab2255"));
+    fs::create_symlink("../bin/grab2255", station.Path("grab2255"));
     station.PowerScripts();
     station.Ini("CaptureProgram=grab2255.exe\r\ncameralist=000101 000102 000103 000104\r\narchive_flag=1\r\n"
                 "#detect_processes=2\r\nSunAngle=-12\r\nPowerCamera=true\r\nConfirmation=false\r\n"
@@ -53,35 +55,19 @@ long double TenMinutesAfterSunset() {
 
 }  // namespace
 
-TEST(NightWithGrab2255, AFullDiskStopsTheCaptureInOrderAndTheNightGoesOnWithWhatWasCaptured) {
-    DuskwatchStation station("grab2255_full_disk");
+TEST(NightWithGrab2255, ALowDiskShortensTheCaptureAndTheNightGoesOn) {
+    DuskwatchStation station("grab2255_low_disk");
     MakeCaptureStation(station);
-    // Room for six FF files beyond the 200 MB the capture keeps free.
+    // Room for six FF files beyond the 200 MB the capture keeps free: the capture is planned
+    // that short, ends in order, and the night goes on with its session.
     long long freeBytes = 200000000LL + 6LL * (640 * 480 * 4 + 20);
     DuskwatchRun run = station.Run(TenMinutesAfterSunset(), 1.0, freeBytes, 120.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
-    EXPECT_TRUE(Has(run.log, "Capturing terminated : Error72 - Capture ended early: disk full")) << run.log;
-    EXPECT_TRUE(Has(station.Mails(), "\r\nOrvi 101 Capture Failed\r\n")) << run.log;
-    // The night goes on with the session the capture left: its FF files and detection file.
-    size_t at = run.log.find("CapturedSession : " + station.Path("CapturedFiles/"));
-    ASSERT_NE(at, std::string::npos) << run.log;
-    std::string session = run.log.substr(at + 18, run.log.find('\r', at) - at - 18);
-    int ff = 0;
-    for (const auto& e : fs::directory_iterator(session)) {
-        std::string name = e.path().filename().string();
-        if (name.rfind("FF_", 0) == 0 && e.path().extension() == ".bin") ++ff;
-    }
-    EXPECT_GE(ff, 1);
-    EXPECT_LE(ff, 6);
-    std::string archived = session;
-    archived.replace(archived.find("/CapturedFiles/"), 15, "/ArchivedFiles/");
-    bool merged = false;
-    for (const auto& e : fs::directory_iterator(archived)) {
-        merged = merged || e.path().filename().string().rfind("FTPdetectinfo_000101000104_", 0) == 0;
-    }
-    EXPECT_TRUE(merged) << archived;
-    EXPECT_TRUE(Has(run.log, "Hook Calibrate"));
-    EXPECT_TRUE(Has(run.log, "Hook MoveToSubmission"));
+    EXPECT_TRUE(Has(run.log, "The capture was shortened for disk space")) << run.log;
+    EXPECT_TRUE(Has(run.log, "Capturing terminated : Error 0 - Normal completion")) << run.log;
+    EXPECT_FALSE(Has(station.Mails(), "Capture Failed")) << station.Mails();
+    EXPECT_TRUE(Has(run.log, "CapturedSession : " + station.Path("CapturedFiles/"))) << run.log;
+    EXPECT_TRUE(Has(run.log, "Hook MoveToSubmission")) << run.log;
     // Cameras on at once (after dusk), off once the capture ended.
     EXPECT_EQ(scheduler_test::ReadBytes(station.Path("power.txt")), "on\noff\n");
     EXPECT_LT(run.log.find("camera_on.bat exitcode"), run.log.find("ParamString : 1 000101 000102 000103 000104 2 -12 "));

@@ -15,6 +15,7 @@
 #include "scheduler/duskwatch_view.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/duskwatch_station.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 using scheduler_test::DuskwatchRun;
@@ -366,6 +367,8 @@ TEST(NightInstances, AfterTwelveHoursTheWaitEndsWithOneMail) {
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_GE(Count(run.log, "N_Duskwatch : "), 145u);
     EXPECT_TRUE(Has(run.log, "more schedulers than boards after 12 hours of waiting: going on")) << run.log;
+    // The sender may still be running when the sped-up scheduler has ended.
+    test_support::WaitUntil([&] { return Has(station.Mails(), "\r\nOrvi 101 Schedulers waiting\r\n"); }, 30);
     EXPECT_EQ(Count(station.Mails(), "\r\nOrvi 101 Schedulers waiting\r\n"), 1u) << run.log;
     EXPECT_LT(run.log.find("after 12 hours"), run.log.find("CapturedSession : "));
 }
