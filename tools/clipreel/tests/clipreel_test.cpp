@@ -20,6 +20,7 @@
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "tools/clipreel/meteor_parts.h"
 #include "tools/clipreel/movie_frame.h"
 
 namespace {
@@ -98,6 +99,27 @@ TEST(ClipreelFrame, RebuildsAFrameFromTheMeanAndItsMaxima) {
         clipreel::RebuildFrame(ave.data(), max.data(), when.data(), 2, 2, 8, c.j, frame);
         EXPECT_EQ(frame, c.frame) << c.j;
     }
+}
+
+TEST(ClipreelCameras, InOrderOfFirstAppearanceAndNoMoreThanTheLimit) {
+    clipreel::FTPMeteorPartInfo info;
+    for (int camera : {7, 3, 7, 9, 3, 11, 12}) {
+        clipreel::MeteorPart part;
+        part.camera = camera;
+        info.tracks.push_back(part);
+    }
+    EXPECT_EQ(clipreel::UniqueCameras(info, 1000), (std::vector<int32_t>{7, 3, 9, 11, 12}));
+    // Past the limit further cameras are passed over (with a message), the first ones kept.
+    EXPECT_EQ(clipreel::UniqueCameras(info, 3), (std::vector<int32_t>{7, 3, 9}));
+    clipreel::FTPMeteorPartInfo many;
+    for (int camera = 1; camera <= 1002; ++camera) {
+        clipreel::MeteorPart part;
+        part.camera = camera;
+        many.tracks.push_back(part);
+    }
+    const std::vector<int32_t> cameras = clipreel::UniqueCameras(many, 1000);
+    ASSERT_EQ(cameras.size(), 1000u);
+    EXPECT_EQ(cameras.back(), 1000);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -249,6 +249,7 @@ TEST_F(FfmosaicSite, FailuresEndAtOnceWithExitCode1) {
     const std::vector<Case> cases = {
         {"elevation 0", "1\n0\n", "The minimum elevation must lie between 0 and 90 degrees"},
         {"elevation 90", "1\n90\n", "The minimum elevation must lie between 0 and 90 degrees"},
+        {"a mosaic past the TIFF limit", "1\n0.01\n" + picked_ + "\n" + cal_ + "\n", "is more than a TIFF file holds"},
         {"nobody to answer", "", "No answer to \"Enter the display option (0=average, 1=maxpixel):\""},
         {"FF dialog cancelled", "1\n50\n\n", "No FF file picked"},
         {"CAL folder dialog cancelled", "1\n50\n" + picked_ + "\n\n", "No CAL folder chosen"},

@@ -112,4 +112,16 @@ TEST(MosaicPaint, TheNearestPointingPaintsTiesGoToTheFirstAndUnseenStaysWhite) {
     EXPECT_EQ(PaintPoint(cameras, 0.0, 0.0), 235);
 }
 
+TEST(MosaicPaint, EachCameraIsBoundedByItsOwnImageSize) {
+    // A camera whose FF files are 100 x 60 (cols x rows) on a plate centred at row 50: the
+    // rows below 60 hold nothing, whatever size another camera's files have.
+    std::vector<MosaicCamera> cameras;
+    cameras.push_back(Camera(3, 0.0, 20.0, 10));
+    cameras[0].rows = 60;
+    cameras[0].store.assign(60 * 100, 10);
+    EXPECT_EQ(PaintPoint(cameras, 0.0, 20.0 * kDeg), 245);           // row 50
+    EXPECT_EQ(PaintPoint(cameras, 0.0, (20.0 - 8.0) * kDeg), 255);   // about row 66: outside its 60 rows
+    EXPECT_EQ(PaintPoint(cameras, 0.0, (20.0 + 8.0) * kDeg), 245);   // about row 34
+}
+
 }  // namespace
