@@ -30,17 +30,6 @@ using controller::WriteLogLine;
 
 namespace {
 
-std::string KeyLine(const std::string& ini, const std::string& key) {
-    std::string line;
-    try {
-        FindLineInFileCleared(ini, key, line);
-    } catch (const std::exception& e) {
-        WriteLogLine(e.what());
-        line.clear();
-    }
-    return line;
-}
-
 // The zip of one folder, read back whole; false with the reason in why.
 bool ZipAndTest(const std::string& base, const std::string& name, const std::string& zipPath, DuskwatchView& view,
                 std::string& why) {
@@ -75,7 +64,7 @@ void Duskwatch::ArchiveZipClick() {
     WriteLogLine("--------------- ArchiveZipClick -----------------");
     view_.SetCaption("Test", "Creating Archive");
 
-    const std::string daysLine = KeyLine(ini, "MaxDaysToKeep=");
+    const std::string daysLine = KeyLineOrEmpty(ini, "MaxDaysToKeep=");
     WriteLogLine("Str_Line : " + daysLine);
     int64_t maxDays = 0;
     if (daysLine.empty() || !controller::ParseWholeNumber(ArchiveKeyValue(daysLine), maxDays)) {
@@ -83,7 +72,7 @@ void Duskwatch::ArchiveZipClick() {
         return;
     }
     WriteLogLine("N_Days : " + std::to_string(maxDays));
-    const std::string rootLine = KeyLine(ini, "ArchivePath_base=");
+    const std::string rootLine = KeyLineOrEmpty(ini, "ArchivePath_base=");
     WriteLogLine("Str_Line : " + rootLine);
     std::string root = ArchiveKeyValue(rootLine);
     while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -100,7 +89,7 @@ void Duskwatch::ArchiveZipClick() {
     fs::create_directory(zips, ec);
     WriteLogLine("ArchiveFolder : " + root);
     fs::create_directory(transmitted, ec);
-    const std::string deleteLine = KeyLine(ini, "DeleteBinFiles=");
+    const std::string deleteLine = KeyLineOrEmpty(ini, "DeleteBinFiles=");
     WriteLogLine("Str_Line : " + deleteLine);
     const bool deleteBins = ArchiveKeyValue(deleteLine) == "delete";
 
@@ -130,7 +119,9 @@ void Duskwatch::ArchiveZipClick() {
         }
         fs::remove_all(folder, ec);
         if (ec) WriteLogLine("Archive delete failed : " + folder + " : " + ec.message());
-        MoveFilesQuiet(station + "Transmitted/" + name + "_??.zip", transmitted);
+        // A folder name that is itself a mask would take other folders' zips along.
+        if (name.find_first_of("*?") == std::string::npos)
+            MoveFilesQuiet(station + "Transmitted/" + name + "_??.zip", transmitted);
     }
 }
 

@@ -19,31 +19,19 @@ namespace scheduler {
 
 using controller::WriteLogLine;
 
-namespace {
-
-// The scheduler's lookup of an OrviGUI.ini line; a file that cannot be read holds no line.
-controller::KeyLineLookup SchedulerKeyLine(const std::string& ini) {
-    return [ini](const std::string& key) {
-        std::string line;
-        try {
-            FindLineInFileCleared(ini, key, line);
-        } catch (const std::exception& e) {
-            WriteLogLine(e.what());
-            line.clear();
-        }
-        return line;
-    };
-}
-
-}  // namespace
-
 void Duskwatch::MoveToSubmission() {
     const std::string& station = state_.stationFolder;
     const NightRun& night = state_.night;
+    if (night.sessionName.empty()) {
+        // Without a session the paths below would name CapturedFiles/ and ArchivedFiles/ whole.
+        WriteLogLine("No session to submit");
+        return;
+    }
     const std::string camera =
         CameraText(night.sessionCameras.empty() ? state_.stationCamera : night.sessionCameras.front());
     const SubmissionPaths p = MakeSubmissionPaths(station, night.sessionName, camera);
-    const controller::KeyLineLookup keyLine = SchedulerKeyLine(IniPath());
+    const std::string ini = IniPath();
+    const controller::KeyLineLookup keyLine = [ini](const std::string& key) { return KeyLineOrEmpty(ini, key); };
 
     // 1-2: the submission folder and its FTP folder.
     view_.SetCaption("Test", "Creating and populating FTP folder");

@@ -43,14 +43,12 @@ SubmissionPaths MakeSubmissionPaths(const std::string& station, const std::strin
 
 void MakeSubmissionFolder(const std::string& folder, const std::string& okText, const std::string& failText) {
     std::error_code ec;
-    fs::create_directory(folder, ec);
     // A folder that is there already (a second submission of the session) is reported, as the
     // station always did, and used.
-    if (!ec && fs::is_directory(folder)) {
+    if (fs::create_directory(folder, ec)) {
         controller::WriteLogLine(okText);
     } else {
-        const int code = ec ? ec.value() : EEXIST;
-        controller::WriteLogLine(failText + std::to_string(code));
+        controller::WriteLogLine(failText + std::to_string(ec ? ec.value() : EEXIST));
     }
 }
 

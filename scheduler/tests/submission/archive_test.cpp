@@ -63,6 +63,18 @@ protected:
                fs::exists(station + "Transmitted/" + name + "_100.zip");
     }
     std::string Log() const { return SubmissionStation::Read(station + "logs/DuskwatchGUI_test.log"); }
+    // An archive made on an earlier day, holding one entry.
+    ::testing::AssertionResult EarlierArchive(const std::string& zip, const std::string& entry, const std::string& bytes,
+                                              int level) {
+        fs::create_directories(archive + "/archived_SubmissionFiles");
+        SubmissionStation::Write(root.Folder() + "old.txt", bytes);
+        zipfile::ZipWriter earlier;
+        earlier.SetCompressionLevel(level);
+        std::string why;
+        if (earlier.Create(zip, &why) && earlier.AddFile(root.Folder() + "old.txt", entry, &why) && earlier.Save(&why))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << why;
+    }
 
     test_support::TempFolder root;
     std::string station, archive;
@@ -116,14 +128,7 @@ TEST_F(SchedulerArchive, ZipHoldsTheFolderUnderItsNameAddsToAnExistingOneAndDrop
     Folder(name);
     fs::create_directories(archive + "/archived_SubmissionFiles");
     const std::string zip = archive + "/archived_SubmissionFiles/" + name + ".zip";
-    {
-        zipfile::ZipWriter earlier;
-        std::string why;
-        SubmissionStation::Write(root.Folder() + "old.txt", "archived before");
-        ASSERT_TRUE(earlier.Create(zip, &why) && earlier.AddFile(root.Folder() + "old.txt", name + "/old.txt", &why) &&
-                    earlier.Save(&why))
-            << why;
-    }
+    ASSERT_TRUE(EarlierArchive(zip, name + "/old.txt", "archived before", zipfile::kDefaultLevel));
     Ini("MaxDaysToKeep=3=ignored\r\nArchivePath_base=" + archive + "\r\nDeleteBinFiles=delete\r\n");
     duskwatch->ArchiveZipClick();
 
@@ -149,13 +154,7 @@ TEST_F(SchedulerArchive, AZipFailingItsTestKeepsTheFolderAndItsZips) {
     const std::string zip = archive + "/archived_SubmissionFiles/" + name + ".zip";
     {
         // An earlier archive whose one entry is damaged: stored, then a byte of it flipped.
-        zipfile::ZipWriter earlier;
-        earlier.SetCompressionLevel(0);
-        std::string why;
-        SubmissionStation::Write(root.Folder() + "old.txt", std::string(4000, 'o'));
-        ASSERT_TRUE(earlier.Create(zip, &why) && earlier.AddFile(root.Folder() + "old.txt", name + "/old.txt", &why) &&
-                    earlier.Save(&why))
-            << why;
+        ASSERT_TRUE(EarlierArchive(zip, name + "/old.txt", std::string(4000, 'o'), 0));
         std::string bytes = SubmissionStation::Read(zip);
         const size_t at = bytes.find(std::string(100, 'o'));
         ASSERT_NE(at, std::string::npos);

@@ -90,8 +90,12 @@ TEST(SubmissionPackage, SerialsCountEarlierZipsOfTheSubmission) {
     SubmissionStation::Write(s.station + "Submitted/" + kSubmission + "_01.zip", "earlier");
     SubmissionStation::Write(s.station + "Transmitted/" + kSubmission + "_02.zip", "sent");
     SubmissionStation::Write(s.station + "Transmitted/2024_12_09_000101_22_00_00_01.zip", "other night");
+    // The session was submitted before: its folder is there and is used again.
+    fs::create_directories(s.submission + "/FTP");
     s.duskwatch->MoveToSubmission();
     EXPECT_TRUE(fs::exists(s.station + "Submitted/" + kSubmission + "_03.zip"));
+    EXPECT_TRUE(InOrder(s.Log(), {"New directory add failed with error : 17", "New FTP directory add failed with error : 17",
+                                  "New Logs directory added OK ", "Zip.fileName : "}));
     EXPECT_EQ(SubmissionStation::Read(s.station + "Submitted/" + kSubmission + "_01.zip"), "earlier");
 }
 
