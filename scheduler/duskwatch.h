@@ -24,6 +24,7 @@
 // in it is logged, powers the cameras off, is mailed and ends the program with
 // kExitNightFailed, so no idle scheduler is left for the next night to wait for.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,16 @@ public:
     // night run at once, only while it has not started; no other key does anything.
     void FormKeyDown(int key, bool alt);
     bool NightStarted() const { return nightStarted_; }
+    // The submission of the night's session: packaging into SubmissionFiles/, the zip in
+    // Submitted/, its upload and check, the earlier zips, then the archive of old submissions.
+    void MoveToSubmission();
+    // Zips submission folders older than MaxDaysToKeep= days into the archive root and removes
+    // them once their zip tested good.
+    void ArchiveZipClick();
+    // When a file or folder was made, as a local date-time number (FileCreationTimeLocal
+    // unless a test gives its own: Linux file systems cannot be told a creation time).
+    using CreationTimeProvider = std::function<long double(const std::string& path)>;
+    void SetCreationTimeProvider(CreationTimeProvider provider) { creationTime_ = std::move(provider); }
 
     // Runs one of the operator's batch files (camera_on.bat, camera_off.bat) from the station
     // folder through /bin/sh, waits for it and logs and notes its exit code.
@@ -116,6 +127,7 @@ private:
     bool nightStarted_ = false;  // the night run has begun: timer 2 and Alt+S do nothing more
     bool instanceMailSent_ = false;
     std::vector<std::string> sessionsRun_;  // the sessions the night run has processed
+    CreationTimeProvider creationTime_;
 };
 
 // Deletes the files (not folders) of the folder matching "*.log" that were last modified more
