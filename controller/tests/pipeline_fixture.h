@@ -20,6 +20,9 @@ class PipelineTest : public ::testing::Test {
 protected:
     PipelineTest() : station_("pipeline") {
         records_ = station_.Root() / "records.txt";
+        // A station that the start-up can read without a captured session.
+        station_.Write("OrviGUI.ini", "");
+        station_.Write("DonglesConfig.txt", "no devices\r\n");
         Set("ORVI_RECORDER_LOG", records_.string());
         forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
         // The desktop opener is the recorder too.

@@ -110,9 +110,13 @@ TEST_F(SessionRuns, FullAutoPackagesASessionWithoutFFFilesKeepingItsNotes) {
     EXPECT_FALSE(fs::exists(station_.Folder() / "CapturedFiles" / kFirst));
     EXPECT_FALSE(fs::exists(station_.Folder() / "CapturedFiles" / kSecond));
     EXPECT_EQ(gui_->Form().Text("Session"), "No sessions available");
-    ExpectInOrder({std::string("Message box (Error) : No Video files in ") + station_.Path() + "/CapturedFiles/" + kFirst +
-                       "\r\nCRITICAL ERROR NO VIDEO FILES",
-                   "Message box (Confirm) : Move Session " + station_.Path() + "/CapturedFiles/" + kFirst + "to Submission ?"});
+    // The session's log went with it into its submission.
+    const std::string log = ReadFile(station_.Folder() / "SubmissionFiles" / Submission(kFirst) / "Logs" /
+                                     ("OrviGUI_" + Submission(kFirst) + ".log"));
+    const std::string captured = station_.Path() + "/CapturedFiles/" + kFirst;
+    const size_t error = log.find("Message box (Error) : No Video files in " + captured + "\r\nCRITICAL ERROR NO VIDEO FILES");
+    ASSERT_NE(error, std::string::npos) << log;
+    EXPECT_NE(log.find("Message box (Confirm) : Move Session " + captured + "to Submission ?", error), std::string::npos) << log;
 }
 
 // A session whose folders cannot move stays listed; FullAuto runs it once, not for ever.
