@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "controller/shared/ini_keys.h"
+#include "common/text_lines.h"
 #include "controller/shared/log.h"
 #include "platform/os/clock.h"
 #include "platform/os/events.h"
@@ -50,13 +51,6 @@ std::string RealText(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.15g", value);
     return text;
-}
-
-std::string Trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
 }
 
 std::string WithSlash(const std::string& folder) {
@@ -293,7 +287,7 @@ PostProcessing::CalFound PostProcessing::FindCalLine(const std::string& camera) 
     for (int form = 0; form < 2 && !result.found; ++form) {
         std::string found;
         for (const std::string& line : lines) {
-            if (line.find(keys[form]) != std::string::npos) found = Trimmed(line);
+            if (line.find(keys[form]) != std::string::npos) found = common::TrimLeft(common::TrimRight(line));
         }
         WriteLogLine("calSearch : " + keys[form]);
         WriteLogLine("Str_Line : " + found);
