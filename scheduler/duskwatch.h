@@ -19,6 +19,7 @@
 // The timer handlers (TimerProc1-4) and the mail job (Button1Click) are hooks here: the night
 // driver and the mail job fill them in (night_hooks.cpp).
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,17 @@ public:
     void TimerProc4();  // camera power off
     void Button1Click();  // sends the mail job in state().mail
 
+    // The submission of the night's session: packaging into SubmissionFiles/, the zip in
+    // Submitted/, its upload and check, the earlier zips, then the archive of old submissions.
+    void MoveToSubmission();
+    // Zips submission folders older than MaxDaysToKeep= days into the archive root and removes
+    // them once their zip tested good.
+    void ArchiveZipClick();
+    // When a file or folder was made, as a local date-time number (FileCreationTimeLocal
+    // unless a test gives its own: Linux file systems cannot be told a creation time).
+    using CreationTimeProvider = std::function<long double(const std::string& path)>;
+    void SetCreationTimeProvider(CreationTimeProvider provider) { creationTime_ = std::move(provider); }
+
     // Runs one of the operator's batch files (camera_on.bat, camera_off.bat) from the station
     // folder through /bin/sh, waits for it and logs and notes its exit code.
     int RunBatchFile(const std::string& name);
@@ -90,6 +102,7 @@ private:
     int32_t nights_ = 0;        // diskspacewarning.days= (first disk check)
     int64_t warningDays_ = 0;   // diskspacewarning.days= (second disk check)
     long double startedAt_ = 0; // the UT instant of "now" in the start-up
+    CreationTimeProvider creationTime_;
 };
 
 // Deletes the files (not folders) of the folder matching "*.log" that were last modified more

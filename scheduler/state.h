@@ -52,6 +52,13 @@ struct SchedulerState {
     SunSite site;                   // the station camera's site and the zenith 90 - SunAngle
     SunTimes sun;                   // tonight's sunset and the next sunrise
 
+    // What the post-processing found for the submission: the night's detection file, the CAL
+    // line of each checked camera, and the extra FF files to send (kept across post-processing
+    // calls; the submission empties the last two).
+    std::string detectInfoFile;
+    std::vector<std::string> calLines;
+    std::vector<std::string> extraBinList;
+
     NightRun night;
     // Starts a night run: every night-run value back to its start value.
     NightRun& BeginNightRun();
