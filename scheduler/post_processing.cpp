@@ -195,15 +195,15 @@ int PostProcessing::RunSpotterbatch() {
 
 void PostProcessing::FindDetectInfoFile() {
     NightRun& night = state_.night;
-    night.detectInfoFile.clear();
+    state_.detectInfoFile.clear();
     const std::string archived = WithSlash(night.archivedSession);
     for (const std::string& name : FileNames(archived, "FTPdetectinfo_*.txt")) {
         const std::string path = archived + name;
         WriteLogLine(path);
-        if (path.find("Subset") == std::string::npos) night.detectInfoFile = path;
+        if (path.find("Subset") == std::string::npos) state_.detectInfoFile = path;
     }
     WriteLogLine("------------------");
-    WriteLogLine("DetectInfoFile : " + night.detectInfoFile);
+    WriteLogLine("DetectInfoFile : " + state_.detectInfoFile);
 }
 
 void PostProcessing::CalibrateSteps() {
@@ -243,22 +243,22 @@ void PostProcessing::Apply() {
     WriteLogLine("ExecuteFile : platesky");
     FindDetectInfoFile();
     NightRun& night = state_.night;
-    if (night.detectInfoFile.empty()) {
+    if (state_.detectInfoFile.empty()) {
         WriteLogLine("Reprocessing ArchivedSession : " + night.archivedSession);
         RunSpotterbatch();
         FindDetectInfoFile();
     }
-    if (night.detectInfoFile.empty()) {
+    if (state_.detectInfoFile.empty()) {
         // platesky without a file would wait in its file dialog.
         WriteLogLine("No detection file in " + night.archivedSession + " : platesky not run");
         Note(testCaption_());
         return;
     }
-    int code = RunProgram("platesky", controller::LaunchArguments().Whole(night.detectInfoFile));
+    int code = RunProgram("platesky", controller::LaunchArguments().Whole(state_.detectInfoFile));
     Note(testCaption_());
 
     // platesky's copy: the input's path up to its last "." followed by "C.txt".
-    const std::string& original = night.detectInfoFile;
+    const std::string& original = state_.detectInfoFile;
     size_t dot = original.find_last_of('.');
     size_t slash = original.find_last_of('/');
     const std::string copy =
@@ -282,7 +282,7 @@ void PostProcessing::Apply() {
 PostProcessing::CalFound PostProcessing::FindCalLine(const std::string& camera) {
     CalFound result;
     const std::vector<std::string> lines =
-        state_.night.detectInfoFile.empty() ? std::vector<std::string>() : FileLines(state_.night.detectInfoFile);
+        state_.detectInfoFile.empty() ? std::vector<std::string>() : FileLines(state_.detectInfoFile);
     const std::string keys[2] = {"CAL_" + camera, "CAL" + camera.substr(camera.size() >= 3 ? camera.size() - 3 : 0)};
     for (int form = 0; form < 2 && !result.found; ++form) {
         std::string found;
@@ -316,8 +316,8 @@ void PostProcessing::SendMail(const std::string& subject, const std::vector<std:
 void PostProcessing::CheckFTPDetectInfo() {
     WriteLogLine("-------procedure CheckFTPDetectInfo-----------");
     NightRun& night = state_.night;
-    night.detectInfoFile.clear();
-    night.calLines.clear();
+    state_.detectInfoFile.clear();
+    state_.calLines.clear();
     const std::string station = std::to_string(state_.stationCamera);
     std::error_code ec;
 
@@ -352,11 +352,11 @@ void PostProcessing::CheckFTPDetectInfo() {
     }
 
     FindDetectInfoFile();
-    if (night.detectInfoFile.empty()) {
+    if (state_.detectInfoFile.empty()) {
         RunSpotterbatch();
         FindDetectInfoFile();
     }
-    if (night.detectInfoFile.empty()) {
+    if (state_.detectInfoFile.empty()) {
         WriteLogLine("No detection file in " + night.archivedSession + " : no camera has a CAL line");
     }
 
@@ -377,7 +377,7 @@ void PostProcessing::CheckFTPDetectInfo() {
             Note("No detections in ArchivedFolder");
             continue;
         }
-        night.calLines.push_back(cal.line);
+        state_.calLines.push_back(cal.line);
         long double calTime = cal.time;
 
         const std::vector<std::string> ffNames = FileNames(Captured(), "FF_" + c + "*.bin");
@@ -412,11 +412,11 @@ void PostProcessing::CheckFTPDetectInfo() {
                         .Whole(state_.night.capturedSession);
                     RunProgram("platerefit", arguments);
                     Apply();
-                    if (ownEntry && !night.calLines.empty()) night.calLines.pop_back();
+                    if (ownEntry && !state_.calLines.empty()) state_.calLines.pop_back();
                     ownEntry = false;
                     CalFound again = FindCalLine(c);
                     if (again.found && again.readable) {
-                        night.calLines.push_back(again.line);
+                        state_.calLines.push_back(again.line);
                         ownEntry = true;
                         calTime = again.time;
                     }

@@ -23,7 +23,7 @@
 //
 // The night run calls it as
 //   PostProcessing(state, [&] { return view.Caption("Test"); }, [&] { duskwatch.Button1Click(); }).Calibrate();
-// and the submission then reads state.night.detectInfoFile, state.night.calLines and
+// and the submission then reads state.detectInfoFile, state.calLines and
 // state.extraBinList.
 #include <functional>
 #include <string>

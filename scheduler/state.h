@@ -33,8 +33,6 @@ struct NightRun {
     std::string sessionName;        // the session folder's name
     std::vector<int32_t> sessionCameras;  // distinct cameras of the session's FF files
     int32_t boardNumber = 0;        // from Sensoray812_config.txt
-    std::string detectInfoFile;     // the night's detection file in the archived session
-    std::vector<std::string> calLines;  // the CAL line of each checked camera, trimmed
 };
 
 struct SchedulerState {
@@ -46,7 +44,6 @@ struct SchedulerState {
     long double sunAngle = 0.0L;    // SunAngle= at start-up, degrees
     std::string testSession;
     std::vector<std::string> notes;  // the night's event lines
-    std::vector<std::string> extraBinList;  // extra FF files for the submission (full paths)
     MailJob mail;
 
     SunSite site;                   // the station camera's site and the zenith 90 - SunAngle

@@ -150,11 +150,11 @@ TEST_F(PostProcessingTest, PlateskysCopyReplacesTheDetectionFileOnlyAfterSuccess
             EXPECT_EQ(after, before);
             EXPECT_EQ(CountOf(Log(), " renamed to "), 1) << Log();
         }
-        EXPECT_EQ(state.night.detectInfoFile, detectFile);
+        EXPECT_EQ(state.detectInfoFile, detectFile);
     }
     // No copy was left to pass for the detection file the next time: it still is the night's.
     post->Apply();
-    EXPECT_EQ(state.night.detectInfoFile, detectFile);
+    EXPECT_EQ(state.detectInfoFile, detectFile);
     EXPECT_NE(Log().find("ExecuteFile : platesky\r\n"), std::string::npos);
     EXPECT_NE(Log().find("ParamString : " + detectFile + "\r\n"), std::string::npos);
     EXPECT_TRUE(Noted("Test caption"));
@@ -172,7 +172,7 @@ TEST_F(PostProcessingTest, NoDetectionFileMeansNoPlateskyAndNoCalLine) {
     EXPECT_NE(log.find("spotterbatch exitcode : 22 Could not open output log file"), std::string::npos);
     EXPECT_NE(log.find("No detections in ArchivedFolder"), std::string::npos);
     EXPECT_TRUE(Noted("No detections in ArchivedFolder"));
-    EXPECT_TRUE(state.night.calLines.empty());
+    EXPECT_TRUE(state.calLines.empty());
     EXPECT_EQ(CountOf(Calls("spotterbatch"), "spotterbatch args=3 \"1\" \"4\" \"" + captured + "\""), 1);
     EXPECT_TRUE(mails.empty());
 }
@@ -181,7 +181,7 @@ TEST_F(PostProcessingTest, WithoutADetectionFileSpotterbatchMakesTheMergedFileIn
     NightFF(123);
     post->Apply();
     const std::string merged = archived + "FTPdetectinfo_000123_" + kSession + ".txt";
-    EXPECT_EQ(state.night.detectInfoFile, merged) << Log();
+    EXPECT_EQ(state.detectInfoFile, merged) << Log();
     EXPECT_EQ(ReadAll(merged).rfind("Meteor Count = 000000", 0), 0u);
     EXPECT_NE(Log().find("Reprocessing ArchivedSession : " + state.night.archivedSession), std::string::npos);
     EXPECT_NE(Log().find("spotterbatch exitcode : 0 Normal completion"), std::string::npos);
@@ -223,7 +223,7 @@ TEST_F(PostProcessingTest, WithoutAutoCalUpdateLogCalibrationRunsOnceMoreThenMai
     EXPECT_EQ(mails[0].body[0], "Orvi 123 AutoCalUpdate.log not found");
     EXPECT_EQ(mails[0].body[1], "Rerun Calibrate / Apply without succes");
     // The check went on: the camera was calibrated at 02:10, after the night's first file.
-    EXPECT_EQ(state.night.calLines, std::vector<std::string>{calName});
+    EXPECT_EQ(state.calLines, std::vector<std::string>{calName});
     EXPECT_NE(Log().find("ParamString : -1 100 1.5 " + station + "Cal " + captured), std::string::npos);
 }
 
@@ -249,7 +249,7 @@ TEST_F(PostProcessingTest, CalTimesDecideBetweenThePickAndTheFailure) {
         // Written by hand: the detection file names the CAL file in a padded line.
         Detections({{123, c.calLine}});
         post->CheckFTPDetectInfo();
-        EXPECT_EQ(state.night.calLines, std::vector<std::string>{c.calLine});
+        EXPECT_EQ(state.calLines, std::vector<std::string>{c.calLine});
         EXPECT_EQ(mails.size(), c.failed ? 1u : 0u);
         if (!c.failed) {
             EXPECT_EQ(state.extraBinList, std::vector<std::string>{captured + "/" + c.pick});
@@ -258,7 +258,7 @@ TEST_F(PostProcessingTest, CalTimesDecideBetweenThePickAndTheFailure) {
     // A CAL time that does not read is no CAL line; the night goes on.
     Detections({{123, "CAL_000123_2024XX03_021000_000.txt"}});
     post->CheckFTPDetectInfo();
-    EXPECT_TRUE(state.night.calLines.empty());
+    EXPECT_TRUE(state.calLines.empty());
     EXPECT_NE(Log().find("CAL time not readable, taken as no CAL line : CAL_000123_2024XX03_021000_000.txt"),
               std::string::npos);
 }
@@ -299,8 +299,8 @@ TEST_F(PostProcessingTest, RecalibrationRunsAtFallingStarCountsDownToTheFloor) {
         EXPECT_EQ(Calls("platerefit"), expected);
         EXPECT_EQ(mails.size(), c.failed ? 1u : 0u);
         if (!c.failed) {
-            ASSERT_EQ(state.night.calLines.size(), 1u);
-            EXPECT_EQ(state.night.calLines[0], "CAL_000123_20241203_030100_000.txt");
+            ASSERT_EQ(state.calLines.size(), 1u);
+            EXPECT_EQ(state.calLines[0], "CAL_000123_20241203_030100_000.txt");
             EXPECT_EQ(state.extraBinList.back(), captured + "/FF_000123_20241203_030000_000_0000000.bin");
         }
     }
