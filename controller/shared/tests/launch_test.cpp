@@ -139,7 +139,7 @@ TEST_F(LaunchStepTest, WaitPumpsTheWindowUntilTheChildEnds) {
 }
 
 TEST_F(LaunchStepTest, MissingProgramOrAPathIsAFailedStart) {
-    for (const char* program : {"binaudit.exe", "/usr/bin/true", "../bin/recorder", "sub\\platefit.exe"}) {
+    for (const char* program : {"nosuchvalidator.exe", "/usr/bin/true", "../bin/recorder", "sub\\platefit.exe"}) {
         controller::LaunchResult result =
             controller::LaunchStep(program, controller::LaunchArguments(), station_.string(), program, host_);
         EXPECT_FALSE(result.started) << program;
