@@ -1,0 +1,104 @@
+// Whole nights of Duskwatch on the simulated station: the countdown, the cameras' power, the
+// real grab2255 through a short night with the stand-in detector, the post-processing, the
+// submission zipped, uploaded to a loopback FTP server and checked there, the archive, and the
+// mails through a loopback mail server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/ff_file.h"
+#include "scheduler/exit_codes.h"
+#include "scheduler/tests/nights/night_station.h"
+
+namespace fs = std::filesystem;
+using night_test::InOrder;
+using night_test::NightStation;
+using night_test::Read;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The only folder in a folder ("" when there is not exactly one).
+std::string OnlyFolder(const std::string& folder) {
+    std::vector<std::string> names = NightStation::Names(folder);
+    return names.size() == 1 ? folder + "/" + names[0] : "";
+}
+
+}  // namespace
+
+TEST(WholeNight, CapturesPostProcessesUploadsVerifiesAndArchives) {
+    NightStation night("whole_night");
+    // An earlier night's submission, older than MaxDaysToKeep=: the archive takes it.
+    const std::string old = night.Path("SubmissionFiles/2027_04_01_000101_02_00_00");
+    fs::create_directories(old + "/FTP");
+    scheduler_test::WriteBytes(old + "/FTP/FTPdetectinfo_000101_2027_04_01_02_00_00.txt", "Meteor Count = 000000\r\n");
+
+    scheduler_test::DuskwatchRun run = night.RunNight();
+    ASSERT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+
+    // The countdown (saved 18 clock seconds into it), then the night in order: cameras on, the
+    // capture at dusk, cameras off, post-processing, the zip, its upload and check, the
+    // archive, the end.
+    EXPECT_TRUE(Has(run.dump, "Time to launch Capturing :    00:01:")) << run.dump;
+    EXPECT_TRUE(InOrder(run.log, {"camera_on.bat exitcode : 0",
+                                  "------------Procedure TimerProc2------------",
+                                  "ParamString : 1 000101 000102 000103 000104 2 " + std::string(night_test::kSunAngle),
+                                  "Capturing terminated : Error 0 - Normal completion", "camera_off.bat exitcode : 3",
+                                  "------------Procedure Calibrate------------", "-------procedure CheckFTPDetectInfo",
+                                  "Zip.fileName : ", "FTP upload succes", "ArchiveZipClick", "CloseForm called"}))
+        << run.log;
+    EXPECT_EQ(Read(night.Path("power.txt")), "on\noff\n");
+    // The capture started at dusk (within the clock's second steps).
+    double started = scheduler_test::LoggedSecondsOfDay(run.log, "------------Procedure TimerProc2------------");
+    EXPECT_NEAR(scheduler_test::DayDifference(started, scheduler_test::SecondsOfDay(NightStation::Dusk())), 0, 5);
+
+    // The session: out of CapturedFiles, into its submission with its FF files (every one a good
+    // FF file) and its detection file.
+    EXPECT_TRUE(fs::is_empty(night.Path("CapturedFiles"))) << run.log;
+    std::vector<std::string> submissions = NightStation::Names(night.Path("SubmissionFiles"));
+    ASSERT_EQ(submissions.size(), 1u) << run.log;  // the old one went into the archive
+    const std::string submission = night.Path("SubmissionFiles/" + submissions[0]);
+    const std::string session = OnlyFolder(submission + "/CapturedFiles");
+    ASSERT_FALSE(session.empty()) << run.log;
+    std::vector<fs::path> ff = NightStation::FFFiles(session);
+    EXPECT_GE(ff.size(), 8u) << run.log;
+    for (const fs::path& file : ff) EXPECT_EQ(MTPcompression_UChar_FileValidity(file.c_str()), 0) << file;
+    const std::string sessionName = fs::path(session).filename().string();
+    EXPECT_TRUE(fs::exists(submission + "/ArchivedFiles/" + sessionName)) << run.log;
+    bool detections = false;
+    for (const std::string& name : NightStation::Names(submission + "/FTP"))
+        detections = detections || name.rfind("FTPdetectinfo_", 0) == 0;
+    EXPECT_TRUE(detections) << run.log;
+    EXPECT_FALSE(NightStation::Names(submission + "/Logs").empty());
+
+    // The zip: sent, the server's copy the same bytes, and it tests good.
+    const std::string zip = submissions[0] + "_01.zip";
+    EXPECT_EQ(NightStation::Names(night.Path("Transmitted")), std::vector<std::string>{zip}) << run.log;
+    EXPECT_TRUE(NightStation::Names(night.Path("Submitted")).empty()) << run.log;
+    EXPECT_EQ(Read(night.Ftp().Home() + "upload/" + zip), Read(night.Path("Transmitted/" + zip)));
+    std::string unzip;
+    EXPECT_TRUE(night_test::ZipTestsGood(night.Path("Transmitted/" + zip), &unzip)) << unzip;
+    EXPECT_TRUE(Has(unzip, "FTPdetectinfo_")) << unzip;
+
+    // The archive took the old submission, and only it.
+    EXPECT_FALSE(fs::exists(old));
+    bool archived = false;
+    for (const auto& e : fs::recursive_directory_iterator(night.Station().Temp() / "Archive"))
+        archived = archived || Has(e.path().filename().string(), "2027_04_01_000101_02_00_00");
+    EXPECT_TRUE(archived) << run.log;
+
+    // Every camera calibrated on the night: a good night sends no mail.
+    EXPECT_TRUE(Has(run.log, "Camera 000104 updated : CAL_000104_")) << run.log;
+    EXPECT_EQ(night.MailSubjects(), std::vector<std::string>{}) << run.log;
+
+    // No password in any file of the station but the secrets file.
+    for (const auto& e : fs::recursive_directory_iterator(night.Path(""))) {
+        if (!e.is_regular_file() || e.path().filename() == "OrviGUI.secrets") continue;
+        std::string text = Read(e.path().string());
+        EXPECT_FALSE(Has(text, night_test::kFtpPassword)) << e.path();
+        EXPECT_FALSE(Has(text, night_test::kSmtpPassword)) << e.path();
+    }
+}
