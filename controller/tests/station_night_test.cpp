@@ -4,13 +4,13 @@
 // night to local FTP and SMTP servers. The outside programs are the stand-ins make-station puts
 // beside grab2255; everything else is the suite's own.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "controller/tests/station_fixture.h"
 #include "platform/kit/input_script.h"
 #include "tests/servers/local_servers.h"
 #include "tests/support/child.h"
@@ -19,6 +19,7 @@
 #include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
+using orvigui::testing::ZipEntryNames;
 
 namespace {
 
@@ -27,17 +28,6 @@ const char kMailPassword[] = "night-mail-Pass-2525";
 const char kNotes[] = "Clear sky, a bright one low in the north.";
 // Clock seconds per real second while the controller and its programs run.
 const char kClockSpeed[] = "4";
-
-std::set<std::string> EntryNames(const std::string& path) {
-    std::set<std::string> names;
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (archive == nullptr) return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
-        names.insert(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
-    zip_discard(archive);
-    return names;
-}
 
 std::vector<std::string> Subfolders(const fs::path& folder) {
     std::vector<std::string> names;
@@ -177,7 +167,7 @@ TEST_F(StationNight, CaptureThenFullAutoSubmitsTheNight) {
 
     // What the zip holds: the confirmed detection file, the CAL files it names, the time
     // offsets, the thumbnail sheets and the notes.
-    const std::set<std::string> entries = EntryNames(uploaded.string());
+    const std::set<std::string> entries = ZipEntryNames(uploaded.string());
     const fs::path confirmed = packaged / "ConfirmedFiles" / session;
     std::string detections;
     for (const std::string& name : FilesOf(confirmed))
