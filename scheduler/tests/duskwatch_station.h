@@ -7,6 +7,7 @@
 // station folder, so it is found before the real one), and its Sensoray812_config.txt gives a
 // board number so high that the other tests' schedulers running meanwhile never make a night
 // wait for them.
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,6 +193,32 @@ private:
     std::filesystem::path station_;
     std::vector<std::pair<std::string, std::optional<std::string>>> env_;
 };
+
+// The pid of the running child named `name` of the process, or 0.
+inline pid_t ChildNamed(pid_t parent, const std::string& name) {
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = ReadBytes((e.path() / "stat").string());
+        size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+        if (stat.substr(open + 1, close - open - 1) != name) continue;
+        if (std::atoi(stat.c_str() + close + 4) == parent) return static_cast<pid_t>(std::atoi(pid.c_str()));
+    }
+    return 0;
+}
+
+// The files named FF_*.bin below a folder, every level.
+inline std::vector<std::filesystem::path> FFFiles(const std::string& capturedFiles) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(capturedFiles, ec); !ec && it != std::filesystem::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind("FF_", 0) == 0 && it->path().extension() == ".bin") files.push_back(it->path());
+    }
+    return files;
+}
 
 // The local time of day, in seconds, of the log line that holds `text` (first one); -1 if none.
 inline double LoggedSecondsOfDay(const std::string& log, const std::string& text) {

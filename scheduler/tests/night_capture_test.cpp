@@ -19,6 +19,8 @@
 namespace fs = std::filesystem;
 using scheduler_test::DuskwatchRun;
 using scheduler_test::DuskwatchStation;
+using scheduler_test::ChildNamed;
+using scheduler_test::FFFiles;
 
 namespace {
 
@@ -52,35 +54,6 @@ long double TenMinutesAfterSunset() {
     setenv("TZ", scheduler_test::kZone, 1);
     tzset();
     return DuskwatchStation::SunAt(scheduler::UnixFromLocal(2024, 12, 10, 12, 0, 0)).sunset + 600;
-}
-
-}  // namespace
-
-namespace {
-
-// The pid of the running child named `name` of the process, or 0.
-pid_t ChildNamed(pid_t parent, const std::string& name) {
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        std::string pid = e.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat = scheduler_test::ReadBytes((e.path() / "stat").string());
-        size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
-        if (stat.substr(open + 1, close - open - 1) != name) continue;
-        if (std::atoi(stat.c_str() + close + 4) == parent) return static_cast<pid_t>(std::atoi(pid.c_str()));
-    }
-    return 0;
-}
-
-std::vector<fs::path> FFFiles(const std::string& capturedFiles) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(capturedFiles, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.rfind("FF_", 0) == 0 && it->path().extension() == ".bin") files.push_back(it->path());
-    }
-    return files;
 }
 
 }  // namespace

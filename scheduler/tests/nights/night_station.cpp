@@ -97,17 +97,6 @@ scheduler_test::DuskwatchRun NightStation::RunNight(double speed, long long free
     return station_.Run(Dusk() - 90, speed, freeBytes, realTimeoutSeconds);
 }
 
-std::vector<fs::path> NightStation::FFFiles(const std::string& folder) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.rfind("FF_", 0) == 0 && it->path().extension() == ".bin") files.push_back(it->path());
-    }
-    return files;
-}
-
 std::vector<std::string> NightStation::MailSubjects() const {
     std::vector<std::string> subjects;
     for (const std::string& raw : smtp_.RawMessages()) {

@@ -57,8 +57,6 @@ public:
         return station_.RunWhile(Dusk() - 90, speed, freeBytes, realTimeoutSeconds, during);
     }
 
-    // The files below a folder whose names match FF_*.bin, every level.
-    static std::vector<fs::path> FFFiles(const std::string& folder);
     // The mails the server received: each one's subject.
     std::vector<std::string> MailSubjects() const;
     // The names of the files in a folder (sorted; none when it is missing).
