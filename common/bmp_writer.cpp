@@ -15,16 +15,18 @@ constexpr uint32_t kPixelOffset = 14 + 40 + 256 * 4;
 using common::PutLE16;
 using common::PutLE32;
 
-[[noreturn]] void Fail(const char* what, const std::string& path) {
-    os::FatalExit(std::string(" ") + what + " BMP file " + path + " ", 1, 10.0);
+bool Fail(const char* what, const std::string& path, std::string* error) {
+    *error = std::string(" ") + what + " BMP file " + path + " ";
+    return false;
 }
 
-void WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
-              const BmpPalette& palette) {
-    if (rows < 0 || cols < 0) Fail("Cannot write (negative size)", path);
+// False with the message in *error when the file cannot be written (no file is left behind).
+bool WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
+              const BmpPalette& palette, std::string* error) {
+    if (rows < 0 || cols < 0) return Fail("Cannot write (negative size)", path, error);
     const uint64_t rowBytes = (static_cast<uint64_t>(cols) + 3) / 4 * 4;
     const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(rows);
-    if (imageBytes + kPixelOffset > 0xFFFFFFFFull) Fail("Cannot write (too large)", path);
+    if (imageBytes + kPixelOffset > 0xFFFFFFFFull) return Fail("Cannot write (too large)", path, error);
 
     std::vector<uint8_t> head;
     head.reserve(kPixelOffset);
@@ -62,7 +64,7 @@ void WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
     }
 
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) Fail("Cannot open", path);
+    if (file == nullptr) return Fail("Cannot open", path, error);
     bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
     for (int r = rows - 1; ok && r >= 0; --r) {
         std::copy_n(image + static_cast<size_t>(r) * cols, cols, row.begin());
@@ -72,21 +74,34 @@ void WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
     if (!ok) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
-        Fail("Cannot write", path);
+        return Fail("Cannot write", path, error);
     }
+    return true;
+}
+
+BmpPalette GreyPalette() {
+    BmpPalette grey;
+    for (int i = 0; i < 256; ++i) grey.red[i] = grey.green[i] = grey.blue[i] = static_cast<uint8_t>(i);
+    return grey;
+}
+
+void WriteOrExit(int rows, int cols, const std::string& path, const uint8_t* image, const BmpPalette& palette) {
+    std::string error;
+    if (!WriteBmp(rows, cols, path, image, palette, &error)) os::FatalExit(error, 1, 10.0);
 }
 
 }  // namespace
 
 void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image) {
-    BmpPalette grey;
-    for (int i = 0; i < 256; ++i) {
-        grey.red[i] = grey.green[i] = grey.blue[i] = static_cast<uint8_t>(i);
-    }
-    WriteBmp(rows, cols, path, image, grey);
+    WriteOrExit(rows, cols, path, image, GreyPalette());
+}
+
+bool TryBmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image, std::string* error) {
+    std::string ignored;
+    return WriteBmp(rows, cols, path, image, GreyPalette(), error ? error : &ignored);
 }
 
 void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image,
                        const BmpPalette& palette) {
-    WriteBmp(rows, cols, path, image, palette);
+    WriteOrExit(rows, cols, path, image, palette);
 }
