@@ -14,7 +14,7 @@ VideoBackend VideoBackendFromEnvironment() {
 
 std::unique_ptr<VideoKit> MakeVideoKit(VideoBackend backend, std::string* problems) {
     if (backend == VideoBackend::Simulated) return std::make_unique<SimVideoKit>(SimVideoSettingsFromEnvironment(problems));
-    return std::make_unique<V4l2VideoKit>(grabbers::s2255::MakeLinuxV4l2Port());
+    return std::make_unique<V4l2VideoKit>(grabbers::MakeLinuxV4l2Port());
 }
 
 }  // namespace grabbers::video

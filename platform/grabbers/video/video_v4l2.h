@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/grabbers/s2255/v4l2_port.h"
+#include "platform/grabbers/v4l2/v4l2_port.h"
 #include "platform/grabbers/video/video_kit.h"
 
 namespace grabbers::video {
 
-using V4l2Port = grabbers::s2255::V4l2Port;
+using grabbers::V4l2Port;
 
 class V4l2VideoKit : public VideoKit {
 public:
