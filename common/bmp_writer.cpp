@@ -63,7 +63,7 @@ bool WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
                       1, 5.0);
     }
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.c_str(), "wbe");
     if (file == nullptr) return Fail("Cannot open", path, error);
     bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
     for (int r = rows - 1; ok && r >= 0; --r) {

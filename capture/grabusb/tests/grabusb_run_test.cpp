@@ -31,6 +31,9 @@ TEST(GrabusbRun, StartUpRefusals) {
          " ====> ERROR: Could not set nrows or ncols, exiting program"},
         {"camera files at another rate", {{"ORVI_VIDEO_SIM_DEVICES", "1"}}, DonglesText(25, 32, {{0, 101, 50, 50}}), 30,
          " ====> ERROR: Frame rate mismatch in camera file and DonglesConfig for 101   25  30.000000"},
+        {"more than eight devices: the first eight are used",
+         {{"ORVI_VIDEO_SIM_DEVICES", "10"}}, DonglesText(30, 32, {}), 26,
+         " ====> Only the first 8 of the 10 video devices are used"},
         {"every camera negative", {{"ORVI_VIDEO_SIM_DEVICES", "2"}}, DonglesText(30, 32, {{0, -1, 50, 50}, {1, -1, 50, 50}}),
          26, " ====> ERROR: Could not set nrows or ncols, exiting program"},
     };
