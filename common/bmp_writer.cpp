@@ -15,18 +15,23 @@ constexpr uint32_t kPixelOffset = 14 + 40 + 256 * 4;
 using common::PutLE16;
 using common::PutLE32;
 
-bool Fail(const char* what, const std::string& path, std::string* error) {
-    *error = std::string(" ") + what + " BMP file " + path + " ";
-    return false;
+[[noreturn]] void Fail(const char* what, const std::string& path) {
+    os::FatalExit(std::string(" ") + what + " BMP file " + path + " ", 1, 10.0);
 }
 
-// False with the message in *error when the file cannot be written (no file is left behind).
+// Writes the file; false with the failure's words ("Cannot open", ...) in *what when it cannot.
 bool WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
-              const BmpPalette& palette, std::string* error) {
-    if (rows < 0 || cols < 0) return Fail("Cannot write (negative size)", path, error);
+              const BmpPalette& palette, const char** what) {
+    if (rows < 0 || cols < 0) {
+        *what = "Cannot write (negative size)";
+        return false;
+    }
     const uint64_t rowBytes = (static_cast<uint64_t>(cols) + 3) / 4 * 4;
     const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(rows);
-    if (imageBytes + kPixelOffset > 0xFFFFFFFFull) return Fail("Cannot write (too large)", path, error);
+    if (imageBytes + kPixelOffset > 0xFFFFFFFFull) {
+        *what = "Cannot write (too large)";
+        return false;
+    }
 
     std::vector<uint8_t> head;
     head.reserve(kPixelOffset);
@@ -64,7 +69,10 @@ bool WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
     }
 
     std::FILE* file = std::fopen(path.c_str(), "wbe");
-    if (file == nullptr) return Fail("Cannot open", path, error);
+    if (file == nullptr) {
+        *what = "Cannot open";
+        return false;
+    }
     bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
     for (int r = rows - 1; ok && r >= 0; --r) {
         std::copy_n(image + static_cast<size_t>(r) * cols, cols, row.begin());
@@ -74,34 +82,33 @@ bool WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
     if (!ok) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
-        return Fail("Cannot write", path, error);
+        *what = "Cannot write";
+        return false;
     }
     return true;
-}
-
-BmpPalette GreyPalette() {
-    BmpPalette grey;
-    for (int i = 0; i < 256; ++i) grey.red[i] = grey.green[i] = grey.blue[i] = static_cast<uint8_t>(i);
-    return grey;
-}
-
-void WriteOrExit(int rows, int cols, const std::string& path, const uint8_t* image, const BmpPalette& palette) {
-    std::string error;
-    if (!WriteBmp(rows, cols, path, image, palette, &error)) os::FatalExit(error, 1, 10.0);
 }
 
 }  // namespace
 
 void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image) {
-    WriteOrExit(rows, cols, path, image, GreyPalette());
-}
-
-bool TryBmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image, std::string* error) {
-    std::string ignored;
-    return WriteBmp(rows, cols, path, image, GreyPalette(), error ? error : &ignored);
+    BmpPalette grey;
+    for (int i = 0; i < 256; ++i) {
+        grey.red[i] = grey.green[i] = grey.blue[i] = static_cast<uint8_t>(i);
+    }
+    const char* what = "";
+    if (!WriteBmp(rows, cols, path, image, grey, &what)) Fail(what, path);
 }
 
 void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image,
                        const BmpPalette& palette) {
-    WriteOrExit(rows, cols, path, image, palette);
+    const char* what = "";
+    if (!WriteBmp(rows, cols, path, image, palette, &what)) Fail(what, path);
+}
+
+bool TryBmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image,
+                          const BmpPalette& palette, std::string* error) {
+    const char* what = "";
+    if (WriteBmp(rows, cols, path, image, palette, &what)) return true;
+    if (error != nullptr) *error = std::string(what) + " BMP file " + path;
+    return false;
 }

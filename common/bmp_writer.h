@@ -29,10 +29,13 @@ struct BmpPalette {
 
 // A grey image, palette entry i = (i, i, i, 0). image: rows x cols bytes, top row first.
 void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image);
-// The same, but a file that cannot be created or written only returns false, with the message
-// in *error (a live viewer's snapshot must not end the viewer).
-bool TryBmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image, std::string* error);
 
 // The same with a palette of the caller's (colour charts, whose pixel values index a colour ramp).
 void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image,
                        const BmpPalette& palette);
+
+// The colour form for programs that go on after a chart cannot be written: never ends the
+// program for a file that cannot be created or written; false with the reason in *error, and
+// no partial file left. (Out of memory still ends it, as above.)
+bool TryBmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image,
+                          const BmpPalette& palette, std::string* error);
