@@ -104,8 +104,8 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
         calendar += std::string(line) + "\r\n";
     }
     if (!WriteText(bin / "IMOcalendar.txt", calendar, error)) return false;
-    // The confirmation programs, when built, beside the capture program.
-    for (const char* program : {"trackvet", "trackreview"}) {
+    // The confirmation and calibration programs, when built, beside the capture program.
+    for (const char* program : {"trackvet", "trackreview", "platefit", "platetweak"}) {
         if (fs::exists(fs::path(spec.programsFrom) / program))
             fs::copy_file(fs::path(spec.programsFrom) / program, bin / program,
                           fs::copy_options::overwrite_existing, ec);
