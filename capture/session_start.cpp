@@ -5,6 +5,7 @@
 #include "capture/session_state.h"
 #include "common/dialogs.h"
 #include "common/ftp_detectinfo.h"
+#include "common/path_utils.h"
 #include "platform/os/disk.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
@@ -16,7 +17,7 @@ namespace {
 std::string WithSlash(std::string folder) {
     for (char& c : folder)
         if (c == '\\') c = '/';
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    AppendBackslash(folder);
     return folder;
 }
 
