@@ -104,8 +104,16 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
         calendar += std::string(line) + "\r\n";
     }
     if (!WriteText(bin / "IMOcalendar.txt", calendar, error)) return false;
-    // The confirmation and calibration programs, when built, beside the capture program.
-    for (const char* program : {"trackvet", "trackreview", "platefit", "platetweak"}) {
+    // The confirmation programs, when built, beside the capture program.
+    for (const char* program : {"trackvet", "trackreview"}) {
+        if (fs::exists(fs::path(spec.programsFrom) / program))
+            fs::copy_file(fs::path(spec.programsFrom) / program, bin / program,
+                          fs::copy_options::overwrite_existing, ec);
+    }
+    // The controller and the programs its session pipeline starts, when built (the outside
+    // ones as their stand-ins).
+    for (const char* program : {"OrviGUI", "platesky", "platefit", "platetweak", "ffsheet", "binaudit", "platerefit",
+                                "spotterbatch"}) {
         if (fs::exists(fs::path(spec.programsFrom) / program))
             fs::copy_file(fs::path(spec.programsFrom) / program, bin / program,
                           fs::copy_options::overwrite_existing, ec);
