@@ -51,10 +51,11 @@ public:
     // freeBytes: what the station reports as free disk space.
     scheduler_test::DuskwatchRun RunNight(double speed = 6.0, long long freeBytes = kFreeBytes,
                                           double realTimeoutSeconds = 180.0);
+    // The same, `days` nights later, with `during` called once Duskwatch has started.
     template <typename During>
-    scheduler_test::DuskwatchRun RunNightWhile(During during, double speed = 6.0, long long freeBytes = kFreeBytes,
-                                               double realTimeoutSeconds = 180.0) {
-        return station_.RunWhile(Dusk() - 90, speed, freeBytes, realTimeoutSeconds, during);
+    scheduler_test::DuskwatchRun RunNightWhile(During during, int days = 0, double speed = 6.0,
+                                               long long freeBytes = kFreeBytes, double realTimeoutSeconds = 180.0) {
+        return station_.RunWhile(Dusk() + days * 86400.0L - 90, speed, freeBytes, realTimeoutSeconds, during);
     }
 
     // The mails the server received: each one's subject.

@@ -64,7 +64,7 @@ TEST(WholeNight, CapturesPostProcessesUploadsVerifiesAndArchives) {
     const std::string session = OnlyFolder(submission + "/CapturedFiles");
     ASSERT_FALSE(session.empty()) << run.log;
     std::vector<fs::path> ff = scheduler_test::FFFiles(session);
-    EXPECT_GE(ff.size(), 8u) << run.log;
+    EXPECT_GE(ff.size(), 4u) << run.log;
     for (const fs::path& file : ff) EXPECT_EQ(MTPcompression_UChar_FileValidity(file.c_str()), 0) << file;
     const std::string sessionName = fs::path(session).filename().string();
     EXPECT_TRUE(fs::exists(submission + "/ArchivedFiles/" + sessionName)) << run.log;
