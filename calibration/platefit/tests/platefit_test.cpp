@@ -16,6 +16,7 @@
 #include "calibration/core/star_catalog.h"
 #include "calibration/core/star_finding.h"
 #include "calibration/core/tests/truth_plates.h"
+#include "calibration/core/tests/sky_field.h"
 #include "common/camera_sites.h"
 #include "common/plate_model.h"
 #include "common/time_coords.h"
@@ -37,20 +38,7 @@ const char* const kNewCal = "CAL_000042_20261214_030004_283.txt";  // the block'
 const char* const kWindow1 = "Raw Image  -  2x2 Decimated";
 const char* const kWindow2 = "Stellar Catalog Display";
 
-sky::SkyConfig Config() {
-    sky::SkyConfig c;
-    c.seed = 5;
-    c.cameras = {42};
-    c.starDensity = 0.8;
-    c.noiseSigma = 0.0;
-    c.meteorIntervalSeconds = 0.0;
-    c.pointingAzDeg = 160.0;
-    c.pointingElDeg = 50.0;
-    c.siteLatitudeDeg = 45.0;
-    c.siteLongitudeWestDeg = 75.0;
-    c.distortion = 8.0e-8;
-    return c;
-}
+sky::SkyConfig Config() { return caltest::SkyFieldConfig(); }
 
 struct Pixel {
     int col = 0, row = 0;
