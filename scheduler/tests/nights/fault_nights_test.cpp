@@ -110,9 +110,9 @@ TEST(FaultNight, FtpServerStoppedDuringTheUploadTheZipWaitsAndTheNextNightSendsI
                 auto sent = fs::file_size(night.Ftp().Home() + "upload/" + waiting, ec);
                 return !ec && sent == fs::file_size(night.Path("Submitted/" + waiting), ec) && !ec;
             },
-            150));
+            400));
         night.Ftp().Stop();
-    });
+    }, 0, 6.0, night_test::kFreeBytes, 500.0);
     ASSERT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(InOrder(run.log, {"Zip.fileName : ", "FTP Upload Error", "ArchiveZipClick", "CloseForm called"}))
         << run.log;
