@@ -17,8 +17,11 @@
 
 namespace {
 
-constexpr double kSpeed = 4.0;      // clock seconds per real second
-constexpr double kTolerance = 0.4;  // clock seconds either way
+// Steps fall on half seconds and fires on whole ones, so a fire may be up to just under half a
+// clock second late or early without being mistaken for another; at this speed that is over
+// 0.2 real seconds, which a busy machine's scheduling delays stay within.
+constexpr double kSpeed = 2.0;       // clock seconds per real second
+constexpr double kTolerance = 0.45;  // clock seconds either way
 
 enum class Op { Create, Enable, Disable, Interval, AutoDisable, EmptyHandler, Destroy };
 enum class Action { Nothing, ReenableOnce, BlockOnce, DestroyOther };
