@@ -67,7 +67,10 @@ public:
         size_t next = 0;
         while (Now() < case_.end) {
             while (next < case_.steps.size() && case_.steps[next].at <= Now()) Apply(case_.steps[next++]);
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            // Never blocks for events: with every timer stopped none would come, and the next
+            // step would wait for one.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            os::SleepMs(2.0 * kSpeed);
         }
         // On a busy machine the last pass of events can start before the end and run after it:
         // what fires past the end is outside the case, whose fires all fall before it.
