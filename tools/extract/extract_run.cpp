@@ -15,6 +15,7 @@
 #include "common/ftp_detectinfo.h"
 #include "common/path_utils.h"
 #include "common/plate_model.h"
+#include "common/shower_association.h"
 #include "common/showers.h"
 #include "common/text_lines.h"
 #include "common/text_stamp.h"
@@ -24,7 +25,6 @@
 #include "platform/os/files.h"
 #include "platform/os/listing.h"
 #include "tools/extract/extract_blocks.h"
-#include "tools/extract/shower_test.h"
 #include "tools/prompts/number_prompt.h"
 
 namespace extract {
@@ -213,7 +213,7 @@ void SkyOfTrack(Run& run, FTPMeteorRecord& track, double T, double ffJulianDate,
         run.calendarRead = true;
     }
     const int32_t k =
-        ShowerOfTrack(track, T, ffJulianDate, cal->latitudeDeg, cal->longitudeDeg, run.showers, run.showerCount);
+        common::ShowerOfTrackWithoutZenithAttraction(track, T, ffJulianDate, cal->latitudeDeg, cal->longitudeDeg, run.showers, run.showerCount);
     code = k >= 0 ? std::string(run.showers[k].code).substr(0, 3) : "SPO";
 }
 
