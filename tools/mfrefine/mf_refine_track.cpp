@@ -60,20 +60,6 @@ PassResult RunSwarm(const char* label, const Motion& centre, const Motion& halfR
     return result;
 }
 
-void PrepareImages(const FFcompressionState& ff, const FieldPairs& pairs, double dt,
-                   const std::vector<double>* kernel, PassImages& images) {
-    images.shape = {ff.rows, ff.cols};
-    images.dt = dt;
-    images.pairTimes = pairs.times;
-    Allocate2Darray(static_cast<size_t>(pairs.count), static_cast<size_t>(ff.rows) * static_cast<size_t>(ff.cols),
-                    images.pairImages);
-    for (int32_t l = 0; l < pairs.count; ++l) {
-        WhitenedImage(ff, pairs.frames[static_cast<size_t>(l)], kernel, kPSFsize,
-                      images.pairImages[static_cast<size_t>(l)]);
-    }
-    if (images.inverseVariance.empty()) InverseVarianceImage(ff, images.inverseVariance);
-}
-
 }  // namespace
 
 FieldPairs FindFieldPairs(const FTPMeteorRecord& track, double dt) {
@@ -94,6 +80,20 @@ FieldPairs FindFieldPairs(const FTPMeteorRecord& track, double dt) {
         pairs.frames.push_back(static_cast<int32_t>(track.frame[a]));
     }
     return pairs;
+}
+
+void PreparePassImages(const FFcompressionState& ff, const FieldPairs& pairs, double dt,
+                   const std::vector<double>* kernel, PassImages& images) {
+    images.shape = {ff.rows, ff.cols};
+    images.dt = dt;
+    images.pairTimes = pairs.times;
+    Allocate2Darray(static_cast<size_t>(pairs.count), static_cast<size_t>(ff.rows) * static_cast<size_t>(ff.cols),
+                    images.pairImages);
+    for (int32_t l = 0; l < pairs.count; ++l) {
+        WhitenedImage(ff, pairs.frames[static_cast<size_t>(l)], kernel, kPSFsize,
+                      images.pairImages[static_cast<size_t>(l)]);
+    }
+    if (images.inverseVariance.empty()) InverseVarianceImage(ff, images.inverseVariance);
 }
 
 Motion LinearMotionFit(int32_t n, const double* t, const double* r, const double* c) {
@@ -187,11 +187,11 @@ RefineOutcome RefineTrack(FTPMeteorRecord& track, const FFcompressionState& ff, 
     }
 
     PassImages images;
-    PrepareImages(ff, pairs, dt, &settings.kernel, images);
+    PreparePassImages(ff, pairs, dt, &settings.kernel, images);
     outcome.firstGuess = LinearMotionFit(pairs.count, pairs.times.data(), pairs.rows.data(), pairs.cols.data());
     outcome.pass1 = MF_PSO_Pass1(images, outcome.firstGuess, settings.pass1);
 
-    PrepareImages(ff, pairs, dt, nullptr, images);
+    PreparePassImages(ff, pairs, dt, nullptr, images);
     outcome.pass2 = MF_PSO_Pass2(images, outcome.pass1.motion, settings.pass2, kPSFsize, kPSFsigma);
 
     ApplyRefinedMotion(track, ff, outcome.pass2.motion, pairs.referenceFrame);

@@ -40,6 +40,11 @@ struct RefineSettings {
     std::vector<double> kernel;  // kPSFsize x kPSFsize
 };
 
+// A pass's images: each pair's whitened frame (correlated with the kernel when one is given) and
+// the inverse variance. Memory short ends the program (exit code 1).
+void PreparePassImages(const FFcompressionState& ff, const FieldPairs& pairs, double dt,
+                       const std::vector<double>* kernel, PassImages& images);
+
 // One pass's outcome.
 struct PassResult {
     Motion motion{};

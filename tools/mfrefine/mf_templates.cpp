@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <new>
 #include <stdexcept>
 
@@ -11,6 +12,7 @@ namespace mfrefine {
 namespace {
 
 constexpr double kTemplateFailurePause = 10.0;
+constexpr int32_t kMaxHalfWindow = 32;  // windows up to this half size need no allocation
 
 // Room for `capacity` entries, or the program ends with the builder's message.
 template <typename... Lists>
@@ -101,12 +103,27 @@ void ListStreakWindow(const Motion& m, double t, double dt, double e, int32_t ha
     const double r0 = m[0] + m[2] * t0, c0 = m[1] + m[3] * t0;
     const double r1 = m[0] + m[2] * t1, c1 = m[1] + m[3] * t1;
     const double rowStep = (r1 - r0) / (points - 1), colStep = (c1 - c0) / (points - 1);
+    // The columns of a point's window, computed once per point (-1: outside the image).
+    std::array<int32_t, 2 * kMaxHalfWindow + 1> columnsInline;
+    std::vector<int32_t> columnsLarge;
+    int32_t* columns = columnsInline.data();
+    if (half > kMaxHalfWindow) {
+        columnsLarge.resize(2 * static_cast<size_t>(half) + 1);
+        columns = columnsLarge.data();
+    }
     for (int32_t j = 0; j < points; ++j) {
         const double pr = r0 + j * rowStep, pc = c0 + j * colStep;
+        for (int32_t co = -half; co <= half; ++co) {
+            const double col = pc + 0.5 + co;
+            columns[co + half] = col >= 0.0 && col < shape.cols ? static_cast<int32_t>(col) : -1;
+        }
         for (int32_t ro = -half; ro <= half; ++ro) {
+            const double rowValue = pr + 0.5 + ro;
+            if (!(rowValue >= 0.0 && rowValue < shape.rows)) continue;
+            const int32_t row = static_cast<int32_t>(rowValue);
             for (int32_t co = -half; co <= half; ++co) {
-                int32_t row = 0, col = 0;
-                if (!PixelAt(pr + 0.5 + ro, pc + 0.5 + co, shape, row, col)) continue;
+                const int32_t col = columns[co + half];
+                if (col < 0) continue;
                 const int32_t index = row * shape.cols + col;
                 if (listed.Seen(out, index)) continue;
                 if (static_cast<size_t>(out.count) >= capacity) return;

@@ -50,8 +50,8 @@ TEST(MfrefineProgramTest, RefinedPointsAndRatesMatchTheTruthAndRunsRepeat) {
     up.frameCount = 14;
     up.seed = 11;
     const std::string downName = StreakFFName(down, 5), upName = StreakFFName(up, 16);
-    WriteStreakFF(down, night.FFFolder(), downName);
-    WriteStreakFF(up, night.FFFolder(), upName);
+    ASSERT_EQ(WriteStreakFF(down, night.FFFolder(), downName), "");
+    ASSERT_EQ(WriteStreakFF(up, night.FFFolder(), upName), "");
     const std::string input = night.WriteDetectionFile(
         {StreakTrack(down, downName, "CAL_000123_20261214_030000_000.txt", 1.5, -1.2, 0.4),
          TrimmedTrack(up, upName, -1.3, 1.5)});
@@ -107,7 +107,7 @@ TEST(MfrefineProgramTest, TracksUnderTwoFieldPairsKeepTheirPointsAndStillCount) 
     StreakPlan plan;
     plan.frameCount = 2;
     const std::string name = StreakFFName(plan, 7);
-    WriteStreakFF(plan, night.FFFolder(), name);
+    ASSERT_EQ(WriteStreakFF(plan, night.FFFolder(), name), "");
     FTPMeteorRecord short3 = StreakTrack(plan, name, "CAL_000123_20261214_030000_000.txt", 1.0, 1.0, 0.0);
     short3.segments = 3;  // .0, .5, .0: one pair
     for (int32_t k = 0; k < 3; ++k) short3.intensity[k] = 50 + k;

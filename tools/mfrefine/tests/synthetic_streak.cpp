@@ -1,7 +1,5 @@
 #include "tools/mfrefine/tests/synthetic_streak.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -24,17 +22,15 @@ std::string StreakFFName(const StreakPlan& plan, int32_t second) {
     return common::Format("FF_%06d_20261214_0330%02d_000_0000000.bin", plan.camera, second);
 }
 
-void WriteStreakFF(const StreakPlan& plan, const std::string& folder, const std::string& name) {
+void CompressStreak(const StreakPlan& plan, FFcompressionState& state) {
     std::mt19937 random(plan.seed);
     std::normal_distribution<double> noise(0.0, plan.noise);
     const size_t pixels = static_cast<size_t>(plan.rows) * static_cast<size_t>(plan.cols);
     std::vector<double> level(pixels);
     std::vector<uint8_t> frame(pixels);
 
-    FFcompressionState state;
-    MTPcompression_UChar_MemReset(&state);
     MTPcompression_UChar_MemSetup(plan.rows, plan.cols, plan.framesPerBlock, plan.camera, 1, 0, plan.frameRate,
-                                  folder.c_str(), &state);
+                                  nullptr, &state);
     for (int32_t k = 0; k < plan.framesPerBlock; ++k) {
         for (size_t i = 0; i < pixels; ++i) level[i] = plan.background + noise(random);
         if (k >= plan.firstFrame && k < plan.firstFrame + plan.frameCount) {
@@ -58,10 +54,17 @@ void WriteStreakFF(const StreakPlan& plan, const std::string& folder, const std:
         for (size_t i = 0; i < pixels; ++i) frame[i] = static_cast<uint8_t>(std::clamp(std::lround(level[i]), 0L, 255L));
         MTPcompression_UChar_Compress(plan.rows, plan.cols, frame.data(), k, &state);
     }
-    ASSERT_EQ(MTPcompression_UChar_Products(&state), FFproductsMade);
+    MTPcompression_UChar_Products(&state);
+}
+
+std::string WriteStreakFF(const StreakPlan& plan, const std::string& folder, const std::string& name) {
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    CompressStreak(plan, state);
     std::string error;
-    ASSERT_TRUE(WriteFFrecord(folder + name, state, &error)) << error;
+    if (!WriteFFrecord(folder + name, state, &error) && error.empty()) error = "cannot write " + folder + name;
     MTPcompression_UChar_MemCleanup(&state);
+    return error;
 }
 
 FTPMeteorRecord StreakTrack(const StreakPlan& plan, const std::string& ffName, const std::string& calName,

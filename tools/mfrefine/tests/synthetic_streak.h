@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/ff_compression.h"
 #include "common/ftp_detectinfo.h"
 
 namespace streaktest {
@@ -33,8 +34,12 @@ void TruthAt(const StreakPlan& plan, double frame, double& row, double& col);
 // The FF name of the plan's block starting at 2026-12-14 03:30:<second> UT.
 std::string StreakFFName(const StreakPlan& plan, int32_t second);
 
-// Draws, compresses and writes the block as folder + name.
-void WriteStreakFF(const StreakPlan& plan, const std::string& folder, const std::string& name);
+// Draws the block and compresses it into a record (reset, or set up before): its planes then
+// hold the block as an FF file read would.
+void CompressStreak(const StreakPlan& plan, FFcompressionState& state);
+
+// Draws, compresses and writes the block as folder + name; "" when written, else the reason.
+std::string WriteStreakFF(const StreakPlan& plan, const std::string& folder, const std::string& name);
 
 // The detector's record of the streak: two points per frame (.0 and .5), each moved off the
 // truth by (rowOffset, colOffset) plus alternately +-wobble in both, intensity 100.
