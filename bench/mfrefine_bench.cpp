@@ -18,21 +18,29 @@
 #include "common/ff_compression.h"
 #include "tools/mfrefine/mf_costs.h"
 #include "tools/mfrefine/mf_refine_track.h"
-#include "tools/mfrefine/tests/synthetic_streak.h"
+#include "tools/mfrefine/tests/streak_scene.h"
 
 namespace {
 
 using namespace mfrefine;
 
+// The benchmark's track and the motions timed on it, spread as a search's first sweeps are.
 struct Scene {
-    streaktest::StreakPlan plan;
-    FFcompressionState ff;
-    std::unique_ptr<FTPMeteorRecord> track;
-    FieldPairs pairs;
-    PassImages pass1, pass2;
-    std::vector<Motion> motions;  // spread as a search's first sweeps are
+    streaktest::StreakScene streak;
+    std::vector<Motion> motions;
 
-    Scene() {
+    Scene() : streak(Plan()) {
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        const FieldPairs& pairs = streak.pairs;
+        const Motion centre = LinearMotionFit(pairs.count, pairs.times.data(), pairs.rows.data(), pairs.cols.data());
+        for (int k = 0; k < 64; ++k) {
+            motions.push_back({centre[0] + 16 * unit(random), centre[1] + 16 * unit(random),
+                               centre[2] * (1 + 0.15 * unit(random)), centre[3] * (1 + 0.15 * unit(random))});
+        }
+    }
+    static streaktest::StreakPlan Plan() {
+        streaktest::StreakPlan plan;
         plan.rows = 480;
         plan.cols = 640;
         plan.framesPerBlock = 256;
@@ -42,22 +50,8 @@ struct Scene {
         plan.colRate = 160.0;
         plan.firstFrame = 40;
         plan.frameCount = 40;
-        MTPcompression_UChar_MemReset(&ff);
-        streaktest::CompressStreak(plan, ff);
-        track = std::make_unique<FTPMeteorRecord>(streaktest::StreakTrack(plan, "", "", 1.5, -1.2, 0.4));
-        pairs = FindFieldPairs(*track, 1.0 / plan.frameRate);
-        const std::vector<double> kernel = GaussianPSF(kPSFsize, kPSFsigma);
-        PreparePassImages(ff, pairs, 1.0 / plan.frameRate, &kernel, pass1);
-        PreparePassImages(ff, pairs, 1.0 / plan.frameRate, nullptr, pass2);
-        std::mt19937 random(3);
-        std::uniform_real_distribution<double> unit(-1.0, 1.0);
-        const Motion centre = LinearMotionFit(pairs.count, pairs.times.data(), pairs.rows.data(), pairs.cols.data());
-        for (int k = 0; k < 64; ++k) {
-            motions.push_back({centre[0] + 16 * unit(random), centre[1] + 16 * unit(random),
-                               centre[2] * (1 + 0.15 * unit(random)), centre[3] * (1 + 0.15 * unit(random))});
-        }
+        return plan;
     }
-    ~Scene() { MTPcompression_UChar_MemCleanup(&ff); }
 };
 
 Scene& TheScene() {
@@ -101,13 +95,13 @@ void PlainBesideFast(benchmark::State& state, Cost cost) {
 }
 
 void BM_Pass1Cost(benchmark::State& state) {
-    const PassImages& images = TheScene().pass1;
+    const PassImages& images = TheScene().streak.pass1;
     PlainBesideFast(state, [&](const Motion& m, CostWorkspace* w) { return MF_Cost_Pass1(m, images, w); });
 }
 BENCHMARK(BM_Pass1Cost)->Unit(benchmark::kMillisecond);
 
 void BM_Pass2Cost(benchmark::State& state) {
-    const PassImages& images = TheScene().pass2;
+    const PassImages& images = TheScene().streak.pass2;
     PlainBesideFast(state,
                     [&](const Motion& m, CostWorkspace* w) { return MF_Cost_Pass2(m, images, kPSFsize, kPSFsigma, w); });
 }
@@ -127,8 +121,8 @@ void BM_WholeTrack(benchmark::State& state) {
     config.tolerance = 0.0;  // run the 60 sweeps
     settings.pass1 = settings.pass2 = config;
     for (auto _ : state) {
-        auto track = std::make_unique<FTPMeteorRecord>(*scene.track);
-        const RefineOutcome outcome = RefineTrack(*track, scene.ff, settings);  // prints its two pass lines
+        auto track = std::make_unique<FTPMeteorRecord>(*scene.streak.track);
+        const RefineOutcome outcome = RefineTrack(*track, scene.streak.ff, settings);  // prints its two pass lines
         benchmark::DoNotOptimize(outcome.pass2.cost.mle);
     }
 }

@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "common/camera_sites.h"
+#include "common/crlf_text_file.h"
 #include "common/dialogs.h"
 #include "common/ff_file.h"
+#include "common/ff_work_record.h"
 #include "common/format.h"
 #include "common/ftp_detectinfo.h"
 #include "common/path_utils.h"
@@ -38,38 +40,6 @@ void Print(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
 }
-
-// The FF file work record, released however the run ends normally.
-struct FFRecord {
-    FFcompressionState state;
-    FFRecord() { MTPcompression_UChar_MemReset(&state); }
-    ~FFRecord() { MTPcompression_UChar_MemCleanup(&state); }
-};
-
-// The shower list, written line by line with CR LF ends.
-class AssociationFile {
-public:
-    ~AssociationFile() {
-        if (file_) std::fclose(file_);
-    }
-    bool Create(const std::string& path) {
-        file_ = std::fopen(path.c_str(), "wb");
-        return file_ != nullptr;
-    }
-    void Line(const std::string& text) {
-        const std::string line = text + "\r\n";
-        if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) failed_ = true;
-    }
-    bool Close() {
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        return closed && !failed_;
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
-};
 
 pso::PSOconfig ReadPassConfig(const char* name) {
     pso::PSOconfig config;
@@ -161,7 +131,7 @@ int RunMfrefine(const std::vector<std::string>& args) {
     const std::string refinedPath = RefinedFileName(inputPath);
     OpenFTPMeteorFile(refinedPath, ffFolder.empty() ? "./" : ffFolder, calFolder);
     const std::string associationPath = ffFolder + kAssociationName;
-    AssociationFile association;
+    common::CrLfTextFile association;
     if (!association.Create(associationPath)) {
         os::FatalExit(Format(" Cannot open FTP radiant association file %s for writing \n", associationPath.c_str()),
                       2, kFailurePause);
@@ -172,7 +142,7 @@ int RunMfrefine(const std::vector<std::string>& args) {
     Print(Format(" Reading %li tracks from the FTPdetectinfo file\n\n\n", static_cast<long>(trackCount)));
 
     auto showers = std::make_unique<Showers>();
-    FFRecord ff;
+    common::FFWorkRecord ff;
     int32_t counted = 0;
     for (int32_t k = 0; k < trackCount && ReadFTPMeteorTrack(*info); ++k) {
         auto track = std::make_unique<FTPMeteorRecord>(info->record);

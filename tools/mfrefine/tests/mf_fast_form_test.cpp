@@ -12,7 +12,7 @@
 #include "common/suite_random.h"
 #include "tools/mfrefine/mf_costs.h"
 #include "tools/mfrefine/mf_refine_track.h"
-#include "tools/mfrefine/tests/synthetic_streak.h"
+#include "tools/mfrefine/tests/streak_scene.h"
 #include "tools/pso/particle_swarm.h"
 
 namespace mfrefine {
@@ -22,16 +22,8 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class FastFormTest : public testing::Test {
 protected:
-    void SetUp() override {
-        MTPcompression_UChar_MemReset(&ff_);
-        streaktest::CompressStreak(plan_, ff_);
-        track_ = std::make_unique<FTPMeteorRecord>(streaktest::StreakTrack(plan_, "", "", 1.0, -1.0, 0.2));
-        pairs_ = FindFieldPairs(*track_, 1.0 / plan_.frameRate);
-        const std::vector<double> kernel = GaussianPSF(kPSFsize, kPSFsigma);
-        PreparePassImages(ff_, pairs_, 1.0 / plan_.frameRate, &kernel, pass1_);
-        PreparePassImages(ff_, pairs_, 1.0 / plan_.frameRate, nullptr, pass2_);
-    }
-    void TearDown() override { MTPcompression_UChar_MemCleanup(&ff_); }
+    FastFormTest() : scene_(streaktest::StreakPlan{}), plan_(scene_.plan), pairs_(scene_.pairs),
+                     pass1_(scene_.pass1), pass2_(scene_.pass2) {}
 
     // Motions about the truth, and some far from it: still, fast, off the image.
     std::vector<Motion> Motions() const {
@@ -51,11 +43,11 @@ protected:
         return motions;
     }
 
-    streaktest::StreakPlan plan_;
-    FFcompressionState ff_;
-    std::unique_ptr<FTPMeteorRecord> track_;
-    FieldPairs pairs_;
-    PassImages pass1_, pass2_;
+    streaktest::StreakScene scene_;
+    const streaktest::StreakPlan& plan_;
+    const FieldPairs& pairs_;
+    const PassImages& pass1_;
+    const PassImages& pass2_;
 };
 
 TEST_F(FastFormTest, GivesTheSameCostBitsAsThePlainForm) {
