@@ -86,7 +86,7 @@ void Session::MakeFolders() {
 
 void Session::CopySettingsFiles() {
     programFolder_ = settings_.programFolder.empty() ? os::ProgramFolder() : WithSlash(settings_.programFolder);
-    if (settings_.archiveFlag >= 0) {
+    if (settings_.archiveFlag >= 0 && settings_.copySettingsFiles) {
         log_.Console(" Copying LASTSETTINGS.txt file\n");
         os::CopyFile(programFolder_ + "LASTSETTINGS.txt", archiveFolder_ + "LASTSETTINGS.txt");
         log_.Console(" Copying ReprocessParameters.txt file\n");
@@ -207,7 +207,8 @@ void Session::SetUpChannels() {
         if (rows <= 0 || cols <= 0) rows = cols = 8;  // a channel that never delivers
         double rate = cameras_[static_cast<size_t>(i)]->CalFrameRate();
         c->block.Setup(rows, cols, n, c->camera, settings_.interleave, capturedFolder_, rate);
-        c->counter = -1 - i * (n / (channels + 1));
+        const int group = settings_.staggerGroup > 0 ? settings_.staggerGroup : channels;
+        c->counter = -1 - (i % group) * (n / (group + 1));
         c->FFdata_ptr.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), 64);
         log_.Both(" Memory allocated for FFdata_ptr chan index %d in Main \n", i);
         ChannelTiming t;
@@ -221,6 +222,7 @@ void Session::SetUpChannels() {
 }
 
 void Session::OpenTimingLogs() {
+    if (!settings_.timingLogs) return;
     std::string failed;
     const auto& ref = timing_[static_cast<size_t>(settings_.referenceChannel)];
     if (!timingLogs_.Open(capturedFolder_, settings_.framesPerBlock, ref.frameRate, &failed))
@@ -243,7 +245,9 @@ void Session::PlanAndMeasureDisk() {
     const CameraRecords& ref = *cameras_[static_cast<size_t>(settings_.referenceChannel)];
     plan_ = PlanCapture(sessionJD_, sessionUT_, settings_.duration, ref.Latitude(), ref.LongitudeWest());
     if (plan_.refused)
-        Fatal(" ERROR ===> Twilight calculation does not work above certain latitudes\n", 45);
+        Fatal(Format(" ERROR ===> Twilight calculation does not work beyond certain latitudes %lf\n",
+                     ref.Latitude() * 57.29577951),
+              settings_.twilightExitCode);
     plannedSeconds_ = plan_.PlannedSeconds();
     if (!plan_.waitForEnter) {
         os::UtcTime s = CalendarDate(plan_.start), e = CalendarDate(plan_.end);

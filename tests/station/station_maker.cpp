@@ -121,4 +121,54 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
     return true;
 }
 
+bool MakeGrabberStation(const GrabberStationSpec& spec, std::string* error) {
+    std::error_code ec;
+    const fs::path root(spec.folder);
+    const fs::path cal = root / "ORVI" / "Cal";
+    const fs::path bin = root / "bin";
+    fs::create_directories(cal, ec);
+    fs::create_directories(bin, ec);
+    if (!fs::is_directory(cal) || !fs::is_directory(bin)) {
+        *error = "cannot make the folders of " + spec.folder;
+        return false;
+    }
+    std::string sites = "Camera  Lat(deg)  Lon(deg,+W)  Height(km)  File  Code  Station\r\n"
+                        "-------------------------------------------------------------\r\n";
+    for (int camera : spec.cameras) {
+        sites += Text("%06d %.4f %.4f 0.250 cam%06d.txt SIM Simulated Station\r\n", camera, spec.latitudeDeg,
+                      spec.longitudeWestDeg, camera);
+        std::string params = Text(
+            "Camera = Simulated camera %06d\r\nLens = 12 mm\r\nFrame rate (Hz) = %.2f\r\nFocal length (mm) = 12\r\n"
+            "Focal ratio = 1.2\r\nPixel pitch H (um) = 8.6\r\nPixel pitch V (um) = 8.3\r\nB = 1\r\nV = 1\r\nR = 1\r\n"
+            "I = 1\r\nVignetting (deg/pix) = 0\r\nGamma = 1\r\n",
+            camera, spec.frameRate);
+        if (!WriteText(cal / Text("cam%06d.txt", camera), params, error)) return false;
+    }
+    if (!WriteText(cal / "CameraSites.txt", sites, error)) return false;
+    grabbers::sky::SkyConfig sky = grabbers::sky::ApplySkyEnvironment(grabbers::sky::SkyConfig{});
+    sky.rows = spec.rows;
+    sky.cols = spec.cols;
+    sky.frameRate = spec.frameRate;
+    sky.cameras = spec.cameras;
+    grabbers::sky::SkyCalSite site{spec.longitudeWestDeg, spec.latitudeDeg, 0.25};
+    const int64_t calibrated = os::UnixMillisecondsUTC() - 3600 * 1000;
+    const int withCal = spec.calibrated < 0 ? static_cast<int>(spec.cameras.size()) : spec.calibrated;
+    for (int c = 0; c < withCal && c < static_cast<int>(spec.cameras.size()); ++c)
+        if (grabbers::sky::WriteSkyCalFile(cal.string() + "/", sky, c, calibrated, site, error).empty()) return false;
+    std::string reprocess = "Version = 1.6\r\n";
+    for (int i = 1; i <= 3; ++i) reprocess += Text("Int%d = %d\r\n", i, i);
+    for (int i = 1; i <= 5; ++i) reprocess += Text("Real%d = %d.5\r\n", i, i);
+    reprocess += "Int9 = 0\r\nInterleave = 2\r\nReal11 = 1.0\r\nInt12 = 1\r\nL1 = 1\r\nL2 = 2\r\nL3 = 3\r\nL4 = 4\r\n";
+    if (!WriteText(bin / "ReprocessParameters.txt", reprocess, error)) return false;
+    if (!WriteText(bin / "LASTSETTINGS.txt", "Simulated station settings\r\n", error)) return false;
+    for (const std::string& program : spec.programs) {
+        fs::copy_file(fs::path(spec.programsFrom) / program, bin / program, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            *error = Text("cannot copy %s from %s: %s", program.c_str(), spec.programsFrom.c_str(), ec.message().c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace station
