@@ -1,6 +1,7 @@
 #include "capture/ff_threads.h"
 
 #include <cstring>
+#include <random>
 
 #include "platform/os/clock.h"
 
@@ -51,9 +52,11 @@ void Thread_FFcompression(CaptureThreads& shared, int channel) {
     else
         shared.log.Log("Thread_FFcompression channel index = %d\n", channel);
     const int32_t n = c.block.FramesPerBlock();
+    std::minstd_rand delays(static_cast<unsigned>(channel) + 1u);
     for (;;) {
         os::WaitAny({&c.compressionEvent}, os::kInfinite, &shared.run);
         if (!shared.run.Running()) return;
+        if (shared.testDelayMs > 0.0) os::SleepMs(shared.testDelayMs * static_cast<double>(delays() % 1000) / 1000.0);
         const int32_t k = c.counter;
         if (v2 && (k % n == 0 || k % n == n - 1))
             shared.log.Log("%s  Compressing frame %d for channel %d\n", Hms().c_str(), k % n, channel);

@@ -63,6 +63,9 @@ struct CaptureThreads {
     std::mutex writingLock;
     std::atomic<int> failure{kNoFailure};
     double writerWaitMs = 60000.0;  // how long a compression thread waits for its writer
+    // Tests only: each compression step first pauses a random 0..testDelayMs clock ms (set from
+    // ORVI_CAPTURE_TEST_DELAY_MS), so that threads are busy at unforeseen times.
+    double testDelayMs = 0.0;
     std::vector<std::unique_ptr<CaptureChannel>> channels;
     // Copies of each channel's newest average plane and current FF name, for the program's
     // displays (the compression threads publish them).

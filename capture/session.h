@@ -29,6 +29,7 @@
 
 #include "capture/channel_pictures.h"
 #include "capture/exit_codes.h"
+#include "capture/ff_list.h"
 #include "capture/ff_threads.h"
 #include "capture/frame_device.h"
 #include "capture/station_links.h"
@@ -51,6 +52,9 @@ struct SessionOpened {
     // until the channels are set up; seeded with each channel's first frame when the capture
     // starts; then refreshed at every finished block.
     const ChannelPictures* pictures = nullptr;
+    // The names of the FF files written so far, in the order their writes ended (read-only;
+    // valid until RunCaptureSession returns).
+    const FFlist* names = nullptr;
 };
 
 // What a program's own merge gets (SessionSettings::merge): the night's subset files and where
@@ -104,6 +108,7 @@ struct SessionSettings {
     std::string skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
     // A twin stream's line when its thread is still busy (FrameDevice::TwinStream; the stream index).
     std::string twinSkipMessage = " ====> Twin compression thread not done channel %d, skipping frame\n";
+    int skipChannelBase = 0;           // added to the channel index in skipMessage (1: channels 1..N)
     int staggerGroup = 0;              // counters start -1 - (i mod G) x floor(N / (G + 1)); 0: G = channels
     int twilightExitCode = 45;         // the twilight cannot be computed at the site's latitude
     bool copySettingsFiles = true;     // LASTSETTINGS.txt and ReprocessParameters.txt into the archive

@@ -192,7 +192,7 @@ SessionResult Session::Run() {
     ReadCalibrations();
     if (settings_.onLogOpen)
         settings_.onLogOpen({capturedFolder_, [this](const std::string& text) { log_.Log("%s", text.c_str()); },
-                             &threads_.pictures});
+                             &threads_.pictures, &ffList_});
     MakeDetectionSlots();
     SetUpChannels();
     OpenTimingLogs();

@@ -42,7 +42,8 @@ bool Session::StopRequested() {
 bool Session::HandOver(CaptureChannel& c, const uint8_t* frame, const os::UtcTime& ut) {
     const int twin = device_.TwinStream(c.index);
     if (twin < 0 || twin >= static_cast<int>(threads_.channels.size())) {
-        if (!HandFrame(c, frame, c.FFdata_ptr.size()) && c.counter >= 3) log_.Both(settings_.skipMessage.c_str(), c.index);
+        if (!HandFrame(c, frame, c.FFdata_ptr.size()) && c.counter >= 3)
+            log_.Both(settings_.skipMessage.c_str(), c.index + settings_.skipChannelBase);
         return true;
     }
     CaptureChannel& t = *threads_.channels[static_cast<size_t>(twin)];

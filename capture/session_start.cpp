@@ -1,6 +1,7 @@
 // The start-up of a capture session: folders, settings copies, calibrations, detection slots,
 // channels, threads, the schedule and the wait for the start.
 #include <cmath>
+#include <cstdlib>
 
 #include "capture/session_state.h"
 #include "common/dialogs.h"
@@ -32,6 +33,7 @@ Session::Session(const SessionSettings& settings, FrameDevice& device)
       ffList_(settings.expectedNames),
       threads_(settings.threadVariant, ffList_, log_) {
     threads_.writerWaitMs = settings.writerWaitMs;
+    if (const char* delay = std::getenv("ORVI_CAPTURE_TEST_DELAY_MS")) threads_.testDelayMs = std::atof(delay);
 }
 
 void Session::Fatal(const std::string& message, int code, bool toLog) {
