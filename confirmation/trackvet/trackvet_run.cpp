@@ -20,6 +20,7 @@
 #include "confirmation/trackvet/outputs.h"
 #include "confirmation/trackvet/review_window.h"
 #include "confirmation/trackvet/session_paths.h"
+#include "platform/forms/message_dialogs.h"
 #include "platform/kit/input.h"
 #include "platform/kit/input_script.h"
 #include "platform/kit/window.h"
@@ -232,7 +233,9 @@ std::string Trackvet::AskComment() {
         std::optional<std::string> line = os::PromptLine(prompt);
         return line ? *line : std::string();
     }
-    return std::string();  // nobody to ask
+    // Started from a desktop without a terminal: a one-line input box; with nobody at all
+    // the box is cancelled at once and the note has an empty comment.
+    return forms::InputBox("trackvet", prompt, "");
 }
 
 bool Trackvet::SettingKey(int key) {

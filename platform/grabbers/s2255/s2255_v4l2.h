@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "platform/grabbers/s2255/s2255_sdk.h"
-#include "platform/grabbers/s2255/v4l2_port.h"
+#include "platform/grabbers/v4l2/v4l2_port.h"
 
 namespace grabbers::s2255 {
 

@@ -19,6 +19,8 @@
 #include "tests/support/wait.h"
 
 using namespace grabbers::s2255;
+using grabbers::MakeLinuxV4l2Port;
+using grabbers::V4l2Port;
 
 namespace {
 

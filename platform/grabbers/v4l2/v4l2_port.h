@@ -1,12 +1,13 @@
 #pragma once
-// The one place where the 2255's V4L2 code meets the kernel: opening device nodes, ioctl and
-// poll. Everything else builds the real V4L2 structures and passes them through here, so a test
-// can put a fake device behind this interface and run the same code.
+// The one place where the grabbers' V4L2 code (the 2255's driver, USB capture dongles) meets the
+// kernel: opening device nodes, ioctl and poll. Everything else builds the real V4L2 structures
+// and passes them through here, so a test can put a fake device behind this interface and run
+// the same code.
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace grabbers::s2255 {
+namespace grabbers {
 
 class V4l2Port {
 public:
@@ -25,4 +26,4 @@ public:
 // The kernel's V4L2.
 std::unique_ptr<V4l2Port> MakeLinuxV4l2Port();
 
-}  // namespace grabbers::s2255
+}  // namespace grabbers

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/grabbers/s2255/v4l2_port.h"
+#include "platform/grabbers/v4l2/v4l2_port.h"
 
-namespace grabbers::s2255 {
+namespace grabbers {
 namespace {
 
 class LinuxV4l2Port : public V4l2Port {
@@ -53,4 +53,4 @@ public:
 
 std::unique_ptr<V4l2Port> MakeLinuxV4l2Port() { return std::make_unique<LinuxV4l2Port>(); }
 
-}  // namespace grabbers::s2255
+}  // namespace grabbers
