@@ -55,6 +55,11 @@ int Device817::WaitFrame(double timeoutMs) {
     if (!capturing_) StartCapture();
     const double deadline = os::ClockSeconds() + timeoutMs / 1000.0;
     for (;;) {
+        // Buffers that cannot be used do not count as frames: past the time-out the capture ends.
+        if (os::ClockSeconds() > deadline) {
+            endMessage_ = " ====> ERROR: Video digitizer device 817 gave no usable frame in time\n";
+            return -1;
+        }
         int32_t channel = 0, flags = 0;
         const double left = std::max(1.0, (deadline - os::ClockSeconds()) * 1000.0);
         if (int32_t r = sdk_.S817_BlockDone(1, static_cast<int32_t>(std::min(left, 500.0)), channel, flags)) {
@@ -65,10 +70,6 @@ int Device817::WaitFrame(double timeoutMs) {
             // Never an index: a channel the device does not have is reported and passed over.
             say_(common::Format(" ====> Video digitizer device 817 named channel %d, outside 1..16: buffer passed over\n",
                         channel));
-            if (os::ClockSeconds() > deadline) {
-                endMessage_ = " ====> ERROR: Video digitizer device 817 gave no usable frame in time\n";
-                return -1;
-            }
             continue;
         }
         s817::S817BufferRecord record;

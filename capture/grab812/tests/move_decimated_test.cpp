@@ -87,13 +87,13 @@ Expected Independent(const CALrecord& cal, const FTPMeteorRecord& t, int k, int 
     eraTpsts(-x, y, ra0, cal.decCenterRad, &ra, &dec);  // standard X grows toward decreasing RA
     const double d = f / cal.frameRate / 86400.0 + jdff - 2451545.0, T = d / 36525.0;
     double lstDeg = 280.46061837 + 360.98564736629 * d + 0.000387933 * T * T - T * T * T / 38710000.0 - cal.longitudeDeg;
-    const double lst = eraAnp(lstDeg * ERFA_DD2R);
+    const double lst = eraAnp(lstDeg * (3.14159265358979323846 / 180.0));
     double az = 0, el = 0;
-    eraHd2ae(lst - ra, dec, cal.latitudeDeg * ERFA_DD2R, &az, &el);
-    e.ra = eraAnp(ra) * ERFA_DR2D;
-    e.dec = dec * ERFA_DR2D;
-    e.az = az * ERFA_DR2D;
-    e.el = el * ERFA_DR2D;
+    eraHd2ae(lst - ra, dec, cal.latitudeDeg * (3.14159265358979323846 / 180.0), &az, &el);
+    e.ra = eraAnp(ra) * (180.0 / 3.14159265358979323846);
+    e.dec = dec * (180.0 / 3.14159265358979323846);
+    e.az = az * (180.0 / 3.14159265358979323846);
+    e.el = el * (180.0 / 3.14159265358979323846);
     return e;
 }
 

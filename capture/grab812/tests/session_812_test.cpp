@@ -98,7 +98,9 @@ TEST(Grab812SessionTest, EightStreamBuildDetectsMergesAndArchives) {
     ASSERT_EQ(merged.size(), 1u) << run.output;
     // Every FF file named in the merged file was moved into the archive.
     for (const std::string& line : test_support::FileLines(archived / merged[0]))
-        if (line.rfind("FF_", 0) == 0) EXPECT_TRUE(fs::exists(archived / line.substr(0, 41))) << line;
+        if (line.rfind("FF_", 0) == 0) {
+            EXPECT_TRUE(fs::exists(archived / line.substr(0, 41))) << line;
+        }
     EXPECT_NE(test_support::ReadAll(captured / "CaptureStats.log").find("Subset.txt Exists - Continuing Process"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(archived / "FTPdetectinfo_800001_Subset.txt"));

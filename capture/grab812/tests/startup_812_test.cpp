@@ -57,8 +57,12 @@ TEST(Grab812StartupTest, TableOfEarlyEnds) {
         EXPECT_NE(run.output.find(r.message), std::string::npos) << r.what << "\n" << run.output;
         EXPECT_EQ(run.output.find("CAPTURE HALTED"), std::string::npos) << r.what;
         std::string calls = fs::exists(journal) ? test_support::ReadAll(journal) : "";
-        if (r.journalHas) EXPECT_NE(calls.find(r.journalHas), std::string::npos) << r.what << "\n" << calls;
-        if (r.journalLacks) EXPECT_EQ(calls.find(r.journalLacks), std::string::npos) << r.what << "\n" << calls;
+        if (r.journalHas) {
+            EXPECT_NE(calls.find(r.journalHas), std::string::npos) << r.what << "\n" << calls;
+        }
+        if (r.journalLacks) {
+            EXPECT_EQ(calls.find(r.journalLacks), std::string::npos) << r.what << "\n" << calls;
+        }
         if (r.exitCode == 78) {
             fs::path captured = station.Session();
             std::string log = test_support::ReadAll(captured / "CaptureStats.log");

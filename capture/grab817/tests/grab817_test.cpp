@@ -187,3 +187,18 @@ TEST(Grab817SessionTest, AGrabberThatStopsEndsTheNightNormally) {
     EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
     EXPECT_EQ(run.exitCode, 71) << run.output;
 }
+
+TEST(Grab817SessionTest, BuffersSmallerThanAFrameAreRefusedAndTheNightEnds) {
+    Station817 station;
+    ASSERT_TRUE(station.made) << station.problem;
+    test_support::ChildResult run = station.Run({std::to_string(kFirst), "0", "1.0", station.Base()},
+                                                {{"ORVI_S817_SIM_BUFFER_BYTES", "1000"}});
+    EXPECT_NE(run.output.find("buffer holds 1000 bytes, less than a frame of 307200: frame dropped"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("gave no usable frame in time"), std::string::npos);
+    EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
+    EXPECT_EQ(run.exitCode, 71);
+    // Nothing of the short buffers reached an FF file.
+    fs::path captured = station.Folder("CapturedFiles");
+    EXPECT_TRUE(Station817::Names(captured, "FF_").empty());
+}
