@@ -11,13 +11,11 @@
 #include "platform/os/disk.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/key_lookup.h"
+#include "scheduler/mail_job.h"
 #include "scheduler/scheduler_keys.h"
 
 namespace scheduler {
 namespace {
-
-const char kRule[] = "---------------------------------------";  // 39 hyphens
-const char kAutomated[] = "This is an automated mail, do not respond.";
 
 long double FreeBytes(const std::string& folder) {
     os::DiskSpace space;
@@ -31,16 +29,7 @@ int64_t DaysLeft(long double freeBytes, long double bytesPerNight) {
     return static_cast<int64_t>(std::nearbyint(freeBytes / bytesPerNight));  // halves to even
 }
 
-std::vector<std::string> Duskwatch::MailRecipients() const {
-    std::vector<std::string> recipients;
-    for (const controller::IniKey* key : {&controller::ini::kRecipient4, &controller::ini::kRecipient1}) {
-        std::string line;
-        FindLineInFileCleared(IniPath(), key->key, line);
-        std::string address = controller::CharactersOf(line, key->first, key->last);
-        if (!address.empty()) recipients.push_back(address);
-    }
-    return recipients;
-}
+std::vector<std::string> Duskwatch::MailRecipients() const { return scheduler::MailRecipients(IniPath()); }
 
 void Duskwatch::FirstDiskCheck() {
     if (state_.sun.sunset == 0 || state_.sun.sunrise == 0) {
@@ -57,7 +46,7 @@ void Duskwatch::FirstDiskCheck() {
         state_.mail.subject = "Orvi " + camera + " Disk Full";
         state_.mail.body = {"Orvi " + camera + " There is not enough diskspace to capture " +
                                 std::to_string(k) + " nights.",
-                            "Please Free diskspace to continue capturing", kRule, kAutomated};
+                            "Please Free diskspace to continue capturing", kMailRule, kMailAutomatedLine};
         state_.mail.recipients = MailRecipients();
         state_.mail.attachments.clear();
         Button1Click();
@@ -82,7 +71,7 @@ void Duskwatch::SecondDiskCheck() {
     state_.mail.subject = "WARNING : Orvi " + camera + " DiskSpace running LOW";
     state_.mail.body = {"Orvi " + camera + " Running low on diskspace, only " + std::to_string(daysLeft) +
                             " days left.",
-                        kRule, kAutomated};
+                        kMailRule, kMailAutomatedLine};
     state_.mail.recipients = MailRecipients();
     state_.mail.attachments.clear();
     Button1Click();

@@ -1,8 +1,9 @@
-// The timers' handlers and the mail job, as hooks: each logs that it ran. The night driver
-// fills in TimerProc1-4 (countdown, night run, power on, power off) and the mail job
-// Button1Click; the start-up arms and calls them as they are.
+// The timers' handlers, as hooks: each logs that it ran. The night driver fills in TimerProc1-4
+// (countdown, night run, power on, power off); the start-up arms and calls them as they are.
+// The mail job is mail_job.h's.
 #include "controller/shared/log.h"
 #include "scheduler/duskwatch.h"
+#include "scheduler/mail_job.h"
 
 namespace scheduler {
 
@@ -19,13 +20,6 @@ void Duskwatch::TimerProc3() { controller::WriteLogLine("Hook TimerProc3"); }
 
 void Duskwatch::TimerProc4() { controller::WriteLogLine("Hook TimerProc4"); }
 
-void Duskwatch::Button1Click() {
-    controller::WriteLogLine("Hook Button1Click Subject : " + state_.mail.subject);
-    for (const std::string& line : state_.mail.body) controller::WriteLogLine("Hook Button1Click Body : " + line);
-    for (const std::string& to : state_.mail.recipients) controller::WriteLogLine("Hook Button1Click To : " + to);
-    for (const std::string& file : state_.mail.attachments) {
-        controller::WriteLogLine("Hook Button1Click Attachment : " + file);
-    }
-}
+void Duskwatch::Button1Click() { scheduler::Button1Click(state_); }
 
 }  // namespace scheduler

@@ -292,16 +292,19 @@ TEST(DuskwatchDisk, DiskFullMailsTheNightsThatFit) {
     long double perNightMiB = (sun.sunrise - sun.sunset) / 86400.0L * 415 * 24;
     long long freeBytes = static_cast<long long>(perNightMiB * 4 * 3.5L * 1048576.0L);  // 3.5 nights of 4 cameras
     DuskwatchRun run = station.Run(Noon(), 1.0, freeBytes);
-    EXPECT_TRUE(Has(run.log, "Hook Button1Click Subject : Orvi 101 Disk Full")) << run.log;
-    EXPECT_TRUE(Has(run.log, "Hook Button1Click Body : Orvi 101 There is not enough diskspace to capture 3 nights."))
-        << run.log;
-    EXPECT_TRUE(Has(run.log, "Hook Button1Click Body : Please Free diskspace to continue capturing"));
-    EXPECT_TRUE(Has(run.log, "Hook Button1Click Body : ---------------------------------------\r\n"));
-    EXPECT_TRUE(Has(run.log, "Hook Button1Click Body : This is an automated mail, do not respond."));
-    size_t first = run.log.find("Hook Button1Click To : first@example.org");
-    size_t second = run.log.find("Hook Button1Click To : second@example.org");
+    // The mail job: Mail.tmp holds the log's path, the recipients, no attachment, subject, body.
+    const std::string job = scheduler_test::ReadBytes(station.Path("Mail.tmp"));
+    EXPECT_NE(job.find("\r\nfirst@example.org;second@example.org\r\n\r\nOrvi 101 Disk Full\r\n"
+                       "Orvi 101 There is not enough diskspace to capture 3 nights.\r\n"
+                       "Please Free diskspace to continue capturing\r\n"
+                       "---------------------------------------\r\n"
+                       "This is an automated mail, do not respond.\r\n"),
+              std::string::npos)
+        << job;
+    size_t first = run.log.find("Mailto[0 : first@example.org");
+    size_t second = run.log.find("Mailto[1 : second@example.org");
     EXPECT_LT(first, second);
-    EXPECT_NE(second, std::string::npos);
+    EXPECT_NE(second, std::string::npos) << run.log;
     EXPECT_TRUE(Has(run.log, "Orvi 101 There is enough diskspace to capture 2 nights."));
 }
 
@@ -309,7 +312,8 @@ TEST(DuskwatchDisk, EnoughSpaceSendsNoMail) {
     DuskwatchStation station("disk_enough");
     station.Ini(std::string(kIni) + "Ncameras=4\r\ndiskspacewarning.days=10\r\n");
     DuskwatchRun run = station.Run(Noon(), 1.0, 1LL << 50);
-    EXPECT_FALSE(Has(run.log, "Hook Button1Click")) << run.log;
+    EXPECT_FALSE(Has(run.log, "Email Button1Click")) << run.log;
+    EXPECT_FALSE(std::filesystem::exists(station.Path("Mail.tmp")));
     EXPECT_TRUE(Has(run.log, "There is enough diskspace to capture"));
 }
 
@@ -321,11 +325,13 @@ TEST(DuskwatchDisk, LowSpaceWarnsWithTheDaysLeft) {
     long long freeBytes = static_cast<long long>(bytesPerNight * 3.25L);
     DuskwatchRun run = station.Run(Noon(), 1.0, freeBytes);
     EXPECT_EQ(run.exitCode, scheduler::kExitClosedEarly) << run.log;
-    EXPECT_TRUE(Has(run.log, "Hook Button1Click Subject : WARNING : Orvi 101 DiskSpace running LOW")) << run.log;
-    EXPECT_TRUE(Has(run.log, "Hook Button1Click Body : Orvi 101 Running low on diskspace, only 3 days left."))
-        << run.log;
+    const std::string job = scheduler_test::ReadBytes(station.Path("Mail.tmp"));
+    EXPECT_NE(job.find("\r\nWARNING : Orvi 101 DiskSpace running LOW\r\n"
+                       "Orvi 101 Running low on diskspace, only 3 days left."),
+              std::string::npos)
+        << job;
     // The warning is sent before the timers are armed.
-    EXPECT_LT(run.log.find("WARNING : Orvi"), run.log.find("Hook TimerProc"));
+    EXPECT_LT(run.log.find("-----------Email Button1Click"), run.log.find("Hook TimerProc")) << run.log;
 }
 
 TEST(DuskwatchDisk, NoNightNoEstimates) {
@@ -340,7 +346,8 @@ TEST(DuskwatchDisk, NoNightNoEstimates) {
     EXPECT_TRUE(Has(run.log, "disk space not estimated")) << run.log;
     EXPECT_TRUE(Has(run.log, "days of disk space not counted")) << run.log;
     EXPECT_TRUE(Has(run.log, "no power-off timer")) << run.log;
-    EXPECT_FALSE(Has(run.log, "Hook Button1Click")) << run.log;
+    EXPECT_FALSE(Has(run.log, "Email Button1Click")) << run.log;
+    EXPECT_FALSE(std::filesystem::exists(station.Path("Mail.tmp")));
     EXPECT_TRUE(Has(run.log, "Hook TimerProc2"));  // no sunset: the night runs at once
 }
 

@@ -1,0 +1,177 @@
+#include "scheduler/mail_job.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "controller/shared/ini_keys.h"
+#include "controller/shared/log.h"
+#include "platform/os/clock.h"
+#include "platform/os/process.h"
+#include "platform/os/program_lookup.h"
+#include "scheduler/key_lookup.h"
+#include "scheduler/working_set.h"
+
+namespace scheduler {
+namespace {
+
+const char kCrLf[] = "\r\n";
+
+std::string Joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// The senders started and not yet reaped (the program's own children).
+std::vector<os::Process>& Senders() {
+    static std::vector<os::Process> senders;
+    return senders;
+}
+
+bool WriteAllTo(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+MailJobText FormatMailJob(const std::string& logFile, const MailJob& job) {
+    MailJobText out;
+    std::vector<std::string> present;
+    for (size_t i = 0; i < job.attachments.size(); ++i) {
+        if (!IsFile(job.attachments[i])) continue;
+        out.attachments.emplace_back(i, job.attachments[i]);
+        present.push_back(job.attachments[i]);
+    }
+    out.text = logFile + kCrLf + Joined(job.recipients, ";") + kCrLf + Joined(present, ";") + kCrLf +
+               job.subject + kCrLf;
+    for (const std::string& line : job.body) out.text += line + kCrLf;
+    return out;
+}
+
+bool WriteMailJobFile(const std::string& folder, const std::string& text, std::string* error) {
+    const std::string target = folder + kMailJobFile;
+    std::string temporary = target + ".XXXXXX";
+    // mkstemp makes a new file (O_EXCL): a link planted under any name is never written through.
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        if (error) *error = "cannot create a file in " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    bool written = WriteAllTo(fd, text);
+    int writeErrno = errno;
+    ::fchmod(fd, 0644);
+    bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        ::unlink(temporary.c_str());
+        if (error) *error = "cannot write " + temporary + ": " + std::strerror(written ? errno : writeErrno);
+        return false;
+    }
+    // One rename replaces the old job (or a link of that name) whole.
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        int renameErrno = errno;
+        ::unlink(temporary.c_str());
+        if (error) *error = "cannot replace " + target + ": " + std::strerror(renameErrno);
+        return false;
+    }
+    return true;
+}
+
+bool ReapMailSenders(double waitMs) {
+    std::vector<os::Process>& senders = Senders();
+    if (waitMs > 0) {
+        double deadline = os::ClockSeconds() + waitMs / 1000.0;
+        for (os::Process& sender : senders) {
+            double left = (deadline - os::ClockSeconds()) * 1000.0;
+            if (left <= 0 || !sender.Running()) continue;
+            sender.Wait(left);
+        }
+    }
+    std::erase_if(senders, [](os::Process& sender) { return !sender.Running() || sender.Poll().has_value(); });
+    return senders.empty();
+}
+
+std::vector<std::string> MailRecipients(const std::string& iniFile) {
+    std::vector<std::string> recipients;
+    for (const controller::IniKey* key : {&controller::ini::kRecipient4, &controller::ini::kRecipient1}) {
+        std::string line;
+        try {
+            FindLineInFileCleared(iniFile, key->key, line);
+        } catch (const std::exception&) {
+            line.clear();
+        }
+        std::string address = controller::CharactersOf(line, key->first, key->last);
+        if (!address.empty()) recipients.push_back(address);
+    }
+    return recipients;
+}
+
+void Button1Click(const SchedulerState& state) {
+    controller::WriteLogLine("-----------Email Button1Click----------------");
+    std::string line;
+    try {
+        FindLineInFileCleared(state.stationFolder + "OrviGUI.ini", "emailnotification", line);
+    } catch (const std::exception& e) {
+        controller::WriteLogLine(e.what());
+        line.clear();
+    }
+    controller::WriteLogLine(line);
+    if (line == "emailnotification=false") return;
+
+    // The previous sender must have read its job before the file is replaced.
+    if (!ReapMailSenders(kPreviousSenderWaitMs)) {
+        controller::WriteLogLine("The previous sendout is still running; the new mail job is written all the same");
+    }
+
+    const MailJobText job = FormatMailJob(controller::LogFileName(), state.mail);
+    for (size_t i = 0; i < state.mail.recipients.size(); ++i) {
+        controller::WriteLogLine("Mailto[" + std::to_string(i) + " : " + state.mail.recipients[i]);
+    }
+    for (const auto& [index, path] : job.attachments) {
+        controller::WriteLogLine("MailAttachments[" + std::to_string(index) + " : " + path);
+    }
+    std::string error;
+    if (!WriteMailJobFile(state.stationFolder, job.text, &error)) {
+        controller::WriteLogLine("Mail job not written, mail \"" + state.mail.subject + "\" not sent: " + error);
+        return;
+    }
+
+    TrimWorkingSet();
+    std::optional<std::string> program = os::FindProgram(kMailSender, state.stationFolder);
+    os::Process sender;
+    os::ProcessOptions options;
+    options.workingFolder = state.stationFolder;
+    options.stdoutPath = controller::LogFileName();
+    options.stderrPath = controller::LogFileName();
+    std::string why = "not found";
+    if (program && sender.Start(*program, {}, options, &why)) {
+        Senders().push_back(std::move(sender));
+    } else {
+        controller::WriteLogLine(std::string(kMailSender) + " could not be started: " + why);
+    }
+    os::SleepMs(kMailPauseMs);
+    ReapMailSenders();
+}
+
+}  // namespace scheduler
