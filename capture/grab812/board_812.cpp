@@ -49,9 +49,9 @@ void Board812::SetUp(const Sensoray812Config& config, int rows, int cols, const 
     if (int32_t r = sdk_.S812_GetNumDevices(count))
         Fail(common::Format(" ====> ERROR %d: Could not get number of Sensoray 812 boards\n", r), r);
     say_(common::Format(" There are %d Sensoray 812 boards in this computer\n", count));
-    if (count <= 0) Fail("\n ====> ERROR: No Sensoray 812 boards found \n\n", capture::kExitNoBoard);
+    if (count <= 0) Fail("/n ====> ERROR: No Sensoray 812 boards found \n\n", capture::kExitNoBoard);
     if (board_ < 0 || board_ > count - 1)
-        Fail(common::Format("\n Config file board # %d out of bounds [0,%d] \n\n", board_, count - 1), capture::kExitBoardNumber);
+        Fail(common::Format("/n Config file board # %d out of bounds [0,%d] \n\n", board_, count - 1), capture::kExitBoardNumber);
     if (int32_t r = sdk_.S812_OpenBoard(board_))
         Fail(common::Format(" ====> ERROR %d: Could not initialize Sensoray 812 board %d\n", r, board_), r);
     open_ = true;

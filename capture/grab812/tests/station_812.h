@@ -42,7 +42,7 @@ struct Station812 {
     void WriteConfig(int framesPerFF, int mode, double version, int board, int system = 0) const {
         std::ofstream out(root / "bin" / "Sensoray812_config.txt", std::ios::binary);
         out << "Version = " << version << "\r\nSensoray board # (0 based) = " << board
-            << "\r\nVideo system 1=PAL = " << system << "\r\nResolution mode = " << mode
+            << "\r\nVideo system (1 for PAL) = " << system << "\r\nResolution mode = " << mode
             << "\r\nFrames per FF = " << framesPerFF
             << "\r\nContrast = 128\r\nSaturation = 100\r\nBrightness = 120\r\nHue = 0\r\n";
     }
