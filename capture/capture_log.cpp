@@ -3,28 +3,6 @@
 #include <vector>
 
 namespace capture {
-namespace {
-
-std::string VFormat(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) return {};
-    std::vector<char> text(static_cast<size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, args);
-    return std::string(text.data(), static_cast<size_t>(length));
-}
-
-}  // namespace
-
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = VFormat(format, args);
-    va_end(args);
-    return text;
-}
 
 void WriteCrLf(std::FILE* file, const std::string& text) {
     std::string out;
@@ -41,7 +19,7 @@ CaptureLog::~CaptureLog() { Close(); }
 bool CaptureLog::Open(const std::string& path) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (file_ != nullptr) std::fclose(file_);
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = std::fopen(path.c_str(), "wbe");
     path_ = path;
     return file_ != nullptr;
 }
@@ -55,7 +33,7 @@ void CaptureLog::Close() {
 bool CaptureLog::IsOpen() const { return file_ != nullptr; }
 
 void CaptureLog::Write(bool toConsole, bool toLog, const char* format, va_list args) {
-    std::string text = VFormat(format, args);
+    std::string text = common::VFormat(format, args);
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (toConsole) {
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "common/format.h"
+
 namespace capture {
 
 class CaptureLog {
@@ -38,8 +40,8 @@ private:
     std::string path_;
 };
 
-// Formats like printf into a std::string.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The capture code formats its texts with the common library's Format.
+using common::Format;
 
 // Writes text to an open file with every LF turned into CR LF.
 void WriteCrLf(std::FILE* file, const std::string& text);

@@ -17,7 +17,16 @@ enum ExitCode : int {
     kExitLock = 19,
     kExitEvent = 20,
     kExitLogFile = 22,
+    // USB dongles (grabusb).
+    kExitNoVideoDevice = 23,      // no video capture device on the computer
+    kExitDeviceSetup = 25,        // a device of DonglesConfig.txt cannot be set up
+    kExitNoFrameSize = 26,        // no device delivered a frame, or no DonglesConfig.txt
     kExitTwilight = 27,           // the sun crossings cannot be computed at the site's latitude
+    kExitFrameRateMismatch = 30,  // a camera file's frame rate differs from DonglesConfig.txt
+    // Sensoray 2255 (grab2255, scope2255).
+    kExitNo2255 = 39,             // no 2255 found, or it cannot be opened
+    kExitChannel1Setup = 41,      // channel 1 (42, 43, 44: channels 2, 3, 4) cannot be set up
+    // Sensoray 812 (grab812, grab812dec): the same numbers as three of the 2255's.
     kExitVideoMode = 41,          // the grabber has no such video mode (812: resolution mode)
     kExitNoBoard = 43,            // no Sensoray 812 board (or no driver for one)
     kExitBoardNumber = 44,        // the board number is outside the boards found

@@ -6,10 +6,16 @@
 #include <memory>
 
 #include "capture/exit_codes.h"
-#include "capture/ff_names.h"
+#include "common/ff_file.h"
 #include "common/ftp_detectinfo.h"
+#include "common/text_lines.h"
 
 namespace capture {
+
+using common::FFNameFields;
+using common::ParseFFName;
+using common::TrimRight;
+
 namespace {
 
 bool IsSeparator(const std::string& line) {

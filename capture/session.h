@@ -97,6 +97,10 @@ struct SessionSettings {
     double frameTimeoutMs = 60000.0;   // no frame of any channel this long ends the capture
     double frameTimeoutPauseMs = 0.0;  // after the time-out's messages, before the capture ends
     double fatalPauseSeconds = 15.0;   // before a fatal exit
+    // The sun never reaches the elevation at the site's latitude: the code, and whether the
+    // message names the latitude (" ... beyond certain latitudes %lf") or not (" ... above ...").
+    int twilightRefusedCode = 45;
+    bool twilightMessageNamesLatitude = false;
     double threadStartPauseMs = 1000.0;// between starting the writers and the compression threads
     double wrapUpPauseMs = 500.0;      // between the wind-down passes
     double waitForSunPauseMs = 15000.0;// between clock reads while waiting for the start
@@ -110,7 +114,6 @@ struct SessionSettings {
     std::string twinSkipMessage = " ====> Twin compression thread not done channel %d, skipping frame\n";
     int skipChannelBase = 0;           // added to the channel index in skipMessage (1: channels 1..N)
     int staggerGroup = 0;              // counters start -1 - (i mod G) x floor(N / (G + 1)); 0: G = channels
-    int twilightExitCode = 45;         // the twilight cannot be computed at the site's latitude
     bool copySettingsFiles = true;     // LASTSETTINGS.txt and ReprocessParameters.txt into the archive
     bool timingLogs = true;            // CaptureTimesBlock.log and CaptureTimesF2F.log
     bool mergeSubsets = true;          // merge, archive and the log copies at the end

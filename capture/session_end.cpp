@@ -4,14 +4,16 @@
 #include <algorithm>
 #include <set>
 
-#include "capture/ff_names.h"
 #include "capture/merge.h"
 #include "capture/session_state.h"
+#include "common/ff_file.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 #include "platform/os/stop_signals.h"
 
 namespace capture {
+
+using common::ParseFFName;
 
 long DroppedFrames(double seconds, double frameRate, int32_t counter, int channel, int channels,
                    int framesPerBlock) {

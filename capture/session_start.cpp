@@ -6,6 +6,7 @@
 #include "capture/session_state.h"
 #include "common/dialogs.h"
 #include "common/ftp_detectinfo.h"
+#include "common/path_utils.h"
 #include "platform/os/disk.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
@@ -17,7 +18,7 @@ namespace {
 std::string WithSlash(std::string folder) {
     for (char& c : folder)
         if (c == '\\') c = '/';
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    AppendBackslash(folder);
     return folder;
 }
 
@@ -247,9 +248,11 @@ void Session::PlanAndMeasureDisk() {
     const CameraRecords& ref = *cameras_[static_cast<size_t>(settings_.referenceChannel)];
     plan_ = PlanCapture(sessionJD_, sessionUT_, settings_.duration, ref.Latitude(), ref.LongitudeWest());
     if (plan_.refused)
-        Fatal(Format(" ERROR ===> Twilight calculation does not work beyond certain latitudes %lf\n",
-                     ref.Latitude() * 57.29577951),
-              settings_.twilightExitCode);
+        Fatal(settings_.twilightMessageNamesLatitude
+                  ? Format(" ERROR ===> Twilight calculation does not work beyond certain latitudes %lf\n",
+                           ref.Latitude() * 57.296)
+                  : std::string(" ERROR ===> Twilight calculation does not work above certain latitudes\n"),
+              settings_.twilightRefusedCode);
     plannedSeconds_ = plan_.PlannedSeconds();
     if (!plan_.waitForEnter) {
         os::UtcTime s = CalendarDate(plan_.start), e = CalendarDate(plan_.end);

@@ -19,6 +19,29 @@ function(orvi_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
+# ORVI_TEST_PCH=ON (CI turns it on): every test executable compiles GoogleTest's headers once, from
+# one precompiled header shared by all of them, instead of once per test file, which is most of
+# a test file's compile time.
+option(ORVI_TEST_PCH "Precompile GoogleTest's headers for the test executables" OFF)
+
+function(orvi_use_test_pch name)
+  if(NOT ORVI_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET orvi_test_pch)
+    # The host of the shared header: a test executable with the same flags as every other.
+    file(WRITE ${PROJECT_BINARY_DIR}/orvi_test_pch.cpp "int main() { return 0; }\n")
+    add_executable(orvi_test_pch ${PROJECT_BINARY_DIR}/orvi_test_pch.cpp)
+    target_link_libraries(orvi_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_compile_definitions(orvi_test_pch PRIVATE
+      ORVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      ORVI_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+    target_precompile_headers(orvi_test_pch PRIVATE
+      <gtest/gtest.h> <filesystem> <fstream> <sstream> <string> <vector>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM orvi_test_pch)
+endfunction()
+
 # orvi_tests(NAME [LABELS ...] DEPS ... [SOURCES ...]): the GoogleTest executable of the current
 # folder's tests/ sub-folder (or of the SOURCES given, relative to the folder). LABELS "parsers"
 # and "threads" select it for the sanitizer builds. Every test executable links tests/support.
@@ -37,6 +60,7 @@ function(orvi_tests name)
   target_compile_definitions(${name} PRIVATE
     ORVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVI_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  orvi_use_test_pch(${name})
   # One value per property: a ';' inside a value does not survive test discovery, and an
   # empty LABELS would swallow the next property name.
   set(properties ENVIRONMENT "ORVI_FATAL_PAUSE_SCALE=0"

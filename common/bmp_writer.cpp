@@ -19,12 +19,19 @@ using common::PutLE32;
     os::FatalExit(std::string(" ") + what + " BMP file " + path + " ", 1, 10.0);
 }
 
-void WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
-              const BmpPalette& palette) {
-    if (rows < 0 || cols < 0) Fail("Cannot write (negative size)", path);
+// Writes the file; false with the failure's words ("Cannot open", ...) in *what when it cannot.
+bool WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
+              const BmpPalette& palette, const char** what) {
+    if (rows < 0 || cols < 0) {
+        *what = "Cannot write (negative size)";
+        return false;
+    }
     const uint64_t rowBytes = (static_cast<uint64_t>(cols) + 3) / 4 * 4;
     const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(rows);
-    if (imageBytes + kPixelOffset > 0xFFFFFFFFull) Fail("Cannot write (too large)", path);
+    if (imageBytes + kPixelOffset > 0xFFFFFFFFull) {
+        *what = "Cannot write (too large)";
+        return false;
+    }
 
     std::vector<uint8_t> head;
     head.reserve(kPixelOffset);
@@ -61,8 +68,11 @@ void WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
                       1, 5.0);
     }
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) Fail("Cannot open", path);
+    std::FILE* file = std::fopen(path.c_str(), "wbe");
+    if (file == nullptr) {
+        *what = "Cannot open";
+        return false;
+    }
     bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
     for (int r = rows - 1; ok && r >= 0; --r) {
         std::copy_n(image + static_cast<size_t>(r) * cols, cols, row.begin());
@@ -72,8 +82,10 @@ void WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
     if (!ok) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
-        Fail("Cannot write", path);
+        *what = "Cannot write";
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -83,10 +95,20 @@ void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_
     for (int i = 0; i < 256; ++i) {
         grey.red[i] = grey.green[i] = grey.blue[i] = static_cast<uint8_t>(i);
     }
-    WriteBmp(rows, cols, path, image, grey);
+    const char* what = "";
+    if (!WriteBmp(rows, cols, path, image, grey, &what)) Fail(what, path);
 }
 
 void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image,
                        const BmpPalette& palette) {
-    WriteBmp(rows, cols, path, image, palette);
+    const char* what = "";
+    if (!WriteBmp(rows, cols, path, image, palette, &what)) Fail(what, path);
+}
+
+bool TryBmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image,
+                          const BmpPalette& palette, std::string* error) {
+    const char* what = "";
+    if (WriteBmp(rows, cols, path, image, palette, &what)) return true;
+    if (error != nullptr) *error = std::string(what) + " BMP file " + path;
+    return false;
 }

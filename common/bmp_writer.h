@@ -33,3 +33,9 @@ void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_
 // The same with a palette of the caller's (colour charts, whose pixel values index a colour ramp).
 void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image,
                        const BmpPalette& palette);
+
+// The colour form for programs that go on after a chart cannot be written: never ends the
+// program for a file that cannot be created or written; false with the reason in *error, and
+// no partial file left. (Out of memory still ends it, as above.)
+bool TryBmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image,
+                          const BmpPalette& palette, std::string* error);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/cal_file.h"
+#include "common/format.h"
 #include "platform/os/files.h"
 
 namespace common {
@@ -14,12 +15,10 @@ namespace {
 
 // Appends one printf-formatted line and the CR LF the station's text files end with.
 __attribute__((format(printf, 2, 3))) void Line(std::string& out, const char* format, ...) {
-    char buffer[512];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    out += VFormat(format, args);
     va_end(args);
-    if (n > 0) out.append(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
     out += "\r\n";
 }
 

@@ -107,15 +107,38 @@ void ReadCameraParameters(const std::string& path, CameraSiteRecord& site) {
 
 }  // namespace
 
-void ReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSiteRecord& site) {
-    site = CameraSiteRecord{};
+namespace {
+
+// The record of a found row, its camera parameter file read (fatal as the readers say).
+void FillSite(const SiteRow& row, const std::string& sitesPath, CameraSiteRecord& site) {
+    std::string folder, name;
+    SplitPathName(sitesPath, folder, name);
+    site.camera = row.camera;
+    site.latitude = Radians(row.latitude);
+    site.longitude = Radians(row.longitude);
+    site.height = row.height;
+    site.siteCode = row.code;
+    site.stationName = Bounded(row.station, kMaxStationName);
+    if (!IsBareName(row.parameterFile)) {
+        std::printf(" ERROR: the camera file %s of camera %d in %s must be a file name in that folder\n",
+                    row.parameterFile.c_str(), row.camera, sitesPath.c_str());
+        os::FatalExit(Format(" Cannot open the camera file %s for reading ",
+                             row.parameterFile.c_str()),
+                      1, 5.0);
+    }
+    std::string parameterPath = folder;
+    AppendBackslash(parameterPath);
+    ReadCameraParameters(parameterPath + row.parameterFile, site);
+}
+
+// Calls `found` with every camera row of the sites file in order, until it returns false or a
+// line is no camera row (warned). The file not opening is fatal (exit code 1).
+template <typename Found>
+void ScanSiteRows(const std::string& sitesPath, Found found) {
     common::TextLineReader in;
     if (!in.Open(sitesPath)) {
         os::FatalExit(Format(" Cannot open the %s file for reading ", sitesPath.c_str()), 1, 10.0);
     }
-    std::string folder, name;
-    SplitPathName(sitesPath, folder, name);
-
     std::string line;
     for (int k = 0; k < 2 && in.ReadLine(line); ++k) {
     }
@@ -128,25 +151,33 @@ void ReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSit
                                          line.c_str()));
             break;
         }
-        if (row.camera != camera) continue;
-
-        site.camera = row.camera;
-        site.latitude = Radians(row.latitude);
-        site.longitude = Radians(row.longitude);
-        site.height = row.height;
-        site.siteCode = row.code;
-        site.stationName = Bounded(row.station, kMaxStationName);
-        if (!IsBareName(row.parameterFile)) {
-            std::printf(" ERROR: the camera file %s of camera %d in %s must be a file name in that folder\n",
-                        row.parameterFile.c_str(), camera, sitesPath.c_str());
-            os::FatalExit(Format(" Cannot open the camera file %s for reading ",
-                                 row.parameterFile.c_str()),
-                          1, 5.0);
-        }
-        std::string parameterPath = folder;
-        AppendBackslash(parameterPath);
-        ReadCameraParameters(parameterPath + row.parameterFile, site);
-        return;
+        if (!found(row)) return;
     }
-    os::FatalExit(Format(" Cannot find camera %d in the %s file", camera, sitesPath.c_str()), 2, 15.0);
+}
+
+}  // namespace
+
+void ReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSiteRecord& site) {
+    site = CameraSiteRecord{};
+    bool listed = false;
+    ScanSiteRows(sitesPath, [&](const SiteRow& row) {
+        if (row.camera != camera) return true;
+        FillSite(row, sitesPath, site);
+        listed = true;
+        return false;
+    });
+    if (!listed) os::FatalExit(Format(" Cannot find camera %d in the %s file", camera, sitesPath.c_str()), 2, 15.0);
+}
+
+std::vector<CameraSiteRecord> ReadSiteFileAllCameras(const std::string& sitesPath) {
+    std::vector<CameraSiteRecord> sites;
+    ScanSiteRows(sitesPath, [&](const SiteRow& row) {
+        for (const CameraSiteRecord& known : sites) {
+            if (known.camera == row.camera) return true;  // the first row of a camera counts
+        }
+        sites.emplace_back();
+        FillSite(row, sitesPath, sites.back());
+        return true;
+    });
+    return sites;
 }

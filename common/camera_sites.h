@@ -11,6 +11,7 @@
 //   pixel pitch H and V (um), spectral response B, V, R, I, vignetting (deg/pix), gamma.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Degrees to radians as the station's stored values were made: pi = 3.141592654.
 constexpr double SitePi = 3.141592654;
@@ -37,3 +38,8 @@ struct CameraSiteRecord {
 // camera not listed (exit 2). The record is first set to its member defaults; a value that
 // does not scan keeps its default (warned), never an earlier camera's value.
 void ReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSiteRecord& site);
+
+// Every camera of the sites file, read in one pass: the record of each camera's first row with
+// its parameter file, in the file's order. Failures as ReadSiteFile4Camera's (a parameter file
+// that cannot be read ends the program there).
+std::vector<CameraSiteRecord> ReadSiteFileAllCameras(const std::string& sitesPath);

@@ -97,8 +97,8 @@ FFproducts* TakeOldestWaiting(FFcompressionState* state) {
 }
 
 // Writes header and planes; false on any short write, flush, sync or close failure.
-bool WriteBlock(std::FILE* file, const FFcompressionState* state, const FFproducts& set, int32_t camera,
-                int32_t firstFrame) {
+bool WritePlanes(std::FILE* file, const FFcompressionState* state, const uint8_t* const planes[4], int32_t camera,
+                 int32_t firstFrame) {
     unsigned char header[36];
     int32_t words[9] = {state->version,    state->rows,       state->cols,
                         state->framesPerBlock, firstFrame,    camera,
@@ -106,11 +106,16 @@ bool WriteBlock(std::FILE* file, const FFcompressionState* state, const FFproduc
     for (int k = 0; k < 9; ++k) PutWord(header + 4 * k, words[k]);
     size_t plane = static_cast<size_t>(state->rows) * static_cast<size_t>(state->cols);
     bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-    for (const uint8_t* p : {set.maxpixel, set.maxframe, set.avepixel, set.stdpixel})
-        ok = ok && std::fwrite(p, 1, plane, file) == plane;
+    for (int k = 0; k < 4; ++k) ok = ok && std::fwrite(planes[k], 1, plane, file) == plane;
     ok = std::fflush(file) == 0 && ok;
     ok = ::fsync(fileno(file)) == 0 && ok;
     return ok;
+}
+
+bool WriteBlock(std::FILE* file, const FFcompressionState* state, const FFproducts& set, int32_t camera,
+                int32_t firstFrame) {
+    const uint8_t* const planes[4] = {set.maxpixel, set.maxframe, set.avepixel, set.stdpixel};
+    return WritePlanes(file, state, planes, camera, firstFrame);
 }
 
 }  // namespace
@@ -160,6 +165,31 @@ int MTPcompression_UChar_FileWrite(FFcompressionState* state, std::string* writt
     if (writtenName != nullptr) *writtenName = set->name;
     set->stage.store(FFproductsFree, std::memory_order_release);
     return FFwriteDone;
+}
+
+bool WriteFFrecord(const std::string& path, const FFcompressionState& state, std::string* error) {
+    int32_t year, month, day, hour, minute, second, millisecond, camera, firstFrame;
+    MTPcompression_UChar_FilenameParse(path.c_str(), &year, &month, &day, &hour, &minute, &second, &millisecond,
+                                       &camera, &firstFrame);
+    const std::string temporary = FFtemporaryPath(path);
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        if (error != nullptr) *error = "cannot create " + temporary + ": " + std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    const uint8_t* const planes[4] = {state.maxpixel, state.maxframe, state.avepixel, state.stdpixel};
+    bool ok = WritePlanes(file, &state, planes, camera, firstFrame);
+    int writeErrno = errno;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok && writeErrno == 0) writeErrno = errno;
+    std::string reason = ok ? "" : std::strerror(writeErrno != 0 ? writeErrno : EIO);
+    if (ok && !os::RenameFile(temporary, path, &reason)) ok = false;
+    if (!ok) {
+        os::RemoveFile(temporary);
+        if (error != nullptr) *error = "cannot write " + path + ": " + reason;
+    }
+    return ok;
 }
 
 int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* state) {

@@ -62,6 +62,13 @@ constexpr int FFwriteNoBlock = 2;  // no finished block was waiting
 // file under an FF name. A file that cannot be created ends the program (exit code 1).
 int MTPcompression_UChar_FileWrite(FFcompressionState* state, std::string* writtenName = nullptr);
 
+// Writes the planes of a record read from a file (and perhaps changed: re-based, joined) as the
+// FF file at path, with the record's header values and the camera and first frame of the path's
+// name (41 or 37 characters; another length ends the program, as the name parser does). Written
+// under FFtemporaryPath and renamed when complete. False, with the reason in *error and no
+// partial file left, when it cannot be created or written.
+bool WriteFFrecord(const std::string& path, const FFcompressionState& state, std::string* error = nullptr);
+
 // The name in the same folder that a block is written under before it takes its own name
 // (path + ".tmp": no "*.bin" listing offers it).
 std::string FFtemporaryPath(const std::string& path);

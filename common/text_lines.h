@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "common/format.h"  // Format, which the readers' messages use
+
 namespace common {
 
 // Reads one line at a time with its line ending (LF or CR LF) removed. One line can be put
@@ -56,20 +58,8 @@ bool ReadLabelledLine(TextLineReader& reader, std::string& line);
 // Prints " WARNING: " and the text on the console.
 void ReportWarning(const std::string& text);
 
-// printf-style formatting into a std::string.
-template <typename... Values>
-std::string Format(const char* format, Values... values);
-
 // A path or folder read from a file made on Windows: backslashes become '/', trailing blanks
 // and CR go.
 std::string PortablePath(const std::string& text);
-
-template <typename... Values>
-std::string Format(const char* format, Values... values) {
-    int size = std::snprintf(nullptr, 0, format, values...);
-    std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, values...);
-    return text;
-}
 
 }  // namespace common

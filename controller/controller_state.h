@@ -1,6 +1,8 @@
 #pragma once
 // The controller's unit-wide state: one object that every handler reads and writes, kept from
 // handler to handler (the log file's name lives with the log, controller/shared/log.h).
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@ struct ControllerState {
     bool NotCalibrated = false;
     std::optional<std::vector<std::string>> CalLineList;  // none outside a pipeline run
     int64_t StartDateTime = 0, EndDateTime = 0;             // seconds since 1970, local wall time
+    // Each camera's first FF time of the session check, for its second pass.
+    std::map<std::string, int64_t> CameraStartTimes;
 };
 
 }  // namespace orvigui

@@ -1,4 +1,6 @@
 #include "controller/orvi_gui.h"
+#include <utility>
+
 
 namespace orvigui {
 
@@ -39,10 +41,45 @@ void OrviGui::BuildForm() {
         {"ShowerMatch", "ShowerMatch"},
     };
     for (const auto& button : manual) form_.AddButton(button[0], button[1], {}, "ManualMode");
-    form_.SetHandler("FTP", [this] { FTPClick(); });
+    BindHandlers();
     for (const char* hidden : {"ProgressBar1", "AbProgressBar1", "Label3", "ManualMode"}) form_.SetVisible(hidden, false);
 }
 
 void OrviGui::ManualClick() { form_.SetVisible("ManualMode", !form_.Visible("ManualMode")); }
+
+}  // namespace orvigui
+
+namespace orvigui {
+
+void OrviGui::BindHandlers() {
+    const std::pair<const char*, void (OrviGui::*)()> handlers[] = {
+        {"FullAuto", &OrviGui::FullAutoClick},
+        {"oneSession", &OrviGui::oneSessionClick},
+        {"AutoCal", &OrviGui::AutoCalClick},
+        {"NudgeCal", &OrviGui::NudgeCalClick},
+        {"ManCal", &OrviGui::ManCalClick},
+        {"PlateSky", &OrviGui::PlateSkyClick},
+        {"Reprocess", &OrviGui::ReprocessClick},
+        {"ConfirmationExe", &OrviGui::ConfirmationExeClick},
+        {"Submission", &OrviGui::SubmissionClick},
+        {"SubmittedSession", &OrviGui::SubmittedSessionClick},
+        {"MoveToWorkingDir", &OrviGui::MoveToWorkingDirClick},
+        {"ChooseSession", &OrviGui::ChooseSessionClick},
+        {"FTP", &OrviGui::FTPClick},
+        {"ArchiveZip", &OrviGui::ArchiveZipClick},
+        {"CaptureAndDetect", &OrviGui::CaptureAndDetectClick},
+        {"Eyepiece", &OrviGui::EyepieceClick},
+        {"UserNotables", &OrviGui::UserNotablesClick},
+        {"Thumbnails", &OrviGui::ThumbnailsClick},
+        {"SkyPlot", &OrviGui::SkyPlotClick},
+        {"ClipReel", &OrviGui::ClipReelClick},
+        {"SingleFileViewer", &OrviGui::SingleFileViewerClick},
+        {"ShowerMatch", &OrviGui::ShowerMatchClick},
+    };
+    for (const auto& [name, handler] : handlers) {
+        auto member = handler;
+        form_.SetHandler(name, [this, member] { (this->*member)(); });
+    }
+}
 
 }  // namespace orvigui

@@ -36,6 +36,12 @@ controller::LaunchResult OrviGui::Launch(const std::string& program, const contr
     return result;
 }
 
+controller::LaunchResult OrviGui::LaunchLocal(const std::string& program,
+                                              const controller::LaunchArguments& arguments,
+                                              const std::string& startName) {
+    return controller::LaunchStep(program, arguments, state_.stationFolder, startName, *this);
+}
+
 void OrviGui::ShowStatus(const std::string& text) {
     if (form_.Text("ProgramStatus") != text) form_.SetText("ProgramStatus", text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // OrviGUI, the station operator's window: its form, its unit-wide state, its start-up
 // (FormCreate) and the launch step every handler starts its programs with.
+#include <optional>
 #include <string>
 
 #include "controller/controller_state.h"
@@ -24,9 +25,39 @@ public:
     void FTPClick();
     void Button1Click();
 
+    // The session pipeline's steps and their buttons.
+    void CheckFTPDetectInfo();   // session check
+    void Calibrate();            // the automatic calibration update for camcal
+    void AutoCalClick();
+    void NudgeCalClick();
+    void ManCalClick();
+    void ReprocessClick();
+    void PlateSkyClick();
+    void ApplyCalDetectInfo();
+    void Confirmation();
+    void ConfirmationExeClick();
+    void SubmissionClick();
+    void MoveToWorkingDirClick();
+    void ChooseSessionClick();
+    void SubmittedSessionClick();
+    void ArchiveZipClick();
+    void CaptureAndDetectClick();
+    void EyepieceClick();
+    void SkyPlotClick();
+    void ClipReelClick();
+    void ShowerMatchClick();
+    void ThumbnailsClick();
+    void SingleFileViewerClick();
+    void UserNotablesClick();
+    void oneSessionClick();
+    void FullAutoClick();
+
     // The launch step from the station folder; sets ExitCode (99 when the start failed).
     controller::LaunchResult Launch(const std::string& program, const controller::LaunchArguments& arguments,
                                     const std::string& startName);
+    // The same launch step, its exit code kept by the caller alone (ExitCode unchanged).
+    controller::LaunchResult LaunchLocal(const std::string& program, const controller::LaunchArguments& arguments,
+                                         const std::string& startName);
 
     ControllerState& State() { return state_; }
     forms::Form& Form() { return form_; }
@@ -38,6 +69,37 @@ public:
 
 private:
     void BuildForm();
+    void BindHandlers();
+    // The station folder with '/' (every path below is built from it).
+    std::string Station() const { return state_.stationFolder + "/"; }
+    // The session check's per-camera pass; false when the check ends there.
+    bool CheckCamera(size_t j, bool& thumbnailsBuilt);
+    void CheckCalibrationResults();
+    bool NudgeUpdate(const std::string& camera);
+    // The detector run on CapturedSession; returns its exit code.
+    int DetectorRun();
+    // The merged detection file of ArchivedSession into DetectInfoFile (kept when none), logged
+    // and shown.
+    void FindDetectInfoFile();
+    // The applier's copy swapped in for the file after its run.
+    void SwapAfterApplier(const std::string& file, int exitCode);
+    // The confirmed detection file of a folder (neither "Subset" nor "pre-confirmation"),
+    // logged and shown with the caption; empty when none.
+    std::string ConfirmedDetectInfo(const std::string& folder, const std::string& caption);
+    // The open dialog for a detection file, shown again after every cancel while someone
+    // answers; nothing when nobody does.
+    std::optional<std::string> ChooseDetectInfoFile();
+    // The submission folder of the session (SubmissionFiles/<submission name>).
+    std::string SubmissionPath() const;
+    std::string SubmissionNameOf() const;
+    // Steps shared by the two runs for the first session of SessionList: its names, its
+    // per-session log; false (logged and shown) when no camera is configured.
+    bool StartSession();
+    // A session without FF files packaged with an empty notes file, on the operator's Yes.
+    void PackageWithoutVideo();
+    // The fresh start-up log name after a session's run.
+    void FreshLogName();
+    void ReceivedCameras(const std::string& folder);
     void SelectFirstSession(int& stationCamera);
     void CamerasFromSettings(int& stationCamera);
     void CamerasFromDongles(int& stationCamera);

@@ -16,11 +16,18 @@
 //         run inside the start-up ends the process
 //   17    timers 1-4 armed (or their handlers run at once)
 //
-// The timer handlers (TimerProc1-4) and the mail job (Button1Click) are hooks here: the night
-// driver and the mail job fill them in (night_hooks.cpp).
+// The night driver: the countdown (TimerProc1), camera power on and off (TimerProc3, TimerProc4)
+// and the night run (TimerProc2), started by its timer at dusk, by the start-up, or by Alt+S
+// while the night run has not started (FormKeyDown). The night run captures, waits for the
+// other boards' schedulers, powers the cameras off, post-processes the session and submits it,
+// then every other session left under CapturedFiles once each, and ends the program. An error
+// in it is logged, powers the cameras off, is mailed and ends the program with
+// kExitNightFailed, so no idle scheduler is left for the next night to wait for.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/forms/simple_timer.h"
 #include "scheduler/duskwatch_view.h"
@@ -50,13 +57,27 @@ public:
     // Powers the cameras off when they may be on, and ends the process with the code.
     [[noreturn]] void FormClose(int exitCode);
 
-    // The timers' handlers and the mail job: hooks that the night driver and the mail job fill
-    // in. Each logs that it ran.
+    // The timers' handlers and the mail job.
     void TimerProc1();  // every second until the night run: the countdown
     void TimerProc2();  // the night run
     void TimerProc3();  // camera power on
     void TimerProc4();  // camera power off
     void Button1Click();  // sends the mail job in state().mail
+
+    // A key in the window (or the input script): Alt+S powers the cameras on and starts the
+    // night run at once, only while it has not started; no other key does anything.
+    void FormKeyDown(int key, bool alt);
+    bool NightStarted() const { return nightStarted_; }
+    // The submission of the night's session: packaging into SubmissionFiles/, the zip in
+    // Submitted/, its upload and check, the earlier zips, then the archive of old submissions.
+    void MoveToSubmission();
+    // Zips submission folders older than MaxDaysToKeep= days into the archive root and removes
+    // them once their zip tested good.
+    void ArchiveZipClick();
+    // When a file or folder was made, as a local date-time number (FileCreationTimeLocal
+    // unless a test gives its own: Linux file systems cannot be told a creation time).
+    using CreationTimeProvider = std::function<long double(const std::string& path)>;
+    void SetCreationTimeProvider(CreationTimeProvider provider) { creationTime_ = std::move(provider); }
 
     // Runs one of the operator's batch files (camera_on.bat, camera_off.bat) from the station
     // folder through /bin/sh, waits for it and logs and notes its exit code.
@@ -81,6 +102,19 @@ private:
     void SecondDiskCheck();         // step 18
     void ArmTimers(const TimerPlan& plan);  // step 17
     std::vector<std::string> MailRecipients() const;
+
+    // The night run (night_run.cpp).
+    void NightRuns();
+    // One session's run; true when the station submits without the operator's confirmation
+    // (the night then goes on with the sessions left).
+    bool RunOneSession(bool capture, const std::string& session);
+    void ReadNightSettings(bool first);
+    int RunCapture();
+    void FindSessionCameras();
+    void MailNight(const std::string& subject, const std::string& line);
+    [[noreturn]] void NightRunFailed(const std::string& what);
+    std::string NewestSessionLeft() const;
+    std::string TestSessionOf(const std::string& value) const;
     std::string IniPath() const { return state_.stationFolder + "OrviGUI.ini"; }
 
     DuskwatchView& view_;
@@ -90,6 +124,10 @@ private:
     int32_t nights_ = 0;        // diskspacewarning.days= (first disk check)
     int64_t warningDays_ = 0;   // diskspacewarning.days= (second disk check)
     long double startedAt_ = 0; // the UT instant of "now" in the start-up
+    bool nightStarted_ = false;  // the night run has begun: timer 2 and Alt+S do nothing more
+    bool instanceMailSent_ = false;
+    std::vector<std::string> sessionsRun_;  // the sessions the night run has processed
+    CreationTimeProvider creationTime_;
 };
 
 // Deletes the files (not folders) of the folder matching "*.log" that were last modified more
@@ -98,6 +136,10 @@ void DeleteOldLogs(const std::string& folder, int days);
 
 // The number of whole nights' worth of space, rounded to the nearest, halves to the even one.
 int64_t DaysLeft(long double freeBytes, long double bytesPerNight);
+
+// The countdown label: "Time to launch Capturing :    " and the hours, minutes and seconds
+// left (each truncated, "0" before a value below 10); nothing left reads 00:00:00.
+std::string CountdownText(long double secondsLeft);
 
 // " HOOK: " and what the exception says (" OS " before it for a fatal signal): the line every
 // exception leaves in the log.

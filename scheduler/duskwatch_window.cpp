@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
 #include "controller/shared/log.h"
 #include "platform/forms/exception_log.h"
@@ -38,6 +41,18 @@ void DuskwatchWindow::SetCaption(const std::string& control, const std::string& 
 
 std::string DuskwatchWindow::Caption(const std::string& control) const { return form_.Text(control); }
 
+void DuskwatchWindow::SetVisible(const std::string& control, bool visible) { form_.SetVisible(control, visible); }
+
+void DuskwatchWindow::SetProgress(const std::string& control, int64_t minimum, int64_t maximum, int64_t position) {
+    // The bar counts in int: sizes past its range are shown in steps of as many bytes as needed.
+    const int64_t top = std::max({minimum, maximum, position, int64_t{1}});
+    const int64_t step = top / std::numeric_limits<int>::max() + 1;
+    form_.SetProgress(control, static_cast<int>(minimum / step), static_cast<int>(maximum / step),
+                      static_cast<int>(position / step));
+}
+
+void DuskwatchWindow::Repaint() { form_.Widget()->repaint(); }
+
 void DuskwatchWindow::ErrorBox(const std::string& text) {
     forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk, forms::mrCancel});
 }
@@ -57,6 +72,7 @@ int RunDuskwatch() {
     forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
     DuskwatchWindow window;
     Duskwatch duskwatch(window);
+    window.Form().SetOnKeyDown([&duskwatch](int key, bool alt) { duskwatch.FormKeyDown(key, alt); });
     window.Form().Run([&] {
         try {
             duskwatch.FormCreate();

@@ -14,6 +14,9 @@ public:
 
     void SetCaption(const std::string& control, const std::string& text) override;
     std::string Caption(const std::string& control) const override;
+    void SetVisible(const std::string& control, bool visible) override;
+    void SetProgress(const std::string& control, int64_t minimum, int64_t maximum, int64_t position) override;
+    void Repaint() override;
     void ErrorBox(const std::string& text) override;
     [[noreturn]] void Halt(int exitCode) override;
 

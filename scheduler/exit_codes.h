@@ -6,5 +6,6 @@ inline constexpr int kExitNightDone = 0;       // the night run finished
 inline constexpr int kExitClosedEarly = 1;     // the window was closed before the night ended
 inline constexpr int kExitCriticalError = 2;   // a setting the night needs is missing or wrong
 inline constexpr int kExitStartupAborted = 3;  // any other error ended the start-up
+inline constexpr int kExitNightFailed = 4;     // an error stopped the night run (logged and mailed)
 
 }  // namespace scheduler

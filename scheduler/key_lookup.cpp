@@ -1,11 +1,25 @@
 #include "scheduler/key_lookup.h"
 
+#include <stdexcept>
+
+#include "controller/shared/log.h"
 #include "controller/shared/text_keys.h"
 
 namespace scheduler {
 
 void FindLineInFileCleared(const std::string& file, const std::string& key, std::string& value) {
     controller::FindLineInFile(file, key, value);
+}
+
+std::string KeyLineOrEmpty(const std::string& file, const std::string& key) {
+    std::string line;
+    try {
+        FindLineInFileCleared(file, key, line);
+    } catch (const std::exception& e) {
+        controller::WriteLogLine(e.what());
+        line.clear();
+    }
+    return line;
 }
 
 }  // namespace scheduler

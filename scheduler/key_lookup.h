@@ -12,4 +12,8 @@ namespace scheduler {
 // first "//". Throws std::runtime_error naming the file when it cannot be read.
 void FindLineInFileCleared(const std::string& file, const std::string& key, std::string& value);
 
+// The same lookup for a handler that goes on without the file: one that cannot be read is
+// logged and holds no line.
+std::string KeyLineOrEmpty(const std::string& file, const std::string& key);
+
 }  // namespace scheduler

@@ -17,4 +17,9 @@ inline constexpr IniKey kDiskWarningDaysAtStart{"diskspacewarning.days=", KeyLoo
 inline constexpr IniKey kDiskWarningDays{"diskspacewarning.days=", KeyLookup::LastLine, 23, 32,
                                         KeyValue::Integer};
 
+// The night run: the sun angle passed to the capture program, and the session to process
+// instead of a capture (the line is cut at "//"; the key may stand anywhere in it).
+inline constexpr IniKey kNightSunAngle{"SunAngle=", KeyLookup::LastLine, 10, 19, KeyValue::Real};
+inline constexpr IniKey kTestSession{"TestSession=", KeyLookup::LastLine, 13, 32, KeyValue::Text};
+
 }  // namespace scheduler::keys

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "scheduler/folder_move.h"
+
 namespace fs = std::filesystem;
 
 namespace scheduler {
@@ -70,11 +72,18 @@ bool ShellMoveItem(const std::string& source, const std::string& targetPath) {
         if (!ec) return true;
         if (ec != std::errc::cross_device_link) Raise("Move", source, to.string(), ec);
     }
-    // Across file systems, or into an existing folder of the same name: copy, then remove.
+    // Across file systems, or into an existing folder of the same name: copy, then remove only
+    // what arrived.
     ec.clear();
-    CopyItem(from, to, ec);
+    if (fs::is_directory(from, ec)) {
+        std::string why;
+        if (!MoveFolderTree(from.string(), to.string(), &why))
+            throw std::runtime_error("Move " + source + " to " + to.string() + " failed: " + why);
+        return true;
+    }
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) Raise("Move", source, to.string(), ec);
-    fs::remove_all(from, ec);
+    fs::remove(from, ec);
     if (ec) Raise("Move", source, to.string(), ec);
     return true;
 }

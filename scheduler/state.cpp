@@ -14,19 +14,19 @@ NightRun& SchedulerState::BeginNightRun() {
     return night;
 }
 
-std::string ArchivedSessionPath(const std::string& capturedSession) {
+std::string ArchivedSessionPath(const std::string& stationFolder, const std::string& capturedSession) {
     static const std::string from = "capturedfiles";
-    static const std::string to = "ArchivedFiles";
-    std::string lower;
-    for (char c : capturedSession) lower += Lower(c);
-    std::string out;
-    size_t start = 0;
-    for (size_t at; (at = lower.find(from, start)) != std::string::npos; start = at + from.size()) {
-        out.append(capturedSession, start, at - start);
-        out += to;
+    std::string station = stationFolder;
+    if (!station.empty() && station.back() != '/') station += '/';
+    if (capturedSession.size() < station.size() + from.size() ||
+        capturedSession.compare(0, station.size(), station) != 0) {
+        return capturedSession;
     }
-    out.append(capturedSession, start, std::string::npos);
-    return out;
+    std::string folder;
+    for (char c : capturedSession.substr(station.size(), from.size())) folder += Lower(c);
+    size_t after = station.size() + from.size();
+    if (folder != from || (after < capturedSession.size() && capturedSession[after] != '/')) return capturedSession;
+    return station + "ArchivedFiles" + capturedSession.substr(after);
 }
 
 std::string SessionNameOf(const std::string& sessionPath) {

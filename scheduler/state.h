@@ -49,14 +49,23 @@ struct SchedulerState {
     SunSite site;                   // the station camera's site and the zenith 90 - SunAngle
     SunTimes sun;                   // tonight's sunset and the next sunrise
 
+    // What the post-processing found for the submission: the night's detection file, the CAL
+    // line of each checked camera, and the extra FF files to send (kept across post-processing
+    // calls; the submission empties the last two).
+    std::string detectInfoFile;
+    std::vector<std::string> calLines;
+    std::vector<std::string> extraBinList;
+
     NightRun night;
     // Starts a night run: every night-run value back to its start value.
     NightRun& BeginNightRun();
 };
 
-// The captured session's path with every "CapturedFiles" (any letter case) made
-// "ArchivedFiles".
-std::string ArchivedSessionPath(const std::string& capturedSession);
+// The captured session's path with its "CapturedFiles" folder below the station folder made
+// "ArchivedFiles"; "CapturedFiles" elsewhere in the path (above the station, in the session's
+// name) stays. A path that is not below the station's "CapturedFiles" folder (any letter case)
+// comes back unchanged.
+std::string ArchivedSessionPath(const std::string& stationFolder, const std::string& capturedSession);
 
 // The last part of a session path (a trailing '/' ignored).
 std::string SessionNameOf(const std::string& sessionPath);

@@ -22,3 +22,13 @@ std::string TimeOfDayText(long double seconds) {
 }
 
 }  // namespace scheduler
+
+namespace scheduler {
+
+std::string RealText(long double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15Lg", value);
+    return text;
+}
+
+}  // namespace scheduler

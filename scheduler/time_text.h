@@ -11,4 +11,8 @@ std::string LocalDateTimeText(long double unixSeconds);
 // "hh:mm:ss" of a time of day in seconds (taken modulo a day).
 std::string TimeOfDayText(long double seconds);
 
+// A real number as the log and the capture command show it: "." as the point, no trailing
+// zeros ("-12", "-6.5").
+std::string RealText(long double value);
+
 }  // namespace scheduler

@@ -10,19 +10,9 @@
 
 #include "controller/shared/log.h"
 #include "scheduler/duskwatch.h"
+#include "scheduler/time_text.h"
 
 namespace scheduler {
-namespace {
-
-// A real number as the log shows it: no trailing zeros, "." as the point.
-std::string RealText(long double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.15Lg", value);
-    return text;
-}
-
-}  // namespace
-
 TimerPlan Duskwatch::PlanTimers() {
     TimerPlan plan;
     long double now = startedAt_;

@@ -44,12 +44,7 @@ void CloseCalibrationWindows() {
 }
 
 void CalibrationPause(double seconds) {
-    double scale = 1.0;
-    if (const char* text = std::getenv("ORVI_FATAL_PAUSE_SCALE"); text != nullptr && *text != '\0') {
-        char* end = nullptr;
-        double value = std::strtod(text, &end);
-        if (end != text && value >= 0.0) scale = value;
-    }
+    const double scale = os::FatalPauseScale();
     if (seconds * scale > 0.0) kit::Pause(seconds * scale * 1000.0);
 }
 

@@ -18,6 +18,7 @@
 #include "common/camera_sites.h"
 #include "common/dialogs.h"
 #include "common/ff_file.h"
+#include "common/path_utils.h"
 #include "common/plate_model.h"
 #include "common/time_coords.h"
 #include "platform/kit/input.h"
@@ -84,7 +85,7 @@ void Platefit::Arguments(const std::vector<std::string>& args) {
     if (calFolder_.empty() || ffPath_.empty()) CalibrationExit("\n ERROR ===> No CAL folder or FF file chosen\n", 1, 15.0);
     for (char& c : calFolder_)
         if (c == '\\') c = '/';
-    if (calFolder_.back() != '/') calFolder_ += '/';
+    AppendBackslash(calFolder_);
 }
 
 void Platefit::AskField() {

@@ -17,7 +17,9 @@
 #include "calibration/platetweak/nudge.h"
 #include "common/camera_sites.h"
 #include "common/dialogs.h"
+#include "common/format.h"
 #include "common/ff_file.h"
+#include "common/path_utils.h"
 #include "common/plate_model.h"
 #include "common/time_coords.h"
 #include "platform/kit/window.h"
@@ -39,15 +41,14 @@ public:
     std::FILE* File() { return file_; }
     void Write(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         if (file_ == nullptr) return;
-        char text[2048];
         va_list args;
         va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
+        const std::string text = common::VFormat(format, args);
         va_end(args);
         std::string out;
-        for (const char* c = text; *c; ++c) {
-            if (*c == '\n') out += '\r';
-            out += *c;
+        for (char c : text) {
+            if (c == '\n') out += '\r';
+            out += c;
         }
         std::fputs(out.c_str(), file_);
         std::fflush(file_);
@@ -73,7 +74,7 @@ struct Summary {
 std::string WithSlash(std::string folder) {
     for (char& c : folder)
         if (c == '\\') c = '/';
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    AppendBackslash(folder);
     return folder;
 }
 

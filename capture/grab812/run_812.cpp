@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_windows/capture_windows.h"
+#include "capture/display/capture_windows.h"
+#include "capture/display/mosaic_tiles.h"
 #include "capture/exit_codes.h"
 #include "capture/grab812/args_812.h"
 #include "capture/grab812/board_812.h"
 #include "capture/grab812/merge_812dec.h"
 #include "capture/grab812/sensoray812_config.h"
-#include "capture/mosaic_tiles.h"
 #include "capture/session.h"
 #include "common/text_lines.h"
 #include "platform/grabbers/s812/s812_choice.h"
+#include "platform/kit/input.h"
 #include "platform/kit/window.h"
 #include "platform/os/clock.h"
 #include "platform/os/fatal.h"
@@ -30,43 +31,26 @@ void Console(const std::string& text) {
     std::fflush(stdout);
 }
 
-capture::CaptureWindowLayout Layout812(int board, int rows, int cols) {
-    const int b = board % 2;
-    const int w = kit::DesktopSize().width;
-    capture::CaptureWindowLayout l;
-    l.selected = {cols, rows, 0, rows * b};
-    l.mosaic = {cols / 2, rows, cols + 3, rows * b};
-    l.commands = {w - 3 * cols / 2 - 10, 140, 3 * cols / 2 + 10, rows * (b + 1) - 140};
-    l.console = {w - 3 * cols / 2 - 10, rows - 140, 3 * cols / 2 + 10, rows * b};
-    l.legendFontSize = 14;
-    l.legend = {{20, 10, "NUM LOCK ON to use # keypad"},
-                {20, 40, "Select hi-res view shown using:"},
-                {20, 60, "    Any # goes to next camera"},
-                {20, 80, "    0 to auto scan every 5 sec"},
-                {20, 110, "CTRL-P twice to stop capture"}};
-    return l;
-}
-
 // The displays of the capture loop: the mosaic tile of a channel every 150 of its frames, and
 // every 4.9 s (or at once after a digit) the selected channel's view and the mosaic.
 class Display812 {
 public:
     Display812(Board812& board, int board812, int rows, int cols, int firstCamera)
         : board_(board), rows_(rows), cols_(cols), first_(firstCamera),
-          layout_(capture::TwoByFourMosaic(rows, cols)), windows_(Layout812(board812, rows, cols)) {
+          layout_(capture::EightTileMosaic(rows, cols)), windows_(rows, cols, rows * (board812 % 2), "Eyepiece Console Window") {
         mosaic_.assign(static_cast<size_t>(layout_.Rows()) * layout_.Cols(), 0);
     }
 
     void Pending() {
-        windows_.ShowSelected(board_.Newest(0), cols_, rows_);
-        windows_.SelectedText(cols_ / 2 - 140, rows_ / 3, 32, "CAPTURE PENDING");
-        for (int c = 0; c < Board812::kChannels; ++c) capture::UpdateMosaicTile(layout_, c, board_.Newest(c), 0, &mosaic_);
-        windows_.ShowMosaic(mosaic_, layout_.Cols(), layout_.Rows());
+        windows_.ShowSelected(board_.Newest(0));
+        windows_.SelectedBanner(cols_ / 2 - 140, rows_ / 3, "CAPTURE PENDING");
+        for (int c = 0; c < Board812::kChannels; ++c) capture::UpdateMosaicTile(layout_, c, board_.Newest(c), 0, mosaic_.data());
+        windows_.ShowMosaic(mosaic_.data());
     }
     void Started() {
-        windows_.SelectedText(cols_ / 2 - 140, rows_ / 3, 32, "CAPTURE STARTED");
+        windows_.SelectedBanner(cols_ / 2 - 140, rows_ / 3, "CAPTURE STARTED");
         lastRedraw_ = os::ClockSeconds();
-        windows_.BringConsoleToFront();
+        kit::BringConsoleToFront();
     }
     void Key(int key) {
         if (key < '0' || key > '9') return;
@@ -77,27 +61,26 @@ public:
     void Frame(int channel, const capture::ChannelPictures* pictures) {
         if (channel < 0 || channel >= Board812::kChannels) return;
         if (frames_[static_cast<size_t>(channel)]++ % 150 == 0)
-            capture::UpdateMosaicTile(layout_, channel, board_.Newest(channel), selection_, &mosaic_);
+            capture::UpdateMosaicTile(layout_, channel, board_.Newest(channel), selection_, mosaic_.data());
         if (!digit_ && os::ClockSeconds() - lastRedraw_ <= 4.9) return;
         if (autoScan_ && !digit_) selection_ = (selection_ + 1) % Board812::kChannels;
         digit_ = false;
-        capture::UpdateMosaicTile(layout_, selection_, board_.Newest(selection_), selection_, &mosaic_);
+        capture::UpdateMosaicTile(layout_, selection_, board_.Newest(selection_), selection_, mosaic_.data());
         // The selected full-resolution stream's last finished block (its first frame until then).
         int rows = 0, cols = 0;
-        if (pictures != nullptr && pictures->AveragePlane(selection_, &plane_, &rows, &cols) && rows == rows_ && cols == cols_)
-            windows_.ShowSelected(plane_.data(), cols_, rows_);
-        else
-            windows_.ShowSelected(board_.Newest(selection_), cols_, rows_);
         os::UtcTime ut = os::SystemTimeUTC();
-        windows_.SelectedText(10, 10, 16,
-                              Format("%06d  %04d_%02d_%02d  %02d:%02d:%02d UT", first_ + selection_, ut.year, ut.month,
-                                     ut.day, ut.hour, ut.minute, ut.second));
-        windows_.ShowMosaic(mosaic_, layout_.Cols(), layout_.Rows());
+        const std::string caption = Format("%06d  %04d_%02d_%02d  %02d:%02d:%02d UT", first_ + selection_, ut.year,
+                                           ut.month, ut.day, ut.hour, ut.minute, ut.second);
+        if (pictures != nullptr && pictures->AveragePlane(selection_, &plane_, &rows, &cols) && rows == rows_ && cols == cols_)
+            windows_.ShowSelected(plane_.data(), caption);
+        else
+            windows_.ShowSelected(board_.Newest(selection_), caption);
+        windows_.ShowMosaic(mosaic_.data());
         lastRedraw_ = os::ClockSeconds();
     }
     void Completed() {
-        windows_.SelectedText(cols_ / 2 - 115, rows_ / 3, 32, "Capture Completed");
-        windows_.SelectedText(cols_ / 2 - 160, rows_ / 3 + 50, 32, "FINISHING PROCESSING");
+        windows_.SelectedBanner(cols_ / 2 - 115, rows_ / 3, "Capture Completed", 32);
+        windows_.SelectedBanner(cols_ / 2 - 160, rows_ / 3 + 50, "FINISHING PROCESSING");
     }
 
 private:
@@ -181,7 +164,8 @@ int RunGrab812(int argc, char** argv, bool decimated) {
     s.slotNumberBase = 800001 + 100 * config.board;
     s.twinSkipMessage = " ====> 4x Decimated compression thread not done Sensoray channel %d, skipping frame\n";
     s.staggerGroup = grabbers::s812::kChannels;
-    s.twilightExitCode = capture::kExitTwilight;
+    s.twilightRefusedCode = capture::kExitTwilight;
+    s.twilightMessageNamesLatitude = true;
     s.mergedNameLow = args.firstCamera;
     s.mergedNameHigh = args.firstCamera + 7;
     s.programFolder = programFolder;

@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_windows/capture_windows.h"
+#include "capture/display/capture_windows.h"
+#include "capture/display/mosaic_tiles.h"
 #include "capture/exit_codes.h"
 #include "capture/grab817/args_817.h"
 #include "capture/grab817/device_817.h"
 #include "capture/grab817/ff_backup.h"
-#include "capture/mosaic_tiles.h"
 #include "capture/session.h"
 #include "common/text_lines.h"
 #include "platform/grabbers/s817/s817_choice.h"
+#include "platform/kit/input.h"
 #include "platform/kit/window.h"
 #include "platform/os/clock.h"
 #include "platform/os/fatal.h"
@@ -34,6 +35,7 @@ void Console(const std::string& text) {
 capture::CaptureWindowLayout Layout817() {
     const kit::Size desktop = kit::DesktopSize();
     capture::CaptureWindowLayout l;
+    l.consoleTitle = "Eyepiece Console Window";
     l.selected = {640, 480, 0, 0};
     l.mosaic = {640, 480, 641, 0};
     l.commands = {desktop.width - 1280, 480, 1282, 0};
@@ -50,10 +52,10 @@ class Display817 {
 public:
     explicit Display817(Device817& device) : device_(device), windows_(Layout817()) {
         mosaic_.assign(static_cast<size_t>(layout_.Rows()) * layout_.Cols(), 0);
-        windows_.ShowSelected(device_.Newest(0), s817::kCols, s817::kRows);
-        windows_.SelectedText(180, 160, 32, "CAPTURE PENDING");
-        for (int c = 0; c < Device817::kChannels; ++c) capture::UpdateMosaicTile(layout_, c, device_.Newest(c), 0, &mosaic_);
-        windows_.ShowMosaic(mosaic_, layout_.Cols(), layout_.Rows());
+        windows_.ShowSelected(device_.Newest(0));
+        windows_.SelectedBanner(180, 160, "CAPTURE PENDING");
+        for (int c = 0; c < Device817::kChannels; ++c) capture::UpdateMosaicTile(layout_, c, device_.Newest(c), 0, mosaic_.data());
+        windows_.ShowMosaic(mosaic_.data());
     }
     void Key(int key) {
         if (key < '0' || key > '9') return;
@@ -68,30 +70,29 @@ public:
     void Frame(int stream, int32_t counter) {
         if (!started_) {
             started_ = true;
-            windows_.SelectedText(180, 160, 32, "CAPTURE STARTED");
+            windows_.SelectedBanner(180, 160, "CAPTURE STARTED");
             lastRedraw_ = os::ClockSeconds();
-            windows_.BringConsoleToFront();
+            kit::BringConsoleToFront();
         }
-        if (counter % 150 == 0) capture::UpdateMosaicTile(layout_, stream, device_.Newest(stream), selection_, &mosaic_);
+        if (counter % 150 == 0) capture::UpdateMosaicTile(layout_, stream, device_.Newest(stream), selection_, mosaic_.data());
         if (!digit_ && os::ClockSeconds() - lastRedraw_ <= 4.9) return;
         if (autoScan_ && !digit_) selection_ = (selection_ + 1) % Device817::kChannels;
         digit_ = false;
-        capture::UpdateMosaicTile(layout_, selection_, device_.Newest(selection_), selection_, &mosaic_);
-        windows_.ShowSelected(device_.Newest(selection_), s817::kCols, s817::kRows);
+        capture::UpdateMosaicTile(layout_, selection_, device_.Newest(selection_), selection_, mosaic_.data());
         os::UtcTime ut = os::SystemTimeUTC();
-        windows_.SelectedText(10, 10, 16, Format("%04d_%02d_%02d  %02d:%02d:%02d UT", ut.year, ut.month, ut.day, ut.hour,
-                                                 ut.minute, ut.second));
-        windows_.ShowMosaic(mosaic_, layout_.Cols(), layout_.Rows());
+        windows_.ShowSelected(device_.Newest(selection_), Format("%04d_%02d_%02d  %02d:%02d:%02d UT", ut.year, ut.month,
+                                                                 ut.day, ut.hour, ut.minute, ut.second));
+        windows_.ShowMosaic(mosaic_.data());
         lastRedraw_ = os::ClockSeconds();
     }
     void Completed() {
-        windows_.SelectedText(205, 160, 32, "Capture Completed");
-        windows_.SelectedText(160, 210, 32, "FINISHING PROCESSING");
+        windows_.SelectedBanner(205, 160, "Capture Completed", 32);
+        windows_.SelectedBanner(160, 210, "FINISHING PROCESSING");
     }
 
 private:
     Device817& device_;
-    capture::MosaicLayout layout_ = capture::FourByFourMosaic(s817::kRows, s817::kCols);
+    capture::MosaicLayout layout_ = capture::SixteenTileMosaic(s817::kRows, s817::kCols);
     capture::CaptureWindows windows_;
     std::vector<uint8_t> mosaic_;
     int selection_ = 0;
@@ -163,7 +164,8 @@ int RunGrab817(int argc, char** argv) {
     s.diskReserveBytes = 200000000;
     s.bytesPerFFFile = 4LL * s817::kRows * s817::kCols + 20;
     s.shortenDurationForDisk = false;
-    s.twilightExitCode = capture::kExitTwilight;
+    s.twilightRefusedCode = capture::kExitTwilight;
+    s.twilightMessageNamesLatitude = true;
     s.skipChannelBase = 1;
     s.copySettingsFiles = false;
     s.timingLogs = false;

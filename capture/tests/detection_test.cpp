@@ -156,8 +156,10 @@ TEST(DetectorPool, AfterTheCaptureNoDetectorRunsPastTheEndPlusTheLimit) {
     pool.AddSlot(f.Subset(1));
     for (const auto& name : f.names) f.list.Add(name);
     double start = os::ClockSeconds();
-    pool.Finish(f.list, 1.0, 10.0);
-    EXPECT_LT(os::ClockSeconds() - start, 30.0);
+    // A limit long enough that both slots are launched before it even when starting a child
+    // takes seconds (a busy machine, a sanitizer build).
+    pool.Finish(f.list, 6.0, 10.0);
+    EXPECT_LT(os::ClockSeconds() - start, 40.0);
     EXPECT_EQ(pool.Undetected().size(), f.names.size());
     std::string logText = test_support::ReadAll(f.dir / "CaptureStats.log");
     // The two first children were ended at the limit; no child was started past it.

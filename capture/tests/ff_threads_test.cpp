@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "capture/ff_names.h"
 #include "capture/ff_threads.h"
 #include "common/ff_file.h"
+#include "common/text_lines.h"
 #include "platform/os/clock.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -69,7 +69,7 @@ TEST(CaptureThreads, ABlockIsWrittenOneFrameAfterItEndsAndListedOnce) {
         ASSERT_EQ(t.shared.writtenCount.load(), 1);
         auto names = t.list.Names();
         ASSERT_EQ(names.size(), 1u);
-        auto fields = capture::ParseFFName(names[0]);
+        auto fields = common::ParseFFName(names[0]);
         ASSERT_TRUE(fields);
         EXPECT_EQ(fields->camera, 101);
         EXPECT_EQ(fields->firstFrame, 0);
@@ -97,7 +97,7 @@ TEST(CaptureThreads, TheDisplayCopiesFollowTheFinishedBlockAndTheCurrentName) {
     EXPECT_EQ(plane, seed);
     EXPECT_EQ(pictures.BlocksShown(0), 0);
     const std::string first = pictures.CurrentName(0);
-    EXPECT_TRUE(capture::ParseFFName(first)) << first;
+    EXPECT_TRUE(common::ParseFFName(first)) << first;
 
     t.Feed(0, kN);  // frames 1..8: the first block ends, the second is named and launches it
     t.WaitForWrites();

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "capture/capture_log.h"
-#include "capture/ff_names.h"
-#include "capture/merge.h"
 #include "capture/exit_codes.h"
+#include "capture/merge.h"
+#include "common/ff_file.h"
 #include "common/ftp_detectinfo.h"
+#include "common/text_lines.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
@@ -50,13 +51,13 @@ TEST(FFNames, OnlyBareNamesOfTheWrittenFormPass) {
         {"FF_000101_20240101_220000_000_00002560.bin", false},
         {"FF123_20101231_235959_999_0000256.bin", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(capture::ParseFFName(c.name).has_value(), c.ok) << c.name;
-    auto f = capture::ParseFFName(kLate);
+    for (const Case& c : cases) EXPECT_EQ(common::ParseFFName(c.name).has_value(), c.ok) << c.name;
+    auto f = common::ParseFFName(kLate);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->camera, 101);
     EXPECT_EQ(f->millisecond, 250);
     EXPECT_EQ(f->firstFrame, 768);
-    EXPECT_EQ(capture::TrimRight(kEarly + "   \r\n"), kEarly);
+    EXPECT_EQ(common::TrimRight(kEarly + "   \r\n"), kEarly);
 }
 
 TEST(Merge, OrdersBySlotTimeAndCarriesWholeTracks) {
@@ -83,7 +84,7 @@ TEST(Merge, OrdersBySlotTimeAndCarriesWholeTracks) {
     EXPECT_EQ(lines[12], kEarly);  // longer than its 38-character field
     EXPECT_EQ(lines[14], "000101 0001 0003 0029.97 005.0 001.0 001.0 003.0 0045.0 0090.0");  // 0 fps read as 29.97
     size_t middle = 11 + 4 + 3 + 1;
-    EXPECT_EQ(capture::TrimRight(lines[middle]), kMiddle);
+    EXPECT_EQ(common::TrimRight(lines[middle]), kMiddle);
     EXPECT_EQ(lines[middle + 2].substr(0, 16), "000101 0001 0512");
     EXPECT_EQ(lines[middle + 3 + 511], "0521.0 0100.00 0200.00 000.00 000.00 000.00 000.00 000511");
     // The tie at kLate: slot 0's meteor 1 before slot 1's meteor 2.

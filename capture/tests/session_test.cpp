@@ -6,11 +6,12 @@
 #include <set>
 #include <thread>
 
-#include "capture/ff_names.h"
 #include "capture/schedule.h"
 #include "capture/session.h"
 #include "capture/station_links.h"
 #include "capture/tests/station_fixture.h"
+#include "common/ff_file.h"
+#include "common/text_lines.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/os/disk.h"
 #include "platform/os/stop_signals.h"
@@ -29,7 +30,7 @@ std::vector<std::string> FFFiles(const std::string& folder) {
     std::vector<std::string> names;
     if (!fs::exists(folder)) return names;
     for (const auto& e : fs::directory_iterator(folder))
-        if (capture::ParseFFName(e.path().filename().string())) names.push_back(e.path().filename().string());
+        if (common::ParseFFName(e.path().filename().string())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -51,7 +52,7 @@ std::vector<std::string> TrackNames(const std::string& path) {
     std::vector<std::string> names;
     auto lines = FileLines(path);
     for (size_t i = 11; i + 1 < lines.size(); ++i)
-        if (lines[i] == std::string(55, '-')) names.push_back(capture::TrimRight(lines[i + 1]));
+        if (lines[i] == std::string(55, '-')) names.push_back(common::TrimRight(lines[i + 1]));
     return names;
 }
 
@@ -88,7 +89,7 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
     EXPECT_EQ(result.filesWritten, static_cast<int>(ff.size()));
     std::set<int> cameras;
     for (const auto& name : ff) {
-        cameras.insert(capture::ParseFFName(name)->camera);
+        cameras.insert(common::ParseFFName(name)->camera);
         EXPECT_EQ(fs::file_size(result.capturedFolder + name), 36u + 4u * 48u * 64u) << name;
         std::ifstream in(result.capturedFolder + name, std::ios::binary);
         int32_t header[9];
@@ -97,7 +98,7 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
         EXPECT_EQ(header[1], 48);
         EXPECT_EQ(header[2], 64);
         EXPECT_EQ(header[3], 16);
-        EXPECT_EQ(header[4], capture::ParseFFName(name)->firstFrame);
+        EXPECT_EQ(header[4], common::ParseFFName(name)->firstFrame);
         EXPECT_EQ(header[4] % 16, 0);
         EXPECT_EQ(header[7], 2);
         EXPECT_EQ(header[8], 30000);
@@ -325,7 +326,7 @@ TEST(CaptureSession, AFrameTimeOutEndsInOrderWithItsOwnCodeAndWritesTheLastBlock
     for (int ch = 0; ch < 2; ++ch) {
         int32_t handed = result.frameCounters[static_cast<size_t>(ch)] + 1;
         int files = 0;
-        for (const auto& n : ff) files += capture::ParseFFName(n)->camera == kCameras[static_cast<size_t>(ch)];
+        for (const auto& n : ff) files += common::ParseFFName(n)->camera == kCameras[static_cast<size_t>(ch)];
         EXPECT_EQ(files, handed / 16) << "channel " << ch;
         pendingAtEnd = pendingAtEnd || (handed >= 16 && handed % 16 == 0);
     }
@@ -381,7 +382,7 @@ TEST(CaptureSession, TheProgramSeesTheFirstFramesUntilTheFirstBlocksEndThenTheir
     EXPECT_EQ(rows * cols, 48 * 64);
     EXPECT_NE(atLastFrame, atFirstFrame);
     // The name shown is one the channel writes (or would write, were its block complete).
-    auto fields = capture::ParseFFName(nameAtLastFrame);
+    auto fields = common::ParseFFName(nameAtLastFrame);
     ASSERT_TRUE(fields) << nameAtLastFrame;
     EXPECT_EQ(fields->camera, 101);
     EXPECT_EQ(fields->firstFrame % 16, 0);

@@ -14,7 +14,7 @@ std::optional<std::string> BaseFolder(const std::string& ffFolder) {
         const size_t at = ffFolder.find(word);
         if (at != std::string::npos && ffFolder.rfind(letter) == at) {
             std::string base = ffFolder.substr(0, at);
-            if (base.empty() || base.back() != '/') base += '/';
+            AppendBackslash(base);
             return base;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/path_utils.h"
 #include "controller/shared/log.h"
 #include "controller/shared/secrets.h"
 #include "controller/shared/shell_files.h"
@@ -163,7 +164,7 @@ void LeftoverRound(const std::string& station, const UploadOptions& options, Upl
 std::vector<std::string> LeftoverZips(const std::string& submittedFolder) {
     std::vector<std::string> names;
     std::string folder = submittedFolder;
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    AppendBackslash(folder);
     for (const os::FolderEntry& entry : os::ListFolder(folder, "*.zip", os::ListWhat::Files)) {
         // Never the check file, and nothing but plain files (a pipe would never end an upload).
         if (!os::MatchesMask(entry.name, kCheckFile) && os::FileExists(folder + entry.name)) names.push_back(entry.name);

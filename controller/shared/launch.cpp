@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "controller/shared/log.h"
+#include "platform/os/events.h"
 #include "platform/os/files.h"
 #include "platform/os/listing.h"
 #include "platform/os/process.h"
@@ -138,8 +139,24 @@ LaunchResult LaunchStep(const std::string& program, const LaunchArguments& argum
     }
 
     std::string why;
-    std::optional<std::string> path = FindProgram(program, startFolder, &why);
-    if (!path) return failed(why);
+    os::Process child;
+    if (!StartLaunchedProgram(program, arguments, startFolder, child, &why)) return failed(why);
+    result.started = true;
+    for (;;) {
+        if (std::optional<int> code = child.Poll()) {
+            result.exitCode = *code;
+            break;
+        }
+        host.ShowStatus("Running " + program);
+        host.PumpAndPause();
+    }
+    return result;
+}
+
+bool StartLaunchedProgram(const std::string& program, const LaunchArguments& arguments,
+                          const std::string& startFolder, os::Process& child, std::string* why) {
+    std::optional<std::string> path = FindProgram(program, startFolder, why);
+    if (!path) return false;
     std::string executable = *path;
     std::vector<std::string> words = arguments.Vector();
     if (EndsWithIgnoringCase(executable, ".bat")) {
@@ -154,17 +171,20 @@ LaunchResult LaunchStep(const std::string& program, const LaunchArguments& argum
         options.stderrPath = log;
     }
     options.environment = ChildEnvironment(program);
+    return child.Start(executable, words, options, why);
+}
+
+LaunchResult LaunchAndWait(const std::string& program, const LaunchArguments& arguments,
+                           const std::string& startFolder) {
+    LaunchResult result;
     os::Process child;
-    if (!child.Start(executable, words, options, &why)) return failed(why);
-    result.started = true;
-    for (;;) {
-        if (std::optional<int> code = child.Poll()) {
-            result.exitCode = *code;
-            break;
-        }
-        host.ShowStatus("Running " + program);
-        host.PumpAndPause();
+    std::string why;
+    if (!StartLaunchedProgram(program, arguments, startFolder, child, &why)) {
+        WriteLogLine("Error starting " + program + "! " + why);
+        return result;
     }
+    result.started = true;
+    if (std::optional<int> code = child.Wait(os::kInfinite)) result.exitCode = *code;
     return result;
 }
 

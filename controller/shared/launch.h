@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/process.h"
+
 namespace controller {
 
 // The argument string of a launch: literal words and whole paths, joined as written.
@@ -72,6 +74,18 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
 // The caller logs its own " terminated" and exit-code lines.
 LaunchResult LaunchStep(const std::string& program, const LaunchArguments& arguments,
                         const std::string& startFolder, const std::string& startName, LaunchHost& host);
+
+// The launch step's start alone: finds the program and starts it as the launch step does
+// (argument vector, start folder, output appended to the log, input /dev/null, no
+// ORVI_INPUT_SCRIPT). False, with the reason in *why, when it cannot be started.
+bool StartLaunchedProgram(const std::string& program, const LaunchArguments& arguments,
+                          const std::string& startFolder, os::Process& child, std::string* why);
+
+// The scheduler's start: the program started as the launch step starts it, then waited for
+// without a time-out with the caller blocked (no window events). Logs nothing but the reason a
+// start failed. 99 when it could not be started; a child ended by a signal gives 128 + signal.
+LaunchResult LaunchAndWait(const std::string& program, const LaunchArguments& arguments,
+                           const std::string& startFolder);
 
 // Opens a document with the desktop's program, not waited for; false when nothing could start.
 bool OpenWithDesktop(const std::string& path, const std::string& startFolder);

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -78,6 +79,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Form::Impl& impl_;
@@ -101,6 +103,7 @@ struct Form::Impl {
     std::string handlerName;
     bool closeInHandler = false;
     bool closed = false;
+    std::function<void(int key, bool alt)> onKeyDown;
 
     explicit Impl(Form& owner) : form(owner), window(*this) {}
 
@@ -144,6 +147,15 @@ struct Form::Impl {
 };
 
 void FormWindow::closeEvent(QCloseEvent* event) { impl_.OnClose(event); }
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+    int key = event->key();
+    if (!impl_.onKeyDown || key < 0 || key > 255) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    impl_.onKeyDown(key, (event->modifiers() & Qt::AltModifier) != 0);
+}
 
 void UseDecimalPoint() {
     std::setlocale(LC_NUMERIC, "C");
@@ -211,6 +223,8 @@ void Form::AddGroup(const std::string& name, const std::string& caption) {
     impl_->groupGrids[name] = new QGridLayout(box);
     impl_->Add(name, ControlKind::Group, box, "");
 }
+
+void Form::SetOnKeyDown(std::function<void(int key, bool alt)> onKeyDown) { impl_->onKeyDown = std::move(onKeyDown); }
 
 void Form::SetHandler(const std::string& name, std::function<void()> onClick) {
     Control& control = impl_->Find(name);
@@ -401,6 +415,12 @@ void Form::Impl::DriveScript() {
                 if (handlerRunning) return;  // for a dialog that the running handler opens
                 ScriptFault(*script, taken, "answers a dialog, but no dialog is open");
             case kit::ScriptEntry::Kind::Key:
+                if (onKeyDown) {
+                    script->Take();
+                    onKeyDown(taken.key, taken.alt);
+                    break;
+                }
+                [[fallthrough]];
             case kit::ScriptEntry::Kind::Click:
             case kit::ScriptEntry::Kind::Wait:
                 ScriptFault(*script, taken, "gives a key or click, which the window does not take");

@@ -18,7 +18,8 @@
 // handler waits) the form takes the script's due entries: "press <caption>" presses a button,
 // "save <name>" writes <name>.png (the window's picture) and <name>.txt (one line per control:
 // name, visible, enabled, text, separated by tabs, CR LF shown as "\r\n") into ORVI_KIT_SAVE_DIR,
-// "close" closes the window. Dialog answers are taken by the dialogs (message_dialogs.h). A
+// "close" closes the window, "key <key>" (also "key Alt+S") goes to the form's key handler
+// (refused when it has none). Dialog answers are taken by the dialogs (message_dialogs.h). A
 // script that runs out while the window waits for input ends the program with exit code 97.
 #include <functional>
 #include <memory>
@@ -51,6 +52,11 @@ public:
                    const std::string& group = "");
     void AddProgressBar(const std::string& name, const std::string& group = "");
     void AddGroup(const std::string& name, const std::string& caption);
+    // The form's key handler: a key pressed in the window, or a script's "key" entry, with its
+    // key code (a letter as its upper-case code) and whether ALT was held. It runs on the main
+    // thread outside the handler boundary, so it may start what a timer would.
+    void SetOnKeyDown(std::function<void(int key, bool alt)> onKeyDown);
+
     // Binds (or replaces) a button's handler.
     void SetHandler(const std::string& name, std::function<void()> onClick);
 

@@ -157,6 +157,8 @@ bool WriteCrLf(const std::string& path, const std::vector<std::string>& lines) {
 
 }  // namespace
 
+bool SomeoneAnswers() { return WhoAnswers() != Answerer::Nobody; }
+
 int MessageDlg(const std::string& text, DialogType type, const std::vector<int>& buttons, int defaultButton) {
     int fallback = defaultButton != mrNone ? defaultButton : (buttons.empty() ? mrOk : buttons.front());
     FormsLog(std::string("Message box (") + TypeCaption(type) + ") : " + text);
@@ -191,9 +193,10 @@ int MessageDlg(const std::string& text, DialogType type, const std::vector<int>&
 
 void ShowMessage(const std::string& text) { MessageDlg(text, DialogType::Information, {mrOk}, mrOk); }
 
-std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText) {
+std::optional<std::string> InputQuery(const std::string& caption, const std::string& prompt,
+                                      const std::string& defaultText) {
     FormsLog("Input box (" + caption + ") : " + prompt);
-    std::string result = defaultText;
+    std::optional<std::string> result;
     switch (WhoAnswers()) {
         case Answerer::Script: {
             ScriptReply reply = NextReply(caption + " " + prompt);
@@ -210,8 +213,12 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
         }
         case Answerer::Nobody: FormsLog("No one to answer: the input box is cancelled"); break;
     }
-    FormsLog("Input box answer : " + result);
+    FormsLog(result ? "Input box answer : " + *result : std::string("Input box cancelled"));
     return result;
+}
+
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText) {
+    return InputQuery(caption, prompt, defaultText).value_or(defaultText);
 }
 
 void InputCombo(const std::string& caption, const std::string& prompt, const std::vector<std::string>& items,

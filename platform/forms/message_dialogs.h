@@ -22,6 +22,10 @@ enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
 
 enum class DialogType { Warning, Error, Information, Confirmation };
 
+// True when a dialog now would be answered (by the input script or a person); false offscreen
+// without a script, where a handler that asks again until it gets an answer must stop instead.
+bool SomeoneAnswers();
+
 // A message dialog with the given buttons (mrOk, mrYes, ...; shown in that order) and default
 // button (mrNone: the first). Returns the button's modal result; a cancelled dialog gives
 // mrCancel.
@@ -32,6 +36,10 @@ void ShowMessage(const std::string& text);
 
 // An input box: the text typed, or `defaultText` when cancelled (an empty answer is empty text).
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText);
+
+// An input box that tells a cancel apart: the text typed, or nothing when cancelled.
+std::optional<std::string> InputQuery(const std::string& caption, const std::string& prompt,
+                                      const std::string& defaultText);
 
 // The pick list: value := the chosen item, or empty when cancelled.
 void InputCombo(const std::string& caption, const std::string& prompt, const std::vector<std::string>& items,

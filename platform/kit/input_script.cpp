@@ -93,6 +93,11 @@ InputScript InputScript::Parse(std::string_view text, const std::string& name) {
         ScriptEntry entry;
         entry.line = lineNumber;
         if (word == "key") {
+            if (rest.size() > 4 && rest.compare(0, 4, "Alt+") == 0) {
+                entry.alt = true;
+                rest = rest.substr(4);
+                if (rest.size() == 1) rest[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+            }
             entry.key = KeyCode(rest);
             if (entry.key < 0) throw std::runtime_error(where + ": unknown key \"" + rest + "\"");
         } else if (word == "keys") {

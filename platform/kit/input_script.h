@@ -8,6 +8,8 @@
 //   key P                   one key: a single character as typed (case kept)
 //   key ^P                  CTRL with a letter (^P is 16); also ENTER (13), ESC (27), SPACE,
 //                           TAB (9), BACKSPACE (8), or #n for the key code n (0..255)
+//   key Alt+S               a key with ALT held (a letter as its upper-case code, 83 here);
+//                           taken by the window programs' forms
 //   keys some text          each character of the rest of the line as one key (no ENTER)
 //   click "Title" 120 340   a left click at window pixel (120, 340) of the window with that title
 //                           (the title in double quotes, exactly as the program sets it)
@@ -42,6 +44,7 @@ struct ScriptEntry {
     enum class Kind { Key, Click, Wait, Answer, Press, Cancel, Save, Close };
     Kind kind = Kind::Key;
     int key = 0;             // Key: the key code
+    bool alt = false;        // Key: ALT held
     std::string window;      // Click: the window title
     int x = 0, y = 0;        // Click: the pixel
     double waitMs = 0.0;     // Wait: clock milliseconds

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/os/env_number.h"
+
 namespace os {
 namespace {
 
@@ -24,20 +26,12 @@ struct ClockState {
 
 std::mutex clockLock;
 
-double EnvDouble(const char* name, double fallback) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return fallback;
-    char* end = nullptr;
-    double value = std::strtod(text, &end);
-    return (end != text) ? value : fallback;
-}
-
 ClockState& State() {
     static ClockState state = [] {
         ClockState s;
         s.realStart = std::chrono::steady_clock::now();
-        s.offsetSeconds = EnvDouble("ORVI_CLOCK_OFFSET_S", 0.0);
-        double speed = EnvDouble("ORVI_CLOCK_SPEED", 1.0);
+        s.offsetSeconds = EnvDouble("ORVI_CLOCK_OFFSET_S").value_or(0.0);
+        double speed = EnvDouble("ORVI_CLOCK_SPEED").value_or(1.0);
         s.speed = (speed > 0.0) ? speed : 1.0;
         return s;
     }();

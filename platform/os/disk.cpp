@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/os/env_number.h"
+
 namespace os {
 namespace {
 
@@ -16,12 +18,7 @@ std::optional<int64_t> Override() {
         std::lock_guard<std::mutex> guard(overrideLock);
         if (freeOverride) return freeOverride;
     }
-    const char* text = std::getenv("ORVI_FREE_DISK_BYTES");
-    if (text == nullptr || *text == '\0') return std::nullopt;
-    char* end = nullptr;
-    long long value = std::strtoll(text, &end, 10);
-    if (end == text) return std::nullopt;
-    return static_cast<int64_t>(value);
+    return EnvInteger("ORVI_FREE_DISK_BYTES");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/os/clock.h"
+#include "platform/os/env_number.h"
 
 namespace os {
 namespace {
@@ -12,15 +13,12 @@ namespace {
 std::mutex fatalLock;
 std::function<void(const std::string&)> fatalHook;
 
-double PauseScale() {
-    const char* text = std::getenv("ORVI_FATAL_PAUSE_SCALE");
-    if (text == nullptr || *text == '\0') return 1.0;
-    char* end = nullptr;
-    double value = std::strtod(text, &end);
-    return (end != text && value >= 0.0) ? value : 1.0;
-}
-
 }  // namespace
+
+double FatalPauseScale() {
+    const std::optional<double> scale = EnvDouble("ORVI_FATAL_PAUSE_SCALE");
+    return scale && *scale >= 0.0 ? *scale : 1.0;
+}
 
 void SetFatalMessageHook(std::function<void(const std::string&)> hook) {
     std::lock_guard<std::mutex> guard(fatalLock);
@@ -35,7 +33,7 @@ void FatalExit(const std::string& message, int exitCode, double pauseSeconds) {
     std::fprintf(stdout, "%s%s", message.c_str(), ended ? "" : "\n");
     std::fflush(stdout);
     if (fatalHook) fatalHook(message);
-    double pause = pauseSeconds * PauseScale();
+    double pause = pauseSeconds * FatalPauseScale();
     if (pause > 0.0) SleepMs(pause * 1000.0);
     std::fflush(nullptr);
     // Other threads may still be running: skip static destructors that they could be using.

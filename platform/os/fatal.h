@@ -12,6 +12,9 @@ namespace os {
 
 [[noreturn]] void FatalExit(const std::string& message, int exitCode, double pauseSeconds);
 
+// ORVI_FATAL_PAUSE_SCALE: 1 when unset or not a number of 0 or more.
+double FatalPauseScale();
+
 // A program may register where fatal messages are also recorded (a capture log, say).
 // The hook runs once, before the pause, under the fatal routine's own lock.
 void SetFatalMessageHook(std::function<void(const std::string&)> hook);

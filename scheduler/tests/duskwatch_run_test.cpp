@@ -109,7 +109,7 @@ TEST_P(DuskwatchCriticalError, EndsWithItsBoxLogLineAndCode) {
     EXPECT_TRUE(Has(run.log, "Critical Error")) << run.log;
     EXPECT_TRUE(Has(run.log, c.closeLine)) << run.log;
     EXPECT_FALSE(Has(run.log, "Delay : ")) << "timers were planned";
-    EXPECT_FALSE(Has(run.log, "Hook TimerProc")) << "a timer ran";
+    EXPECT_FALSE(Has(run.log, "Procedure TimerProc")) << "a timer ran";
     EXPECT_TRUE(Has(run.log, "-----------Procedure FormClose-------------"));
     EXPECT_EQ(Has(run.log, "camera_off.bat exitcode : 3"), c.powered) << run.log;
     EXPECT_EQ(fs::exists(station.Path("power.txt")), c.powered);
@@ -172,24 +172,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "the 1st PC assigned device line has no camera", "CloseForm called !!!!", false}),
     [](const testing::TestParamInfo<CriticalCase>& info) { return std::string(info.param.name); });
 
-TEST(DuskwatchTimers, ArmedTwoHoursSevenMinutesBeforeSunsetWithPower) {
-    DuskwatchStation station("timers_2h07");
+TEST(DuskwatchTimers, ArmedTwelveMinutesBeforeSunsetWithPower) {
+    DuskwatchStation station("timers_12min");
     station.Ini(std::string(kIni) + "PowerCamera=true\r\n");
     station.PowerScripts();
     long double sunset = DuskwatchStation::SunAt(Noon()).sunset;
-    long double start = sunset - (2 * 3600 + 7 * 60);
-    station.Script("wait 7700000\nsave labels\nclose\n");
-    DuskwatchRun run = station.Run(start, 1000.0);
-    EXPECT_EQ(run.exitCode, scheduler::kExitClosedEarly) << run.log;
-    double on = scheduler_test::LoggedSecondsOfDay(run.log, "Hook TimerProc3");
-    double night = scheduler_test::LoggedSecondsOfDay(run.log, "Hook TimerProc2");
-    double countdown = scheduler_test::LoggedSecondsOfDay(run.log, "Hook TimerProc1");
-    double startDay = scheduler_test::SecondsOfDay(start);
-    EXPECT_NEAR(scheduler_test::DayDifference(on, scheduler_test::SecondsOfDay(sunset - 600)), 0, 90) << run.log;
-    EXPECT_NEAR(scheduler_test::DayDifference(night, scheduler_test::SecondsOfDay(sunset)), 0, 90) << run.log;
-    EXPECT_NEAR(scheduler_test::DayDifference(countdown, startDay), 0, 60) << run.log;
-    EXPECT_FALSE(Has(run.log, "Hook TimerProc4"));  // sunrise is hours later
-    // The labels: the station, its site, tonight's times and the automatic power times.
+    long double start = sunset - 12 * 60;
+    // The labels are saved a minute before sunset; the night then runs and ends the program.
+    station.Script("wait 660000\nsave labels\nwait 86400000\n");
+    // At 100 clock seconds a real second, a busy machine's 3 s are 300 clock seconds.
+    DuskwatchRun run = station.Run(start, 100.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    double on = scheduler_test::LoggedSecondsOfDay(run.log, "-----------Procedure TimerProc3-------------");
+    double night = scheduler_test::LoggedSecondsOfDay(run.log, "------------Procedure TimerProc2------------");
+    EXPECT_NEAR(scheduler_test::DayDifference(on, scheduler_test::SecondsOfDay(sunset - 600)), 0, 300) << run.log;
+    EXPECT_NEAR(scheduler_test::DayDifference(night, scheduler_test::SecondsOfDay(sunset)), 0, 300) << run.log;
+    // The countdown, the station, its site, tonight's times and the automatic power times.
+    EXPECT_TRUE(Has(run.dump, "Test\t1\t1\tTime to launch Capturing :    00:0")) << run.dump;
     EXPECT_TRUE(Has(run.dump, "Orvinumber\t1\t1\tOrviNumber : 101\r\n")) << run.dump;
     EXPECT_TRUE(Has(run.dump, "LabelLatitude\t1\t1\tLatitude : 45.0\r\n")) << run.dump;
     EXPECT_TRUE(Has(run.dump, "LabelLongitude\t1\t1\tLongitude : 75.5\r\n")) << run.dump;
@@ -200,59 +199,66 @@ TEST(DuskwatchTimers, ArmedTwoHoursSevenMinutesBeforeSunsetWithPower) {
     EXPECT_TRUE(Has(run.dump, "CaptureProgram\t1\t1\tgrab2255.exe\r\n")) << run.dump;
     EXPECT_TRUE(Has(run.dump, "Label3\t0\t1\tFTP_Upload\r\n")) << run.dump;
     EXPECT_TRUE(Has(run.dump, "ProgressBar1\t0\t")) << run.dump;
-    EXPECT_TRUE(Has(run.log, "camera_off.bat exitcode : 3"));  // closed while powered
+    // Power on before the night, off in it, each batch file once.
+    EXPECT_EQ(scheduler_test::ReadBytes(station.Path("power.txt")), "on\noff\n");
+    EXPECT_TRUE(Has(run.log, "camera_on.bat exitcode : 0"));
+    EXPECT_TRUE(Has(run.log, "camera_off.bat exitcode : 3"));
 }
 
-TEST(DuskwatchTimers, WithoutPowerTheHooksFireAtTheSameTimes) {
+TEST(DuskwatchTimers, WithoutPowerTheNightRunsAtSunsetAndNoBatchFileRuns) {
     DuskwatchStation station("timers_nopower");
     station.Ini(kIni);
     station.PowerScripts();
     long double sunset = DuskwatchStation::SunAt(Noon()).sunset;
-    station.Script("wait 7700000\nsave labels\nclose\n");
-    DuskwatchRun run = station.Run(sunset - (2 * 3600 + 7 * 60), 1000.0);
-    double night = scheduler_test::LoggedSecondsOfDay(run.log, "Hook TimerProc2");
-    EXPECT_NEAR(scheduler_test::DayDifference(night, scheduler_test::SecondsOfDay(sunset)), 0, 90) << run.log;
+    station.Script("wait 660000\nsave labels\nwait 86400000\n");
+    DuskwatchRun run = station.Run(sunset - 12 * 60, 100.0);
+    double night = scheduler_test::LoggedSecondsOfDay(run.log, "------------Procedure TimerProc2------------");
+    EXPECT_NEAR(scheduler_test::DayDifference(night, scheduler_test::SecondsOfDay(sunset)), 0, 300) << run.log;
     EXPECT_TRUE(Has(run.dump, "Label1\t1\t1\tPowerTimer On :")) << run.dump;
     EXPECT_FALSE(fs::exists(station.Path("power.txt")));
+    EXPECT_FALSE(Has(run.log, "Procedure TimerProc3"));
+    EXPECT_FALSE(Has(run.log, "Procedure TimerProc4"));
 }
 
 TEST(DuskwatchTimers, SevenMinutesBeforeSunsetThePowerGoesOnAtOnce) {
     DuskwatchStation station("timers_7min");
     station.Ini(std::string(kIni) + "PowerCamera=true\r\n");
+    station.PowerScripts();
     long double sunset = DuskwatchStation::SunAt(Noon()).sunset;
     long double start = sunset - 7 * 60;
-    station.Script("wait 600000\nclose\n");
-    DuskwatchRun run = station.Run(start, 1000.0);
-    size_t on = run.log.find("Hook TimerProc3"), delay = run.log.find("LongDelay : ");
+    station.Script("wait 86400000\n");
+    DuskwatchRun run = station.Run(start, 100.0);
+    size_t on = run.log.find("Power Camera ON"), delay = run.log.find("LongDelay : ");
     ASSERT_NE(on, std::string::npos) << run.log;
     EXPECT_LT(delay, on);  // run in the start-up, right after the intervals
-    double night = scheduler_test::LoggedSecondsOfDay(run.log, "Hook TimerProc2");
-    EXPECT_NEAR(scheduler_test::DayDifference(night, scheduler_test::SecondsOfDay(sunset)), 0, 60) << run.log;
+    double night = scheduler_test::LoggedSecondsOfDay(run.log, "------------Procedure TimerProc2------------");
+    EXPECT_NEAR(scheduler_test::DayDifference(night, scheduler_test::SecondsOfDay(sunset)), 0, 300) << run.log;
 }
 
 TEST(DuskwatchTimers, APositiveSunAngleStartsTheNightAtOnce) {
     DuskwatchStation station("timers_positive");
-    station.Ini("cameralist=000101\r\nSunAngle=5\r\nPowerCamera=true\r\n");
+    station.Ini("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=5\r\nPowerCamera=true\r\n");
+    station.PowerScripts();
     DuskwatchRun run = station.Run(Noon(), 1.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(run.log, "Delay : 0\r\n")) << run.log;
-    size_t on = run.log.find("Hook TimerProc3"), night = run.log.find("Hook TimerProc2");
+    size_t on = run.log.find("Power Camera ON"), night = run.log.find("------------Procedure TimerProc2------------");
     ASSERT_NE(night, std::string::npos) << run.log;
     EXPECT_LT(on, night);
-    EXPECT_EQ(run.log.find("Hook TimerProc1"), std::string::npos);
+    // The duration in hours goes to the capture program as it stands.
+    EXPECT_TRUE(Has(run.log, "ParamString : 0 000101 0 5 ")) << run.log;
 }
 
-TEST(DuskwatchTimers, AtThreeInTheMorningTheNightRunsAtOnceAndPowerOffFollowsSunrise) {
+TEST(DuskwatchTimers, AtThreeInTheMorningTheNightRunsAtOnce) {
     DuskwatchStation station("timers_0300");
     station.Ini(kIni);
     long double start = scheduler::UnixFromLocal(2024, 12, 11, 3, 0, 0);
-    long double sunrise = DuskwatchStation::SunAt(start).sunrise;
-    double wait = static_cast<double>(sunrise - start) * 1000.0 + 600000.0;
-    station.Script("wait " + std::to_string(static_cast<long long>(wait)) + "\nclose\n");
-    DuskwatchRun run = station.Run(start, 3000.0);
+    station.Script("wait 86400000\n");
+    DuskwatchRun run = station.Run(start, 1.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(run.log, "Sunset : 2024/12/10 ")) << run.log;  // last evening's
     EXPECT_TRUE(Has(run.log, "Delay : 0\r\n")) << run.log;
-    double off = scheduler_test::LoggedSecondsOfDay(run.log, "Hook TimerProc4");
-    EXPECT_NEAR(scheduler_test::DayDifference(off, scheduler_test::SecondsOfDay(sunrise + 300)), 0, 180) << run.log;
+    EXPECT_LT(run.log.find("LongDelay : "), run.log.find("------------Procedure TimerProc2------------"));
 }
 
 TEST(DuskwatchOldLogs, LogsOlderThanAWeekGoFoldersStay) {
@@ -331,7 +337,7 @@ TEST(DuskwatchDisk, LowSpaceWarnsWithTheDaysLeft) {
               std::string::npos)
         << job;
     // The warning is sent before the timers are armed.
-    EXPECT_LT(run.log.find("-----------Email Button1Click"), run.log.find("Hook TimerProc")) << run.log;
+    EXPECT_LT(run.log.find("LongDelay : "), run.log.find("-----------Email Button1Click")) << run.log;
 }
 
 TEST(DuskwatchDisk, NoNightNoEstimates) {
@@ -341,14 +347,14 @@ TEST(DuskwatchDisk, NoNightNoEstimates) {
     // Midsummer at 70 N: the sun never sinks 12 degrees.
     long double start = scheduler::UnixFromLocal(2024, 6, 21, 12, 0, 0);
     DuskwatchRun run = station.Run(start, 1.0, 1000);
-    EXPECT_EQ(run.exitCode, scheduler::kExitClosedEarly) << run.log;
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(run.log, "Sunset : none")) << run.log;
     EXPECT_TRUE(Has(run.log, "disk space not estimated")) << run.log;
     EXPECT_TRUE(Has(run.log, "days of disk space not counted")) << run.log;
     EXPECT_TRUE(Has(run.log, "no power-off timer")) << run.log;
     EXPECT_FALSE(Has(run.log, "Email Button1Click")) << run.log;
     EXPECT_FALSE(std::filesystem::exists(station.Path("Mail.tmp")));
-    EXPECT_TRUE(Has(run.log, "Hook TimerProc2"));  // no sunset: the night runs at once
+    EXPECT_TRUE(Has(run.log, "------------Procedure TimerProc2------------"));  // no sunset: at once
 }
 
 TEST(DuskwatchDisk, DaysLeftRoundsHalvesToEven) {

@@ -2,6 +2,11 @@
 // A station folder for Duskwatch in a temporary folder, and Duskwatch run on it as a process:
 // offscreen, a fixed time zone, its clock offset to a chosen local time and sped up, its input
 // script, free disk space and save folder set through the environment.
+//
+// The station's capture program is the recorder stand-in under the name grab2255 (in the
+// station folder, so it is found before the real one), and its Sensoray812_config.txt gives a
+// board number so high that the other tests' schedulers running meanwhile never make a night
+// wait for them.
 #include <unistd.h>
 
 #include <cmath>
@@ -12,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os/clock.h"
@@ -46,7 +52,41 @@ public:
         Sites("Camera Latitude Longitude Height File Code Name\r\n-----\r\n"
               "000101 45.0 75.5 0.1 cam101.txt ABC Station\r\n"
               "000201 45.0 75.5 0.1 cam201.txt ABC Station\r\n");
+        Board(40);
+        StandIn("grab2255");
+        // The mail sender: keeps every job it is given.
+        WriteBytes(Path("sendout"), "#!/bin/sh\ncat Mail.tmp >> mails.txt\necho ===== >> mails.txt\n");
+        std::filesystem::permissions(Path("sendout"), std::filesystem::perms::owner_all);
     }
+    // Every mail job the night gave the sender (Mail.tmp as it was, then a line "=====").
+    std::string Mails() const { return ReadBytes(Path("mails.txt")); }
+
+    // The board number of Sensoray812_config.txt; negative: no file.
+    void Board(int board) const {
+        std::filesystem::remove(Path("Sensoray812_config.txt"));
+        if (board >= 0) {
+            WriteBytes(Path("Sensoray812_config.txt"), "Frame rate = 25\r\nSensoray board number = " +
+                                                           std::to_string(board) + "\r\n");
+        }
+    }
+    // The recorder stand-in in the station folder under a program's name; `behaviour` as the
+    // recorder takes it ("23", "0 5000", "kill").
+    void StandIn(const std::string& name, const std::string& behaviour = "0") {
+        std::filesystem::remove(Path(name));
+        std::filesystem::create_symlink(std::string(ORVI_BIN_DIR) + "/recorder", Path(name));
+        Env("ORVI_RECORDER_" + name, behaviour);
+    }
+    void Env(const std::string& name, const std::optional<std::string>& value) {
+        for (auto& [n, v] : env_) {
+            if (n == name) {
+                v = value;
+                return;
+            }
+        }
+        env_.emplace_back(name, value);
+    }
+    // What the stand-ins recorded (recorder format).
+    std::string Recorded() const { return ReadBytes((temp_.Path() / "recorder.txt").string()); }
 
     std::string Path(const std::string& name) const { return (station_ / name).string(); }
     void Ini(const std::string& text) const { WriteBytes(Path("OrviGUI.ini"), text); }
@@ -66,6 +106,13 @@ public:
     // Runs Duskwatch with its clock starting at `startUnix` and running `speed` times fast.
     DuskwatchRun Run(long double startUnix, double speed, std::optional<long long> freeBytes = std::nullopt,
                      double realTimeoutSeconds = 60.0) const {
+        return RunWhile(startUnix, speed, freeBytes, realTimeoutSeconds, [](os::Process&) {});
+    }
+
+    // The same, with `during` called once Duskwatch has started (with its process).
+    template <typename During>
+    DuskwatchRun RunWhile(long double startUnix, double speed, std::optional<long long> freeBytes,
+                          double realTimeoutSeconds, During during) const {
         os::ProcessOptions options;
         options.workingFolder = station_.string();
         options.stderrPath = (temp_.Path() / "stderr.txt").string();
@@ -79,7 +126,10 @@ public:
             {"ORVI_KIT_SAVE_DIR", (temp_.Path() / "save").string()},
             {"ORVI_FREE_DISK_BYTES", freeBytes ? std::optional<std::string>(std::to_string(*freeBytes))
                                                : std::optional<std::string>()},
+            {"ORVI_RECORDER_LOG", (temp_.Path() / "recorder.txt").string()},
+            {"ORVI_FATAL_PAUSE_SCALE", std::string("0")},
         };
+        options.environment.insert(options.environment.end(), env_.begin(), env_.end());
         if (!std::filesystem::exists(temp_.Path() / "script.txt")) Script("close\n");
         DuskwatchRun run;
         os::Process process;
@@ -88,6 +138,7 @@ public:
             run.log = "start failed: " + error;
             return run;
         }
+        during(process);
         // Real seconds: the test's own clock is not sped up.
         auto code = process.Wait(realTimeoutSeconds * 1000.0);
         if (!code) {
@@ -96,10 +147,17 @@ public:
         } else {
             run.exitCode = *code;
         }
+        // The log this run wrote last (an earlier run's log may still be there).
+        std::filesystem::file_time_type newest{};
         for (const auto& e : std::filesystem::directory_iterator(station_ / "logs")) {
             std::string name = e.path().filename().string();
             run.logNames.push_back(name);
-            if (name.rfind("DuskwatchGUI", 0) == 0) run.log = ReadBytes(e.path().string());
+            if (name.rfind("DuskwatchGUI", 0) != 0) continue;
+            auto written = std::filesystem::last_write_time(e.path());
+            if (run.log.empty() || written > newest) {
+                newest = written;
+                run.log = ReadBytes(e.path().string());
+            }
         }
         run.dump = ReadBytes((temp_.Path() / "save" / "labels.txt").string());
         return run;
@@ -110,6 +168,7 @@ public:
 private:
     TempFolder temp_;
     std::filesystem::path station_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> env_;
 };
 
 // The local time of day, in seconds, of the log line that holds `text` (first one); -1 if none.

@@ -38,8 +38,16 @@ TEST(SchedulerState, MailJobClears) {
 }
 
 TEST(SchedulerState, SessionPathsAndNames) {
-    EXPECT_EQ(scheduler::ArchivedSessionPath("/st/ORVI/capturedfiles/S/CAPTUREDFILES_x"),
-              "/st/ORVI/ArchivedFiles/S/ArchivedFiles_x");
+    // Only the folder below the station is renamed; the same word above it or in a session's
+    // name stays.
+    EXPECT_EQ(scheduler::ArchivedSessionPath("/st/ORVI/", "/st/ORVI/capturedfiles/S/CAPTUREDFILES_x"),
+              "/st/ORVI/ArchivedFiles/S/CAPTUREDFILES_x");
+    EXPECT_EQ(scheduler::ArchivedSessionPath("/CapturedFiles/ORVI/", "/CapturedFiles/ORVI/CapturedFiles/2024_12_10"),
+              "/CapturedFiles/ORVI/ArchivedFiles/2024_12_10");
+    EXPECT_EQ(scheduler::ArchivedSessionPath("/st/ORVI", "/st/ORVI/CapturedFiles"), "/st/ORVI/ArchivedFiles");
+    // Not below the station's CapturedFiles: unchanged.
+    EXPECT_EQ(scheduler::ArchivedSessionPath("/st/ORVI/", "/other/CapturedFiles/S"), "/other/CapturedFiles/S");
+    EXPECT_EQ(scheduler::ArchivedSessionPath("/st/ORVI/", "/st/ORVI/CapturedFilesOld/S"), "/st/ORVI/CapturedFilesOld/S");
     EXPECT_EQ(scheduler::SessionNameOf("/st/ORVI/CapturedFiles/2024_12_10_22_00_00/"),
               "2024_12_10_22_00_00");
     EXPECT_EQ(scheduler::SessionNameOf("2024_12_10_22_00_00"), "2024_12_10_22_00_00");

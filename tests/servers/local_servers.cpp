@@ -22,7 +22,9 @@ const char kPython[] = "/usr/bin/python3";
 const char kOpenssl[] = "/usr/bin/openssl";
 
 std::string ScriptPath(const std::string& name) {
-    return (fs::path(__FILE__).parent_path() / name).string();
+    // The source folder as CMake gave it: __FILE__ may be relative (CI's ccache rewrites paths)
+    // and the tests run in their own working folders.
+    return (fs::path(ORVI_TEST_SERVERS_DIR) / name).string();
 }
 
 void WriteSecretFile(const std::string& path, const std::string& text) {

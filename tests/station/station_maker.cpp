@@ -124,6 +124,14 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
             fs::copy_file(fs::path(spec.programsFrom) / program, bin / program,
                           fs::copy_options::overwrite_existing, ec);
     }
+    // The controller and the programs its session pipeline starts, when built (the outside
+    // ones as their stand-ins).
+    for (const char* program : {"OrviGUI", "platesky", "platefit", "platetweak", "ffsheet", "binaudit", "platerefit",
+                                "spotterbatch"}) {
+        if (fs::exists(fs::path(spec.programsFrom) / program))
+            fs::copy_file(fs::path(spec.programsFrom) / program, bin / program,
+                          fs::copy_options::overwrite_existing, ec);
+    }
 
     for (const char* program : {"grab2255", "spotter"}) {
         fs::copy_file(fs::path(spec.programsFrom) / program, bin / program, fs::copy_options::overwrite_existing, ec);

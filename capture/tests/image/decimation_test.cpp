@@ -6,7 +6,7 @@
 #include <random>
 
 #include "capture/decimation.h"
-#include "capture/mosaic_tiles.h"
+#include "capture/display/mosaic_tiles.h"
 
 namespace {
 
@@ -98,21 +98,21 @@ TEST(MosaicTilesTest, TilesGridAndSelectionMatchTheReference) {
         capture::MosaicLayout layout;
         int channel, selected;
     } rows[] = {
-        {capture::TwoByFourMosaic(240, 352), 0, 0}, {capture::TwoByFourMosaic(240, 352), 5, 3},
-        {capture::TwoByFourMosaic(480, 720), 7, 7}, {capture::FourByFourMosaic(480, 640), 3, 12},
-        {capture::FourByFourMosaic(480, 640), 15, 0}, {capture::FourByFourMosaic(480, 640), 16, 1},
+        {capture::EightTileMosaic(240, 352), 0, 0}, {capture::EightTileMosaic(240, 352), 5, 3},
+        {capture::EightTileMosaic(480, 720), 7, 7}, {capture::SixteenTileMosaic(480, 640), 3, 12},
+        {capture::SixteenTileMosaic(480, 640), 15, 0}, {capture::SixteenTileMosaic(480, 640), 16, 1},
     };
     unsigned seed = 7;
     for (const Row& r : rows) {
         const capture::MosaicLayout& L = r.layout;
         std::vector<uint8_t> frame = RandomFrame(L.frameRows, L.frameCols, seed++);
         std::vector<uint8_t> mosaic(static_cast<size_t>(L.Rows()) * L.Cols(), 77);
-        capture::UpdateMosaicTile(L, r.channel, frame.data(), r.selected, &mosaic);
+        capture::UpdateMosaicTile(L, r.channel, frame.data(), r.selected, mosaic.data());
         const int tr = L.frameRows / 4, tc = L.frameCols / 4;
         for (int y = 0; y < L.Rows(); ++y) {
             for (int x = 0; x < L.Cols(); ++x) {
                 int tileRow = y / tr, tileCol = x / tc, i = y % tr, j = x % tc;
-                int tile = tileRow * L.tilesAcross + tileCol;
+                int tile = tileRow * L.across + tileCol;
                 bool edge = i == 0 || i == tr - 1 || j == 0 || j == tc - 1;
                 int expected = 77;
                 if (tile == r.channel) expected = frame[(4 * i) * L.frameCols + 4 * j];
@@ -121,7 +121,7 @@ TEST(MosaicTilesTest, TilesGridAndSelectionMatchTheReference) {
             }
         }
     }
-    EXPECT_EQ(capture::TwoByFourMosaic(480, 720).Cols(), 360);
-    EXPECT_EQ(capture::TwoByFourMosaic(480, 720).Rows(), 480);
-    EXPECT_EQ(capture::FourByFourMosaic(480, 640).Cols(), 640);
+    EXPECT_EQ(capture::EightTileMosaic(480, 720).Cols(), 360);
+    EXPECT_EQ(capture::EightTileMosaic(480, 720).Rows(), 480);
+    EXPECT_EQ(capture::SixteenTileMosaic(480, 640).Cols(), 640);
 }

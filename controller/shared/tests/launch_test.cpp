@@ -139,7 +139,7 @@ TEST_F(LaunchStepTest, WaitPumpsTheWindowUntilTheChildEnds) {
 }
 
 TEST_F(LaunchStepTest, MissingProgramOrAPathIsAFailedStart) {
-    for (const char* program : {"binaudit.exe", "/usr/bin/true", "../bin/recorder", "sub\\platefit.exe"}) {
+    for (const char* program : {"nosuchvalidator.exe", "/usr/bin/true", "../bin/recorder", "sub\\platefit.exe"}) {
         controller::LaunchResult result =
             controller::LaunchStep(program, controller::LaunchArguments(), station_.string(), program, host_);
         EXPECT_FALSE(result.started) << program;
@@ -152,13 +152,14 @@ TEST_F(LaunchStepTest, MissingProgramOrAPathIsAFailedStart) {
 
 TEST_F(LaunchStepTest, LookupOrderStationThenBesideTheProgramThenPath) {
     fs::path onPath = folder_.path() / "path";
-    Program("SkyPlot", onPath);
+    // binglance, the outside FF viewer, is never built beside the tests.
+    Program("binglance", onPath);
     Program("recorder", onPath);
     std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (onPath.string() + ":" + oldPath).c_str(), 1);
     std::string found;
     // On PATH only.
-    EXPECT_EQ(controller::FindProgram("SkyPlot.exe", station_.string()), (onPath / "SkyPlot").string());
+    EXPECT_EQ(controller::FindProgram("binglance.exe", station_.string()), (onPath / "binglance").string());
     // Beside the running program (the tests' bin folder) before PATH.
     EXPECT_EQ(controller::FindProgram("recorder", station_.string()), std::string(ORVI_BIN_DIR) + "/recorder");
     // The station folder first.

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "forms_test_support.h"
 #include "platform/forms/form.h"
@@ -126,6 +128,17 @@ TEST_F(FormTest, ScriptPressesSavesAndCloses) {
     EXPECT_GT(std::filesystem::file_size(folder.path() / "shots" / "after.png"), 100u);
 }
 
+TEST_F(FormTest, ScriptKeysGoToTheKeyHandler) {
+    TestForm t;
+    std::vector<std::pair<int, bool>> keys;
+    t.form.SetOnKeyDown([&](int key, bool alt) { keys.emplace_back(key, alt); });
+    UseScript("key Alt+S\nkey x\nclose\n");
+    EXPECT_EQ(t.form.Run(), 0);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], std::make_pair(83, true));
+    EXPECT_EQ(keys[1], std::make_pair(static_cast<int>('x'), false));
+}
+
 TEST_F(FormTest, ScriptThatRunsOutWhileTheWindowWaitsEndsTheRun) {
     EXPECT_EXIT(
         {
@@ -143,6 +156,15 @@ TEST_F(FormTest, ScriptThatRunsOutWhileTheWindowWaitsEndsTheRun) {
             t.form.Run();
         },
         ::testing::ExitedWithCode(97), "no button");
+    // A form without a key handler takes no keys.
+    EXPECT_EXIT(
+        {
+            StdoutToStderr();
+            TestForm t;
+            UseScript("key Alt+S\n");
+            t.form.Run();
+        },
+        ::testing::ExitedWithCode(97), "does not take");
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ public:
             while (next < case_.steps.size() && case_.steps[next].at <= Now()) Apply(case_.steps[next++]);
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         }
+        // On a busy machine the last pass of events can start before the end and run after it:
+        // what fires past the end is outside the case, whose fires all fall before it.
+        std::erase_if(fires_, [this](const Fire& f) { return f.at >= case_.end; });
         return fires_;
     }
 

@@ -4,22 +4,17 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/os/env_number.h"
+
 namespace grabbers::s2255 {
 namespace {
 
 constexpr S2255Handle kSimHandle = 2255;
 
 bool EnvInt(const char* name, long long& out, std::string* problems) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    long long v = std::strtoll(text, &end, 10);
-    if (*end != '\0') {
-        if (problems) *problems += std::string(name) + " is not a whole number: \"" + text + "\"\n";
-        return false;
-    }
-    out = v;
-    return true;
+    const std::optional<int64_t> value = os::EnvInteger(name, problems);
+    if (value) out = *value;
+    return value.has_value();
 }
 
 }  // namespace

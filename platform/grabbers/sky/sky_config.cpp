@@ -5,29 +5,23 @@
 
 #include "common/time_coords.h"
 #include "platform/os/clock.h"
+#include "platform/os/env_number.h"
 
 namespace grabbers::sky {
 namespace {
 
 bool EnvNumber(const char* name, double& out) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text) return false;
-    out = v;
-    return true;
+    const std::optional<double> value = os::EnvDouble(name);
+    if (value) out = *value;
+    return value.has_value();
 }
 
 }  // namespace
 
 SkyConfig ApplySkyEnvironment(SkyConfig c) {
     double v = 0.0;
-    if (const char* seed = std::getenv("ORVI_SKY_SEED"); seed != nullptr && *seed != '\0') {
-        char* end = nullptr;
-        unsigned long long s = std::strtoull(seed, &end, 10);
-        if (end != seed) c.seed = s;
-    }
+    if (const std::optional<int64_t> seed = os::EnvInteger("ORVI_SKY_SEED"); seed && *seed >= 0)
+        c.seed = static_cast<uint64_t>(*seed);
     if (const char* path = std::getenv("ORVI_SKY_TRUTH_LOG"); path != nullptr) c.truthLogPath = path;
     if (EnvNumber("ORVI_SKY_METEOR_INTERVAL_S", v)) c.meteorIntervalSeconds = v;
     if (EnvNumber("ORVI_SKY_FIRST_METEOR_S", v)) c.firstMeteorSeconds = v;

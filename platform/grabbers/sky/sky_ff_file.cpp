@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "common/ff_file.h"
+#include "common/path_utils.h"
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/os/clock.h"
 
@@ -84,7 +85,7 @@ int RunSkyFF(const std::vector<std::string>& args) {
     if (args.size() != i + 3) return Usage();
     std::string folder = args[i];
     if (folder.empty()) return Usage();
-    if (folder.back() != '/') folder += '/';
+    AppendBackslash(folder);
     char* end = nullptr;
     long camera = std::strtol(args[i + 1].c_str(), &end, 10);
     if (args[i + 1].empty() || *end != '\0' || camera < 0 || camera > 999999) return Usage();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/path_utils.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_stars.h"
 #include "platform/os/clock.h"
@@ -57,7 +58,8 @@ int RunSkyCal(const std::vector<std::string>& args) {
     }
     if (args.size() < i + 2) return Usage();
     std::string folder = args[i++];
-    if (folder.back() != '/') folder += '/';
+    if (folder.empty()) return Usage();
+    AppendBackslash(folder);
     config.rows = pal ? 576 : 480;
     config.cols = pal ? 704 : 640;
     config.frameRate = pal ? 25.0 : 30.0;

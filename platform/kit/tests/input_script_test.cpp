@@ -54,6 +54,18 @@ TEST(InputScript, ParsesEveryKindOfEntry) {
     EXPECT_EQ(e[11].text, "");
 }
 
+TEST(InputScript, AltKeysCarryTheirLetterAsUpperCase) {
+    kit::InputScript script = kit::InputScript::Parse("key Alt+S\nkey Alt+s\nkey S\n", "alt.script");
+    const auto& e = script.Entries();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_TRUE(e[0].alt && e[1].alt);
+    EXPECT_FALSE(e[2].alt);
+    EXPECT_EQ(e[0].key, 83);
+    EXPECT_EQ(e[1].key, 83);
+    EXPECT_EQ(e[2].key, 83);
+    EXPECT_THROW(kit::InputScript::Parse("key Alt+\n", "alt.script"), std::runtime_error);
+}
+
 TEST(InputScript, MalformedLinesAreRefusedWithFileAndLine) {
     struct Case {
         const char* line;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/os/clock.h"
+#include "tests/standins/recorder/recorder_effects.h"
 
 namespace recorder {
 namespace {
@@ -56,6 +57,7 @@ int Run(const std::string& programPath, const std::vector<std::string>& argument
     }
     if (sleepMs > 0.0) os::SleepMs(sleepMs);
     if (kill) raise(SIGKILL);
+    DoEffects(name);
     Append("end\t" + name + "\t" + std::to_string(code) + "\n");
     return code;
 }

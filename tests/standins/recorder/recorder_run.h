@@ -9,6 +9,7 @@
 //                              "<code> <ms>"        sleep <ms> clock milliseconds, then exit
 //                              "kill"               end by SIGKILL
 //                              "kill <ms>"          sleep, then end by SIGKILL
+//   ORVI_RECORDER_<name>_DO  files to leave behind before exiting (recorder_effects.h)
 //
 // Record (LF lines, fields separated by tabs):
 //   start <tab> name <tab> working folder <tab> ORVI_INPUT_SCRIPT or "-" <tab> argument count

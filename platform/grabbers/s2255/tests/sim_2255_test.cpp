@@ -2,6 +2,7 @@
 // and the device faults it must meet.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <numeric>
 
@@ -67,7 +68,11 @@ TEST(Sim2255, RunsTheCaptureSequenceWithAChannelWithoutSignal) {
     ASSERT_NE(events, nullptr);
     int frames[4] = {};
     double means[4] = {};
+    // However the channels' events come, the whole wait has one deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(kPatientMs));
     while (frames[0] < 3 || frames[2] < 3) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "frames of channels 1 and 3 so far: " << frames[0] << ", " << frames[2];
         int c = events->WaitAny(kPatientMs);
         ASSERT_GE(c, 0) << "no frame";
         ASSERT_EQ(videoCheckGrab2255(sdk, ch[c], console.Sink()), 3);

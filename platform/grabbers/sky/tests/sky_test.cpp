@@ -175,6 +175,8 @@ TEST(SkyCal, WritesOneFilePerCameraAndRefusesBadArguments) {
     EXPECT_EQ(RunSkyCal({"--site", "x", "1", "2", dir.string(), "1"}), 2);
     EXPECT_EQ(RunSkyCal({dir.string(), "camera"}), 2);
     EXPECT_EQ(RunSkyCal({(dir / "missing").string(), "1"}), 3);
+    EXPECT_EQ(RunSkyCal({"", "1"}), 2) << "an empty folder argument is a usage error";
+    EXPECT_EQ(RunSkyCal({"--pal", "", "1"}), 2);
 }
 
 TEST(SkyTruthLog, ReadsLfAndCrLfSkipsBadAndUnfinishedLines) {

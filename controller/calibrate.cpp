@@ -1,0 +1,96 @@
+// The calibration launchers: the automatic calibration update (Calibrate) and the three
+// calibration buttons.
+#include "controller/name_times.h"
+#include "controller/orvi_gui.h"
+#include "controller/shared/ini_keys.h"
+#include "controller/shared/listings.h"
+#include "controller/shared/log.h"
+#include "platform/forms/message_dialogs.h"
+
+namespace orvigui {
+
+using controller::WriteLogLine;
+
+void OrviGui::Calibrate() {
+    WriteLogLine("-------procedure Calibrate-----------");
+    form_.SetVisible("Test", true);
+    const controller::SettingsFile settings = controller::SettingsFile::Load(Station() + "OrviGUI.ini");
+    int64_t minimumStarCount = 0;
+    double oc = 0.0;
+    for (const controller::KeyLine& line : settings.MatchingLines(controller::ini::kMinimumStarCount)) {
+        WriteLogLine(line.line);
+        minimumStarCount = settings.ValueOf(controller::ini::kMinimumStarCount, line).integer;
+        WriteLogLine("minimumStarCount : " + std::to_string(minimumStarCount));
+    }
+    for (const controller::KeyLine& line : settings.MatchingLines(controller::ini::kOCArcmin)) {
+        WriteLogLine(line.line);
+        oc = settings.ValueOf(controller::ini::kOCArcmin, line).real;
+        WriteLogLine("OC : " + ShortestDecimal(oc));
+    }
+    WriteLogLine("-----Calibrating------");
+    controller::LaunchArguments arguments;
+    arguments.Words(state_.camcal + " " + std::to_string(minimumStarCount) + " " + ShortestDecimal(oc) + " ")
+        .Whole(Station() + "Cal")
+        .Words(" ")
+        .Whole(state_.CapturedSession);
+    controller::LaunchResult result = Launch("platerefit.exe", arguments, "platerefit.exe");
+    if (!result.started) return;  // the launch step showed and logged the failure; ExitCode 99
+    WriteLogLine("Calibration terminated");
+    form_.SetText("ProgramStatus", "");
+    WriteLogLine("Calibration ExitCode : " + std::to_string(result.exitCode));
+    std::string test = form_.Text("Test");
+    if (result.exitCode != 0) {
+        test += (test.empty() ? "" : "\r\n") + std::string("Camera ") + state_.camcal +
+                " did not calibrate (AutoCalibration)";
+    } else {
+        controller::NewestFile(Station() + "Cal", "Cal_*.txt", state_.AutoCalfile);
+        WriteLogLine("Last Cal File : " + state_.AutoCalfile);
+        test += "\r\nCamera " + state_.camcal + " did calibrate (AutoCalibration)";
+    }
+    form_.SetText("Test", test);
+    WriteLogLine(test);
+}
+
+void OrviGui::AutoCalClick() {
+    WriteLogLine("--------------- Procedure AutoCalClick -----------");
+    std::string camera;
+    // Cancel gives the default "-1": every camera.
+    do {
+        camera = forms::InputBox("Calibration", "Camera to calibrate (all = -1) : ", "-1");
+        if (camera.empty() && !forms::SomeoneAnswers()) return;
+    } while (camera.empty());
+    state_.camcal = camera;
+    Calibrate();
+}
+
+void OrviGui::NudgeCalClick() {
+    WriteLogLine("------------ Procedure NudgeCalClick------------------");
+    WriteLogLine("executing NudgeUpdate");
+    controller::LaunchArguments arguments;
+    arguments.Words("50 2.0 ").Whole(Station() + "Cal");
+    controller::LaunchResult result = LaunchLocal("platetweak.exe", arguments, "platetweak.exe");
+    if (!result.started) return;
+    WriteLogLine("platetweak.exe terminated");
+    form_.SetText("ProgramStatus", "");
+    WriteLogLine("platetweak.exe exitcode : " + std::to_string(result.exitCode));
+}
+
+void OrviGui::ManCalClick() {
+    WriteLogLine("-------------Procedure ManCalClick-------------");
+    std::string camera;
+    do {
+        camera = forms::InputBox("Calibration", "Camera to calibrate : ", "");
+        if (camera.empty() && !forms::SomeoneAnswers()) return;  // nobody to type a camera
+    } while (camera.empty());
+    state_.camcal = camera;
+    WriteLogLine("Execute Manual Calibration");
+    controller::LaunchArguments arguments;
+    arguments.Whole(camera).Words(" ").Whole(Station() + "Cal");
+    controller::LaunchResult result = LaunchLocal("platefit.exe", arguments, "platefit.exe");
+    if (!result.started) return;
+    WriteLogLine("platefit.exe terminated");
+    form_.SetText("ProgramStatus", "");
+    WriteLogLine("platefit.exe exitcode" + std::to_string(result.exitCode));
+}
+
+}  // namespace orvigui

@@ -1,0 +1,173 @@
+// The confirmation launcher: trackvet (or the outside viewer that OrviGUI.ini names) on the
+// session's detection file, then the confirmed results, the notes and the CAL lines that the
+// submission copies.
+#include <filesystem>
+#include <fstream>
+
+#include "controller/camera_list.h"
+#include "controller/no_detections_file.h"
+#include "controller/orvi_gui.h"
+#include "controller/session_paths.h"
+#include "controller/shared/listings.h"
+#include "controller/shared/log.h"
+#include "controller/shared/text_keys.h"
+#include "platform/forms/message_dialogs.h"
+#include "platform/os/files.h"
+
+namespace orvigui {
+
+using controller::WriteLogLine;
+
+namespace {
+
+// The confirmation program: the viewer when OrviGUI.ini names it (found by its bare name, and
+// started in its own folder), else trackvet in the station folder.
+struct ConfirmationProgram {
+    std::string program;      // the name the launch step starts
+    std::string startFolder;  // where it starts
+    bool viewer = false;      // the viewer was named and found
+};
+
+ConfirmationProgram ChooseProgram(const std::string& station) {
+    std::string line;
+    if (os::FileExists(station + "/OrviGUI.ini")) controller::FindLineInFile(station + "/OrviGUI.ini", "ConfirmationProgram=", line);
+    if (!Holds(line, "Kolvar_inspect")) return {"trackvet.exe", station, false};
+    std::optional<std::string> found = controller::FindProgram("Kolvar_inspect.exe", station);
+    if (!found) return {"Kolvar_inspect.exe", station, false};
+    return {"Kolvar_inspect.exe", std::filesystem::path(*found).parent_path().string(), true};
+}
+
+}  // namespace
+
+std::string OrviGui::ConfirmedDetectInfo(const std::string& folder, const std::string& caption) {
+    std::vector<std::string> files;
+    controller::ListFiles(files, folder, "FTPdetectinfo_*.txt");
+    std::string confirmed;
+    for (const std::string& file : files) {
+        WriteLogLine(file);
+        const std::string name = AfterLastSlash(file);
+        if (!Holds(name, "Subset") && !Holds(name, "pre-confirmation")) confirmed = file;
+    }
+    WriteLogLine("------------------");
+    WriteLogLine(caption + confirmed);
+    form_.SetText("DetectInfoLabel", caption + confirmed);
+    return confirmed;
+}
+
+void OrviGui::Confirmation() {
+    WriteLogLine("-------procedure Confirmation-----------");
+    state_.ConfirmedSession = ReplaceAllIgnoringCase(state_.CapturedSession, "CapturedFiles", "ConfirmedFiles");
+    ConfirmationProgram chosen = ChooseProgram(state_.stationFolder);
+    controller::LaunchArguments arguments;
+    if (chosen.viewer) {
+        arguments.Words("-c ").Whole(std::filesystem::path(state_.DetectInfoFile).parent_path().string());
+    } else {
+        arguments.Whole(state_.DetectInfoFile);
+    }
+    controller::LaunchResult result =
+        controller::LaunchStep(chosen.program, arguments, chosen.startFolder, "trackvet.exe", *this);
+    state_.ExitCode = result.exitCode;
+    if (result.started) {
+        form_.SetText("ProgramStatus", "");
+        WriteLogLine("trackvet terminated");
+    }
+    WriteLogLine("trackvet exitcode" + std::to_string(result.exitCode));
+
+    if (chosen.viewer) {
+        FindDetectInfoFile();
+        if (controller::CountBinFiles(state_.ConfirmedSession) == 0) {
+            state_.Reply = forms::MessageDlg("There are no confirmed detections, is this correct?",
+                                             forms::DialogType::Warning, {forms::mrYes, forms::mrNo, forms::mrAbort});
+            if (state_.Reply == forms::mrAbort) return;
+            if (state_.Reply == forms::mrYes) {
+                // The confirmed folder may not exist yet when the viewer confirmed nothing.
+                os::MakeFolders(state_.ConfirmedSession);
+                const std::string file = state_.ConfirmedSession + "/" + AfterLastSlash(state_.DetectInfoFile);
+                std::ofstream(file, std::ios::binary | std::ios::trunc)
+                    << NoDetectionsText(os::LocalTimeNow(), state_.ConfirmedSession, Station() + "Cal/");
+                WriteLogLine("No detections file written : " + file);
+            }
+        }
+    }
+
+    std::string confirmed = ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ");
+    if (confirmed.empty()) {
+        const std::string text = "No confirmed detection file in " + state_.ConfirmedSession;
+        WriteLogLine(text);
+        forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
+    } else {
+        std::string line;
+        controller::FindLineInFile(confirmed, "Meteor Count =", line);
+        if (!line.empty()) {
+            const std::string count = line.substr(line.find('=') + 1);
+            WriteLogLine(count);
+            form_.SetText("ConfirmedDetections", "Confirmed Detections : " + count);
+        }
+    }
+
+    // The operator's notes, made empty when the session has none, opened until closed.
+    std::vector<std::string> notes;
+    controller::ListFiles(notes, state_.ConfirmedSession, "User_Notables*.txt");
+    if (notes.empty()) {
+        const std::string folder =
+            confirmed.empty() ? state_.ConfirmedSession : std::filesystem::path(confirmed).parent_path().string();
+        os::MakeFolders(folder);
+        const std::string first = state_.Cameralist.empty() ? "" : state_.Cameralist.front();
+        const std::string last = state_.Cameralist.empty() ? "" : state_.Cameralist.back();
+        const std::string file = folder + "/User_Notables_" + first + last + "_" + state_.Str_Session + ".txt";
+        std::ofstream(file, std::ios::binary | std::ios::app);
+        notes.push_back(file);
+    }
+    WriteLogLine("User_Notables  : " + notes.front());
+    controller::LaunchResult edited = Launch(notes.front(), controller::LaunchArguments(), "User_Notables");
+    if (edited.started) WriteLogLine("User_Notables terminated");
+    WriteLogLine("User_Notables exitcode" + std::to_string(edited.exitCode));
+
+    confirmed = ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ");
+    form_.SetText("ProgramStatus", "Building Calfile list");
+    if (!state_.CalLineList) state_.CalLineList.emplace();
+    if (confirmed.empty()) return;
+    for (const std::string& camera : state_.Cameralist) {
+        std::string line;
+        controller::FindLineInFile(confirmed, "CAL_" + PadCamera(camera), line);
+        if (line.empty()) controller::FindLineInFile(confirmed, "CAL" + camera, line);
+        if (!line.empty()) state_.CalLineList->push_back(line);
+    }
+}
+
+void OrviGui::ConfirmationExeClick() {
+    WriteLogLine("---------ConfirmationExeClick------------");
+    WriteLogLine("Starting trackvet.exe");
+    ConfirmationProgram chosen = ChooseProgram(state_.stationFolder);
+    WriteLogLine("ExecuteFile : " + chosen.program);
+    WriteLogLine("ParamString : ");
+    WriteLogLine("StartInString : " + chosen.startFolder);
+    std::optional<std::string> file = ChooseDetectInfoFile();
+    if (!file) return;
+    controller::LaunchArguments arguments;
+    arguments.Whole(*file);
+    controller::LaunchResult result =
+        controller::LaunchStep(chosen.program, arguments, chosen.startFolder, "trackvet.exe", *this);
+    state_.ExitCode = result.exitCode;
+    if (result.started) {
+        form_.SetText("ProgramStatus", "");
+        WriteLogLine("trackvet.exe terminated");
+    }
+    WriteLogLine("trackvet.exe exitcode : " + std::to_string(result.exitCode));
+    const std::string confirmed = ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ");
+    if (confirmed.empty()) {
+        const std::string text = "No confirmed detection file in " + state_.ConfirmedSession;
+        WriteLogLine(text);
+        forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
+        return;
+    }
+    std::string line;
+    controller::FindLineInFile(confirmed, "Meteor Count =", line);
+    if (!line.empty()) {
+        const std::string count = line.substr(line.find('=') + 1);
+        WriteLogLine(count);
+        form_.SetText("ConfirmedDetections", "Confirmed Detections : " + count);
+    }
+}
+
+}  // namespace orvigui

@@ -1,0 +1,98 @@
+// "Move To WorkingDir": a packaged session goes back to CapturedFiles, ArchivedFiles,
+// ConfirmedFiles and logs, and its FTP folder is removed.
+#include <filesystem>
+
+#include "controller/orvi_gui.h"
+#include "controller/session_paths.h"
+#include "controller/shared/listings.h"
+#include "controller/shared/log.h"
+#include "controller/shared/shell_files.h"
+#include "platform/os/files.h"
+#include "platform/os/listing.h"
+
+namespace orvigui {
+
+using controller::WriteLogLine;
+
+namespace {
+
+void RemoveWhenEmpty(const std::string& folder) {
+    std::error_code ec;
+    if (controller::DirectoryIsEmpty(folder)) std::filesystem::remove(folder, ec);
+}
+
+// Moves a packaged folder back to its working place; the second try merges what is left.
+bool MoveBack(const std::string& source, const std::string& target) {
+    if (controller::MoveFolder(source, target)) return true;
+    const std::string parent = std::filesystem::path(target).parent_path().string();
+    os::MakeFolders(parent);
+    controller::MoveFolder(source, parent);
+    return false;
+}
+
+}  // namespace
+
+void OrviGui::MoveToWorkingDirClick() {
+    const std::string station = Station();
+    WriteLogLine("--------------------MoveToWorkingDirClick-------------");
+    state_.Str_Session = AfterLastSlash(state_.CapturedSession);
+    WriteLogLine(state_.Str_Session);
+    const std::string submission = SubmissionPath();
+    WriteLogLine("submissionpath : " + submission);
+    const std::string captured = submission + "/CapturedFiles/" + state_.Str_Session;
+    WriteLogLine(captured);
+    WriteLogLine("CapturedSession : " + state_.CapturedSession);
+    if (MoveBack(captured, state_.CapturedSession)) {
+        WriteLogLine("Submission CapturedFiles moved to CapturedFiles OK :" + state_.CapturedSession);
+    } else {
+        WriteLogLine("Submission CapturedFiles move to CapturedFiles : " + state_.CapturedSession + " :  failed ");
+    }
+    RemoveWhenEmpty(captured);
+    RemoveWhenEmpty(submission + "/CapturedFiles");
+
+    const std::string archived = submission + "/ArchivedFiles/" + state_.Str_Session;
+    WriteLogLine(archived);
+    WriteLogLine("ArchivedSession : " + state_.ArchivedSession);
+    if (MoveBack(archived, state_.ArchivedSession)) {
+        WriteLogLine("Submission ArchivedFiles moved to ArchivedFiles OK :" + state_.ArchivedSession);
+    } else {
+        WriteLogLine("Submission ArchivedFiles moved to ArchivedFiles : " + state_.ArchivedSession + " :  failed ");
+    }
+    RemoveWhenEmpty(archived);
+    RemoveWhenEmpty(submission + "/ArchivedFiles");
+
+    if (os::FolderExists(submission + "/ConfirmedFiles")) {
+        const std::string confirmed = submission + "/ConfirmedFiles/" + state_.Str_Session;
+        if (MoveBack(confirmed, state_.ConfirmedSession)) {
+            WriteLogLine("Submission ConfirmedFiles moved to ConfirmedFiles OK :" + state_.ConfirmedSession);
+        } else {
+            WriteLogLine("Submission ConfirmedFiles moved to ConfirmedFiles : " + state_.ConfirmedSession + " :  failed ");
+            if (os::FolderExists(confirmed + "/JPEGs")) MoveBack(confirmed + "/JPEGs", state_.ConfirmedSession + "/JPEGs");
+            RemoveWhenEmpty(confirmed + "/JPEGs");
+        }
+        RemoveWhenEmpty(confirmed);
+        RemoveWhenEmpty(submission + "/ConfirmedFiles");
+    }
+
+    std::error_code ec;
+    std::filesystem::remove_all(submission + "/FTP", ec);
+
+    // The session's log joins the station's logs and is written on there.
+    const std::string logs = os::PathIgnoringCase(station + "logs");
+    const std::string name = SubmissionNameOf();
+    bool moved = true;
+    for (const os::FolderEntry& entry : os::ListFolder(submission + "/Logs", "*", os::ListWhat::Everything)) {
+        moved = controller::MoveFolder(submission + "/Logs/" + entry.name, logs) && moved;
+    }
+    controller::SetLogFileName(logs + "/OrviGUI_" + name + ".log");
+    if (moved) {
+        WriteLogLine("Submission Logs moved to Logs OK :" + state_.ArchivedSession);
+    } else {
+        WriteLogLine("Submission Logs moved to Logs : " + state_.Str_Session + " :  failed ");
+    }
+    RemoveWhenEmpty(submission + "/Logs");
+    RemoveWhenEmpty(submission);
+    form_.SetText("Session", "Session : " + state_.Str_Session);
+}
+
+}  // namespace orvigui

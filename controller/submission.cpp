@@ -1,0 +1,159 @@
+// Packaging a session for submission: its FTP folder filled with the files to send, its log
+// moved along, and its captured, archive and confirmed folders moved below
+// SubmissionFiles/<submission name>.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "controller/camera_list.h"
+#include "controller/extra_ff_patterns.h"
+#include "controller/orvi_gui.h"
+#include "controller/session_paths.h"
+#include "controller/shared/listings.h"
+#include "controller/shared/log.h"
+#include "controller/shared/shell_files.h"
+#include "controller/shared/text_keys.h"
+#include "controller/shared/zip_serial.h"
+#include "platform/os/files.h"
+#include "platform/os/listing.h"
+
+namespace orvigui {
+
+using controller::WriteLogLine;
+
+namespace {
+
+// One folder level made; an existing folder counts as a failure (and is used as it is).
+void MakeOneFolder(const std::string& path, const std::string& okText, const std::string& failedText) {
+    if (::mkdir(path.c_str(), 0777) == 0) {
+        WriteLogLine(okText);
+    } else {
+        WriteLogLine(failedText + std::to_string(errno));
+    }
+}
+
+// A CAL file's name as a detection-file line gives it: without the padding blanks and the CR
+// that a line may carry, and without any folder.
+std::string CalFileName(const std::string& line) {
+    std::string name = line;
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\r' || name.back() == '\t')) name.pop_back();
+    size_t start = name.find_first_not_of(" \t");
+    name = start == std::string::npos ? std::string() : name.substr(start);
+    return AfterLastSlash(name);
+}
+
+// Moves a session folder into the submission; the second try, and the removal of what the
+// moves emptied, as the packaging does it. True when the first move succeeded.
+bool MoveIntoSubmission(const std::string& source, const std::string& target, const std::string& what) {
+    if (controller::MoveFolder(source, target)) {
+        WriteLogLine(what + " moved to Submission OK :" + source);
+        return true;
+    }
+    WriteLogLine(what + " move to Submission : " + source + " :  failed ");
+    // The second try merges what is left into the part already moved.
+    const std::string parent = std::filesystem::path(target).parent_path().string();
+    os::MakeFolders(parent);
+    controller::MoveFolder(source, parent);
+    if (what == "ConfirmedFiles" && os::FolderExists(source + "/JPEGs")) {
+        controller::MoveFolder(source + "/JPEGs", target + "/JPEGs");
+        if (controller::DirectoryIsEmpty(source + "/JPEGs")) std::filesystem::remove(source + "/JPEGs");
+    }
+    if (controller::DirectoryIsEmpty(source)) std::filesystem::remove(source);
+    return false;
+}
+
+}  // namespace
+
+std::string OrviGui::SubmissionNameOf() const {
+    return controller::SubmissionName(state_.Str_Session, state_.Cameralist.empty() ? "" : state_.Cameralist.front());
+}
+
+std::string OrviGui::SubmissionPath() const { return Station() + "SubmissionFiles/" + SubmissionNameOf(); }
+
+void OrviGui::SubmissionClick() {
+    const std::string station = Station();
+    WriteLogLine("---------------SubmissionClick----------------");
+    state_.CapturedSession = station + "CapturedFiles/" + state_.Str_Session;
+    state_.ArchivedSession = station + "ArchivedFiles/" + state_.Str_Session;
+    state_.ConfirmedSession = station + "ConfirmedFiles/" + state_.Str_Session;
+    form_.SetText("ProgramStatus", "Creating and populating FTP folder");
+    const bool confirmed = os::FolderExists(state_.ConfirmedSession);
+
+    // The detection file to submit: the confirmed one when the session was confirmed.
+    const std::string detectFile =
+        confirmed ? ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ")
+                  : ConfirmedDetectInfo(state_.ArchivedSession, "Archived DetectInfo : ");
+
+    // The CAL lines, when no pipeline run collected them: each camera's own line.
+    if (!state_.CalLineList) {
+        state_.CalLineList.emplace();
+        bool any = false;
+        for (const std::string& camera : state_.Cameralist) {
+            std::string line;
+            if (!detectFile.empty()) controller::FindLineInFile(detectFile, "CAL_" + PadCamera(camera), line);
+            if (line.empty() && !detectFile.empty() && !any) {
+                controller::FindLineInFile(detectFile, "CAL" + PadCamera(camera).substr(3, 3), line);
+            }
+            if (!line.empty()) {
+                state_.CalLineList->push_back(line);
+                any = true;
+            }
+        }
+    }
+
+    state_.Str_Session = AfterLastSlash(state_.CapturedSession);
+    WriteLogLine(state_.Str_Session);
+    const std::string name = SubmissionNameOf();
+    const std::string submission = SubmissionPath();
+    WriteLogLine(submission);
+    os::MakeFolders(station + "SubmissionFiles");
+    MakeOneFolder(submission, "New directory added OK ", "New directory add failed with error : ");
+    MakeOneFolder(submission + "/FTP", "New FTP directory added OK ", "New FTP directory add failed with error : ");
+    MakeOneFolder(submission + "/Logs", "New Logs directory added OK ", "New Logs directory add failed with error : ");
+
+    // The session's log goes along and is written on there.
+    controller::MoveFiles(os::PathIgnoringCase(station + "logs") + "/*" + name + ".log", submission + "/Logs");
+    controller::SetLogFileName(submission + "/Logs/OrviGUI_" + name + ".log");
+
+    const std::string ftp = submission + "/FTP";
+    controller::CopyFiles(detectFile, ftp);
+    if (!state_.CalLineList->empty()) {
+        for (const std::string& line : *state_.CalLineList) controller::CopyFiles(station + "Cal/" + CalFileName(line), ftp);
+        if (confirmed) {
+            WriteLogLine("Creating Thumbnails for confirmed detections");
+            controller::LaunchArguments arguments;
+            arguments.Whole(state_.ConfirmedSession).Words(" 4 1");
+            if (Launch("ffsheet.exe", arguments, "ffsheet.exe").started) {
+                WriteLogLine("ffsheet terminated");
+                form_.SetText("ProgramStatus", "");
+            }
+            controller::CopyFiles(state_.ConfirmedSession + "/*.bmp", ftp);
+        }
+    }
+    controller::CopyFiles(state_.ArchivedSession + "/CameraTimeOffsets.txt", ftp);
+    if (confirmed) controller::CopyFiles(state_.ConfirmedSession + "/User_Notables_*.txt", ftp);
+
+    // The extra FF files around local 23:00, 00:00 and 01:00 of the session's night.
+    std::string line;
+    if (os::FileExists(station + "OrviGUI.ini")) {
+        controller::FindLineInFile(station + "OrviGUI.ini", "IncludeExtraBinFiles=true", line);
+    }
+    WriteLogLine("Str_Line : " + line);
+    if (line.rfind("IncludeExtraBinFiles", 0) == 0) {
+        for (const std::string& pattern : ExtraFFPatterns(state_.Str_Session)) {
+            WriteLogLine("BinSearch : " + pattern);
+            controller::CopyFiles(state_.CapturedSession + "/*" + pattern + "*.bin", ftp);
+        }
+    }
+
+    MoveIntoSubmission(state_.CapturedSession, submission + "/CapturedFiles/" + state_.Str_Session, "CapturedFiles");
+    MoveIntoSubmission(state_.ArchivedSession, submission + "/ArchivedFiles/" + state_.Str_Session, "ArchivedFiles");
+    if (confirmed) {
+        bool moved =
+            MoveIntoSubmission(state_.ConfirmedSession, submission + "/ConfirmedFiles/" + state_.Str_Session, "ConfirmedFiles");
+        WriteLogLine(std::string("Result Move Confirmed : ") + (moved ? "-1" : "0"));
+    }
+}
+
+}  // namespace orvigui

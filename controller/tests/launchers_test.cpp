@@ -1,0 +1,140 @@
+#include <filesystem>
+
+#include "pipeline_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace orvigui::testing {
+namespace {
+
+class Launchers : public PipelineTest {
+protected:
+    std::string Base() const { return station_.Root().string(); }
+};
+
+TEST_F(Launchers, CaptureProgramWithABlankInItsNameGetsItsTableRowAndItsExitText) {
+    station_.Write("OrviGUI.ini",
+                   "archive_flag=1\r\n#detect_processes=3\r\nCaptureProgram=grab 812.exe\r\n1st_Camera_number=000301\r\n");
+    Program("grab812", 44);
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.CaptureAndDetectClick(); }, "answer 0\nanswer -6\n"), 0);
+    ASSERT_EQ(Starts("grab812").size(), 1u);
+    EXPECT_EQ(Starts("grab812")[0],
+              (std::vector<std::string>{"Sensoray812_config.txt", "1", "000301", "3", "-6", Base()}));
+    EXPECT_EQ(gui_->Form().Text("ProgramStatus"), "Capturing terminated : Error 44");
+    ExpectInOrder({"-------------CaptureAndDetectClick-----------", "CaptureProgram=grab 812.exe",
+                   "Input box (Capture) : Duration to capture : ", "Input box answer : 0", "Input box answer : -6",
+                   "ParamString : Sensoray812_config.txt  1 000301 3 -6 " + Base(),
+                   "Capturing terminated : Error 44"});
+}
+
+TEST_F(Launchers, Grab2255WithoutArchiveFlagAndItsCodeText) {
+    station_.Write("OrviGUI.ini", "CaptureProgram=grab2255.exe\r\ncameralist=1001 1002\r\n#detect_processes=2\r\n");
+    Program("grab2255", 43);
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.CaptureAndDetectClick(); }, "answer 0.1\n"), 0);
+    ASSERT_EQ(Starts("grab2255").size(), 1u);
+    EXPECT_EQ(Starts("grab2255")[0], (std::vector<std::string>{"0", "1001", "1002", "2", "0.1", Base()}));
+    EXPECT_EQ(gui_->Form().Text("ProgramStatus"),
+              "Capturing terminated : Error43 - Unable to set up video capture channel 2");
+}
+
+TEST_F(Launchers, CancelInTheDurationBoxStartsNothing) {
+    station_.Write("OrviGUI.ini", "CaptureProgram=grab2255.exe\r\n");
+    Program("grab2255");
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.CaptureAndDetectClick(); }, "cancel\n"), 0);
+    EXPECT_TRUE(Starts("grab2255").empty());
+    ExpectInOrder({"Capture cancelled"});
+}
+
+TEST_F(Launchers, EyepieceStartsTheCaptureProgramsViewer) {
+    station_.Write("OrviGUI.ini", "CaptureProgram=grab2255.exe\r\n");
+    Program("scope2255", 3);
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.EyepieceClick(); }), 0);
+    ASSERT_EQ(Starts("scope2255").size(), 1u);
+    EXPECT_TRUE(Starts("scope2255")[0].empty());
+    ExpectInOrder({"-----------------EyepieceClick--------------", "Start scope2255.exe", "scope2255.exe terminated",
+                   "scope2255.exe ExitCode : 3"});
+}
+
+TEST_F(Launchers, ShowerMatchAfterACancelRunsOnTheChosenFile) {
+    station_.Write("FTPdetectinfo_0001_2019_04_22_22_01_12.txt", "x");
+    const std::string file = station_.Path() + "/FTPdetectinfo_0001_2019_04_22_22_01_12.txt";
+    Program("showermatch", 0);
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.ShowerMatchClick(); }, "cancel\nanswer OK\nanswer " + file + "\n"), 0);
+    ASSERT_EQ(Starts("showermatch").size(), 1u);
+    EXPECT_EQ(Starts("showermatch")[0], std::vector<std::string>{file});
+    ExpectInOrder({"---------ShowerMatchClick------------", "Starting showermatch.exe", "Open file was cancelled",
+                   "Manual selecting DetectInfo File : " + file, "showermatch.exe exitcode : 0"});
+}
+
+// With nobody to answer, the buttons that ask again until answered end after one message.
+TEST_F(Launchers, WithNobodyToAnswerTheAskingButtonsEnd) {
+    Program("platesky");
+    Program("showermatch");
+    Program("trackvet");
+    Program("platefit");
+    ASSERT_EQ(Press([](OrviGui& gui) {
+                  kit::SetActiveInputScript(nullptr);
+                  gui.PlateSkyClick();
+                  gui.ShowerMatchClick();
+                  gui.ConfirmationExeClick();
+                  gui.ManCalClick();
+              }),
+              0);
+    EXPECT_TRUE(Starts("platesky").empty());
+    EXPECT_TRUE(Starts("showermatch").empty());
+    EXPECT_TRUE(Starts("trackvet").empty());
+    EXPECT_TRUE(Starts("platefit").empty());
+}
+
+TEST_F(Launchers, ClipReelFallsBackToThePackagedSession) {
+    const std::string session = "2019_04_22_22_01_12";
+    const std::string packaged = station_.Path() + "/SubmissionFiles/2019_04_22_001001_22_01_12/ConfirmedFiles/" + session;
+    station_.Write("SubmissionFiles/2019_04_22_001001_22_01_12/ConfirmedFiles/" + session +
+                       "/FTPdetectinfo_0001_2019_04_22_22_01_12.txt",
+                   "x");
+    Program("clipreel", 0);
+    ASSERT_EQ(Press([&](OrviGui& gui) {
+                  gui.State().CapturedSession = station_.Path() + "/CapturedFiles/" + session;
+                  gui.State().ConfirmedSession = station_.Path() + "/ConfirmedFiles/" + session;
+                  gui.State().Cameralist = {"001001"};
+                  gui.ClipReelClick();
+              }),
+              0);
+    ASSERT_EQ(Starts("clipreel").size(), 1u);
+    EXPECT_EQ(Starts("clipreel")[0],
+              (std::vector<std::string>{"1", packaged + "/FTPdetectinfo_0001_2019_04_22_22_01_12.txt"}));
+}
+
+TEST_F(Launchers, UserNotablesWithoutANotesFileSaysSo) {
+    ASSERT_EQ(Press(
+                  [&](OrviGui& gui) {
+                      gui.State().ConfirmedSession = station_.Path() + "/ConfirmedFiles/2019_04_22_22_01_12";
+                      gui.UserNotablesClick();
+                  },
+                  "answer OK\n"),
+              0);
+    ExpectInOrder({"No User_Notables file in " + station_.Path() + "/ConfirmedFiles/2019_04_22_22_01_12"});
+}
+
+TEST_F(Launchers, AutoCalCancelCalibratesEveryCameraAndNudgeKeepsTheExitCodeLocal) {
+    station_.Write("OrviGUI.ini", "minimumStarCount=30\r\nminimumStarCount=40\r\nO-C(arcmin)=1.5\r\n");
+    Program("platerefit", 0);
+    Program("platetweak", 5);
+    ASSERT_EQ(Press(
+                  [&](OrviGui& gui) {
+                      gui.State().CapturedSession = station_.Path() + "/CapturedFiles/s";
+                      gui.AutoCalClick();
+                      gui.NudgeCalClick();
+                  },
+                  "cancel\n"),
+              0);
+    ASSERT_EQ(Starts("platerefit").size(), 1u);
+    // The later line counts.
+    EXPECT_EQ(Starts("platerefit")[0],
+              (std::vector<std::string>{"-1", "40", "1.5", station_.Path() + "/Cal", station_.Path() + "/CapturedFiles/s"}));
+    EXPECT_EQ(gui_->State().ExitCode, 0);
+    ExpectInOrder({"platetweak.exe exitcode : 5"});
+}
+
+}  // namespace
+}  // namespace orvigui::testing

@@ -1,0 +1,120 @@
+#include <filesystem>
+#include <set>
+
+#include "pipeline_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace orvigui::testing {
+namespace {
+
+const char kSession[] = "2019_04_22_22_01_12";
+const char kSubmission[] = "2019_04_22_001001_22_01_12";
+const char kDetect[] = "FTPdetectinfo_0002_2019_04_22_22_01_12.txt";
+
+class Packaging : public PipelineTest {
+protected:
+    Packaging() {
+        Set("TZ", "UTC");
+        tzset();
+        const std::string s = kSession;
+        station_.FF(kSession, "001002", "20190422_220112_000_0000000");
+        station_.FF(kSession, "001001", "20190422_220112_000_0000000");
+        station_.FF(kSession, "001001", "20190422_230005_000_0001024");
+        station_.FF(kSession, "001002", "20190423_000002_000_0002048");
+        station_.FF(kSession, "001001", "20190423_003000_000_0002560");
+        station_.Write("ArchivedFiles/" + s + "/" + kDetect, "archived\r\nCAL_001001_20190401_000000_000.txt\r\n");
+        station_.Write("ArchivedFiles/" + s + "/FTPdetectinfo_0002_2019_04_22_22_01_12_Subset1.txt", "subset");
+        station_.Write("ArchivedFiles/" + s + "/CameraTimeOffsets.txt", "offsets");
+        // The confirmed file names its CAL files with the padding blanks lines may carry.
+        station_.Write("ConfirmedFiles/" + s + "/" + kDetect,
+                       "Meteor Count = 000002\r\nCAL_001001_20190423_010000_000.txt   \r\n"
+                       "CAL_001002_20190423_010000_000.txt \r\n");
+        station_.Write("ConfirmedFiles/" + s + "/FTPdetectinfo_0002_pre-confirmation.txt", "pre");
+        station_.Write("ConfirmedFiles/" + s + "/User_Notables_001001001002_" + s + ".txt", "clouds\r\n");
+        station_.Write("ConfirmedFiles/" + s + "/JPEGs/a.jpg", "jpeg");
+        station_.Write("Cal/CAL_001001_20190423_010000_000.txt", "cal1");
+        station_.Write("Cal/CAL_001002_20190423_010000_000.txt", "cal2");
+        station_.Write("OrviGUI.ini", "IncludeExtraBinFiles=true\r\n");
+        station_.Write(std::string("logs/OrviGUI_") + kSubmission + ".log", "earlier lines\r\n");
+        Program("ffsheet", 0, "write\t" + Confirmed() + "/FF_001001_sheet.bmp\tbmp");
+    }
+    std::string Confirmed() const { return station_.Path() + "/ConfirmedFiles/" + kSession; }
+    std::string Submission() const { return station_.Path() + "/SubmissionFiles/" + kSubmission; }
+    std::set<std::string> Tree(const std::string& folder) const {
+        std::set<std::string> names;
+        if (!fs::exists(folder)) return names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            names.insert(fs::relative(entry.path(), folder).string());
+        }
+        return names;
+    }
+    void Select(OrviGui& gui) {
+        gui.State().Str_Session = kSession;
+        gui.State().Cameralist = {"001001", "001002"};
+        gui.State().CalLineList.reset();
+    }
+};
+
+TEST_F(Packaging, TheFTPFolderHoldsExactlyTheSubmissionAndTheSessionMovesIn) {
+    ASSERT_EQ(Press([&](OrviGui& gui) {
+                  Select(gui);
+                  gui.SubmissionClick();
+              }),
+              0);
+    EXPECT_EQ(Tree(Submission() + "/FTP"),
+              (std::set<std::string>{kDetect, "CAL_001001_20190423_010000_000.txt", "CAL_001002_20190423_010000_000.txt",
+                                     "CameraTimeOffsets.txt", "FF_001001_sheet.bmp",
+                                     std::string("User_Notables_001001001002_") + kSession + ".txt",
+                                     "FF_001001_20190422_230005_000_0001024.bin",
+                                     "FF_001002_20190423_000002_000_0002048.bin"}));
+    EXPECT_EQ(ReadFile(Submission() + "/FTP/" + kDetect).substr(0, 21), "Meteor Count = 000002");
+    EXPECT_FALSE(fs::exists(station_.Folder() / "CapturedFiles" / kSession));
+    EXPECT_FALSE(fs::exists(station_.Folder() / "ArchivedFiles" / kSession));
+    EXPECT_FALSE(fs::exists(Confirmed()));
+    EXPECT_TRUE(fs::exists(Submission() + "/CapturedFiles/" + kSession + "/FF_001001_20190422_220112_000_0000000.bin"));
+    EXPECT_TRUE(fs::exists(Submission() + "/ArchivedFiles/" + kSession + "/CameraTimeOffsets.txt"));
+    EXPECT_TRUE(fs::exists(Submission() + "/ConfirmedFiles/" + kSession + "/JPEGs/a.jpg"));
+    ASSERT_EQ(Starts("ffsheet").size(), 1u);
+    EXPECT_EQ(Starts("ffsheet")[0], (std::vector<std::string>{Confirmed(), "4", "1"}));
+    // The session's log moved along and goes on there.
+    const std::string log = ReadFile(Submission() + "/Logs/OrviGUI_" + kSubmission + ".log");
+    EXPECT_EQ(log.rfind("earlier lines", 0), 0u) << log;
+    for (const std::string& line :
+         {std::string("Str_Line : IncludeExtraBinFiles=true"), std::string("BinSearch : _23000?_"),
+          std::string("BinSearch : _00000?_"), std::string("BinSearch : _01000?_"),
+          "CapturedFiles moved to Submission OK :" + station_.Path() + "/CapturedFiles/" + kSession,
+          std::string("Result Move Confirmed : -1")}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+}
+
+TEST_F(Packaging, MoveToWorkingDirRestoresTheTree) {
+    const std::set<std::string> captured = Tree(station_.Path() + "/CapturedFiles");
+    const std::set<std::string> archived = Tree(station_.Path() + "/ArchivedFiles");
+    std::set<std::string> confirmed = Tree(station_.Path() + "/ConfirmedFiles");
+    confirmed.insert(std::string(kSession) + "/FF_001001_sheet.bmp");  // the thumbnails stay with it
+    ASSERT_EQ(Press([&](OrviGui& gui) {
+                  Select(gui);
+                  gui.SubmissionClick();
+                  gui.MoveToWorkingDirClick();
+              }),
+              0);
+    EXPECT_EQ(Tree(station_.Path() + "/CapturedFiles"), captured);
+    EXPECT_EQ(Tree(station_.Path() + "/ArchivedFiles"), archived);
+    EXPECT_EQ(Tree(station_.Path() + "/ConfirmedFiles"), confirmed);
+    EXPECT_FALSE(fs::exists(Submission()));
+    const std::string log = ReadFile(station_.Path() + "/logs/OrviGUI_" + kSubmission + ".log");
+    EXPECT_NE(log.find("Submission CapturedFiles moved to CapturedFiles OK :"), std::string::npos) << log;
+    EXPECT_NE(log.find("Submission Logs moved to Logs OK :"), std::string::npos) << log;
+}
+
+TEST_F(Packaging, ChooseSessionLogsBesideTheStationsLogsUntilTheSessionIsPackaged) {
+    ASSERT_EQ(Press([&](OrviGui& gui) { gui.ChooseSessionClick(); }, std::string("answer ") + kSession + "\n"), 0);
+    EXPECT_EQ(gui_->State().Cameralist, (std::vector<std::string>{"001001", "001002"}));
+    EXPECT_EQ(controller::LogFileName(), station_.Path() + "/logs/OrviGUI_" + kSubmission + ".log");
+    EXPECT_EQ(gui_->Form().Text("Session"), std::string("session : ") + kSession);
+}
+
+}  // namespace
+}  // namespace orvigui::testing

@@ -1,0 +1,143 @@
+#include <filesystem>
+#include <set>
+
+#include "pipeline_fixture.h"
+#include "tests/servers/local_servers.h"
+
+namespace fs = std::filesystem;
+
+namespace orvigui::testing {
+namespace {
+
+const char kFirst[] = "2019_04_21_22_01_12";
+const char kSecond[] = "2019_04_22_22_01_12";
+
+class SessionRuns : public PipelineTest {
+protected:
+    void SetUp() override {
+        testservers::FtpServerOptions options;
+        options.folder = servers_.Path() + "ftp";
+        options.password = "runs-ftp-secret";
+        std::string error;
+        ASSERT_TRUE(ftp_.Start(options, &error)) << error;
+        station_.Write("OrviGUI.ini", "ftpsite=127.0.0.1:" + std::to_string(ftp_.Port()) +
+                                          "\r\nftpuser=station\r\nftpdir=\r\ncameralist=001001\r\n");
+        station_.Write("OrviGUI.secrets", "ftppassword=runs-ftp-secret\n");
+        fs::permissions(station_.Folder() / "OrviGUI.secrets", fs::perms::owner_read | fs::perms::owner_write);
+        for (const char* program : {"binaudit", "ffsheet", "platesky", "platerefit"}) Program(program);
+        Program("trackvet", 0, Confirms(kFirst) + "\n" + Confirms(kSecond));
+    }
+    // What trackvet leaves for a session: its confirmed folder and detection file.
+    std::string Confirms(const std::string& session) const {
+        const std::string folder = station_.Path() + "/ConfirmedFiles/" + session;
+        return "mkdir\t" + folder + "\nwrite\t" + folder + "/FTPdetectinfo_0001_" + session +
+               ".txt\tMeteor Count = 000001\\nCAL_001001_" + session.substr(0, 4) + session.substr(5, 2) +
+               session.substr(8, 2) + "_230000_000.txt\\n";
+    }
+    // A captured, validated, calibrated session of camera 001001 with its archived detections.
+    void Session(const std::string& s, bool withFF = true) {
+        station_.Session(s);
+        if (!withFF) return;
+        const std::string date = s.substr(0, 4) + s.substr(5, 2) + s.substr(8, 2);
+        station_.FF(s, "001001", date + "_220112_000_0000000");
+        station_.FF(s, "001001", date + "_235900_000_0000256");
+        station_.Write("CapturedFiles/" + s + "/ValidationLog.txt", "ok");
+        station_.Write("CapturedFiles/" + s + "/AutoCalUpdate.log", "ok");
+        station_.Write("ArchivedFiles/" + s + "/FTPdetectinfo_0001_" + s + ".txt",
+                       "Meteor Count = 000001\r\nCAL_001001_" + date + "_230000_000.txt\r\n");
+        station_.Write("ArchivedFiles/" + s + "/CameraTimeOffsets.txt", "offsets");
+        station_.Write("Cal/CAL_001001_" + date + "_230000_000.txt", "cal");
+    }
+    static std::string Submission(const std::string& s) { return s.substr(0, 10) + "_001001" + s.substr(10); }
+    std::set<std::string> Sent() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(ftp_.Home())) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    testservers::TempFolder servers_{"session_runs"};
+    testservers::LocalFtpServer ftp_;
+};
+
+TEST_F(SessionRuns, OneSessionRunsTheFirstOfTwo) {
+    Session(kFirst);
+    Session(kSecond);
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.oneSessionClick(); }, "answer Bright fireball\n"), 0);
+    EXPECT_EQ(Sent(), std::set<std::string>{Submission(kFirst) + "_01.zip"});
+    EXPECT_TRUE(fs::exists(station_.Folder() / "Transmitted" / (Submission(kFirst) + "_01.zip")));
+    EXPECT_TRUE(fs::exists(station_.Folder() / "SubmissionFiles" / Submission(kFirst) / "CapturedFiles" / kFirst));
+    EXPECT_TRUE(fs::exists(station_.Folder() / "CapturedFiles" / kSecond));
+    EXPECT_EQ(Starts("trackvet").size(), 1u);
+    const std::string notes = ReadFile(station_.Folder() / "SubmissionFiles" / Submission(kFirst) / "FTP" /
+                                       ("User_Notables_001001001001_" + std::string(kFirst) + ".txt"));
+    EXPECT_NE(notes.find("Bright fireball"), std::string::npos);
+    EXPECT_EQ(gui_->Form().Text("Session"), std::string("Selected Session : ") + kSecond);
+    const std::string log =
+        ReadFile(station_.Folder() / "SubmissionFiles" / Submission(kFirst) / "Logs" / ("OrviGUI_" + Submission(kFirst) + ".log"));
+    for (const char* line : {"-------procedure OneSessionClick-----------", "-------procedure CheckFTPDetectInfo-----------",
+                             "-------procedure Confirmation-----------", "---------------SubmissionClick----------------",
+                             "-------------------FTPClick--------------", "FTP upload succes"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+}
+
+TEST_F(SessionRuns, AbortInTheCheckStopsTheOneSessionRun) {
+    Session(kFirst);
+    fs::remove(station_.Folder() / "CapturedFiles" / kFirst / "AutoCalUpdate.log");
+    // An earlier per-session log of this session is kept and written on.
+    station_.Write("logs/OrviGUI_" + Submission(kFirst) + ".log", "an earlier run\r\n");
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.oneSessionClick(); }, "answer Abort\n"), 0);
+    EXPECT_TRUE(Starts("trackvet").empty());
+    EXPECT_TRUE(fs::exists(station_.Folder() / "CapturedFiles" / kFirst));
+    EXPECT_TRUE(Sent().empty());
+    const std::string log = ReadFile(station_.Folder() / "logs" / ("OrviGUI_" + Submission(kFirst) + ".log"));
+    EXPECT_EQ(log.rfind("an earlier run", 0), 0u) << log;
+    EXPECT_NE(log.find("No AutoCalUpdate found"), std::string::npos) << log;
+    EXPECT_EQ(log.find("-------procedure FormCreate-----------"), std::string::npos) << log;
+}
+
+TEST_F(SessionRuns, FullAutoPackagesASessionWithoutFFFilesKeepingItsNotes) {
+    Session(kFirst, false);
+    Session(kSecond);
+    station_.Write(std::string("ConfirmedFiles/") + kFirst + "/User_Notables_001001_" + kFirst + ".txt", "overcast\r\n");
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.FullAutoClick(); },
+                    "answer OK\nanswer Yes\nanswer rain later\nanswer clear\n"),
+              0);
+    const std::string notes = ReadFile(station_.Folder() / "SubmissionFiles" / Submission(kFirst) / "FTP" /
+                                       ("User_Notables_001001_" + std::string(kFirst) + ".txt"));
+    EXPECT_EQ(notes, "overcast\r\nrain later\r\n");
+    EXPECT_EQ(Sent(), (std::set<std::string>{Submission(kFirst) + "_01.zip", Submission(kSecond) + "_01.zip"}));
+    EXPECT_FALSE(fs::exists(station_.Folder() / "CapturedFiles" / kFirst));
+    EXPECT_FALSE(fs::exists(station_.Folder() / "CapturedFiles" / kSecond));
+    EXPECT_EQ(gui_->Form().Text("Session"), "No sessions available");
+    // The session's log went with it into its submission.
+    const std::string log = ReadFile(station_.Folder() / "SubmissionFiles" / Submission(kFirst) / "Logs" /
+                                     ("OrviGUI_" + Submission(kFirst) + ".log"));
+    const std::string captured = station_.Path() + "/CapturedFiles/" + kFirst;
+    const size_t error = log.find("Message box (Error) : No Video files in " + captured + "\r\nCRITICAL ERROR NO VIDEO FILES");
+    ASSERT_NE(error, std::string::npos) << log;
+    EXPECT_NE(log.find("Message box (Confirm) : Move Session " + captured + "to Submission ?", error), std::string::npos) << log;
+}
+
+// A session whose folders cannot move stays listed; FullAuto runs it once, not for ever.
+TEST_F(SessionRuns, FullAutoRunsASessionThatCannotMoveOnlyOnce) {
+    Session(kFirst);
+    station_.Write("SubmissionFiles/" + Submission(kFirst) + "/CapturedFiles/" + kFirst, "a file in the way");
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.FullAutoClick(); }, "answer notes\n"), 0);
+    EXPECT_EQ(Sent(), std::set<std::string>{Submission(kFirst) + "_01.zip"});
+    EXPECT_TRUE(fs::exists(station_.Folder() / "CapturedFiles" / kFirst));
+    EXPECT_NE(Log().find(std::string("Session ") + kFirst + " was run in this FullAuto already: skipped"), std::string::npos)
+        << Log();
+}
+
+TEST_F(SessionRuns, NoCameraRefusesTheRun) {
+    station_.Write("OrviGUI.ini", "ftpsite=none\r\n");
+    station_.Write("DonglesConfig.txt", "no devices\r\n");
+    Session(kFirst, false);
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.oneSessionClick(); }, "answer OK\n"), 0);
+    ExpectInOrder({"-------procedure OneSessionClick-----------", "Message box (Error) : No camera configured"});
+    EXPECT_TRUE(fs::exists(station_.Folder() / "CapturedFiles" / kFirst));
+}
+
+}  // namespace
+}  // namespace orvigui::testing

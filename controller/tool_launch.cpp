@@ -1,0 +1,91 @@
+// The tool buttons of the ManualMode group: sky plots, clip reels, shower association,
+// thumbnail sheets, the FF viewer and the operator's notes.
+#include "controller/orvi_gui.h"
+#include "controller/session_paths.h"
+#include "controller/shared/listings.h"
+#include "controller/shared/log.h"
+#include "platform/forms/message_dialogs.h"
+
+namespace orvigui {
+
+using controller::WriteLogLine;
+
+namespace {
+
+// The three lines after a tool's run.
+void LogToolEnd(forms::Form& form, const std::string& program, int code) {
+    WriteLogLine(program + " terminated");
+    form.SetText("ProgramStatus", "");
+    WriteLogLine(program + " exitcode : " + std::to_string(code));
+}
+
+}  // namespace
+
+void OrviGui::SkyPlotClick() {
+    WriteLogLine("--------------- Procedure SkyPlotClick -----------");
+    controller::LaunchResult result = Launch("SkyPlot.exe", controller::LaunchArguments(), "SkyPlot.exe");
+    if (result.started) LogToolEnd(form_, "SkyPlot.exe", result.exitCode);
+}
+
+void OrviGui::ClipReelClick() {
+    WriteLogLine("--------------- Procedure ClipReelClick -----------");
+    std::string file = ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ");
+    if (file.empty()) {
+        // The session was packaged: its confirmed folder is below the submission.
+        state_.Str_Session = AfterLastSlash(state_.CapturedSession);
+        WriteLogLine(state_.Str_Session);
+        const std::string submission = SubmissionPath();
+        WriteLogLine(submission);
+        file = ConfirmedDetectInfo(submission + "/ConfirmedFiles/" + state_.Str_Session, "ConfirmedDetectInfo : ");
+    }
+    controller::LaunchArguments arguments;
+    arguments.Words("1 ").Whole(file);
+    controller::LaunchResult result = LaunchLocal("clipreel.exe", arguments, "clipreel.exe");
+    if (result.started) LogToolEnd(form_, "clipreel.exe", result.exitCode);
+}
+
+void OrviGui::ShowerMatchClick() {
+    WriteLogLine("---------ShowerMatchClick------------");
+    WriteLogLine("Starting showermatch.exe");
+    std::optional<std::string> file = ChooseDetectInfoFile();
+    if (!file) return;
+    controller::LaunchArguments arguments;
+    arguments.Whole(*file);
+    controller::LaunchResult result = Launch("showermatch.exe", arguments, "showermatch.exe");
+    if (!result.started) return;
+    form_.SetText("ProgramStatus", "");
+    WriteLogLine("showermatch.exe terminated");
+    WriteLogLine("showermatch.exe exitcode : " + std::to_string(result.exitCode));
+}
+
+void OrviGui::ThumbnailsClick() {
+    WriteLogLine("----------ThumbnailsClick-----------");
+    controller::LaunchResult result = Launch("ffsheet.exe", controller::LaunchArguments(), "ffsheet.exe");
+    if (!result.started) return;
+    WriteLogLine("ffsheet.exe terminated");
+    form_.SetText("ProgramStatus", "");
+}
+
+void OrviGui::SingleFileViewerClick() {
+    WriteLogLine("--------------- Procedure SingleFileViewerClick -----------");
+    controller::LaunchResult result = Launch("binglance.exe", controller::LaunchArguments(), "binglance.exe");
+    if (result.started) LogToolEnd(form_, "binglance.exe", result.exitCode);
+}
+
+void OrviGui::UserNotablesClick() {
+    std::vector<std::string> notes;
+    controller::ListFiles(notes, state_.ConfirmedSession, "User_Notables*.txt");
+    if (notes.empty()) {
+        const std::string text = "No User_Notables file in " + state_.ConfirmedSession;
+        WriteLogLine(text);
+        forms::ShowMessage(text);
+        return;
+    }
+    WriteLogLine("User_Notables : " + notes.front());
+    controller::LaunchResult result = Launch(notes.front(), controller::LaunchArguments(), "User_Notables");
+    if (!result.started) return;
+    WriteLogLine("User_Notables terminated");
+    WriteLogLine("User_Notables exitcode" + std::to_string(result.exitCode));
+}
+
+}  // namespace orvigui

@@ -1,0 +1,332 @@
+// The night run (TimerProc2): the capture, the wait for the other boards' schedulers, camera
+// power off, the failure mail, the session's post-processing and submission, then each other
+// session left under CapturedFiles once, and the program's end.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "controller/shared/ini_keys.h"
+#include "controller/shared/launch.h"
+#include "controller/shared/listings.h"
+#include "controller/shared/log.h"
+#include "controller/shared/text_keys.h"
+#include "platform/forms/exception_log.h"
+#include "platform/os/clock.h"
+#include "platform/os/creation_time.h"
+#include "platform/os/listing.h"
+#include "scheduler/capture_programs.h"
+#include "scheduler/date_time.h"
+#include "scheduler/duskwatch.h"
+#include "scheduler/exit_codes.h"
+#include "scheduler/instances.h"
+#include "scheduler/key_lookup.h"
+#include "scheduler/mail_job.h"
+#include "scheduler/night_steps.h"
+#include "scheduler/quiet_files.h"
+#include "scheduler/scheduler_keys.h"
+#include "scheduler/time_text.h"
+#include "scheduler/working_set.h"
+
+namespace fs = std::filesystem;
+
+namespace scheduler {
+namespace {
+
+std::string SixDigits(int32_t camera) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", camera);
+    return text;
+}
+
+std::string TrimmedRight(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return text;
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+}  // namespace
+
+void Duskwatch::TimerProc2() {
+    if (nightStarted_) {
+        controller::WriteLogLine("TimerProc2 : the night run has started already");
+        return;
+    }
+    nightStarted_ = true;
+    try {
+        NightRuns();
+    } catch (const std::exception& e) {
+        NightRunFailed(e.what());
+    } catch (...) {
+        NightRunFailed("unknown exception");
+    }
+}
+
+void Duskwatch::NightRuns() {
+    bool capture = true;
+    std::string session;
+    // One run per session: the night's capture first, then each session still under
+    // CapturedFiles, newest first, never one a second time (a folder that could not be moved
+    // away stays for another night).
+    while (RunOneSession(capture, session)) {
+        session = NewestSessionLeft();
+        if (session.empty()) break;
+        capture = false;
+    }
+    // 15. The night is over.
+    state_.busy = false;
+    controller::WriteLogLine("CloseForm called Clock = False");
+    FormClose(kExitNightDone);
+}
+
+bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
+    // 1.
+    controller::WriteLogLine("------------Procedure TimerProc2------------");
+    Timer(1).reset();
+    Timer(2).reset();
+    view_.SetCaption("Test", "Starting Capture");
+    controller::WriteLogLine("Starting Capture");
+
+    // 2. The night's settings.
+    NightRun& night = state_.BeginNightRun();
+    ReadNightSettings(capture);
+    if (!capture) state_.testSession = session;  // a further session: never a capture
+
+    // 3. The capture command.
+    night.baseFolder = state_.stationFolder.substr(0, state_.stationFolder.size() >= 5 ? state_.stationFolder.size() - 5 : 0);
+    CaptureProgram program = CaptureProgramOf(night.program);
+    CaptureCommand command = CaptureCommandFor(program, night);
+    if (program == CaptureProgram::Unsupported) {
+        controller::WriteLogLine("ExecuteFile : " + night.program + "Is not supported !!!! FATAL ERROR!!!!");
+    }
+    controller::WriteLogLine("ExecuteFile : " + night.program);
+    controller::WriteLogLine("ParamString : " + command.parameters);
+    controller::WriteLogLine("StartInString : " + state_.stationFolder);
+    int exitCode = controller::kNotStartedExitCode;
+
+    // 4. The capture, unless a session is given.
+    if (!state_.testSession.empty() && !IsFolder(state_.testSession)) {
+        controller::WriteLogLine("No session folder " + state_.testSession);
+        state_.testSession.clear();
+        if (!capture) return true;  // gone meanwhile: on with the others
+    }
+    if (state_.testSession.empty()) {
+        TrimWorkingSet();
+        if (program != CaptureProgram::Unsupported) {
+            controller::LaunchArguments arguments;
+            for (const std::string& argument : command.arguments) arguments.Whole(argument);
+            exitCode = controller::LaunchAndWait(CaptureProgramName(program), arguments, state_.stationFolder).exitCode;
+        }
+        std::string text = "Capturing terminated : " + CaptureExitText(program, exitCode);
+        view_.SetCaption("Test", text);
+        controller::WriteLogLine(text);
+        state_.notes.push_back(text);
+    }
+
+    // 5-6. The schedulers of the station's other boards.
+    night.boardNumber = BoardNumberOf(state_.stationFolder);
+    if (!WaitForOtherSchedulers(night.boardNumber, CountSchedulers, [](double ms) { os::SleepMs(ms); })) {
+        controller::WriteLogLine("N_Duskwatch : more schedulers than boards after 12 hours of waiting: going on");
+        if (!instanceMailSent_) {
+            instanceMailSent_ = true;
+            std::string camera = std::to_string(state_.stationCamera);
+            MailNight("Orvi " + camera + " Schedulers waiting",
+                      "Orvi " + camera + " More Duskwatch schedulers than boards ran for 12 hours; board " +
+                          std::to_string(night.boardNumber) + " went on without them.");
+        }
+    }
+
+    // 7. Cameras off (the program stays: the night run is busy).
+    TimerProc4();
+
+    // 8. A failed capture is mailed.
+    if (!state_.testSession.empty()) exitCode = 0;
+    std::string test = view_.Caption("Test");
+    if (exitCode != 0) {
+        std::string camera = std::to_string(state_.stationCamera);
+        MailNight("Orvi " + camera + " Capture Failed", "Orvi " + camera + " " + test);
+        state_.notes.push_back(TimeOfDayText(LocalSecondsOfDay(NowUnixSeconds())) + " : " + test);
+    }
+
+    // 9. The session.
+    controller::WriteLogLine(test);
+    if (state_.testSession.empty()) {
+        NewestSubfolder(state_.stationFolder + "CapturedFiles/*", night.capturedSession);
+    } else {
+        night.capturedSession = state_.testSession;
+    }
+    controller::WriteLogLine("CapturedSession : " + night.capturedSession);
+    view_.SetCaption("SessionLabel", night.capturedSession);
+    if (night.capturedSession.empty()) {
+        controller::WriteLogLine("No session under " + state_.stationFolder + "CapturedFiles");
+        state_.notes.push_back("No BinFiles in CapturedFolder");
+        return false;
+    }
+    sessionsRun_.push_back(night.capturedSession);
+    night.archivedSession = ArchivedSessionPath(state_.stationFolder, night.capturedSession);
+    controller::WriteLogLine("ArchivedSession : " + night.archivedSession);
+    night.sessionName = SessionNameOf(night.capturedSession);
+    controller::WriteLogLine("Str_Session : " + night.sessionName);
+
+    // 10-12. Its cameras, and the log named after it.
+    FindSessionCameras();
+    bool hasFFFiles = !night.sessionCameras.empty();
+    if (exitCode == 0) {
+        if (night.sessionCameras.empty()) night.sessionCameras.push_back(state_.stationCamera);
+        std::string folder = fs::path(os::PathIgnoringCase(controller::LogFileName())).parent_path().string();
+        std::string target = folder + "/DuskwatchGUI_" + controller::CharactersOf(night.sessionName, 1, 10) + "_" +
+                             SixDigits(night.sessionCameras.front()) +
+                             controller::CharactersOf(night.sessionName, 11, 20) + ".log";
+        std::error_code ec;
+        // A log of this session from an earlier night stays: the lines go on after it.
+        if (!fs::exists(target, ec)) fs::rename(os::PathIgnoringCase(controller::LogFileName()), target, ec);
+        controller::SetLogFileName(target);
+    }
+    if (night.sessionCameras.empty()) night.sessionCameras.push_back(state_.stationCamera);
+
+    // 13. Post-processing.
+    if (!hasFFFiles) {
+        state_.notes.push_back("No BinFiles in CapturedFolder");
+    } else {
+        PostProcessSession(*this);
+    }
+
+    // 14. Submission, unless the operator confirms the tracks himself.
+    std::string line;
+    FindLineInFileCleared(IniPath(), "Confirmation=", line);
+    controller::WriteLogLine("Searching confirmation setting : " + line);
+    if (line.rfind("Confirmation=", 0) != 0) return false;
+    controller::WriteLogLine(line);
+    if (line == "Confirmation=true") return false;
+    SubmitSession(*this);
+    if (IsFolder(night.capturedSession)) {
+        controller::WriteLogLine("CapturedSession still in CapturedFiles after its run, left there : " +
+                                 night.capturedSession);
+        std::string camera = std::to_string(state_.stationCamera);
+        MailNight("Orvi " + camera + " Session not submitted",
+                  "Orvi " + camera + " The session " + night.sessionName +
+                      " could not be moved out of CapturedFiles; it is left there for the operator.");
+    }
+    return true;
+}
+
+void Duskwatch::ReadNightSettings(bool first) {
+    NightRun& night = state_.night;
+    if (first) state_.testSession.clear();
+    controller::SettingsFile ini = controller::SettingsFile::Load(IniPath());
+    for (size_t i = 0; i < ini.Lines().size(); ++i) {
+        controller::KeyLine line{static_cast<int>(i + 1), controller::CutComment(ini.Lines()[i])};
+        auto holds = [&](const char* key) { return line.line.find(key) != std::string::npos; };
+        auto begins = [&](const char* key) { return line.line.rfind(key, 0) == 0; };
+        bool logged = false;
+        auto log = [&] {
+            if (!logged) controller::WriteLogLine(line.line);
+            logged = true;
+        };
+        if (holds("archive_flag=")) {
+            log();
+            night.archiveFlag = static_cast<int32_t>(ini.ValueOf(controller::ini::kArchiveFlag, line).integer);
+        }
+        if (holds("TestSession=")) {
+            log();
+            controller::WriteLogLine(line.line);
+            if (first) state_.testSession = TestSessionOf(ini.ValueOf(keys::kTestSession, line).text);
+        }
+        if (holds("#detect_processes=")) {
+            log();
+            night.processes = static_cast<int32_t>(ini.ValueOf(controller::ini::kDetectProcesses, line).integer);
+        }
+        if (holds("SunAngle=")) {
+            log();
+            night.sunAngle = ini.ValueOf(keys::kNightSunAngle, line).real;
+        }
+        if (begins("CaptureProgram=")) {
+            log();
+            night.program = ini.ValueOf(controller::ini::kCaptureProgram, line).text;
+        }
+        if (begins("cameralist=")) {
+            log();
+            night.cameraList = ini.ValueOf(controller::ini::kCameraList, line).text;
+        }
+        if (begins("1st_Camera_number=")) {
+            log();
+            night.firstCamera = ini.ValueOf(controller::ini::kFirstCamera, line).text;
+        }
+    }
+}
+
+std::string Duskwatch::TestSessionOf(const std::string& value) const {
+    std::string name = TrimmedRight(value);
+    if (name.empty()) return "";
+    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+        controller::WriteLogLine("TestSession= \"" + name +
+                                 "\" names no folder directly under CapturedFiles: no test session");
+        return "";
+    }
+    return state_.stationFolder + "CapturedFiles/" + name;
+}
+
+void Duskwatch::FindSessionCameras() {
+    NightRun& night = state_.night;
+    std::vector<std::string> files;
+    controller::ListFiles(files, night.capturedSession, "FF_*.bin");
+    for (const std::string& file : files) {
+        std::string name = fs::path(file).filename().string();
+        int64_t camera = 0;
+        if (!controller::ParseWholeNumber(controller::CharactersOf(name, 4, 9), camera)) continue;
+        auto value = static_cast<int32_t>(camera);
+        if (std::find(night.sessionCameras.begin(), night.sessionCameras.end(), value) == night.sessionCameras.end()) {
+            night.sessionCameras.push_back(value);
+        }
+    }
+}
+
+std::string Duskwatch::NewestSessionLeft() const {
+    std::string folder = state_.stationFolder + "CapturedFiles/";
+    std::string newest;
+    int64_t newestTime = 0;
+    for (const os::FolderEntry& entry : os::ListFolder(folder, "*", os::ListWhat::Folders)) {
+        std::string path = folder + entry.name;
+        if (std::find(sessionsRun_.begin(), sessionsRun_.end(), path) != sessionsRun_.end()) continue;
+        int64_t made = 0;
+        if (!os::CreationTimeNs(path, made)) continue;
+        if (newest.empty() || made > newestTime) {
+            newest = path;
+            newestTime = made;
+        }
+    }
+    return newest;
+}
+
+void Duskwatch::MailNight(const std::string& subject, const std::string& line) {
+    state_.mail.subject = subject;
+    state_.mail.body = {line, kMailRule, kMailAutomatedLine};
+    state_.mail.recipients = MailRecipients();
+    state_.mail.attachments.clear();
+    Button1Click();
+    state_.mail.Clear();
+}
+
+void Duskwatch::NightRunFailed(const std::string& what) {
+    forms::ReportException(forms::ExceptionKind::Handler, what);
+    try {
+        if (state_.powered && state_.powerEnabled) {
+            controller::WriteLogLine("Power Camera OFF");
+            RunBatchFile("camera_off.bat");
+        }
+        state_.powered = false;
+        std::string camera = std::to_string(state_.stationCamera);
+        MailNight("Orvi " + camera + " Night run failed", "Orvi " + camera + " The night run stopped: " + what);
+    } catch (const std::exception& e) {
+        state_.mail.Clear();
+        controller::WriteLogLine(std::string("The night run's failure could not be mailed: ") + e.what());
+    }
+    state_.busy = false;
+    controller::WriteLogLine("CloseForm called !!!!" + what + "!!!!");
+    FormClose(kExitNightFailed);
+}
+
+}  // namespace scheduler

@@ -1,0 +1,479 @@
+#include "scheduler/post_processing.h"
+
+#include <cerrno>
+#include <optional>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "controller/shared/ini_keys.h"
+#include "common/text_lines.h"
+#include "controller/shared/log.h"
+#include "platform/os/clock.h"
+#include "platform/os/events.h"
+#include "platform/os/listing.h"
+#include "platform/os/process.h"
+#include "platform/os/program_lookup.h"
+#include "scheduler/date_time.h"
+#include "scheduler/mail_job.h"
+#include "scheduler/time_text.h"
+#include "scheduler/working_set.h"
+
+namespace fs = std::filesystem;
+using controller::WriteLogLine;
+
+namespace scheduler {
+namespace {
+
+// detect_flag=: the one character after the key.
+constexpr controller::IniKey kDetectFlag{"detect_flag=", controller::KeyLookup::LastLine, 13, 13,
+                                         controller::KeyValue::Text};
+constexpr int64_t kNoFloor = 500;  // TessanMinimum= of 500 (or none) switches the recalibration off
+
+// A key's value, or the missing value with the reason logged when the file or value is bad.
+controller::KeyResult ReadKey(const std::string& ini, const controller::IniKey& key) {
+    try {
+        return controller::SettingsFile::Load(ini).Find(key);
+    } catch (const std::exception& e) {
+        WriteLogLine(e.what());
+        return {};
+    }
+}
+
+std::string LastLineOf(const controller::KeyResult& result) {
+    return result.lines.empty() ? std::string() : result.lines.back().line;
+}
+
+// A real as the settings show it: "." and no trailing zeros.
+std::string RealText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
+std::string WithSlash(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string CameraText(int32_t camera) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", camera);
+    return text;
+}
+
+bool Digits(const std::string& text, size_t at, size_t count, int& value) {
+    if (at + count > text.size()) return false;
+    value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// "dd/mm/yyyy hh:mm:ss" of a UT time.
+std::string DateStringOf(long double unixSeconds) {
+    os::UtcTime t = os::UtcFromUnixMilliseconds(static_cast<int64_t>(unixSeconds) * 1000);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
+                  t.second);
+    return text;
+}
+
+// The lines of a text file (CR removed); none when it cannot be read.
+std::vector<std::string> FileLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> FileNames(const std::string& folder, const std::string& mask) {
+    std::vector<std::string> names;
+    for (const os::FolderEntry& entry : os::ListFolder(folder, mask, os::ListWhat::Files)) names.push_back(entry.name);
+    return names;
+}
+
+// The FF name's UT time (characters 11-14, 15-16, 17-18, 20-21, 22-23, 24-25).
+bool FFTime(const std::string& name, long double& unixSeconds) {
+    return TimeInName(name, 11, 15, 17, 20, 22, 24, unixSeconds);
+}
+
+}  // namespace
+
+std::string SpotterbatchExitText(int code) {
+    switch (code) {
+        case 0: return " Normal completion";
+        case 10: return " Memory not allocated for working arrays";
+        case 11: return " Critical section not initialized";
+        case 16: return " Writing FF thread not created";
+        case 17: return " Writing FF thread could not begin";
+        case 20: return " Detection thread not created";
+        case 21: return " Detection thread could not begin";
+        case 22: return " Could not open output log file";
+        case 27: return " Twilight calculation error for very high latitudes";
+        default: return "";
+    }
+}
+
+bool TimeInName(const std::string& name, int yearAt, int monthAt, int dayAt, int hourAt, int minuteAt,
+                int secondAt, long double& unixSeconds) {
+    int y, mo, d, h, mi, s;
+    if (!Digits(name, yearAt - 1, 4, y) || !Digits(name, monthAt - 1, 2, mo) || !Digits(name, dayAt - 1, 2, d) ||
+        !Digits(name, hourAt - 1, 2, h) || !Digits(name, minuteAt - 1, 2, mi) || !Digits(name, secondAt - 1, 2, s)) {
+        return false;
+    }
+    using namespace std::chrono;
+    year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!date.ok() || h > 23 || mi > 59 || s > 59) return false;
+    unixSeconds = static_cast<long double>(sys_days(date).time_since_epoch().count()) * 86400.0L + h * 3600 +
+                  mi * 60 + s;
+    return true;
+}
+
+bool CalLineTime(const std::string& line, bool sixDigitForm, long double& unixSeconds) {
+    // The line may carry a folder before the name: the time is read from the name.
+    std::string name = line.substr(line.find_last_of("/\\") == std::string::npos ? 0 : line.find_last_of("/\\") + 1);
+    return sixDigitForm ? TimeInName(name, 12, 16, 18, 21, 23, 25, unixSeconds)
+                        : TimeInName(name, 8, 12, 14, 17, 19, 21, unixSeconds);
+}
+
+std::string UtDigitsOfLocal(int year, int month, int day, int hour) {
+    long double instant = UnixFromLocal(year, month, day, hour, 0, 0);
+    os::UtcTime t = os::UtcFromUnixMilliseconds(static_cast<int64_t>(instant) * 1000);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", t.hour, t.minute, t.second);
+    return text;
+}
+
+PostProcessing::PostProcessing(SchedulerState& state, std::function<std::string()> testCaption,
+                               std::function<void()> sendMail)
+    : state_(state), testCaption_(std::move(testCaption)), sendMail_(std::move(sendMail)) {}
+
+std::string PostProcessing::Captured() const { return WithSlash(state_.night.capturedSession); }
+
+void PostProcessing::Note(const std::string& text) {
+    state_.notes.push_back(TimeOfDayText(LocalSecondsOfDay(NowUnixSeconds())) + " : " + text);
+}
+
+int PostProcessing::RunProgram(const std::string& program, const controller::LaunchArguments& arguments) {
+    WriteLogLine("ExecuteFile : " + program);
+    WriteLogLine("ParamString : " + arguments.Joined());
+    WriteLogLine("StartInString : " + state_.stationFolder);
+    TrimWorkingSet();
+    std::optional<std::string> path = os::FindProgram(program, state_.stationFolder);
+    std::string error = "not found";
+    os::Process process;
+    os::ProcessOptions options;
+    options.workingFolder = state_.stationFolder;
+    options.stdoutPath = controller::LogFileName();
+    options.stderrPath = controller::LogFileName();
+    if (!path || !process.Start(*path, arguments.Vector(), options, &error)) {
+        WriteLogLine(program + " could not be started: " + error);
+        return controller::kNotStartedExitCode;
+    }
+    std::optional<int> code = process.Wait(os::kInfinite);
+    return code.value_or(controller::kNotStartedExitCode);
+}
+
+int PostProcessing::RunSpotterbatch() {
+    std::string flag = ReadKey(Ini(), kDetectFlag).text;
+    controller::LaunchArguments arguments;
+    arguments.Words(flag + " 4 ").Whole(state_.night.capturedSession);
+    int code = RunProgram("spotterbatch", arguments);
+    WriteLogLine("spotterbatch exitcode : " + std::to_string(code));
+    std::string text = SpotterbatchExitText(code);
+    if (!text.empty()) WriteLogLine("spotterbatch exitcode : " + std::to_string(code) + text);
+    return code;
+}
+
+void PostProcessing::FindDetectInfoFile() {
+    NightRun& night = state_.night;
+    state_.detectInfoFile.clear();
+    const std::string archived = WithSlash(night.archivedSession);
+    for (const std::string& name : FileNames(archived, "FTPdetectinfo_*.txt")) {
+        const std::string path = archived + name;
+        WriteLogLine(path);
+        if (path.find("Subset") == std::string::npos) state_.detectInfoFile = path;
+    }
+    WriteLogLine("------------------");
+    WriteLogLine("DetectInfoFile : " + state_.detectInfoFile);
+}
+
+void PostProcessing::CalibrateSteps() {
+    WriteLogLine("------------Procedure Calibrate------------");
+    const controller::KeyResult stars = ReadKey(Ini(), controller::ini::kMinimumStarCount);
+    const controller::KeyResult limit = ReadKey(Ini(), controller::ini::kOCArcmin);
+    WriteLogLine(LastLineOf(limit));
+
+    WriteLogLine("-----Detecting bad files------");
+    RunProgram("binaudit", controller::LaunchArguments().Whole(state_.night.capturedSession));
+
+    WriteLogLine("-----Calibrating------");
+    controller::LaunchArguments arguments;
+    arguments.Words("-1 " + std::to_string(stars.integer) + " " + RealText(limit.real) + " ")
+        .Whole(state_.stationFolder + "Cal")
+        .Words(" ")
+        .Whole(state_.night.capturedSession);
+    RunProgram("platerefit", arguments);
+    Note(testCaption_());
+
+    bool updated = false;
+    for (const std::string& line : FileLines(AutoCalLog())) {
+        if (line.find("Camera") == std::string::npos) continue;
+        WriteLogLine(line);
+        updated = true;
+    }
+    if (updated) Apply();
+}
+
+void PostProcessing::Calibrate() {
+    CalibrateSteps();
+    CheckFTPDetectInfo();
+}
+
+void PostProcessing::Apply() {
+    WriteLogLine("------------Procedure Apply------------");
+    WriteLogLine("ExecuteFile : platesky");
+    FindDetectInfoFile();
+    NightRun& night = state_.night;
+    if (state_.detectInfoFile.empty()) {
+        WriteLogLine("Reprocessing ArchivedSession : " + night.archivedSession);
+        RunSpotterbatch();
+        FindDetectInfoFile();
+    }
+    if (state_.detectInfoFile.empty()) {
+        // platesky without a file would wait in its file dialog.
+        WriteLogLine("No detection file in " + night.archivedSession + " : platesky not run");
+        Note(testCaption_());
+        return;
+    }
+    int code = RunProgram("platesky", controller::LaunchArguments().Whole(state_.detectInfoFile));
+    Note(testCaption_());
+
+    // platesky's copy: the input's path up to its last "." followed by "C.txt".
+    const std::string& original = state_.detectInfoFile;
+    size_t dot = original.find_last_of('.');
+    size_t slash = original.find_last_of('/');
+    const std::string copy =
+        (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? original : original.substr(0, dot)) +
+        "C.txt";
+    std::error_code ec;
+    if (!fs::exists(copy, ec)) return;
+    if (code != 0) {
+        // A partial copy (or one left by an earlier run) would pass for the detection file.
+        fs::remove(copy, ec);
+        WriteLogLine(copy + " removed: platesky exitcode : " + std::to_string(code));
+        return;
+    }
+    if (std::rename(copy.c_str(), original.c_str()) == 0) {
+        WriteLogLine(copy + " renamed to " + original);
+    } else {
+        WriteLogLine(copy + " Rename error : " + std::to_string(errno));
+    }
+}
+
+PostProcessing::CalFound PostProcessing::FindCalLine(const std::string& camera) {
+    CalFound result;
+    const std::vector<std::string> lines =
+        state_.detectInfoFile.empty() ? std::vector<std::string>() : FileLines(state_.detectInfoFile);
+    const std::string keys[2] = {"CAL_" + camera, "CAL" + camera.substr(camera.size() >= 3 ? camera.size() - 3 : 0)};
+    for (int form = 0; form < 2 && !result.found; ++form) {
+        std::string found;
+        for (const std::string& line : lines) {
+            if (line.find(keys[form]) != std::string::npos) found = common::TrimLeft(common::TrimRight(line));
+        }
+        WriteLogLine("calSearch : " + keys[form]);
+        WriteLogLine("Str_Line : " + found);
+        if (found.empty()) continue;
+        result.found = true;
+        result.line = found;
+        result.readable = CalLineTime(found, form == 0, result.time);
+        if (!result.readable) WriteLogLine("CAL time not readable, taken as no CAL line : " + found);
+    }
+    return result;
+}
+
+void PostProcessing::SendMail(const std::string& subject, const std::vector<std::string>& body,
+                              const std::vector<std::string>& attachments) {
+    state_.mail.Clear();
+    state_.mail.subject = subject;
+    state_.mail.body = body;
+    state_.mail.body.push_back(kMailRule);
+    state_.mail.body.push_back(kMailAutomatedLine);
+    state_.mail.recipients = MailRecipients(Ini());
+    state_.mail.attachments = attachments;
+    sendMail_();
+    state_.mail.Clear();
+}
+
+void PostProcessing::CheckFTPDetectInfo() {
+    WriteLogLine("-------procedure CheckFTPDetectInfo-----------");
+    NightRun& night = state_.night;
+    state_.detectInfoFile.clear();
+    state_.calLines.clear();
+    const std::string station = std::to_string(state_.stationCamera);
+    std::error_code ec;
+
+    if (!fs::is_directory(night.archivedSession, ec) ||
+        FileNames(WithSlash(night.archivedSession), "*").empty()) {
+        WriteLogLine("No ArchivedSession found or no files in the folder : " + night.archivedSession);
+        WriteLogLine("Reprocessing ArchivedSession : " + night.archivedSession);
+        int code = RunSpotterbatch();
+        if (code != 0) {
+            std::vector<std::string> body = {"Orvi " + station +
+                                             " ArchivedFolder was Empty, Reprocess executed with errors"};
+            if (!SpotterbatchExitText(code).empty()) {
+                body.push_back("spotterbatch exitcode : " + std::to_string(code) + SpotterbatchExitText(code));
+            }
+            for (const std::string& line : body) Note(line);
+            SendMail("Orvi " + station + " Archived Folder Problem", body, {AutoCalLog()});
+        }
+    }
+
+    if (!fs::exists(AutoCalLog(), ec)) {
+        WriteLogLine("No AutoCalUpdate found - Rerunning calibrate / apply");
+        WriteLogLine("Running Calibration");
+        // Once: the calibration steps and Apply, not the whole Calibrate, which would come
+        // back here.
+        CalibrateSteps();
+        Apply();
+        if (!fs::exists(AutoCalLog(), ec)) {
+            SendMail("Orvi " + station + " AutoCalUpdate.log Problem",
+                     {"Orvi " + station + " AutoCalUpdate.log not found", "Rerun Calibrate / Apply without succes"},
+                     {AutoCalLog()});
+        }
+    }
+
+    FindDetectInfoFile();
+    if (state_.detectInfoFile.empty()) {
+        RunSpotterbatch();
+        FindDetectInfoFile();
+    }
+    if (state_.detectInfoFile.empty()) {
+        WriteLogLine("No detection file in " + night.archivedSession + " : no camera has a CAL line");
+    }
+
+    std::vector<std::string> cameras;
+    for (int32_t camera : night.sessionCameras) cameras.push_back(CameraText(camera));
+    std::vector<std::string> failureBody;
+    std::vector<std::string> thumbnails;
+    std::string subject;
+    bool sheetsBuilt = false;
+
+    for (size_t j = 0; j < cameras.size(); ++j) {
+        const std::string& c = cameras[j];
+        WriteLogLine("j : " + std::to_string(j));
+        WriteLogLine("Cameralist[j] : " + c);
+        CalFound cal = FindCalLine(c);
+        if (!cal.found || !cal.readable) {
+            WriteLogLine("No detections in ArchivedFolder");
+            Note("No detections in ArchivedFolder");
+            continue;
+        }
+        state_.calLines.push_back(cal.line);
+        long double calTime = cal.time;
+
+        const std::vector<std::string> ffNames = FileNames(Captured(), "FF_" + c + "*.bin");
+        long double start = 0, last = 0;
+        if (ffNames.empty() || !FFTime(ffNames.front(), start)) {
+            WriteLogLine("No Bin file of camera " + c + " in " + Captured());
+            continue;
+        }
+        WriteLogLine("First Bin file : " + ffNames.front());
+        WriteLogLine("DateString : " + DateStringOf(start));
+        WriteLogLine("Last Bin file : " + ffNames.back());
+        if (FFTime(ffNames.back(), last)) WriteLogLine("DateString : " + DateStringOf(last));
+        const size_t count = ffNames.size() / 30;
+
+        if (start > calTime) {
+            WriteLogLine("Calfile before Start!!! ");
+            WriteLogLine("Camera " + c + " NOT Calibrated");
+            WriteLogLine("------------Procedure DownCalibrate------------");
+            const controller::KeyResult floorKey = ReadKey(Ini(), controller::ini::kTessanMinimum);
+            const int64_t floor = floorKey.found ? floorKey.integer : kNoFloor;
+            const int64_t minimum = ReadKey(Ini(), controller::ini::kMinimumStarCount).integer;
+            const controller::KeyResult limit = ReadKey(Ini(), controller::ini::kOCArcmin);
+            WriteLogLine(LastLineOf(limit));
+            if (floor != kNoFloor) {
+                bool ownEntry = true;  // the camera's CAL line is the list's last entry
+                for (int64_t stars = minimum - 10;;) {
+                    WriteLogLine("-----Calibrating------");
+                    controller::LaunchArguments arguments;
+                    arguments.Words(c + " " + std::to_string(stars) + " " + RealText(limit.real) + " ")
+                        .Whole(state_.stationFolder + "Cal")
+                        .Words(" ")
+                        .Whole(state_.night.capturedSession);
+                    RunProgram("platerefit", arguments);
+                    Apply();
+                    if (ownEntry && !state_.calLines.empty()) state_.calLines.pop_back();
+                    ownEntry = false;
+                    CalFound again = FindCalLine(c);
+                    if (again.found && again.readable) {
+                        state_.calLines.push_back(again.line);
+                        ownEntry = true;
+                        calTime = again.time;
+                    }
+                    if (start < calTime) break;
+                    stars -= 10;
+                    if (stars < floor) break;
+                }
+            }
+        }
+
+        if (start > calTime) {
+            // The extra FF files of the local 23:00 of yesterday and 00:00 of today.
+            const os::LocalTime today = LocalFromUnix(NowUnixSeconds());
+            const long double midnight = UnixFromLocal(today.year, today.month, today.day, 0, 0, 0);
+            const os::LocalTime yesterday = LocalFromUnix(midnight - 12 * 3600);
+            for (const std::string& digits : {UtDigitsOfLocal(yesterday.year, yesterday.month, yesterday.day, 23),
+                                              UtDigitsOfLocal(today.year, today.month, today.day, 0)}) {
+                const std::string pattern = "FF_" + c + "_????????_" + digits.substr(0, 5) + "?_*.bin";
+                WriteLogLine("BinSearch : " + pattern);
+                const std::vector<std::string> picks = FileNames(Captured(), pattern);
+                if (!picks.empty()) state_.extraBinList.push_back(Captured() + picks.front());
+            }
+            if (!sheetsBuilt) {
+                sheetsBuilt = true;
+                WriteLogLine("Building ThumbNails");
+                int code = RunProgram("ffsheet", controller::LaunchArguments()
+                                                     .Whole(state_.night.capturedSession)
+                                                     .Words(" 10 " + std::to_string(count)));
+                WriteLogLine("ffsheet exitcode" + std::to_string(code));
+            }
+            const std::vector<std::string> sheets = FileNames(Captured(), "*" + c + "*.bmp");
+            if (!sheets.empty()) {
+                thumbnails.push_back(Captured() + sheets.front());
+                WriteLogLine("Thumbnails added to mail : " + thumbnails.back());
+            }
+            failureBody.push_back("Camera " + c + " did not calibrate on " + night.sessionName + ". ");
+            Note("Camera " + c + " did not calibrate on " + night.sessionName + ". ");
+            subject = "Orvi FailedCalibration " + cameras.front() + " " + night.sessionName;
+        } else if (start < calTime) {
+            // The last FF file before the calibration.
+            std::string pick;
+            for (const std::string& name : ffNames) {
+                long double t = 0;
+                if (FFTime(name, t) && t < calTime) pick = name;
+            }
+            if (!pick.empty()) {
+                state_.extraBinList.push_back(Captured() + pick);
+                WriteLogLine("ExtraBinList[" + std::to_string(state_.extraBinList.size() - 1) +
+                             "]=" + state_.extraBinList.back());
+            }
+        }
+    }
+
+    if (!failureBody.empty()) {
+        thumbnails.push_back(AutoCalLog());
+        SendMail(subject, failureBody, thumbnails);
+    }
+}
+
+}  // namespace scheduler

@@ -1,0 +1,92 @@
+#pragma once
+// The night's post-processing: after the capture nobody is there, so the scheduler validates the
+// captured session's FF files (binaudit), updates every camera's calibration (platerefit),
+// applies the calibrations to the night's detection file (platesky; spotterbatch first makes
+// the file again when the session has none) and checks, camera by camera, that the calibration
+// named in the detection file is newer than the night's first FF file. A camera whose
+// calibration is older is recalibrated at falling star counts down to TessanMinimum=; one that
+// still fails is mailed to the operator with a thumbnail sheet (ffsheet), and FF files of it are
+// picked for the submission.
+//
+// Every program is a bare name started from the station folder with an argument vector (paths
+// are single arguments, never split or quoted) and waited for without a time-out; its output
+// goes to the scheduler's log.
+//
+// Where the old behaviour lost data or looped, this one:
+//   - re-runs the calibration and Apply once when the session has no AutoCalUpdate.log, then
+//     mails the problem and goes on (no endless Calibrate <-> check);
+//   - runs no platesky without a detection file (it would wait in its file dialog);
+//   - replaces the detection file by platesky's copy only after exit code 0, by one rename over
+//     it; otherwise the copy (partial or stale) is removed;
+//   - takes a CAL time that does not read as no CAL line (logged);
+//   - trims CAL lines before they become names.
+//
+// The night run calls it as
+//   PostProcessing(state, [&] { return view.Caption("Test"); }, [&] { duskwatch.Button1Click(); }).Calibrate();
+// and the submission then reads state.detectInfoFile, state.calLines and
+// state.extraBinList.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controller/shared/launch.h"
+#include "scheduler/state.h"
+
+namespace scheduler {
+
+// The texts of spotterbatch's exit codes (with their leading blank); empty for another code.
+std::string SpotterbatchExitText(int code);
+
+// A UT time carried in a name at 1-based character positions (year, month, day, hour, minute,
+// second, each the given width 4 or 2): seconds since 1970. False when the characters are not
+// digits or not a valid date and time.
+bool TimeInName(const std::string& name, int yearAt, int monthAt, int dayAt, int hourAt, int minuteAt,
+                int secondAt, long double& unixSeconds);
+
+// The calibration time of a CAL line: "CAL_" + six digits form, or "CAL" + three digits form.
+bool CalLineTime(const std::string& line, bool sixDigitForm, long double& unixSeconds);
+
+// The six digits hhmmss of the UT time of a local time of the zone in force (TZ).
+std::string UtDigitsOfLocal(int year, int month, int day, int hour);
+
+class PostProcessing {
+public:
+    // testCaption gives the window's Test label; sendMail sends state.mail (the mail job) and
+    // leaves clearing it to the caller.
+    PostProcessing(SchedulerState& state, std::function<std::string()> testCaption,
+                   std::function<void()> sendMail);
+
+    // The entry point: binaudit, platerefit, Apply when cameras were updated, then the check.
+    void Calibrate();
+    // Finds the detection file (spotterbatch when there is none), runs platesky on it and swaps
+    // in platesky's copy.
+    void Apply();
+    // The check of every session camera's calibration, the recalibration and the mails.
+    void CheckFTPDetectInfo();
+
+private:
+    struct CalFound {
+        bool found = false;
+        bool readable = false;
+        std::string line;
+        long double time = 0;
+    };
+
+    void CalibrateSteps();
+    int RunProgram(const std::string& program, const controller::LaunchArguments& arguments);
+    int RunSpotterbatch();
+    void FindDetectInfoFile();
+    CalFound FindCalLine(const std::string& camera);
+    void Note(const std::string& text);
+    void SendMail(const std::string& subject, const std::vector<std::string>& body,
+                  const std::vector<std::string>& attachments);
+    std::string Ini() const { return state_.stationFolder + "OrviGUI.ini"; }
+    std::string Captured() const;  // the captured session, ending with '/'
+    std::string AutoCalLog() const { return Captured() + "AutoCalUpdate.log"; }
+
+    SchedulerState& state_;
+    std::function<std::string()> testCaption_;
+    std::function<void()> sendMail_;
+};
+
+}  // namespace scheduler

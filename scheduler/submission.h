@@ -1,0 +1,66 @@
+#pragma once
+// The submission of a night's session, as the scheduler makes it without an operator:
+//
+//   <station>SubmissionFiles/<SubmissionName>/   the submission folder
+//       FTP/            what is zipped and sent: the detection file, the CAL files it names,
+//                       CameraTimeOffsets.txt, the operator's notes, the extra FF files when
+//                       asked for, and the automatic notes when nothing else came
+//       Logs/           the night's log, which goes on being written there
+//       CapturedFiles/<session>/, ArchivedFiles/<session>/   the session folders, moved
+//   <station>Submitted/<SubmissionName>_<serial>.zip          the zip, until the server's copy
+//   <station>Transmitted/                                     matches it
+//
+// Folders move by rename; across file systems file by file, removing only what arrived. A zip
+// that cannot be written is removed and nothing is uploaded; the submission folder keeps all.
+#include <string>
+#include <vector>
+
+#include "controller/shared/ftp_upload.h"
+#include "scheduler/duskwatch_view.h"
+
+namespace scheduler {
+
+struct SubmissionPaths {
+    std::string station;      // ends with '/'
+    std::string sessionName;
+    std::string camera;       // the session's first camera, six digits
+    std::string captured;     // <station>CapturedFiles/<session>
+    std::string archived;     // <station>ArchivedFiles/<session>
+    std::string name;         // SubmissionName
+    std::string folder;       // <station>SubmissionFiles/<SubmissionName>
+    std::string ftp;          // folder + "/FTP/"
+    std::string autoNotes;    // ftp + "Auto_Notables_" + camera + session + ".txt"
+};
+
+SubmissionPaths MakeSubmissionPaths(const std::string& station, const std::string& sessionName,
+                                    const std::string& camera);
+
+// The six-digit text of a camera number.
+std::string CameraText(int32_t camera);
+
+// Makes a folder of the submission, logging okText or failText + the system's error code.
+void MakeSubmissionFolder(const std::string& folder, const std::string& okText, const std::string& failText);
+
+// Copies a file (a mask allowed) into the FTP folder; a missing source is skipped silently.
+void CopyIntoFtp(const std::string& source, const SubmissionPaths& paths);
+
+// A CAL line of the detection file as the bare CAL file name it names: trimmed; empty when it
+// holds a folder part or is no name at all (it must never lead out of the Cal folder).
+std::string CalFileNameOfLine(const std::string& calLine);
+
+// Moves a session folder (kind "CapturedFiles" or "ArchivedFiles") into the submission
+// folder's folder of that kind, retrying as the night has always retried, with its log lines.
+// retryAgain adds the captured folder's last round (one more folder move and a second
+// run-time move).
+void MoveSessionFolder(const std::string& kind, const std::string& session, const std::string& submissionFolder,
+                       bool retryAgain);
+
+// The upload of the new zip and of the zips earlier nights left in Submitted/, through the
+// window's upload label and progress bar. keyLine is the scheduler's key lookup.
+controller::UploadOutcome UploadZip(const std::string& station, const std::string& zipPath, DuskwatchView& view,
+                                    const controller::KeyLineLookup& keyLine);
+
+// The lines of the automatic notes file: appended (the file made when missing), CR LF.
+bool AppendNotes(const std::string& file, const std::vector<std::string>& notes);
+
+}  // namespace scheduler

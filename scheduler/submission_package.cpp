@@ -1,0 +1,88 @@
+// The pieces of the submission's packaging: its paths, its folders, the copies into FTP/ and
+// the automatic notes.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/text_lines.h"
+#include "controller/shared/log.h"
+#include "controller/shared/zip_serial.h"
+#include "scheduler/quiet_files.h"
+#include "scheduler/shell_items.h"
+#include "scheduler/submission.h"
+
+namespace fs = std::filesystem;
+
+namespace scheduler {
+
+std::string CameraText(int32_t camera) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%06d", static_cast<int>(camera));
+    return text;
+}
+
+SubmissionPaths MakeSubmissionPaths(const std::string& station, const std::string& sessionName,
+                                    const std::string& camera) {
+    SubmissionPaths p;
+    p.station = station;
+    p.sessionName = sessionName;
+    p.camera = camera;
+    p.captured = station + "CapturedFiles/" + sessionName;
+    p.archived = station + "ArchivedFiles/" + sessionName;
+    p.name = controller::SubmissionName(sessionName, camera);
+    p.folder = station + "SubmissionFiles/" + p.name;
+    p.ftp = p.folder + "/FTP/";
+    p.autoNotes = p.ftp + "Auto_Notables_" + camera + sessionName + ".txt";
+    return p;
+}
+
+void MakeSubmissionFolder(const std::string& folder, const std::string& okText, const std::string& failText) {
+    std::error_code ec;
+    // A folder that is there already (a second submission of the session) is reported, as the
+    // station always did, and used.
+    if (fs::create_directory(folder, ec)) {
+        controller::WriteLogLine(okText);
+    } else {
+        controller::WriteLogLine(failText + std::to_string(ec ? ec.value() : EEXIST));
+    }
+}
+
+void CopyIntoFtp(const std::string& source, const SubmissionPaths& paths) {
+    try {
+        ShellCopyItem(source, paths.ftp);
+    } catch (const std::exception&) {
+        SchedulerCopyFiles(source, paths.folder + "/FTP");
+    }
+}
+
+std::string CalFileNameOfLine(const std::string& calLine) {
+    std::string name = common::TrimLeft(common::TrimRight(calLine));
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return {};
+    return name;
+}
+
+bool AppendNotes(const std::string& file, const std::vector<std::string>& notes) {
+    std::string text;
+    for (const std::string& line : notes) text += line + "\r\n";
+    // O_NOFOLLOW: a link planted in the submission's FTP folder is not written through.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+}  // namespace scheduler

@@ -1,0 +1,61 @@
+// The scheduler's upload: the controller's upload-and-verify routine with the scheduler's key
+// lookup, its quiet move, and the transfer shown in the upload label and progress bar. The
+// window is only repainted while a transfer runs: handling its events there could start a
+// timer's handler inside the upload.
+#include <filesystem>
+#include <memory>
+
+#include "controller/shared/ftp_progress.h"
+#include "controller/shared/log.h"
+#include "scheduler/quiet_files.h"
+#include "scheduler/submission.h"
+
+namespace fs = std::filesystem;
+
+namespace scheduler {
+
+controller::UploadOutcome UploadZip(const std::string& station, const std::string& zipPath, DuskwatchView& view,
+                                    const controller::KeyLineLookup& keyLine) {
+    view.SetVisible("Label3", true);
+    view.SetVisible("ProgressBar1", true);
+    view.SetCaption("Test", "Uploading to FTP");
+    view.Repaint();
+
+    // The bar's range, kept between the events that set its parts.
+    struct Bar {
+        int64_t minimum = 0, maximum = 100, position = 0;
+    };
+    auto bar = std::make_shared<Bar>();
+    controller::FtpProgressDisplay display;
+    display.setLabel = [&view](const std::string& text) { view.SetCaption("Label3", text); };
+    display.setMinimum = [&view, bar](int64_t value) {
+        bar->minimum = value;
+        view.SetProgress("ProgressBar1", bar->minimum, bar->maximum, bar->position);
+    };
+    display.setMaximum = [&view, bar](int64_t value) {
+        bar->maximum = value;
+        view.SetProgress("ProgressBar1", bar->minimum, bar->maximum, bar->position);
+    };
+    display.setPosition = [&view, bar](int64_t value) {
+        bar->position = value;
+        view.SetProgress("ProgressBar1", bar->minimum, bar->maximum, bar->position);
+    };
+    display.processEvents = [&view] { view.Repaint(); };
+
+    controller::UploadOptions options;
+    options.findLine = keyLine;
+    options.progress = &display;
+    options.moveFile = [](const std::string& file, const std::string& folder) {
+        MoveFilesQuiet(file, folder);
+        std::error_code ec;
+        return fs::exists(file, ec) ? 1 : 0;
+    };
+    const controller::UploadOutcome outcome = controller::UploadSubmission(station, zipPath, options);
+
+    view.SetVisible("Label3", false);
+    view.SetVisible("ProgressBar1", false);
+    view.Repaint();
+    return outcome;
+}
+
+}  // namespace scheduler

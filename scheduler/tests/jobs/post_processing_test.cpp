@@ -1,0 +1,342 @@
+#include "scheduler/post_processing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "calibration/platesky/tests/platesky_fixture.h"
+#include "controller/shared/log.h"
+#include "platform/os/clock.h"
+#include "scheduler/mail_job.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
+#include "tools/ffsheet/tests/ffsheet_fixture.h"
+
+namespace fs = std::filesystem;
+using platesky_test::Moment;
+using test_support::CountOf;
+using test_support::ReadAll;
+using test_support::WriteAll;
+
+namespace {
+
+const char kSession[] = "2024_12_02_18_00_00";
+const char kIni[] =
+    "minimumStarCount=100\r\nO-C(arcmin)=1.5\r\ndetect_flag=1\r\n"
+    "IdMessage1.Recipients.Address4=four@example.org\r\nIdMessage1.Recipients.Address1=one@example.org\r\n";
+
+// A station after a night: FF files of the session, a Cal folder with a site file and CAL files,
+// the night's detection file in the archived folder. The clock stands on the morning after the
+// night (2024-12-03 06:00 UT), runs fast, and the zone is Europe/Amsterdam.
+class PostProcessingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "Europe/Amsterdam", 1);
+        tzset();
+        const double morning = 1733205600.0;  // 2024-12-03 06:00:00 UT
+        os::ConfigureClock(morning - os::UnixMillisecondsUTC() / 1000.0, 50.0);
+        for (const char* name : {"ORVI_PLATEREFIT_EXITCODE", "ORVI_PLATEREFIT_NEWCAL_STARS", "ORVI_SPOTTERBATCH_EXITCODE",
+                                 "ORVI_BINAUDIT_EXITCODE", "ORVI_STANDIN_CALL_LOG", "ORVI_SKY_TRUTH_LOG"}) {
+            ::unsetenv(name);
+        }
+        station = temp.Folder() + "ORVI/";
+        captured = station + "CapturedFiles/" + kSession;
+        archived = station + "ArchivedFiles/" + kSession + "/";
+        cal = station + "Cal/";
+        for (const std::string& folder : {station + "logs", captured, archived, cal}) fs::create_directories(folder);
+        controller::SetLogFileName(station + "logs/DuskwatchGUI20241203070000.log");
+        controller::CreateLogFile();
+        WriteAll(station + "OrviGUI.ini", kIni);
+        platesky_test::WriteSites(cal, {123, 124}, 45.0, 75.0);
+        state.stationFolder = station;
+        state.stationCamera = 123;
+        state.night.capturedSession = captured;
+        state.night.archivedSession = station + "ArchivedFiles/" + kSession;
+        state.night.sessionName = kSession;
+        state.night.sessionCameras = {123};
+        detectFile = archived + "FTPdetectinfo_000123_" + kSession + ".txt";
+        post = std::make_unique<scheduler::PostProcessing>(
+            state, [] { return std::string("Test caption"); }, [this] { mails.push_back(state.mail); });
+    }
+    void TearDown() override {
+        controller::SetLogFileName("");
+        os::ConfigureClock(0.0, 1.0);
+    }
+
+    // FF files of a camera at the UT times (on the night of 2/3 December).
+    void AddFF(int camera, const std::vector<ffsheet_test::Stamp>& times) {
+        for (const ffsheet_test::Stamp& t : times) ffsheet_test::WriteFF(captured + "/", camera, t, 48, 64, 20, 30);
+    }
+    void NightFF(int camera) {
+        AddFF(camera, {{2024, 12, 2, 19, 0, 0, 0}, {2024, 12, 2, 23, 30, 0, 0}, {2024, 12, 3, 2, 0, 0, 0},
+                       {2024, 12, 3, 3, 0, 0, 0}});
+    }
+    // A CAL file of the camera in the Cal folder; its bare name.
+    std::string Cal(int camera, const Moment& when, bool olderName = false) {
+        return platesky_test::WriteCal(cal, *platesky_test::Plate(camera, when, 1, 25.0), olderName);
+    }
+    // The night's detection file: one track per camera at 19:00 UT, each naming the CAL file.
+    void Detections(const std::vector<std::pair<int, std::string>>& cameraCal, const std::string& path = "") {
+        std::vector<std::unique_ptr<FTPMeteorRecord>> tracks;
+        std::vector<const FTPMeteorRecord*> pointers;
+        for (const auto& [camera, calName] : cameraCal) {
+            tracks.push_back(platesky_test::Track(camera, {2024, 12, 2, 19, 0, 0, 0}));
+            tracks.back()->calName = calName;
+            platesky_test::AddPoint(*tracks.back(), 10, 300, 200);
+            platesky_test::AddPoint(*tracks.back(), 11, 305, 204);
+            pointers.push_back(tracks.back().get());
+        }
+        platesky_test::WriteDetections(path.empty() ? detectFile : path, archived, cal, pointers);
+    }
+    std::string Log() const { return ReadAll(controller::LogFileName()); }
+    std::string Calls(const std::string& program) const { return ReadAll(station + program + "_calls.txt"); }
+    bool Noted(const std::string& text) const {
+        for (const std::string& note : state.notes)
+            if (note.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    test_support::TempFolder temp;
+    std::string station, captured, archived, cal, detectFile;
+    scheduler::SchedulerState state;
+    std::vector<scheduler::MailJob> mails;
+    std::unique_ptr<scheduler::PostProcessing> post;
+};
+
+TEST(PostProcessingTexts, TimesInNamesAndExitTexts) {
+    long double t = 0;
+    ASSERT_TRUE(scheduler::CalLineTime("CAL_000123_20241203_021000_000.txt", true, t));
+    EXPECT_EQ(t, 1733191800.0L);
+    ASSERT_TRUE(scheduler::CalLineTime("CAL123_20241203_021000_000.txt", false, t));
+    EXPECT_EQ(t, 1733191800.0L);
+    EXPECT_FALSE(scheduler::CalLineTime("CAL_000123_2024XX03_021000_000.txt", true, t));
+    EXPECT_FALSE(scheduler::CalLineTime("CAL_000123_20241303_021000_000.txt", true, t));
+    EXPECT_FALSE(scheduler::CalLineTime("CAL_000123", true, t));
+    EXPECT_EQ(scheduler::SpotterbatchExitText(22), " Could not open output log file");
+    EXPECT_EQ(scheduler::SpotterbatchExitText(0), " Normal completion");
+    EXPECT_EQ(scheduler::SpotterbatchExitText(5), "");
+}
+
+// The swap of platesky's copy: only after exit code 0, by one rename; otherwise the copy goes.
+TEST_F(PostProcessingTest, PlateskysCopyReplacesTheDetectionFileOnlyAfterSuccess) {
+    NightFF(123);
+    const std::string calName = Cal(123, {2024, 12, 1, 22, 0, 0, 0});
+    const std::string copy = archived + "FTPdetectinfo_000123_" + kSession + "C.txt";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> tracks;
+        bool swapped;
+    };
+    const std::vector<Case> cases = {
+        {"exit 0", {{123, "CAL_000000_20000101_000000_000.txt"}}, true},
+        // Camera 124 has no CAL file: platesky ends with 1 after writing camera 123's track.
+        {"exit 1 after a partial copy", {{123, "CAL_000000_20000101_000000_000.txt"}, {124, "x"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Detections(c.tracks);
+        const std::string before = ReadAll(detectFile);
+        post->Apply();
+        EXPECT_FALSE(fs::exists(copy));
+        const std::string after = ReadAll(detectFile);
+        if (c.swapped) {
+            EXPECT_NE(after.find(calName), std::string::npos) << after;
+            EXPECT_NE(Log().find(copy + " renamed to " + detectFile), std::string::npos) << Log();
+        } else {
+            // The tracks before the failing camera are not swapped in: none is lost.
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(CountOf(Log(), " renamed to "), 1) << Log();
+        }
+        EXPECT_EQ(state.detectInfoFile, detectFile);
+    }
+    // No copy was left to pass for the detection file the next time: it still is the night's.
+    post->Apply();
+    EXPECT_EQ(state.detectInfoFile, detectFile);
+    EXPECT_NE(Log().find("ExecuteFile : platesky\r\n"), std::string::npos);
+    EXPECT_NE(Log().find("ParamString : " + detectFile + "\r\n"), std::string::npos);
+    EXPECT_TRUE(Noted("Test caption"));
+}
+
+TEST_F(PostProcessingTest, NoDetectionFileMeansNoPlateskyAndNoCalLine) {
+    NightFF(123);
+    WriteAll(captured + "/AutoCalUpdate.log", "Camera 000123 not updated\r\n");
+    WriteAll(archived + "FTPdetectinfo_000123_Subset.txt", "subset\r\n");  // never the night's file
+    ::setenv("ORVI_SPOTTERBATCH_EXITCODE", "22", 1);
+    post->CheckFTPDetectInfo();
+    const std::string log = Log();
+    EXPECT_EQ(log.find("ExecuteFile : platesky"), std::string::npos) << log;
+    EXPECT_NE(log.find("no camera has a CAL line"), std::string::npos) << log;
+    EXPECT_NE(log.find("spotterbatch exitcode : 22 Could not open output log file"), std::string::npos);
+    EXPECT_NE(log.find("No detections in ArchivedFolder"), std::string::npos);
+    EXPECT_TRUE(Noted("No detections in ArchivedFolder"));
+    EXPECT_TRUE(state.calLines.empty());
+    EXPECT_EQ(CountOf(Calls("spotterbatch"), "spotterbatch args=3 \"1\" \"4\" \"" + captured + "\""), 1);
+    EXPECT_TRUE(mails.empty());
+}
+
+TEST_F(PostProcessingTest, WithoutADetectionFileSpotterbatchMakesTheMergedFileInTheArchivedFolder) {
+    NightFF(123);
+    post->Apply();
+    const std::string merged = archived + "FTPdetectinfo_000123_" + kSession + ".txt";
+    EXPECT_EQ(state.detectInfoFile, merged) << Log();
+    EXPECT_EQ(ReadAll(merged).rfind("Meteor Count = 000000", 0), 0u);
+    EXPECT_NE(Log().find("Reprocessing ArchivedSession : " + state.night.archivedSession), std::string::npos);
+    EXPECT_NE(Log().find("spotterbatch exitcode : 0 Normal completion"), std::string::npos);
+    EXPECT_NE(Log().find("ParamString : 1 4 " + captured + "\r\n"), std::string::npos) << Log();
+}
+
+TEST_F(PostProcessingTest, AnEmptyArchivedFolderWithAFailingReprocessIsMailed) {
+    NightFF(123);
+    WriteAll(captured + "/AutoCalUpdate.log", "Camera 000123 not updated\r\n");
+    ::setenv("ORVI_SPOTTERBATCH_EXITCODE", "22", 1);
+    post->CheckFTPDetectInfo();
+    EXPECT_NE(Log().find("No ArchivedSession found or no files in the folder : " + state.night.archivedSession),
+              std::string::npos);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].subject, "Orvi 123 Archived Folder Problem");
+    EXPECT_EQ(mails[0].body, (std::vector<std::string>{"Orvi 123 ArchivedFolder was Empty, Reprocess executed with errors",
+                                                       "spotterbatch exitcode : 22 Could not open output log file",
+                                                       scheduler::kMailRule, scheduler::kMailAutomatedLine}));
+    EXPECT_EQ(mails[0].recipients, (std::vector<std::string>{"four@example.org", "one@example.org"}));
+    EXPECT_EQ(mails[0].attachments, (std::vector<std::string>{captured + "/AutoCalUpdate.log"}));
+    EXPECT_TRUE(Noted("Orvi 123 ArchivedFolder was Empty, Reprocess executed with errors"));
+    EXPECT_TRUE(Noted("spotterbatch exitcode : 22 Could not open output log file"));
+}
+
+TEST_F(PostProcessingTest, WithoutAutoCalUpdateLogCalibrationRunsOnceMoreThenMailsAndGoesOn) {
+    NightFF(123);
+    const std::string calName = Cal(123, {2024, 12, 3, 2, 10, 0, 0});
+    Detections({{123, calName}});
+    ::setenv("ORVI_PLATEREFIT_EXITCODE", "1", 1);  // writes no AutoCalUpdate.log
+    post->Calibrate();
+    EXPECT_EQ(CountOf(Calls("platerefit"), "platerefit args=5 \"-1\" \"100\" \"1.5\" \"" + station + "Cal\" \"" +
+                                               captured + "\""),
+              2)
+        << Calls("platerefit");
+    EXPECT_EQ(CountOf(Log(), "No AutoCalUpdate found - Rerunning calibrate / apply"), 1);
+    EXPECT_EQ(CountOf(Calls("binaudit"), "binaudit args=1 \"" + captured + "\""), 2);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].subject, "Orvi 123 AutoCalUpdate.log Problem");
+    EXPECT_EQ(mails[0].body[0], "Orvi 123 AutoCalUpdate.log not found");
+    EXPECT_EQ(mails[0].body[1], "Rerun Calibrate / Apply without succes");
+    // The check went on: the camera was calibrated at 02:10, after the night's first file.
+    EXPECT_EQ(state.calLines, std::vector<std::string>{calName});
+    EXPECT_NE(Log().find("ParamString : -1 100 1.5 " + station + "Cal " + captured), std::string::npos);
+}
+
+// The calibration times against the night's first FF file at 19:00 UT.
+TEST_F(PostProcessingTest, CalTimesDecideBetweenThePickAndTheFailure) {
+    NightFF(123);
+    WriteAll(captured + "/AutoCalUpdate.log", "Camera 000123 not updated\r\n");
+    struct Case {
+        const char* name;
+        std::string calLine;
+        bool failed;
+        std::string pick;  // the extra FF file of a camera calibrated in the night
+    };
+    const std::vector<Case> cases = {
+        {"calibrated at 02:10", "CAL_000123_20241203_021000_000.txt", false, "FF_000123_20241203_020000_000_0000000.bin"},
+        {"older form only", "CAL123_20241203_021000_000.txt", false, "FF_000123_20241203_020000_000_0000000.bin"},
+        {"older CAL file", "CAL_000123_20241201_220000_000.txt", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mails.clear();
+        state.extraBinList.clear();
+        // Written by hand: the detection file names the CAL file in a padded line.
+        Detections({{123, c.calLine}});
+        post->CheckFTPDetectInfo();
+        EXPECT_EQ(state.calLines, std::vector<std::string>{c.calLine});
+        EXPECT_EQ(mails.size(), c.failed ? 1u : 0u);
+        if (!c.failed) {
+            EXPECT_EQ(state.extraBinList, std::vector<std::string>{captured + "/" + c.pick});
+        }
+    }
+    // A CAL time that does not read is no CAL line; the night goes on.
+    Detections({{123, "CAL_000123_2024XX03_021000_000.txt"}});
+    post->CheckFTPDetectInfo();
+    EXPECT_TRUE(state.calLines.empty());
+    EXPECT_NE(Log().find("CAL time not readable, taken as no CAL line : CAL_000123_2024XX03_021000_000.txt"),
+              std::string::npos);
+}
+
+// The recalibration loop at falling star counts down to TessanMinimum=.
+TEST_F(PostProcessingTest, RecalibrationRunsAtFallingStarCountsDownToTheFloor) {
+    NightFF(123);
+    const std::string old = Cal(123, {2024, 12, 1, 22, 0, 0, 0});
+    struct Case {
+        const char* name;
+        std::string floorLine;
+        const char* newCalAt;  // the star count at which platerefit makes a newer CAL file
+        std::vector<int> starsRun;
+        bool failed;
+    };
+    const std::vector<Case> cases = {
+        {"never newer, floor 70", "TessanMinimum=70\r\n", nullptr, {90, 80, 70}, true},
+        {"newer after the second run", "TessanMinimum=70\r\n", "80", {90, 80}, false},
+        {"no floor key", "", nullptr, {}, true},
+        {"floor 500", "TessanMinimum=500\r\n", nullptr, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mails.clear();
+        fs::remove(station + "platerefit_calls.txt");
+        for (const std::string& name : platesky_test::FileNames(cal, "CAL_*.txt"))
+            if (name != old) fs::remove(cal + name);
+        WriteAll(station + "OrviGUI.ini", kIni + c.floorLine);
+        if (c.newCalAt) ::setenv("ORVI_PLATEREFIT_NEWCAL_STARS", c.newCalAt, 1);
+        else ::unsetenv("ORVI_PLATEREFIT_NEWCAL_STARS");
+        Detections({{123, old}});
+        post->Calibrate();
+        std::string expected = "platerefit args=5 \"-1\" \"100\" \"1.5\" \"" + station + "Cal\" \"" + captured + "\"\n";
+        for (int stars : c.starsRun) {
+            expected += "platerefit args=5 \"000123\" \"" + std::to_string(stars) + "\" \"1.5\" \"" + station +
+                        "Cal\" \"" + captured + "\"\n";
+        }
+        EXPECT_EQ(Calls("platerefit"), expected);
+        EXPECT_EQ(mails.size(), c.failed ? 1u : 0u);
+        if (!c.failed) {
+            ASSERT_EQ(state.calLines.size(), 1u);
+            EXPECT_EQ(state.calLines[0], "CAL_000123_20241203_030100_000.txt");
+            EXPECT_EQ(state.extraBinList.back(), captured + "/FF_000123_20241203_030000_000_0000000.bin");
+        }
+    }
+}
+
+// Two cameras fail: one mail with a line for each, ffsheet once, both sheets attached; the
+// extra FF files of local 23:00 and 00:00 (Amsterdam, winter: 22:00 and 23:00 UT) are picked.
+TEST_F(PostProcessingTest, TwoFailedCamerasMakeOneMailWithBothSheetsAndTheLocalHourPicks) {
+    state.night.sessionCameras = {123, 124};
+    for (int camera : {123, 124}) {
+        NightFF(camera);
+        AddFF(camera, {{2024, 12, 2, 22, 0, 5, 0}, {2024, 12, 2, 22, 0, 15, 0}, {2024, 12, 2, 23, 0, 8, 0}});
+    }
+    WriteAll(captured + "/AutoCalUpdate.log", "Camera 000123 not updated\r\n");
+    Detections({{123, "CAL_000123_20241201_220000_000.txt"}, {124, "CAL_000124_20241201_220000_000.txt"}});
+    post->CheckFTPDetectInfo();
+
+    ASSERT_EQ(mails.size(), 1u);
+    const scheduler::MailJob& mail = mails[0];
+    EXPECT_EQ(mail.subject, std::string("Orvi FailedCalibration 000123 ") + kSession);
+    EXPECT_EQ(mail.body, (std::vector<std::string>{std::string("Camera 000123 did not calibrate on ") + kSession + ". ",
+                                                   std::string("Camera 000124 did not calibrate on ") + kSession + ". ",
+                                                   scheduler::kMailRule, scheduler::kMailAutomatedLine}));
+    EXPECT_EQ(mail.attachments,
+              (std::vector<std::string>{captured + "/Thumbnails000123_20241202_180000.bmp",
+                                        captured + "/Thumbnails000124_20241202_180000.bmp",
+                                        captured + "/AutoCalUpdate.log"}));
+    EXPECT_EQ(CountOf(Log(), "Building ThumbNails"), 1);
+    EXPECT_NE(Log().find("ffsheet exitcode0"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("BinSearch : FF_000123_????????_22000?_*.bin"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("BinSearch : FF_000124_????????_23000?_*.bin"), std::string::npos);
+    EXPECT_EQ(state.extraBinList, (std::vector<std::string>{captured + "/FF_000123_20241202_220005_000_0000000.bin",
+                                                            captured + "/FF_000123_20241202_230008_000_0000000.bin",
+                                                            captured + "/FF_000124_20241202_220005_000_0000000.bin",
+                                                            captured + "/FF_000124_20241202_230008_000_0000000.bin"}));
+    EXPECT_TRUE(Noted(std::string("Camera 000124 did not calibrate on ") + kSession + ". "));
+}
+
+}  // namespace

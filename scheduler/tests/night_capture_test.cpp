@@ -1,0 +1,134 @@
+// Nights with the real grab2255 on the simulated 2255: Duskwatch starts it at dusk on a station
+// made by code and reads how it ended.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/ff_file.h"
+#include "scheduler/exit_codes.h"
+#include "scheduler/tests/duskwatch_station.h"
+#include "tests/station/station_maker.h"
+#include "tests/support/wait.h"
+
+namespace fs = std::filesystem;
+using scheduler_test::DuskwatchRun;
+using scheduler_test::DuskwatchStation;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A station of the simulated 2255 (cameras 101-104, 32 frames an FF file) with Duskwatch's
+// settings; grab2255 is the real one, beside Duskwatch.
+void MakeCaptureStation(DuskwatchStation& station) {
+    station::StationSpec spec;
+    spec.folder = station.Temp().string();
+    spec.programsFrom = ORVI_BIN_DIR;
+    spec.framesPerFF = 32;
+    spec.latitudeDeg = scheduler_test::kLatitude;
+    spec.longitudeWestDeg = scheduler_test::kLongitudeWest;
+    std::string error;
+    ASSERT_TRUE(station::MakeStation(spec, &error)) << error;
+    // The station's own grab2255 (it reads its settings beside itself, in the station's bin/).
+    fs::remove(station.Path("grab2255"));
+    fs::create_symlink("../bin/grab2255", station.Path("grab2255"));
+    station.PowerScripts();
+    station.Ini("CaptureProgram=grab2255.exe\r\ncameralist=000101 000102 000103 000104\r\narchive_flag=1\r\n"
+                "#detect_processes=2\r\nSunAngle=-12\r\nPowerCamera=true\r\nConfirmation=false\r\n"
+                "IdMessage1.Recipients.Address4=first@example.org\r\n");
+    station.Env("ORVI_GRABBER", "simulated");
+    station.Env("ORVI_SKY_TRUTH_LOG", station.Temp().string() + "/SkyTruth.txt");
+    station.Env("ORVI_SKY_METEOR_INTERVAL_S", "0.7");
+    station.Env("ORVI_SKY_FIRST_METEOR_S", "0.2");
+}
+
+long double TenMinutesAfterSunset() {
+    setenv("TZ", scheduler_test::kZone, 1);
+    tzset();
+    return DuskwatchStation::SunAt(scheduler::UnixFromLocal(2024, 12, 10, 12, 0, 0)).sunset + 600;
+}
+
+}  // namespace
+
+TEST(NightWithGrab2255, ALowDiskShortensTheCaptureAndTheNightGoesOn) {
+    DuskwatchStation station("grab2255_low_disk");
+    MakeCaptureStation(station);
+    // Room for six FF files beyond the 200 MB the capture keeps free: the capture is planned
+    // that short, ends in order, and the night goes on with its session.
+    long long freeBytes = 200000000LL + 6LL * (640 * 480 * 4 + 20);
+    DuskwatchRun run = station.Run(TenMinutesAfterSunset(), 1.0, freeBytes, 120.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_TRUE(Has(run.log, "The capture was shortened for disk space")) << run.log;
+    EXPECT_TRUE(Has(run.log, "Capturing terminated : Error 0 - Normal completion")) << run.log;
+    EXPECT_FALSE(Has(station.Mails(), "Capture Failed")) << station.Mails();
+    EXPECT_TRUE(Has(run.log, "CapturedSession : " + station.Path("CapturedFiles/"))) << run.log;
+    EXPECT_TRUE(Has(run.log, "Hook MoveToSubmission")) << run.log;
+    // Cameras on at once (after dusk), off once the capture ended.
+    EXPECT_EQ(scheduler_test::ReadBytes(station.Path("power.txt")), "on\noff\n");
+    EXPECT_LT(run.log.find("camera_on.bat exitcode"), run.log.find("ParamString : 1 000101 000102 000103 000104 2 -12 "));
+    EXPECT_LT(run.log.find("Capturing terminated"), run.log.find("camera_off.bat exitcode"));
+}
+
+namespace {
+
+// The pid of the running child named `name` of the process, or 0.
+pid_t ChildNamed(pid_t parent, const std::string& name) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = scheduler_test::ReadBytes((e.path() / "stat").string());
+        size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+        if (stat.substr(open + 1, close - open - 1) != name) continue;
+        if (std::atoi(stat.c_str() + close + 4) == parent) return static_cast<pid_t>(std::atoi(pid.c_str()));
+    }
+    return 0;
+}
+
+std::vector<fs::path> FFFiles(const std::string& capturedFiles) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(capturedFiles, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind("FF_", 0) == 0 && it->path().extension() == ".bin") files.push_back(it->path());
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST(NightWithGrab2255, KilledMidNightTheFailureIsMailedTheFinishedFFFilesStayAndTheNightIsSubmitted) {
+    DuskwatchStation station("grab2255_killed");
+    MakeCaptureStation(station);
+    std::string capturedFiles = station.Path("CapturedFiles");
+    std::vector<fs::path> before;
+    DuskwatchRun run = station.RunWhile(TenMinutesAfterSunset(), 1.0, std::nullopt, 120.0, [&](os::Process& duskwatch) {
+        // Once each camera has written FF files, the capture program is killed.
+        test_support::WaitUntil([&] { return FFFiles(capturedFiles).size() >= 8; });
+        before = FFFiles(capturedFiles);
+        pid_t grab = ChildNamed(duskwatch.Id(), "grab2255");
+        ASSERT_NE(grab, 0);
+        kill(grab, SIGKILL);
+    });
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_TRUE(Has(run.log, "Capturing terminated : Error 137")) << run.log;
+    EXPECT_TRUE(Has(station.Mails(), "Orvi 101 Capturing terminated : Error 137")) << run.log;
+    // Every FF file written before the kill is still there and reads as a good FF file.
+    ASSERT_GE(before.size(), 8u);
+    for (const fs::path& file : before) {
+        if (!fs::exists(file)) {
+            ADD_FAILURE() << file << " is gone";
+            continue;
+        }
+        EXPECT_EQ(MTPcompression_UChar_FileValidity(file.c_str()), 0) << file;
+    }
+    EXPECT_TRUE(Has(run.log, "Hook Calibrate")) << run.log;
+    EXPECT_TRUE(Has(run.log, "Hook MoveToSubmission")) << run.log;
+    EXPECT_EQ(scheduler_test::ReadBytes(station.Path("power.txt")), "on\noff\n");
+}

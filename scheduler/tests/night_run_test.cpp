@@ -1,0 +1,374 @@
+// The night run of Duskwatch as a process on temporary station folders, the capture programs
+// played by the recorder stand-in: which program starts with which arguments, the capture's
+// result and its mail, test sessions, further sessions, Alt+S and the guarded night run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "controller/shared/log.h"
+#include "platform/os/process.h"
+#include "scheduler/duskwatch.h"
+#include "scheduler/duskwatch_view.h"
+#include "scheduler/exit_codes.h"
+#include "scheduler/tests/duskwatch_station.h"
+#include "tests/support/wait.h"
+
+namespace fs = std::filesystem;
+using scheduler_test::DuskwatchRun;
+using scheduler_test::DuskwatchStation;
+using scheduler_test::ReadBytes;
+using scheduler_test::WriteBytes;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// A minute after tonight's sunset: the night runs at once, inside the start-up.
+long double AfterSunset() {
+    setenv("TZ", scheduler_test::kZone, 1);
+    tzset();
+    return DuskwatchStation::SunAt(scheduler::UnixFromLocal(2024, 12, 10, 12, 0, 0)).sunset + 60;
+}
+
+const char kMailBase[] = "IdMessage1.Recipients.Address4=first@example.org\r\n";
+
+// A session folder under CapturedFiles with FF files of the cameras.
+void Session(const DuskwatchStation& station, const std::string& name, const std::vector<std::string>& cameras) {
+    fs::create_directories(station.Path("CapturedFiles/" + name));
+    for (const std::string& camera : cameras) {
+        WriteBytes(station.Path("CapturedFiles/" + name + "/FF_" + camera + "_20241210_220000_000_0000000.bin"), "ff");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct LaunchCase {
+    const char* name;
+    const char* configured;   // CaptureProgram=
+    const char* standIn;      // the stand-in's name; empty: none runs
+    const char* behaviour;    // the stand-in's exit
+    const char* parameters;   // after "ParamString : "; the base folder follows
+    const char* terminated;   // the Test text
+    bool failureMail;
+};
+
+void PrintTo(const LaunchCase& c, std::ostream* out) { *out << c.name; }
+
+}  // namespace
+
+class NightCaptureLaunch : public testing::TestWithParam<LaunchCase> {};
+
+TEST_P(NightCaptureLaunch, StartsTheProgramWithItsArgumentsAndShowsItsResult) {
+    const LaunchCase& c = GetParam();
+    DuskwatchStation station(std::string("launch_") + c.name);
+    station.Ini(std::string("CaptureProgram=") + c.configured +
+                "\r\ncameralist=000101 000102 000103 000104\r\n1st_Camera_number=000101\r\n"
+                "archive_flag=1// copy\r\n#detect_processes=2\r\nSunAngle=-12\r\n" + kMailBase);
+    fs::remove(station.Path("grab2255"));
+    if (*c.standIn != '\0') station.StandIn(c.standIn, c.behaviour);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    std::string base = station.Temp().string() + "/";
+    std::string parameters = *c.standIn == '\0' ? "" : c.parameters + base;
+    EXPECT_TRUE(Has(run.log, "ParamString : " + parameters + "\r\n")) << run.log;
+    EXPECT_TRUE(Has(run.log, std::string(": ") + c.terminated + "\r\n")) << run.log;
+    EXPECT_EQ(Has(station.Mails(), "\r\nOrvi 101 Capture Failed\r\n"), c.failureMail) << run.log;
+    if (c.failureMail) {
+        EXPECT_TRUE(Has(station.Mails(), std::string("\r\nOrvi 101 ") + c.terminated + "\r\n")) << run.log;
+    }
+    std::string recorded = station.Recorded();
+    if (*c.standIn == '\0') {
+        EXPECT_EQ(recorded, "");
+        EXPECT_TRUE(Has(run.log, std::string("ExecuteFile : ") + c.configured + "Is not supported !!!! FATAL ERROR!!!!"));
+        return;
+    }
+    // Started from the station folder, with no input script, the base folder one argument.
+    EXPECT_TRUE(Has(recorded, std::string("start\t") + c.standIn + "\t" + station.Path("") .substr(0, station.Path("").size() - 1) + "\t-\t"))
+        << recorded;
+    EXPECT_TRUE(Has(recorded, "\t" + base + "\n")) << recorded;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NightCaptureLaunch,
+    testing::Values(
+        LaunchCase{"grabusb_23", "grabusb.exe", "grabusb", "23", "1 2 -12 ",
+                   "Capturing terminated : Error 23 - No video Digitizer Device found", true},
+        LaunchCase{"grab2255_blank_inside", "grab 2255.exe", "grab2255", "0",
+                   "1 000101 000102 000103 000104 2 -12 ", "Capturing terminated : Error 0 - Normal completion", false},
+        LaunchCase{"grab2255_23", "grab2255", "grab2255", "23", "1 000101 000102 000103 000104 2 -12 ",
+                   "Capturing terminated : Error23 - Capture 2 thread could not begin", true},
+        LaunchCase{"grab2255_72", "grab2255.exe", "grab2255", "72", "1 000101 000102 000103 000104 2 -12 ",
+                   "Capturing terminated : Error72 - Capture ended early: disk full", true},
+        LaunchCase{"grab2255_killed", "grab2255.exe", "grab2255", "kill", "1 000101 000102 000103 000104 2 -12 ",
+                   "Capturing terminated : Error 137", true},
+        LaunchCase{"grab812_0", "grab812.exe", "grab812", "0", "Sensoray812_config.txt  1 000101 2 -12 ",
+                   "Capturing terminated : Error 0 - Normal completion", false},
+        LaunchCase{"grab817_10", "grab817.exe", "grab817", "10", "000101 2 -12 ",
+                   "Capturing terminated : Error10 - Memory not allocated for working arrays", true},
+        LaunchCase{"grabusb_dry_5", "grabusb_dry.exe", "grabusb_dry", "5", "1 2 -12 ", "Capturing terminated : ", true},
+        LaunchCase{"unsupported", "grab999.exe", "", "", "", "Capturing terminated : ", true},
+        LaunchCase{"a_path", "../../bin/sh", "", "", "", "Capturing terminated : ", true}),
+    [](const testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
+
+TEST(NightCapture, AProgramMissingAnArgumentEndsWithItsNoAnswerCode) {
+    // The real grab2255, with one camera in the list: it asks for the base folder, and with no
+    // one to answer it ends at once.
+    DuskwatchStation station("launch_no_answer");
+    fs::remove(station.Path("grab2255"));
+    // No camera list: only the archive flag is taken from the command line.
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\n1st_Camera_number=000101\r\nSunAngle=-12\r\n") + kMailBase);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_TRUE(Has(run.log, "Capturing terminated : Error79 - Capture refused: no answer on the console")) << run.log;
+    EXPECT_TRUE(Has(station.Mails(), "\r\nOrvi 101 Capture Failed\r\n")) << run.log;
+}
+
+TEST(NightSessions, ATestSessionIsProcessedWithoutCaptureOrFailureMail) {
+    DuskwatchStation station("test_session");
+    station.PowerScripts();
+    Session(station, "2024_12_09_22_00_00", {"000101", "000102"});
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\nPowerCamera=true\r\n"
+                            "TestSession=2024_12_09_22_00_00\r\nConfirmation=true\r\n") + kMailBase);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_EQ(station.Recorded(), "");  // no capture
+    EXPECT_FALSE(Has(station.Mails(), "Capture Failed")) << station.Mails();
+    EXPECT_TRUE(Has(run.log, "CapturedSession : " + station.Path("CapturedFiles/2024_12_09_22_00_00"))) << run.log;
+    EXPECT_TRUE(Has(run.log, "ArchivedSession : " + station.Path("ArchivedFiles/2024_12_09_22_00_00"))) << run.log;
+    EXPECT_TRUE(Has(run.log, "Str_Session : 2024_12_09_22_00_00"));
+    EXPECT_TRUE(Has(run.log, "Hook Calibrate"));
+    // Confirmed by the operator: nothing packaged, no further session.
+    EXPECT_TRUE(Has(run.log, "Searching confirmation setting : Confirmation=true"));
+    EXPECT_FALSE(Has(run.log, "Hook MoveToSubmission"));
+    EXPECT_EQ(Count(run.log, "------------Procedure TimerProc2------------"), 1u);
+    // The log goes on under the session's name, its first camera six digits wide.
+    bool named = false;
+    for (const std::string& name : run.logNames) named = named || name == "DuskwatchGUI_2024_12_09_000101_22_00_00.log";
+    EXPECT_TRUE(named);
+    // Power on at once (after sunset), off in the night run, once each.
+    EXPECT_EQ(ReadBytes(station.Path("power.txt")), "on\noff\n");
+    EXPECT_LT(run.log.find("Power Camera OFF"), run.log.find("CapturedSession : "));
+}
+
+struct UnsafeSessionCase {
+    const char* name;
+    const char* value;
+};
+
+class NightUnsafeTestSession : public testing::TestWithParam<UnsafeSessionCase> {};
+
+TEST_P(NightUnsafeTestSession, IsNoSessionAndTheNightCaptures) {
+    DuskwatchStation station(std::string("unsafe_session_") + GetParam().name);
+    fs::create_directories(station.Path("CapturedFiles"));
+    fs::create_directories(station.Temp() / "elsewhere");
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\nTestSession=") +
+                GetParam().value + "\r\nConfirmation=false\r\n" + kMailBase);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_TRUE(Has(station.Recorded(), "start\tgrab2255\t")) << station.Recorded();
+    EXPECT_FALSE(Has(run.log, "CapturedSession : " + station.Temp().string() + "/elsewhere")) << run.log;
+    EXPECT_FALSE(Has(run.log, "Hook MoveToSubmission")) << run.log;  // no session at all
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NightUnsafeTestSession,
+                         testing::Values(UnsafeSessionCase{"parent", "../../elsewhere"},
+                                         UnsafeSessionCase{"dot_dot", ".."},
+                                         UnsafeSessionCase{"backslash", "..\\..\\elsewhere"},
+                                         UnsafeSessionCase{"empty", ""},
+                                         UnsafeSessionCase{"missing", "2024_01_01_00_00_00"}),
+                         [](const testing::TestParamInfo<UnsafeSessionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(NightSessions, EachSessionLeftIsRunOnceNewestFirstWithoutCapture) {
+    DuskwatchStation station("two_sessions");
+    Session(station, "2024_12_08_22_00_00", {"000102"});
+    Session(station, "2024_12_09_22_00_00", {"000101"});
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n"
+                            "TestSession=2024_12_08_22_00_00\r\nConfirmation=false\r\n") + kMailBase);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_EQ(station.Recorded(), "");  // TestSession= named the first; the others never capture
+    EXPECT_EQ(Count(run.log, "------------Procedure TimerProc2------------"), 2u) << run.log;
+    EXPECT_EQ(Count(run.log, "Hook MoveToSubmission"), 2u) << run.log;
+    size_t first = run.log.find("CapturedSession : " + station.Path("CapturedFiles/2024_12_08_22_00_00"));
+    size_t second = run.log.find("CapturedSession : " + station.Path("CapturedFiles/2024_12_09_22_00_00"));
+    ASSERT_NE(first, std::string::npos) << run.log;
+    ASSERT_NE(second, std::string::npos) << run.log;
+    EXPECT_LT(first, second);
+    // A further run takes the session, not TestSession= again.
+    EXPECT_EQ(Count(run.log, "CapturedSession : " + station.Path("CapturedFiles/2024_12_08_22_00_00")), 1u);
+    // Each folder that stayed is mailed once and left.
+    EXPECT_EQ(Count(run.log, "CapturedSession still in CapturedFiles after its run, left there"), 2u) << run.log;
+    EXPECT_EQ(Count(station.Mails(), "\r\nOrvi 101 Session not submitted\r\n"), 2u) << run.log;
+    EXPECT_TRUE(fs::exists(station.Path("CapturedFiles/2024_12_09_22_00_00")));
+}
+
+TEST(NightSessions, WithoutAConfirmationLineNothingIsPackaged) {
+    DuskwatchStation station("no_confirmation_line");
+    Session(station, "2024_12_09_22_00_00", {"000101"});
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n") + kMailBase);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_TRUE(Has(run.log, "Searching confirmation setting : \r\n")) << run.log;
+    EXPECT_FALSE(Has(run.log, "Hook MoveToSubmission"));
+}
+
+TEST(NightSessions, ACaptureWithoutFFFilesNamesTheLogWithTheStationCameraSixDigitsWide) {
+    DuskwatchStation station("no_ff_files");
+    fs::create_directories(station.Path("CapturedFiles/2024_12_10_22_00_00"));
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n") + kMailBase);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    bool named = false;
+    for (const std::string& name : run.logNames) named = named || name == "DuskwatchGUI_2024_12_10_000101_22_00_00.log";
+    EXPECT_TRUE(named) << run.log;
+    EXPECT_FALSE(Has(run.log, "Hook Calibrate"));  // nothing to post-process
+}
+
+TEST(NightKeys, AltSDuringTheCountdownPowersOnAndStartsTheNightAtOnce) {
+    DuskwatchStation station("alt_s");
+    station.PowerScripts();
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\nPowerCamera=true\r\n") +
+                kMailBase);
+    long double sunset = AfterSunset() - 60;
+    station.Script("wait 2000\nkey Alt+S\nwait 86400000\n");
+    DuskwatchRun run = station.Run(sunset - 2 * 3600, 1.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    size_t key = run.log.find("Alt+S : the night starts now");
+    size_t on = run.log.find("Power Camera ON");
+    size_t night = run.log.find("------------Procedure TimerProc2------------");
+    ASSERT_NE(key, std::string::npos) << run.log;
+    EXPECT_LT(key, on);
+    EXPECT_LT(on, night);
+    EXPECT_TRUE(Has(station.Recorded(), "start\tgrab2255\t"));
+    // Two hours before sunset.
+    double started = scheduler_test::LoggedSecondsOfDay(run.log, "------------Procedure TimerProc2------------");
+    EXPECT_NEAR(scheduler_test::DayDifference(started, scheduler_test::SecondsOfDay(sunset - 2 * 3600)), 0, 60);
+}
+
+TEST(NightKeys, OtherKeysDoNothing) {
+    DuskwatchStation station("other_keys");
+    station.Script("key S\nkey Alt+X\nsave labels\nclose\n");
+    DuskwatchRun run = station.Run(AfterSunset() - 3 * 3600, 1.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitClosedEarly) << run.log;
+    EXPECT_FALSE(Has(run.log, "Procedure TimerProc2"));
+}
+
+namespace {
+
+// A view whose end of the program comes back to the test as an exception.
+struct Halted {
+    int code;
+};
+
+class RecordingView : public scheduler::DuskwatchView {
+public:
+    void SetCaption(const std::string& control, const std::string& text) override { captions_[control] = text; }
+    std::string Caption(const std::string& control) const override {
+        auto it = captions_.find(control);
+        return it == captions_.end() ? "" : it->second;
+    }
+    void ErrorBox(const std::string&) override {}
+    [[noreturn]] void Halt(int exitCode) override { throw Halted{exitCode}; }
+
+private:
+    std::map<std::string, std::string> captions_;
+};
+
+}  // namespace
+
+TEST(NightKeys, AltSOnceTheNightRunHasStartedStartsNoSecondNight) {
+    scheduler_test::TempFolder folder("alt_s_started");
+    fs::create_directories(folder.Path() / "ORVI" / "logs");
+    controller::SetLogFileName((folder.Path() / "ORVI" / "logs" / "night.log").string());
+    RecordingView view;
+    scheduler::Duskwatch duskwatch(view);
+    duskwatch.State().stationFolder = (folder.Path() / "ORVI").string() + "/";
+    // No OrviGUI.ini: the night run stops at its first step and ends the program.
+    try {
+        duskwatch.FormKeyDown(83, true);
+        FAIL() << "the night run did not end the program";
+    } catch (const Halted& halted) {
+        EXPECT_EQ(halted.code, scheduler::kExitNightFailed);
+    }
+    EXPECT_TRUE(duskwatch.NightStarted());
+    duskwatch.FormKeyDown(83, true);  // returns: nothing starts
+    duskwatch.TimerProc2();           // nor does the timer
+    std::string log = ReadBytes((folder.Path() / "ORVI" / "logs" / "night.log").string());
+    EXPECT_EQ(Count(log, "------------Procedure TimerProc2------------"), 1u) << log;
+    EXPECT_TRUE(Has(log, "Alt+S ignored: the night run has started")) << log;
+    EXPECT_TRUE(Has(log, "TimerProc2 : the night run has started already")) << log;
+    controller::SetLogFileName("");
+}
+
+TEST(NightFaults, AValueThatDoesNotConvertEndsTheNightLoggedMailedAndPoweredOff) {
+    DuskwatchStation station("bad_value");
+    station.PowerScripts();
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\nPowerCamera=true\r\n"
+                            "#detect_processes=two\r\n") + kMailBase);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightFailed) << run.log;
+    EXPECT_TRUE(Has(run.log, " HOOK: ")) << run.log;
+    EXPECT_TRUE(Has(run.log, "is not a whole number")) << run.log;
+    EXPECT_TRUE(Has(station.Mails(), "\r\nOrvi 101 Night run failed\r\n")) << run.log;
+    EXPECT_TRUE(Has(station.Mails(), "Orvi 101 The night run stopped: ")) << run.log;
+    EXPECT_EQ(ReadBytes(station.Path("power.txt")), "on\noff\n");
+    EXPECT_EQ(station.Recorded(), "");  // it stopped before the capture
+
+    // The next night's scheduler, of board 0 as a lone station's is, does not wait for it.
+    station.Board(-1);
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n") + kMailBase);
+    DuskwatchRun next = station.Run(AfterSunset() + 86400, 3000.0);
+    EXPECT_EQ(next.exitCode, scheduler::kExitNightDone) << next.log;
+    EXPECT_TRUE(Has(next.log, "N_Duskwatch : ")) << next.log;
+    EXPECT_FALSE(Has(next.log, "N_Board : ")) << next.log;  // no Sensoray812_config.txt: board 0
+}
+
+TEST(NightInstances, BoardZeroWaitsInStepsUntilItRunsAlone) {
+    DuskwatchStation station("instances_wait");
+    station.Board(0);
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n") + kMailBase);
+    // Two other schedulers for about three real seconds.
+    fs::create_symlink("/bin/sleep", station.Temp() / "Duskwatch");
+    os::Process a, b;
+    ASSERT_TRUE(a.Start((station.Temp() / "Duskwatch").string(), {"3"}));
+    ASSERT_TRUE(b.Start((station.Temp() / "Duskwatch").string(), {"3"}));
+    DuskwatchRun run = station.Run(AfterSunset(), 1000.0);  // a 300-second step is 0.3 s
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_TRUE(Has(run.log, "N_Board : 0")) << run.log;
+    EXPECT_TRUE(Has(run.log, "N_Duskwatch : 3")) << run.log;
+    EXPECT_GE(Count(run.log, "N_Duskwatch : "), 3u) << run.log;
+    a.Kill();
+    b.Kill();
+}
+
+TEST(NightInstances, AfterTwelveHoursTheWaitEndsWithOneMail) {
+    DuskwatchStation station("instances_bound");
+    station.Board(0);
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n") + kMailBase);
+    fs::create_symlink("/bin/sleep", station.Temp() / "Duskwatch");
+    os::Process hung;
+    ASSERT_TRUE(hung.Start((station.Temp() / "Duskwatch").string(), {"120"}));
+    DuskwatchRun run = station.Run(AfterSunset(), 20000.0);  // 12 hours in about two seconds
+    hung.Kill();
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_GE(Count(run.log, "N_Duskwatch : "), 145u);
+    EXPECT_TRUE(Has(run.log, "more schedulers than boards after 12 hours of waiting: going on")) << run.log;
+    // The sender may still be running when the sped-up scheduler has ended.
+    test_support::WaitUntil([&] { return Has(station.Mails(), "\r\nOrvi 101 Schedulers waiting\r\n"); }, 30);
+    EXPECT_EQ(Count(station.Mails(), "\r\nOrvi 101 Schedulers waiting\r\n"), 1u) << run.log;
+    EXPECT_LT(run.log.find("after 12 hours"), run.log.find("CapturedSession : "));
+}
