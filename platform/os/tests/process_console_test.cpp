@@ -54,10 +54,10 @@ TEST(Process, ChildGetsIdlePriorityNullStreamsAndNoInheritedDescriptors) {
     options.idlePriority = true;
     options.stdoutPath = (dir / "stat.txt").string();
     // The parent makes the child idle once it runs: the child waits for it (the scheduling
-    // policy, field 41 of its stat line, becoming 5), then a program it starts shows both values.
+    // policy, field 41 of its stat line, becoming 5; at most about a minute), then a program it starts shows both values.
     ASSERT_EQ(os::RunAndWait("/bin/sh",
-                             {"-c", "while [ \"$(cut -d' ' -f41 /proc/$$/stat)\" != 5 ]; do sleep 0.01; done;"
-                                    " exec cat /proc/self/stat"},
+                             {"-c", "i=0; while [ \"$(cut -d' ' -f41 /proc/$$/stat)\" != 5 ] && [ $i -lt 6000 ];"
+                                    " do sleep 0.01; i=$((i+1)); done; exec cat /proc/self/stat"},
                              options),
               0);
     options.stdoutPath = (dir / "fds.txt").string();
