@@ -15,18 +15,6 @@ const char* ExitCodeText(int code) {
         case kExitLock: return "Capture failed: lock not created";
         case kExitEvent: return "Capture failed: thread event not created";
         case kExitLogFile: return "Capture failed: log file cannot be opened";
-        case kExitNoVideoDevice: return "Capture failed: no video device on this computer";
-        case kExitDeviceSetup: return "Capture failed: a video device cannot be set up";
-        case kExitNoFrameSize: return "Capture failed: no video device delivered a frame, or no DonglesConfig.txt";
-        case kExitTwilight: return "Capture refused: no sun crossings at the station's latitude";
-        case kExitFrameRateMismatch: return "Capture failed: camera file frame rate differs from DonglesConfig.txt";
-        case kExitNo2255: return "Capture failed: no Sensoray 2255 found or opened";
-        // The 2255's channel codes and three of the 812's start-up codes share their numbers.
-        case kExitChannel1Setup: return "Capture failed: 2255 channel 1 cannot be set up, or no such 812 video mode";
-        case kExitChannel1Setup + 1: return "Capture failed: 2255 channel 2 cannot be set up";
-        case kExitChannel1Setup + 2: return "Capture failed: 2255 channel 3 cannot be set up, or no 812 board found";
-        case kExitChannel1Setup + 3:
-            return "Capture failed: 2255 channel 4 cannot be set up, or 812 board number outside the boards found";
         case kExitMergeOpen: return "Capture failed: subset file cannot be merged";
         case kExitMergeWrite: return "Capture failed: merged detection file not written";
         case kExitFrameTimeout: return "Capture ended early: no frame from the cameras";

@@ -17,6 +17,7 @@ enum ExitCode : int {
     kExitLock = 19,
     kExitEvent = 20,
     kExitLogFile = 22,
+    // Start-up codes of one program (their texts are the window programs', per program).
     // USB dongles (grabusb).
     kExitNoVideoDevice = 23,      // no video capture device on the computer
     kExitDeviceSetup = 25,        // a device of DonglesConfig.txt cannot be set up

@@ -93,7 +93,15 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
     // 2. The night's settings.
     NightRun& night = state_.BeginNightRun();
     ReadNightSettings(capture);
-    if (!capture) state_.testSession = session;  // a further session: never a capture
+    if (!capture) {
+        // A further session: never a capture, and nothing the session before found or noted
+        // goes into its submission.
+        state_.testSession = session;
+        state_.detectInfoFile.clear();
+        state_.calLines.clear();
+        state_.extraBinList.clear();
+        state_.notes.clear();
+    }
 
     // 3. The capture command.
     night.baseFolder = state_.stationFolder.substr(0, state_.stationFolder.size() >= 5 ? state_.stationFolder.size() - 5 : 0);
@@ -176,13 +184,19 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
     bool hasFFFiles = !night.sessionCameras.empty();
     if (exitCode == 0) {
         if (night.sessionCameras.empty()) night.sessionCameras.push_back(state_.stationCamera);
-        std::string folder = fs::path(os::PathIgnoringCase(controller::LogFileName())).parent_path().string();
+        std::string folder = os::PathIgnoringCase(state_.stationFolder + "logs");
+        std::string current = os::PathIgnoringCase(controller::LogFileName());
         std::string target = folder + "/DuskwatchGUI_" + controller::CharactersOf(night.sessionName, 1, 10) + "_" +
                              SixDigits(night.sessionCameras.front()) +
                              controller::CharactersOf(night.sessionName, 11, 20) + ".log";
         std::error_code ec;
-        // A log of this session from an earlier night stays: the lines go on after it.
-        if (!fs::exists(target, ec)) fs::rename(os::PathIgnoringCase(controller::LogFileName()), target, ec);
+        // A log of this session from an earlier night stays: the lines go on after it. The log
+        // of a session submitted before this one stays in its submission: this one's lines
+        // start a file of their own.
+        if (fs::path(current).parent_path().lexically_normal() == fs::path(folder).lexically_normal() &&
+            !fs::exists(target, ec)) {
+            fs::rename(current, target, ec);
+        }
         controller::SetLogFileName(target);
     }
     if (night.sessionCameras.empty()) night.sessionCameras.push_back(state_.stationCamera);

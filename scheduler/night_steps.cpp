@@ -1,12 +1,17 @@
 #include "scheduler/night_steps.h"
 
-#include "controller/shared/log.h"
 #include "scheduler/duskwatch.h"
+#include "scheduler/post_processing.h"
 
 namespace scheduler {
 
-void PostProcessSession(Duskwatch&) { controller::WriteLogLine("Hook Calibrate"); }
+void PostProcessSession(Duskwatch& duskwatch) {
+    PostProcessing(
+        duskwatch.State(), [&duskwatch] { return duskwatch.View().Caption("Test"); },
+        [&duskwatch] { duskwatch.Button1Click(); })
+        .Calibrate();
+}
 
-void SubmitSession(Duskwatch&) { controller::WriteLogLine("Hook MoveToSubmission"); }
+void SubmitSession(Duskwatch& duskwatch) { duskwatch.MoveToSubmission(); }
 
 }  // namespace scheduler

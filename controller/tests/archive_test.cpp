@@ -1,4 +1,3 @@
-#include <zip.h>
 
 #include <filesystem>
 #include <set>
@@ -14,18 +13,6 @@ namespace {
 
 const char kOld[] = "2018_10_21_001001_22_00_00";   // 15 days before 2018-11-05
 const char kKept[] = "2018_10_22_001001_22_00_00";  // 14 days before
-
-std::set<std::string> EntryNames(const std::string& path) {
-    std::set<std::string> names;
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (archive == nullptr) return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        names.insert(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
-    }
-    zip_discard(archive);
-    return names;
-}
 
 class ArchiveOld : public PipelineTest {
 protected:
@@ -56,7 +43,7 @@ TEST_F(ArchiveOld, OlderSubmissionsAreZippedRemovedAndTheirZipsMoved) {
     const fs::path zip = root_ / "archived_SubmissionFiles" / (std::string(kOld) + ".zip");
     ASSERT_TRUE(fs::exists(zip)) << Log();
     const std::string d = kOld;
-    EXPECT_EQ(EntryNames(zip.string()),
+    EXPECT_EQ(ZipEntryNames(zip.string()),
               (std::set<std::string>{d + "/FTP/FTPdetectinfo_x.txt", d + "/CapturedFiles/2018_10_21_22_00_00/CaptureStats.log"}));
     EXPECT_FALSE(fs::exists(station_.Folder() / "SubmissionFiles" / kOld));
     EXPECT_TRUE(fs::exists(station_.Folder() / "SubmissionFiles" / kKept));

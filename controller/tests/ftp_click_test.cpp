@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <memory>
@@ -12,6 +11,7 @@
 namespace fs = std::filesystem;
 using orvigui::testing::ReadFile;
 using orvigui::testing::RunOrviGui;
+using orvigui::testing::ZipEntryNames;
 using orvigui::testing::Station;
 
 namespace {
@@ -20,17 +20,6 @@ const char kSession[] = "2024_01_02_03_04_05";
 const char kSubmission[] = "2024_01_02_000123_03_04_05";
 const char kFtpPassword[] = "ftp-Gui-Pass-5150";
 const char kMailPassword[] = "smtp-Gui-Pass-8086";
-
-std::set<std::string> EntryNames(const std::string& path) {
-    std::set<std::string> names;
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (archive == nullptr) return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
-        names.insert(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
-    zip_discard(archive);
-    return names;
-}
 
 class FtpButton : public ::testing::Test {
 protected:
@@ -105,7 +94,7 @@ TEST_F(FtpButton, UploadsVerifiesMovesAndMailsTheNotes) {
     const fs::path sent = station.Folder() / "Transmitted" / zipName;
     ASSERT_TRUE(fs::exists(sent)) << station.Log();
     EXPECT_EQ(ReadFile(sent), ReadFile(ftp.Home() + "a/b/" + zipName));
-    EXPECT_EQ(EntryNames(sent.string()),
+    EXPECT_EQ(ZipEntryNames(sent.string()),
               (std::set<std::string>{"FTPdetectinfo_0001230001230_2024_01_02_03_04_05.txt",
                                      "CAL_000123_20240101_220000_000.txt",
                                      "User_Notables_000123_2024_01_02_03_04_05.txt"}));

@@ -1,11 +1,13 @@
 #pragma once
 // A temporary station folder for the controller's tests, and a run of the built OrviGUI on it.
 #include <unistd.h>
+#include <zip.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -67,6 +69,18 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The entry names of a zip archive (checked as it is opened); empty when it cannot be read.
+inline std::set<std::string> ZipEntryNames(const std::string& path) {
+    std::set<std::string> names;
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive == nullptr) return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+        names.insert(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(archive);
+    return names;
 }
 
 // Waits (generously) until the predicate holds; false when it never did.

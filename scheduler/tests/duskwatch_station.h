@@ -9,6 +9,7 @@
 // wait for them.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -132,6 +133,7 @@ public:
         options.environment.insert(options.environment.end(), env_.begin(), env_.end());
         if (!std::filesystem::exists(temp_.Path() / "script.txt")) Script("close\n");
         DuskwatchRun run;
+        const std::vector<LogFile> logsBefore = Logs();
         os::Process process;
         std::string error;
         if (!process.Start(std::string(ORVI_BIN_DIR) + "/Duskwatch", {}, options, &error)) {
@@ -147,17 +149,19 @@ public:
         } else {
             run.exitCode = *code;
         }
-        // The log this run wrote last (an earlier run's log may still be there).
-        std::filesystem::file_time_type newest{};
+        // The logs this run wrote (the night's log moves into each submission and a further
+        // session's lines start a file of their own), oldest first; an earlier run's logs that
+        // this run left as they were are not taken.
+        std::vector<LogFile> written;
+        for (const LogFile& log : Logs()) {
+            bool unchanged = false;
+            for (const LogFile& old : logsBefore) unchanged = unchanged || (old.path == log.path && old.time == log.time);
+            if (!unchanged) written.push_back(log);
+        }
+        std::sort(written.begin(), written.end(), [](const LogFile& a, const LogFile& b) { return a.time < b.time; });
+        for (const LogFile& log : written) run.log += ReadBytes(log.path.string());
         for (const auto& e : std::filesystem::directory_iterator(station_ / "logs")) {
-            std::string name = e.path().filename().string();
-            run.logNames.push_back(name);
-            if (name.rfind("DuskwatchGUI", 0) != 0) continue;
-            auto written = std::filesystem::last_write_time(e.path());
-            if (run.log.empty() || written > newest) {
-                newest = written;
-                run.log = ReadBytes(e.path().string());
-            }
+            run.logNames.push_back(e.path().filename().string());
         }
         run.dump = ReadBytes((temp_.Path() / "save" / "labels.txt").string());
         return run;
@@ -166,6 +170,24 @@ public:
     const std::filesystem::path& Temp() const { return temp_.Path(); }
 
 private:
+    struct LogFile {
+        std::filesystem::path path;
+        std::filesystem::file_time_type time;
+    };
+    // Duskwatch's logs: in logs/ and in each submission's Logs/.
+    std::vector<LogFile> Logs() const {
+        std::vector<LogFile> logs;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(station_, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            std::string folder = it->path().parent_path().filename().string();
+            if (name.rfind("DuskwatchGUI", 0) != 0 || (folder != "logs" && folder != "Logs")) continue;
+            logs.push_back({it->path(), std::filesystem::last_write_time(it->path(), ec)});
+        }
+        return logs;
+    }
+
     TempFolder temp_;
     std::filesystem::path station_;
     std::vector<std::pair<std::string, std::optional<std::string>>> env_;

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -55,25 +56,6 @@ long double TenMinutesAfterSunset() {
 
 }  // namespace
 
-TEST(NightWithGrab2255, ALowDiskShortensTheCaptureAndTheNightGoesOn) {
-    DuskwatchStation station("grab2255_low_disk");
-    MakeCaptureStation(station);
-    // Room for six FF files beyond the 200 MB the capture keeps free: the capture is planned
-    // that short, ends in order, and the night goes on with its session.
-    long long freeBytes = 200000000LL + 6LL * (640 * 480 * 4 + 20);
-    DuskwatchRun run = station.Run(TenMinutesAfterSunset(), 1.0, freeBytes, 120.0);
-    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
-    EXPECT_TRUE(Has(run.log, "The capture was shortened for disk space")) << run.log;
-    EXPECT_TRUE(Has(run.log, "Capturing terminated : Error 0 - Normal completion")) << run.log;
-    EXPECT_FALSE(Has(station.Mails(), "Capture Failed")) << station.Mails();
-    EXPECT_TRUE(Has(run.log, "CapturedSession : " + station.Path("CapturedFiles/"))) << run.log;
-    EXPECT_TRUE(Has(run.log, "Hook MoveToSubmission")) << run.log;
-    // Cameras on at once (after dusk), off once the capture ended.
-    EXPECT_EQ(scheduler_test::ReadBytes(station.Path("power.txt")), "on\noff\n");
-    EXPECT_LT(run.log.find("camera_on.bat exitcode"), run.log.find("ParamString : 1 000101 000102 000103 000104 2 -12 "));
-    EXPECT_LT(run.log.find("Capturing terminated"), run.log.find("camera_off.bat exitcode"));
-}
-
 namespace {
 
 // The pid of the running child named `name` of the process, or 0.
@@ -103,6 +85,28 @@ std::vector<fs::path> FFFiles(const std::string& capturedFiles) {
 
 }  // namespace
 
+TEST(NightWithGrab2255, ALowDiskShortensTheCaptureAndTheNightGoesOn) {
+    DuskwatchStation station("grab2255_low_disk");
+    MakeCaptureStation(station);
+    // Room for six FF files beyond the 200 MB the capture keeps free: the capture is planned
+    // that short, ends in order, and the night goes on with its session.
+    long long freeBytes = 200000000LL + 6LL * (640 * 480 * 4 + 20);
+    DuskwatchRun run = station.Run(TenMinutesAfterSunset(), 1.0, freeBytes, 120.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_TRUE(Has(run.log, "The capture was shortened for disk space")) << run.log;
+    EXPECT_TRUE(Has(run.log, "Capturing terminated : Error 0 - Normal completion")) << run.log;
+    EXPECT_FALSE(Has(station.Mails(), "Capture Failed")) << station.Mails();
+    EXPECT_TRUE(Has(run.log, "CapturedSession : " + station.Path("CapturedFiles/"))) << run.log;
+    // The session went into its submission and was zipped.
+    EXPECT_TRUE(fs::is_empty(station.Path("CapturedFiles"))) << run.log;
+    EXPECT_TRUE(Has(run.log, "CapturedFiles moved to Submission OK :" + station.Path("CapturedFiles/"))) << run.log;
+    EXPECT_FALSE(fs::is_empty(station.Path("Submitted"))) << run.log;
+    // Cameras on at once (after dusk), off once the capture ended.
+    EXPECT_EQ(scheduler_test::ReadBytes(station.Path("power.txt")), "on\noff\n");
+    EXPECT_LT(run.log.find("camera_on.bat exitcode"), run.log.find("ParamString : 1 000101 000102 000103 000104 2 -12 "));
+    EXPECT_LT(run.log.find("Capturing terminated"), run.log.find("camera_off.bat exitcode"));
+}
+
 TEST(NightWithGrab2255, KilledMidNightTheFailureIsMailedTheFinishedFFFilesStayAndTheNightIsSubmitted) {
     DuskwatchStation station("grab2255_killed");
     MakeCaptureStation(station);
@@ -119,16 +123,20 @@ TEST(NightWithGrab2255, KilledMidNightTheFailureIsMailedTheFinishedFFFilesStayAn
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(run.log, "Capturing terminated : Error 137")) << run.log;
     EXPECT_TRUE(Has(station.Mails(), "Orvi 101 Capturing terminated : Error 137")) << run.log;
-    // Every FF file written before the kill is still there and reads as a good FF file.
+    // Every FF file written before the kill is in the night's submission and reads as a good FF
+    // file.
     ASSERT_GE(before.size(), 8u);
+    std::vector<fs::path> submitted = FFFiles(station.Path("SubmissionFiles"));
     for (const fs::path& file : before) {
-        if (!fs::exists(file)) {
+        auto kept = std::find_if(submitted.begin(), submitted.end(),
+                                 [&](const fs::path& s) { return s.filename() == file.filename(); });
+        if (kept == submitted.end()) {
             ADD_FAILURE() << file << " is gone";
             continue;
         }
-        EXPECT_EQ(MTPcompression_UChar_FileValidity(file.c_str()), 0) << file;
+        EXPECT_EQ(MTPcompression_UChar_FileValidity(kept->c_str()), 0) << *kept;
     }
-    EXPECT_TRUE(Has(run.log, "Hook Calibrate")) << run.log;
-    EXPECT_TRUE(Has(run.log, "Hook MoveToSubmission")) << run.log;
+    EXPECT_TRUE(Has(run.log, "------------Procedure Calibrate------------")) << run.log;
+    EXPECT_TRUE(fs::is_empty(capturedFiles)) << run.log;
     EXPECT_EQ(scheduler_test::ReadBytes(station.Path("power.txt")), "on\noff\n");
 }

@@ -3,12 +3,14 @@
 // result and its mail, test sessions, further sessions, Alt+S and the guarded night run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "controller/shared/listings.h"
 #include "controller/shared/log.h"
 #include "platform/os/process.h"
 #include "scheduler/duskwatch.h"
@@ -148,10 +150,11 @@ TEST(NightSessions, ATestSessionIsProcessedWithoutCaptureOrFailureMail) {
     EXPECT_TRUE(Has(run.log, "CapturedSession : " + station.Path("CapturedFiles/2024_12_09_22_00_00"))) << run.log;
     EXPECT_TRUE(Has(run.log, "ArchivedSession : " + station.Path("ArchivedFiles/2024_12_09_22_00_00"))) << run.log;
     EXPECT_TRUE(Has(run.log, "Str_Session : 2024_12_09_22_00_00"));
-    EXPECT_TRUE(Has(run.log, "Hook Calibrate"));
+    EXPECT_TRUE(Has(run.log, "------------Procedure Calibrate------------")) << run.log;
     // Confirmed by the operator: nothing packaged, no further session.
     EXPECT_TRUE(Has(run.log, "Searching confirmation setting : Confirmation=true"));
-    EXPECT_FALSE(Has(run.log, "Hook MoveToSubmission"));
+    EXPECT_FALSE(fs::exists(station.Path("SubmissionFiles")));
+    EXPECT_TRUE(fs::exists(station.Path("CapturedFiles/2024_12_09_22_00_00")));
     EXPECT_EQ(Count(run.log, "------------Procedure TimerProc2------------"), 1u);
     // The log goes on under the session's name, its first camera six digits wide.
     bool named = false;
@@ -179,7 +182,7 @@ TEST_P(NightUnsafeTestSession, IsNoSessionAndTheNightCaptures) {
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(station.Recorded(), "start\tgrab2255\t")) << station.Recorded();
     EXPECT_FALSE(Has(run.log, "CapturedSession : " + station.Temp().string() + "/elsewhere")) << run.log;
-    EXPECT_FALSE(Has(run.log, "Hook MoveToSubmission")) << run.log;  // no session at all
+    EXPECT_FALSE(fs::exists(station.Path("SubmissionFiles"))) << run.log;  // no session at all
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NightUnsafeTestSession,
@@ -192,17 +195,22 @@ INSTANTIATE_TEST_SUITE_P(Table, NightUnsafeTestSession,
                              return std::string(info.param.name);
                          });
 
-TEST(NightSessions, EachSessionLeftIsRunOnceNewestFirstWithoutCapture) {
+TEST(NightSessions, EachSessionLeftIsRunOnceNewestFirstWithoutCaptureAndSubmittedOnce) {
     DuskwatchStation station("two_sessions");
     Session(station, "2024_12_08_22_00_00", {"000102"});
-    Session(station, "2024_12_09_22_00_00", {"000101"});
+    Session(station, "2024_12_09_22_00_00", {});  // no FF file: nothing to post-process
+    // The first session's detection file and operator's notes: its own submission's only.
+    fs::create_directories(station.Path("ArchivedFiles/2024_12_08_22_00_00"));
+    WriteBytes(station.Path("ArchivedFiles/2024_12_08_22_00_00/FTPdetectinfo_000102_2024_12_08_22_00_00.txt"),
+               "Meteor Count = 000000\r\n");
+    WriteBytes(station.Path("ArchivedFiles/2024_12_08_22_00_00/User_Notables_first.txt"), "first night\r\n");
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n"
-                            "TestSession=2024_12_08_22_00_00\r\nConfirmation=false\r\n") + kMailBase);
+                            "TestSession=2024_12_08_22_00_00\r\nConfirmation=false\r\nftpupload=false\r\n") +
+                kMailBase);
     DuskwatchRun run = station.Run(AfterSunset(), 10.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_EQ(station.Recorded(), "");  // TestSession= named the first; the others never capture
     EXPECT_EQ(Count(run.log, "------------Procedure TimerProc2------------"), 2u) << run.log;
-    EXPECT_EQ(Count(run.log, "Hook MoveToSubmission"), 2u) << run.log;
     size_t first = run.log.find("CapturedSession : " + station.Path("CapturedFiles/2024_12_08_22_00_00"));
     size_t second = run.log.find("CapturedSession : " + station.Path("CapturedFiles/2024_12_09_22_00_00"));
     ASSERT_NE(first, std::string::npos) << run.log;
@@ -210,10 +218,55 @@ TEST(NightSessions, EachSessionLeftIsRunOnceNewestFirstWithoutCapture) {
     EXPECT_LT(first, second);
     // A further run takes the session, not TestSession= again.
     EXPECT_EQ(Count(run.log, "CapturedSession : " + station.Path("CapturedFiles/2024_12_08_22_00_00")), 1u);
-    // Each folder that stayed is mailed once and left.
-    EXPECT_EQ(Count(run.log, "CapturedSession still in CapturedFiles after its run, left there"), 2u) << run.log;
-    EXPECT_EQ(Count(station.Mails(), "\r\nOrvi 101 Session not submitted\r\n"), 2u) << run.log;
-    EXPECT_TRUE(fs::exists(station.Path("CapturedFiles/2024_12_09_22_00_00")));
+    EXPECT_FALSE(Has(run.log, "CapturedSession still in CapturedFiles")) << run.log;
+    EXPECT_FALSE(Has(station.Mails(), "Session not submitted")) << station.Mails();
+
+    // Each session submitted once: its folders, its log, one zip each; nothing of the first
+    // session in the second's submission.
+    const std::string one = station.Path("SubmissionFiles/2024_12_08_000102_22_00_00/");
+    const std::string two = station.Path("SubmissionFiles/2024_12_09_000101_22_00_00/");
+    EXPECT_TRUE(fs::exists(one + "CapturedFiles/2024_12_08_22_00_00/FF_000102_20241210_220000_000_0000000.bin"));
+    EXPECT_TRUE(fs::exists(two + "CapturedFiles/2024_12_09_22_00_00"));
+    EXPECT_TRUE(fs::exists(one + "ArchivedFiles/2024_12_08_22_00_00/FTPdetectinfo_000102_2024_12_08_22_00_00.txt"));
+    EXPECT_TRUE(fs::exists(one + "FTP/User_Notables_first.txt")) << run.log;
+    EXPECT_TRUE(fs::exists(one + "Logs/DuskwatchGUI_2024_12_08_000102_22_00_00.log"));
+    EXPECT_TRUE(fs::exists(two + "Logs/DuskwatchGUI_2024_12_09_000101_22_00_00.log"));
+    std::vector<std::string> ftpTwo;
+    for (const auto& e : fs::directory_iterator(two + "FTP")) ftpTwo.push_back(e.path().filename().string());
+    EXPECT_EQ(ftpTwo, std::vector<std::string>{"Auto_Notables_0001012024_12_09_22_00_00.txt"});
+    // The first session's post-processing noted the window's text; the second's notes are its own.
+    EXPECT_EQ(ReadBytes(two + "FTP/Auto_Notables_0001012024_12_09_22_00_00.txt"), "No BinFiles in CapturedFolder\r\n");
+    EXPECT_FALSE(Has(ReadBytes(two + "Logs/DuskwatchGUI_2024_12_09_000101_22_00_00.log"), "2024_12_08_22_00_00"));
+    std::vector<std::string> zips;
+    for (const auto& e : fs::directory_iterator(station.Path("Submitted"))) zips.push_back(e.path().filename().string());
+    std::sort(zips.begin(), zips.end());
+    EXPECT_EQ(zips, (std::vector<std::string>{"2024_12_08_000102_22_00_00_01.zip", "2024_12_09_000101_22_00_00_01.zip"}));
+    EXPECT_TRUE(controller::DirectoryIsEmpty(station.Path("CapturedFiles")));
+}
+
+TEST(NightSessions, ASessionWhoseFolderCannotMoveIsProcessedOnceMailedOnceAndLeft) {
+    DuskwatchStation station("move_fails");
+    Session(station, "2024_12_08_22_00_00", {"000102"});
+    Session(station, "2024_12_09_22_00_00", {"000101"});
+    // Where the first session's folder would go, a file stands: the folder cannot move there.
+    fs::create_directories(station.Path("SubmissionFiles/2024_12_08_000102_22_00_00"));
+    WriteBytes(station.Path("SubmissionFiles/2024_12_08_000102_22_00_00/CapturedFiles"), "in the way");
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n"
+                            "TestSession=2024_12_08_22_00_00\r\nConfirmation=false\r\nftpupload=false\r\n") +
+                kMailBase);
+    DuskwatchRun run = station.Run(AfterSunset(), 10.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_EQ(Count(run.log, "------------Procedure TimerProc2------------"), 2u) << run.log;
+    EXPECT_EQ(Count(run.log, "CapturedSession : " + station.Path("CapturedFiles/2024_12_08_22_00_00")), 1u) << run.log;
+    EXPECT_EQ(Count(run.log, "CapturedSession still in CapturedFiles after its run, left there : " +
+                                 station.Path("CapturedFiles/2024_12_08_22_00_00")),
+              1u)
+        << run.log;
+    EXPECT_EQ(Count(station.Mails(), "\r\nOrvi 101 Session not submitted\r\n"), 1u) << station.Mails();
+    // Its FF file is where it was; the other session went its way.
+    EXPECT_TRUE(fs::exists(station.Path("CapturedFiles/2024_12_08_22_00_00/FF_000102_20241210_220000_000_0000000.bin")));
+    EXPECT_FALSE(fs::exists(station.Path("CapturedFiles/2024_12_09_22_00_00")));
+    EXPECT_TRUE(fs::exists(station.Path("SubmissionFiles/2024_12_09_000101_22_00_00/CapturedFiles/2024_12_09_22_00_00")));
 }
 
 TEST(NightSessions, WithoutAConfirmationLineNothingIsPackaged) {
@@ -223,7 +276,7 @@ TEST(NightSessions, WithoutAConfirmationLineNothingIsPackaged) {
     DuskwatchRun run = station.Run(AfterSunset(), 10.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(run.log, "Searching confirmation setting : \r\n")) << run.log;
-    EXPECT_FALSE(Has(run.log, "Hook MoveToSubmission"));
+    EXPECT_FALSE(fs::exists(station.Path("SubmissionFiles")));
 }
 
 TEST(NightSessions, ACaptureWithoutFFFilesNamesTheLogWithTheStationCameraSixDigitsWide) {
@@ -235,7 +288,7 @@ TEST(NightSessions, ACaptureWithoutFFFilesNamesTheLogWithTheStationCameraSixDigi
     bool named = false;
     for (const std::string& name : run.logNames) named = named || name == "DuskwatchGUI_2024_12_10_000101_22_00_00.log";
     EXPECT_TRUE(named) << run.log;
-    EXPECT_FALSE(Has(run.log, "Hook Calibrate"));  // nothing to post-process
+    EXPECT_FALSE(Has(run.log, "------------Procedure Calibrate------------"));  // nothing to post-process
 }
 
 TEST(NightKeys, AltSDuringTheCountdownPowersOnAndStartsTheNightAtOnce) {

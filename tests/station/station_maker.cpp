@@ -118,6 +118,8 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
         calendar += std::string(line) + "\r\n";
     }
     if (!WriteText(bin / "IMOcalendar.txt", calendar, error)) return false;
+    // The controller starts them from the station folder.
+    if (!WriteText(root / "ORVI" / "IMOcalendar.txt", calendar, error)) return false;
     // The confirmation programs, when built, beside the capture program.
     for (const char* program : {"trackvet", "trackreview"}) {
         if (fs::exists(fs::path(spec.programsFrom) / program))

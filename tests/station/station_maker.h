@@ -6,6 +6,8 @@
 //       per camera matching the simulated sky's plate (calibrated an hour before now)
 //   <station>/ORVI/STARS8TH_VBVRI.txt, the simulated sky's stars as the calibration programs'
 //       star catalog
+//   <station>/ORVI/IMOcalendar.txt, the shower calendar, for the confirmation the controller
+//       starts from the station folder
 //   <station>/bin/  DonglesConfig.txt, ReprocessParameters.txt (interleave 2), LASTSETTINGS.txt,
 //       IMOcalendar.txt, and copies of grab2255, the stand-in detector spotter, and trackvet and
 //       trackreview when they are built

@@ -1,0 +1,201 @@
+// A night at a station made by scripts/make-station, run from OrviGUI: the capture button runs
+// the station's grab2255 on the simulated sky for a minute of a sped-up clock; the next morning
+// FullAuto checks, calibrates, confirms (trackvet, scripted), packages, uploads and mails the
+// night to local FTP and SMTP servers. The outside programs are the stand-ins make-station puts
+// beside grab2255; everything else is the suite's own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "controller/tests/station_fixture.h"
+#include "platform/kit/input_script.h"
+#include "tests/servers/local_servers.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
+
+namespace fs = std::filesystem;
+using orvigui::testing::ZipEntryNames;
+
+namespace {
+
+const char kFtpPassword[] = "night-ftp-Pass-2121";
+const char kMailPassword[] = "night-mail-Pass-2525";
+const char kNotes[] = "Clear sky, a bright one low in the north.";
+// Clock seconds per real second while the controller and its programs run.
+const char kClockSpeed[] = "4";
+
+std::vector<std::string> Subfolders(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+std::vector<std::string> FilesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Every OrviGUI log of the station, wherever the runs left it.
+std::string AllLogs(const fs::path& station) {
+    std::string text;
+    for (const auto& entry : fs::recursive_directory_iterator(station)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.rfind("OrviGUI", 0) == 0 && entry.path().extension() == ".log")
+            text += test_support::ReadAll(entry.path());
+    }
+    return text;
+}
+
+class StationNight : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(testservers::MakeTestCertificates(temp_ / "certs", ca_, &error)) << error;
+        testservers::FtpServerOptions ftpOptions;
+        ftpOptions.folder = temp_ / "ftp";
+        ftpOptions.password = kFtpPassword;
+        ASSERT_TRUE(ftp_.Start(ftpOptions, &error)) << error;
+        fs::create_directories(ftp_.Home() + "upload");
+        testservers::SmtpServerOptions smtpOptions;
+        smtpOptions.folder = temp_ / "smtp";
+        smtpOptions.user = "station";
+        smtpOptions.password = kMailPassword;
+        smtpOptions.certFile = ca_.serverCert;
+        smtpOptions.keyFile = ca_.serverKey;
+        ASSERT_TRUE(smtp_.Start(smtpOptions, &error)) << error;
+
+        // The station, as an operator makes one.
+        test_support::ChildOptions make;
+        make.env = {{"ORVI_BIN", std::string(ORVI_BIN_DIR)},
+                    {"ORVI_STATION_FTP_PORT", std::to_string(ftp_.Port())},
+                    {"ORVI_STATION_SMTP_PORT", std::to_string(smtp_.Port())},
+                    {"ORVI_STATION_SMTP_CA", ca_.caFile},
+                    {"ORVI_STATION_FTP_PASSWORD", std::string(kFtpPassword)},
+                    {"ORVI_STATION_SMTP_PASSWORD", std::string(kMailPassword)}};
+        const test_support::ChildResult made =
+            test_support::RunChild({std::string(ORVI_SOURCE_DIR) + "/scripts/make-station", Root()}, make);
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+    }
+
+    std::string Root() const { return temp_.File("station"); }
+    fs::path Station() const { return fs::path(Root()) / "ORVI"; }
+
+    // Runs the station's OrviGUI in the station folder with the operator's script (and one for
+    // trackvet); its result once it ended.
+    test_support::ChildResult RunOrviGui(const std::string& name, const std::string& script,
+                                         const std::string& trackvetScript = "") {
+        test_support::WriteAll(temp_ / (name + ".script"), script);
+        test_support::ChildOptions options;
+        options.workingFolder = Station().string();
+        options.limitSeconds = 300.0;
+        options.env = {{"ORVI_INPUT_SCRIPT", temp_ / (name + ".script")},
+                       {"QT_QPA_PLATFORM", std::string("offscreen")},
+                       {"ORVI_FATAL_PAUSE_SCALE", std::string("0")},
+                       {"ORVI_CLOCK_SPEED", std::string(kClockSpeed)},
+                       {"ORVI_GRABBER", std::string("simulated")},
+                       {"ORVI_SKY_TRUTH_LOG", Root() + "/SkyTruth.txt"},
+                       {"ORVI_SKY_METEOR_INTERVAL_S", std::string("3")},
+                       {"ORVI_SKY_FIRST_METEOR_S", std::string("1")},
+                       // The calibration updater fits every camera anew.
+                       {"ORVI_PLATEREFIT_NEWCAL_STARS", std::string("1000")}};
+        if (!trackvetScript.empty()) {
+            test_support::WriteAll(temp_ / "trackvet.script", trackvetScript);
+            options.env["ORVI_INPUT_SCRIPT_trackvet"] = temp_ / "trackvet.script";
+        }
+        return test_support::RunChild({Root() + "/bin/OrviGUI"}, options);
+    }
+
+    test_support::TempFolder temp_;
+    testservers::TestCertificates ca_;
+    testservers::LocalFtpServer ftp_;
+    testservers::LocalSmtpServer smtp_;
+};
+
+TEST_F(StationNight, CaptureThenFullAutoSubmitsTheNight) {
+    // Evening: a minute's capture (0.0167 hours). A script entry after the press would be taken
+    // while the handler waits for grab2255, so the script ends with the duration: once the
+    // handler is done the controller finds its script run out and ends so.
+    const test_support::ChildResult evening = RunOrviGui("evening", "press ManualMode\npress CaptureAndDetect\nanswer 0.0167\n");
+    EXPECT_EQ(evening.exitCode, kit::kInputScriptRunOutCode) << evening.output;
+    std::string log = AllLogs(Station());
+    ASSERT_TRUE(Has(log, "ParamString : 1 000101 000102 000103 000104 2 0.0167 " + Root() + "\r\n")) << log;
+    ASSERT_TRUE(Has(log, "Capturing terminated : Error 0 - Normal completion")) << log << evening.output;
+    const std::vector<std::string> sessions = Subfolders(Station() / "CapturedFiles");
+    ASSERT_EQ(sessions.size(), 1u);
+    const std::string session = sessions[0];
+    const std::string submission = session.substr(0, 10) + "_000101" + session.substr(10);
+
+    // Morning: FullAuto. Yes to the calibration update, every track accepted, notes typed; the
+    // script ends with the notes, as the evening's with the duration.
+    std::string keys;
+    for (int i = 0; i < 300; ++i) keys += "key ENTER\n";
+    const test_support::ChildResult morning =
+        RunOrviGui("morning", "press FullAuto\nanswer Yes\nanswer " + std::string(kNotes) + "\n", keys);
+    log = AllLogs(Station());
+    ASSERT_EQ(morning.exitCode, kit::kInputScriptRunOutCode) << morning.output << log;
+    EXPECT_FALSE(Has(log, "Window closed")) << log;
+    // The session check ran the calibration update and applied its CAL files with platesky.
+    EXPECT_TRUE(Has(log, "Camera -1 did calibrate (AutoCalibration)")) << log;
+    EXPECT_TRUE(Has(log, "platesky exitcode : 0\r\n")) << log;
+    EXPECT_TRUE(Has(log, "C.txt renamed to ")) << log;
+    EXPECT_TRUE(Has(log, "trackvet exitcode0\r\n")) << log;
+
+    // The night moved whole into its submission; its zip went up and came to Transmitted.
+    const fs::path packaged = Station() / "SubmissionFiles" / submission;
+    EXPECT_TRUE(fs::is_directory(packaged / "CapturedFiles" / session)) << log;
+    EXPECT_TRUE(fs::is_directory(packaged / "ArchivedFiles" / session)) << log;
+    EXPECT_TRUE(fs::is_directory(packaged / "ConfirmedFiles" / session)) << log;
+    EXPECT_FALSE(fs::exists(Station() / "CapturedFiles" / session));
+    const std::string zipName = submission + "_01.zip";
+    const fs::path sent = Station() / "Transmitted" / zipName;
+    ASSERT_TRUE(fs::exists(sent)) << log;
+    const fs::path uploaded = fs::path(ftp_.Home()) / "upload" / zipName;
+    ASSERT_TRUE(fs::exists(uploaded)) << log;
+    EXPECT_EQ(test_support::ReadAll(sent), test_support::ReadAll(uploaded));
+
+    // What the zip holds: the confirmed detection file, the CAL files it names, the time
+    // offsets, the thumbnail sheets and the notes.
+    const std::set<std::string> entries = ZipEntryNames(uploaded.string());
+    const fs::path confirmed = packaged / "ConfirmedFiles" / session;
+    std::string detections;
+    for (const std::string& name : FilesOf(confirmed))
+        if (name.rfind("FTPdetectinfo_", 0) == 0 && !Has(name, "Subset") && !Has(name, "pre-confirmation"))
+            detections = name;
+    ASSERT_FALSE(detections.empty()) << log;
+    EXPECT_EQ(entries.count(detections), 1u) << detections;
+    EXPECT_EQ(entries.count("CameraTimeOffsets.txt"), 1u);
+    const std::string notes = "User_Notables_000101000104_" + session + ".txt";
+    EXPECT_EQ(entries.count(notes), 1u) << notes;
+    EXPECT_TRUE(Has(test_support::ReadAll(confirmed / notes), kNotes));
+    int cals = 0, sheets = 0;
+    for (const std::string& entry : entries) {
+        if (entry.rfind("CAL_", 0) == 0) {
+            ++cals;
+            EXPECT_TRUE(Has(test_support::ReadAll(confirmed / detections), entry)) << entry;
+        }
+        if (fs::path(entry).extension() == ".bmp") ++sheets;
+    }
+    EXPECT_GE(cals, 1);
+    EXPECT_GE(sheets, 1);
+    for (const std::string& name : FilesOf(packaged / "FTP")) EXPECT_EQ(entries.count(name), 1u) << name;
+
+    // One mail, the notes.
+    ASSERT_TRUE(test_support::WaitUntil([&] { return smtp_.Messages().size() == 1; })) << log;
+    EXPECT_TRUE(Has(smtp_.Messages()[0], kNotes)) << smtp_.Messages()[0];
+    EXPECT_TRUE(Has(log, "FTP upload succes")) << log;
+    EXPECT_TRUE(Has(log, "Email sent")) << log;
+}
+
+}  // namespace
