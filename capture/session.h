@@ -100,6 +100,8 @@ struct SessionSettings {
     // The sun never reaches the elevation at the site's latitude: the code, and whether the
     // message names the latitude (" ... beyond certain latitudes %lf") or not (" ... above ...").
     int twilightRefusedCode = 45;
+    // The second CTRL-P prints "\n CAPTURE HALTED at hh:mm UT\n\n" (grab2255 ends silently).
+    bool haltLineOnCtrlP = false;
     bool twilightMessageNamesLatitude = false;
     double threadStartPauseMs = 1000.0;// between starting the writers and the compression threads
     double wrapUpPauseMs = 500.0;      // between the wind-down passes

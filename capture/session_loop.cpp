@@ -19,6 +19,10 @@ bool Session::HandleKeys() {
         log_.Console("                Else any other key to continue capturing\n\n");
         threads_.run.Set(2);
     } else if (*key == os::kKeyCtrlP && threads_.run.Get() == 2) {
+        if (settings_.haltLineOnCtrlP) {
+            os::UtcTime now = os::SystemTimeUTC();
+            log_.Both("\n CAPTURE HALTED at %02d:%02d UT\n\n", now.hour, now.minute);
+        }
         return true;
     } else if (threads_.run.Get() == 2) {
         log_.Console(" Continuing with video capture,  enter CTRL-P to halt\n\n");

@@ -166,6 +166,7 @@ int RunGrab812(int argc, char** argv, bool decimated) {
     s.staggerGroup = grabbers::s812::kChannels;
     s.twilightRefusedCode = capture::kExitTwilight;
     s.twilightMessageNamesLatitude = true;
+    s.haltLineOnCtrlP = true;
     s.mergedNameLow = args.firstCamera;
     s.mergedNameHigh = args.firstCamera + 7;
     s.programFolder = programFolder;

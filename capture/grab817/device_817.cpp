@@ -54,18 +54,22 @@ void Device817::StartCapture() {
 int Device817::WaitFrame(double timeoutMs) {
     if (!capturing_) StartCapture();
     const double deadline = os::ClockSeconds() + timeoutMs / 1000.0;
+    const char* const noUsableFrame = " ====> ERROR: Video digitizer device 817 gave no usable frame in time\n";
+    bool passedOver = false;  // a buffer came in this wait but could not be used
     for (;;) {
         // Buffers that cannot be used do not count as frames: past the time-out the capture ends.
         if (os::ClockSeconds() > deadline) {
-            endMessage_ = " ====> ERROR: Video digitizer device 817 gave no usable frame in time\n";
+            endMessage_ = noUsableFrame;
             return -1;
         }
         int32_t channel = 0, flags = 0;
         const double left = std::max(1.0, (deadline - os::ClockSeconds()) * 1000.0);
         if (int32_t r = sdk_.S817_BlockDone(1, static_cast<int32_t>(std::min(left, 500.0)), channel, flags)) {
-            endMessage_ = common::Format(" ====> ERROR %d: Video digitizer device 817 timed out waiting for next frame\n", r);
+            endMessage_ = passedOver ? std::string(noUsableFrame)
+                                     : common::Format(" ====> ERROR %d: Video digitizer device 817 timed out waiting for next frame\n", r);
             return -1;
         }
+        passedOver = true;  // until this buffer turns out to be a usable frame
         if (channel < 1 || channel > kChannels) {
             // Never an index: a channel the device does not have is reported and passed over.
             say_(common::Format(" ====> Video digitizer device 817 named channel %d, outside 1..16: buffer passed over\n",

@@ -166,6 +166,7 @@ int RunGrab817(int argc, char** argv) {
     s.shortenDurationForDisk = false;
     s.twilightRefusedCode = capture::kExitTwilight;
     s.twilightMessageNamesLatitude = true;
+    s.haltLineOnCtrlP = true;
     s.skipChannelBase = 1;
     s.copySettingsFiles = false;
     s.timingLogs = false;

@@ -97,6 +97,7 @@ int RunGrabusb(int argc, char** argv) {
     s.fatalPauseSeconds = 15.0;
     s.twilightRefusedCode = capture::kExitTwilight;
     s.twilightMessageNamesLatitude = true;
+    s.haltLineOnCtrlP = true;
     s.shortenDurationForDisk = false;
     s.mergedNameTime = capture::MergedNameTime::CaptureStart;
     s.skipMessage = " ====> Compression thread not done channel %d, skipping frame\n";

@@ -78,10 +78,20 @@ TEST(Grab812SessionTest, EightStreamBuildDetectsMergesAndArchives) {
     Station812 station(8, 32);
     ASSERT_TRUE(station.made) << station.problem;
     std::string truth = station.root.string() + "/truth.log";
-    test_support::ChildResult run = station.Run(
-        false, station.Args(0.0015, 1, 2),
-        {{"ORVI_SKY_METEOR_INTERVAL_S", "1"}, {"ORVI_SKY_FIRST_METEOR_S", "0"}, {"ORVI_SKY_TRUTH_LOG", truth}});
+    std::string calls = station.root.string() + "/detector_calls.txt";
+    test_support::ChildResult run = station.Run(false, station.Args(0.0015, 1, 2),
+                                                {{"ORVI_SKY_METEOR_INTERVAL_S", "1"},
+                                                 {"ORVI_SKY_FIRST_METEOR_S", "0"},
+                                                 {"ORVI_SKY_TRUTH_LOG", truth},
+                                                 {"ORVI_SPOTTER_CALLLOG", calls}});
     ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Every detector ran at idle priority, on an FF file and its slot's subset file.
+    std::vector<std::string> detectorCalls = test_support::FileLines(calls);
+    EXPECT_FALSE(detectorCalls.empty()) << run.output;
+    for (const std::string& call : detectorCalls) {
+        EXPECT_NE(call.find(" nice=19 sched=idle args=2 "), std::string::npos) << call;
+        EXPECT_NE(call.find("_Subset.txt"), std::string::npos) << call;
+    }
     fs::path captured = station.Session(), archived = station.Session("ArchivedFiles");
     std::vector<std::string> ff = station.Files(captured, "FF_");
     std::vector<std::string> moved = station.Files(archived, "FF_");
@@ -114,6 +124,6 @@ TEST(Grab812SessionTest, CtrlPTwiceEndsInOrderAndNoDetectionProcessesEndsToo) {
     test_support::ChildResult run = station.Run(true, station.Args(1.0, 0, 0), {}, std::string("\x10\x10"), 90.0);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(" Are you sure?  Enter CTRL-P again to verify stop capture"), std::string::npos);
-    EXPECT_NE(run.output.find("CAPTURE HALTED"), std::string::npos);
+    EXPECT_NE(run.output.find("CAPTURE HALTED"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
 }

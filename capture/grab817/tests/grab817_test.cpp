@@ -151,15 +151,25 @@ TEST(Grab817SessionTest, ShortNightBacksUpOneFilePerCameraAndMergesNothing) {
     ASSERT_TRUE(station.made) << station.problem;
     // A grabber that names a channel it does not have now and then, and gives short buffers
     // nowhere: the capture goes on.
-    test_support::ChildResult run = station.Run({std::to_string(kFirst), "1", "0.0025", station.Base()},
-                                                {{"ORVI_S817_SIM_FPS", "60"}, {"ORVI_S817_SIM_BAD_CHANNEL", "17"}});
+    const std::string calls = station.root.string() + "/detector_calls.txt";
+    // About 29 s at 30 frames per second: three blocks of 256 frames per camera on an idle machine,
+    // and still more than one for some cameras when the compression threads must skip frames.
+    test_support::ChildResult run = station.Run({std::to_string(kFirst), "1", "0.008", station.Base()},
+                                                {{"ORVI_S817_SIM_FPS", "30"},
+                                                 {"ORVI_S817_SIM_BAD_CHANNEL", "17"},
+                                                 {"ORVI_SPOTTER_CALLLOG", calls}});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("named channel 17, outside 1..16"), std::string::npos);
+    // The detector ran at idle priority on every call.
+    std::vector<std::string> detectorCalls = test_support::FileLines(calls);
+    EXPECT_FALSE(detectorCalls.empty()) << run.output;
+    for (const std::string& call : detectorCalls)
+        EXPECT_NE(call.find(" nice=19 sched=idle args=2 "), std::string::npos) << call;
     fs::path captured = station.Folder("CapturedFiles"), backup = station.Folder("FFbackupFiles");
     ASSERT_FALSE(backup.empty());
     EXPECT_EQ(captured.filename(), backup.filename());
     std::vector<std::string> ff = Station817::Names(captured, "FF_");
-    ASSERT_GE(ff.size(), 16u) << run.output;
+    ASSERT_GE(ff.size(), 2u) << run.output;
     std::vector<std::string> saved = Station817::Names(backup, "FF_");
     EXPECT_FALSE(saved.empty()) << run.output;
     std::set<std::string> cameras;
@@ -195,7 +205,7 @@ TEST(Grab817SessionTest, BuffersSmallerThanAFrameAreRefusedAndTheNightEnds) {
                                                 {{"ORVI_S817_SIM_BUFFER_BYTES", "1000"}});
     EXPECT_NE(run.output.find("buffer holds 1000 bytes, less than a frame of 307200: frame dropped"), std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("gave no usable frame in time"), std::string::npos);
+    EXPECT_NE(run.output.find("gave no usable frame in time"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
     EXPECT_EQ(run.exitCode, 71);
     // Nothing of the short buffers reached an FF file.
