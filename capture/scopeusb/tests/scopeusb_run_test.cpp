@@ -25,7 +25,9 @@ TEST(ScopeusbRun, ScriptedKeysGiveSnapshotsOfTheFrameShown) {
     std::ofstream(station.root / "bin" / "DonglesConfig.txt") << Dongles();
     const fs::path windows = station.root / "windows";
     fs::create_directories(windows);
-    ChildRun run = station.Run("answer 1\nwait 1500\nkey ^R\nkey ^R\nwait 1000\nkey ^P\nkey ^R\nwait 1000\nkey ^P\n"
+    // A request and a second one before the next frame cancel each other (the viewer's counter
+    // toggles), so the two snapshot keys are some frames apart.
+    ChildRun run = station.Run("answer 1\nwait 1500\nkey ^R\nwait 300\nkey ^R\nwait 1000\nkey ^P\nkey ^R\nwait 1000\nkey ^P\n"
                                "key ^P\nkey ENTER\nwait 600000\n",
                                {{"ORVI_VIDEO_SIM_DEVICES", "2"}, {"ORVI_VIDEO_SIM_LEVEL", "77"},
                                 {"ORVI_KIT_SAVE_DIR", windows.string()}});
