@@ -48,6 +48,10 @@ struct FFNameFields {
 // or after ".bin", a plausible month, day and time of day. Nothing when the name is anything else.
 std::optional<FFNameFields> ParseFFName(const std::string& name, bool acceptOlderForm = false);
 
+// A listing line cut to the FF name it starts with: 41 characters when it holds "FF_", 37 (the
+// older form) otherwise; shorter lines stay whole.
+std::string CutFFListingLine(const std::string& line);
+
 }  // namespace common
 
 constexpr int FFwriteDone = 0;     // the file is complete on disk: hand its name on

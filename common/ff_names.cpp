@@ -118,3 +118,12 @@ std::optional<FFNameFields> ParseFFName(const std::string& name, bool acceptOlde
 }
 
 }  // namespace common
+
+namespace common {
+
+std::string CutFFListingLine(const std::string& line) {
+    const size_t keep = line.find("FF_") != std::string::npos ? 41 : 37;
+    return line.substr(0, keep);
+}
+
+}  // namespace common

@@ -129,6 +129,13 @@ KitState& State() {
     static KitState state;
     if (state.app == nullptr) {
         state.owner = std::this_thread::get_id();
+        // A program whose dialogs came first already has its application: the kit takes it
+        // over, as Qt allows only one.
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            state.app = existing;
+            state.offscreen = QGuiApplication::platformName() == QStringLiteral("offscreen");
+            return state;
+        }
         // A desktop that cannot be reached (a stale DISPLAY) falls back to offscreen as well.
         if (Unset("QT_QPA_PLATFORM")) {
             if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {

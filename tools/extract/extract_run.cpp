@@ -129,7 +129,7 @@ std::vector<BlockEntry> ReadTable(const Variant& v, const std::string& folder, c
     std::vector<BlockEntry> table;
     for (std::string line; reader.ReadLine(line);) {
         line = common::TrimRight(line);
-        line.resize(std::min(line.size(), static_cast<size_t>(line.find("FF_") != std::string::npos ? 41 : 37)));
+        line = common::CutFFListingLine(line);
         const std::optional<common::FFNameFields> f = common::ParseFFName(line, true);
         if (!f) {
             Print(Format(" Passing over %s: no FF file name \n", line.c_str()));

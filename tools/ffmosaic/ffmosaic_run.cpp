@@ -82,7 +82,7 @@ std::vector<ListedFF> ListFolder(const std::string& folder) {
     std::vector<ListedFF> listed;
     for (std::string line; reader.ReadLine(line);) {
         line = common::TrimRight(line);
-        line.resize(std::min(line.size(), static_cast<size_t>(line.find("FF_") != std::string::npos ? 41 : 37)));
+        line = common::CutFFListingLine(line);
         const std::optional<common::FFNameFields> fields = common::ParseFFName(line, true);
         if (!fields) {
             Print(Format(" Passing over %s: no FF file name \n", line.c_str()));

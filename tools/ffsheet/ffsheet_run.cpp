@@ -47,12 +47,6 @@ struct NameFields {
     int32_t camera = 0, firstFrame = 0;
 };
 
-// A listing line cut as the names are: 41 characters for "FF_" names, 37 for the older form.
-std::string CutName(std::string line) {
-    line.resize(std::min(line.size(), static_cast<size_t>(80)));
-    line.resize(std::min(line.size(), static_cast<size_t>(line.find("FF_") != std::string::npos ? 41 : 37)));
-    return line;
-}
 
 // A name of another length ends the program in the parser (exit code 1), as it always has.
 NameFields Parse(const std::string& name) {
@@ -97,7 +91,7 @@ Inventory TakeInventory(const std::string& folder, const std::vector<std::string
     Inventory inventory;
     bool full = false;
     for (const std::string& line : lines) {
-        const std::string name = CutName(line);
+        const std::string name = common::CutFFListingLine(line);
         if (inventory.cameras.empty()) {
             const std::string path = folder + name;
             if (MTPcompression_UChar_FileRead(path.c_str(), &ff.state) != 0 || ff.state.decimation > 1) continue;
@@ -155,7 +149,7 @@ void BuildSheet(const std::string& folder, const std::vector<std::string>& lines
         std::fill(combined.begin(), combined.end(), 0);
     };
     for (const std::string& line : lines) {
-        const std::string name = CutName(line);
+        const std::string name = common::CutFFListingLine(line);
         fields = Parse(name);
         if (fields.camera != camera.number) continue;
         const std::string path = folder + name;

@@ -39,11 +39,14 @@ int AcquireEvents::WaitAny(double timeoutMs) {
     } else if (!changed_.wait_for(guard, os::RealDuration(timeoutMs), ready)) {
         return -1;
     }
-    for (int c = 0; c < kChannels; ++c)
+    for (int k = 0; k < kChannels; ++k) {
+        const int c = (nextFirst_ + k) % kChannels;
         if (pending_[c] > 0) {
             --pending_[c];
+            nextFirst_ = (c + 1) % kChannels;
             return c;
         }
+    }
     return -1;
 }
 

@@ -20,15 +20,17 @@ public:
     void Clear(int channel);
     // Pending signals of channel c.
     int Pending(int channel) const;
-    // Waits at most timeoutMs clock milliseconds for any channel; returns the lowest channel
-    // with a pending signal (and takes one signal of it), or -1 on time-out. A negative
-    // time-out waits without limit.
+    // Waits at most timeoutMs clock milliseconds for any channel; returns a channel with a
+    // pending signal (and takes one signal of it), or -1 on time-out. A negative time-out waits
+    // without limit. Channels take turns, starting after the one returned last: a program
+    // slower than the frames still serves every channel instead of only the lowest one.
     int WaitAny(double timeoutMs);
 
 private:
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::array<int, kChannels> pending_{};
+    int nextFirst_ = 0;  // the channel the next wait looks at first
 };
 
 }  // namespace grabbers::s2255

@@ -67,7 +67,10 @@ TEST(Sim2255, RunsTheCaptureSequenceWithAChannelWithoutSignal) {
     ASSERT_NE(events, nullptr);
     int frames[4] = {};
     double means[4] = {};
-    while (frames[0] < 3 || frames[2] < 3) {
+    // Every channel's frames come at the same rate: a run that needs far more frames than the
+    // two channels' three each is starving one of them, and fails instead of waiting for ever.
+    for (int handled = 0; frames[0] < 3 || frames[2] < 3; ++handled) {
+        ASSERT_LT(handled, 400) << "frames of channels 1 and 3: " << frames[0] << ", " << frames[2];
         int c = events->WaitAny(kPatientMs);
         ASSERT_GE(c, 0) << "no frame";
         ASSERT_EQ(videoCheckGrab2255(sdk, ch[c], console.Sink()), 3);

@@ -1,0 +1,29 @@
+// An FF file as a truncated copy or another program may have left it: its header is read or
+// refused with a reason, and the full reader loads it or gives a code, never reading past the
+// file nor accepting sizes the file does not have.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/ff_file.h"
+#include "common/ff_header.h"
+#include "fuzz_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path =
+        fuzz::Inputs().Write("FF_000123_20181022_031505_123_0012544.bin", data, size);
+    common::FFheader header;
+    std::string error;
+    if (!common::ReadFFHeader(path, header, &error) && error.empty()) std::abort();
+
+    const int32_t validity = MTPcompression_UChar_FileValidity(path.c_str());
+    FFcompressionState state;
+    const int32_t read = MTPcompression_UChar_FileRead(path.c_str(), &state);
+    // The full reader refuses what the check refuses, save a camera differing from the name,
+    // which only the check tests.
+    if (validity == 0 && read != 0) std::abort();
+    if (read == 0 && static_cast<int64_t>(state.rows) * state.cols * 4 > static_cast<int64_t>(size))
+        std::abort();
+    MTPcompression_UChar_MemCleanup(&state);
+    return 0;
+}

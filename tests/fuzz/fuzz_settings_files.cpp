@@ -1,0 +1,31 @@
+// The station's settings files (capture settings, reprocessing parameters, a camera's parameter
+// file) as a person may have edited them: any text is read, a value that does not scan keeps its
+// default, and nothing ends the program once the file opens.
+#include <cstddef>
+#include <cstdint>
+
+#include "common/camera_sites.h"
+#include "common/capture_settings.h"
+#include "common/reprocess_parameters.h"
+#include "fuzz_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::InputFolder& inputs = fuzz::Inputs();
+
+    const std::string settings = inputs.Write("DonglesConfig.txt", data, size);
+    CaptureSettings dongles, grabber;
+    ReadDonglesConfig(dongles, settings.substr(0, settings.size() - 4));
+    ReadSettings2255(grabber, settings.substr(0, settings.size() - 4));
+
+    ReprocessParameterRecord parameters;
+    ReadReprocessParameters(inputs.Write("ReprocessParameters.txt", data, size), parameters);
+
+    // The sites file is fixed; the camera parameter file it names is the input.
+    inputs.Write("camfuzz.txt", data, size);
+    const std::string sites = inputs.Write(
+        "CameraSites.txt",
+        "header one\nheader two\n000123  45.0  -75.5  0.120  camfuzz.txt  ABC  Fuzz Place\n");
+    CameraSiteRecord site;
+    ReadSiteFile4Camera(123, sites, site);
+    return 0;
+}
