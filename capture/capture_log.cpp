@@ -19,7 +19,7 @@ CaptureLog::~CaptureLog() { Close(); }
 bool CaptureLog::Open(const std::string& path) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (file_ != nullptr) std::fclose(file_);
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = std::fopen(path.c_str(), "wbe");
     path_ = path;
     return file_ != nullptr;
 }

@@ -18,12 +18,13 @@ void ChannelPictures::Seed(int channel, const uint8_t* frame, int rows, int cols
     e.cols = cols;
 }
 
-void ChannelPictures::PublishAverage(int channel, const uint8_t* avepixel, int rows, int cols) {
+void ChannelPictures::PublishAverage(int channel, const uint8_t* avepixel, int rows, int cols, const uint8_t* maxpixel) {
     if (avepixel == nullptr || rows <= 0 || cols <= 0) return;
     std::lock_guard<std::mutex> guard(lock_);
     if (channel < 0 || channel >= static_cast<int>(entries_.size())) return;
     Entry& e = entries_[static_cast<size_t>(channel)];
     e.plane.assign(avepixel, avepixel + static_cast<size_t>(rows) * static_cast<size_t>(cols));
+    if (maxpixel != nullptr) e.maxPlane.assign(maxpixel, maxpixel + static_cast<size_t>(rows) * static_cast<size_t>(cols));
     e.rows = rows;
     e.cols = cols;
     e.blocks += 1;
@@ -45,6 +46,16 @@ bool ChannelPictures::AveragePlane(int channel, std::vector<uint8_t>* plane, int
     const Entry* e = Find(channel);
     if (e == nullptr || e->plane.empty()) return false;
     *plane = e->plane;
+    *rows = e->rows;
+    *cols = e->cols;
+    return true;
+}
+
+bool ChannelPictures::MaxpixelPlane(int channel, std::vector<uint8_t>* plane, int* rows, int* cols) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    const Entry* e = Find(channel);
+    if (e == nullptr || e->maxPlane.empty()) return false;
+    *plane = e->maxPlane;
     *rows = e->rows;
     *cols = e->cols;
     return true;

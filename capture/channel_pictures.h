@@ -27,14 +27,18 @@ public:
     // Session, start of the capture: the channel's first frame stands in for its average plane
     // until its first block ends (a channel that already has a block keeps it).
     void Seed(int channel, const uint8_t* frame, int rows, int cols);
-    // Compression thread, after a block's products: a copy of the block's average plane.
-    void PublishAverage(int channel, const uint8_t* avepixel, int rows, int cols);
+    // Compression thread, after a block's products: a copy of the block's average plane (and of
+    // its maxpixel plane when given).
+    void PublishAverage(int channel, const uint8_t* avepixel, int rows, int cols, const uint8_t* maxpixel = nullptr);
     // Compression thread, at a block's first frame: the bare name of the block's FF file.
     void PublishName(int channel, const std::string& name);
 
     // Program: a copy of the channel's average plane (rows x cols bytes, row after row), or false
     // when the channel has none yet (or does not exist).
     bool AveragePlane(int channel, std::vector<uint8_t>* plane, int* rows, int* cols) const;
+    // Program: a copy of the maxpixel plane of the channel's last finished block, or false before
+    // its first block ended.
+    bool MaxpixelPlane(int channel, std::vector<uint8_t>* plane, int* rows, int* cols) const;
     // Program: the name of the FF file the channel is compressing now; empty before its first
     // frame was compressed.
     std::string CurrentName(int channel) const;
@@ -44,6 +48,7 @@ public:
 private:
     struct Entry {
         std::vector<uint8_t> plane;
+        std::vector<uint8_t> maxPlane;
         int rows = 0, cols = 0;
         long blocks = 0;
         std::string name;

@@ -17,6 +17,16 @@ enum ExitCode : int {
     kExitLock = 19,
     kExitEvent = 20,
     kExitLogFile = 22,
+    // Start-up codes of one program (their texts are the window programs', per program).
+    // USB dongles (grabusb).
+    kExitNoVideoDevice = 23,      // no video capture device on the computer
+    kExitDeviceSetup = 25,        // a device of DonglesConfig.txt cannot be set up
+    kExitNoFrameSize = 26,        // no device delivered a frame, or no DonglesConfig.txt
+    kExitTwilightLatitude = 27,   // the sun never reaches the elevation at the site's latitude
+    kExitFrameRateMismatch = 30,  // a camera file's frame rate differs from DonglesConfig.txt
+    // Sensoray 2255 (grab2255, scope2255).
+    kExitNo2255 = 39,             // no 2255 found, or it cannot be opened
+    kExitChannel1Setup = 41,      // channel 1 (42, 43, 44: channels 2, 3, 4) cannot be set up
     // The merge failed (the night is still archived as far as it goes).
     kExitMergeOpen = 51,          // a subset file could not be read: its slot's tracks are missing
     kExitMergeWrite = 62,         // the merged file could not be created or completely written

@@ -49,4 +49,6 @@ int FFBlock::Cols() const { return state_->cols; }
 int FFBlock::FramesPerBlock() const { return state_->framesPerBlock; }
 uint8_t* FFBlock::AveragePlane() { return state_->avepixel; }
 
+uint8_t* FFBlock::MaxpixelPlane() { return state_->maxpixel; }
+
 }  // namespace capture

@@ -38,6 +38,7 @@ public:
     int Cols() const;
     int FramesPerBlock() const;
     uint8_t* AveragePlane();
+    uint8_t* MaxpixelPlane();
     FFcompressionState& State() { return *state_; }
 
 private:

@@ -82,7 +82,8 @@ void Thread_FFcompression(CaptureThreads& shared, int channel) {
                     c.compressionEvent.Reset();
                     return;
                 }
-                shared.pictures.PublishAverage(channel, c.block.AveragePlane(), c.block.Rows(), c.block.Cols());
+                shared.pictures.PublishAverage(channel, c.block.AveragePlane(), c.block.Rows(), c.block.Cols(),
+                                               c.block.MaxpixelPlane());
                 c.blockAwaitingLaunch.store(true);
             } else if ((k + 1) % n == 1 && c.blockAwaitingLaunch.load()) {
                 if (v2) shared.log.Log("%s  Launched FF writing thread for channel %d\n", Hms().c_str(), channel);

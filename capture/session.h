@@ -72,6 +72,10 @@ struct SessionSettings {
     double frameTimeoutMs = 60000.0;   // no frame of any channel this long ends the capture
     double frameTimeoutPauseMs = 0.0;  // after the time-out's messages, before the capture ends
     double fatalPauseSeconds = 15.0;   // before a fatal exit
+    // The sun never reaches the elevation at the site's latitude: the code, and whether the
+    // message names the latitude (" ... beyond certain latitudes %lf") or not (" ... above ...").
+    int twilightRefusedCode = 45;
+    bool twilightMessageNamesLatitude = false;
     double threadStartPauseMs = 1000.0;// between starting the writers and the compression threads
     double wrapUpPauseMs = 500.0;      // between the wind-down passes
     double waitForSunPauseMs = 15000.0;// between clock reads while waiting for the start

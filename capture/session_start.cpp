@@ -244,7 +244,11 @@ void Session::PlanAndMeasureDisk() {
     const CameraRecords& ref = *cameras_[static_cast<size_t>(settings_.referenceChannel)];
     plan_ = PlanCapture(sessionJD_, sessionUT_, settings_.duration, ref.Latitude(), ref.LongitudeWest());
     if (plan_.refused)
-        Fatal(" ERROR ===> Twilight calculation does not work above certain latitudes\n", 45);
+        Fatal(settings_.twilightMessageNamesLatitude
+                  ? Format(" ERROR ===> Twilight calculation does not work beyond certain latitudes %lf\n",
+                           ref.Latitude() * 57.296)
+                  : std::string(" ERROR ===> Twilight calculation does not work above certain latitudes\n"),
+              settings_.twilightRefusedCode);
     plannedSeconds_ = plan_.PlannedSeconds();
     if (!plan_.waitForEnter) {
         os::UtcTime s = CalendarDate(plan_.start), e = CalendarDate(plan_.end);

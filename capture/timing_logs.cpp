@@ -41,12 +41,12 @@ bool TimingLogs::Open(const std::string& capturedFolder, int framesPerBlock, dou
                       std::string* failed) {
     std::string blockPath = capturedFolder + "CaptureTimesBlock.log";
     std::string f2fPath = capturedFolder + "CaptureTimesF2F.log";
-    block_ = std::fopen(blockPath.c_str(), "wb");
+    block_ = std::fopen(blockPath.c_str(), "wbe");
     if (block_ == nullptr) {
         *failed = blockPath;
         return false;
     }
-    f2f_ = std::fopen(f2fPath.c_str(), "wb");
+    f2f_ = std::fopen(f2fPath.c_str(), "wbe");
     if (f2f_ == nullptr) {
         *failed = f2fPath;
         return false;

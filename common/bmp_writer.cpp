@@ -68,7 +68,7 @@ bool WriteBmp(int rows, int cols, const std::string& path, const uint8_t* image,
                       1, 5.0);
     }
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.c_str(), "wbe");
     if (file == nullptr) {
         *what = "Cannot open";
         return false;

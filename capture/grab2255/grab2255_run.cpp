@@ -1,13 +1,11 @@
 #include "capture/grab2255/grab2255_run.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
+#include "capture/display/key_relay.h"
 #include "capture/grab2255/device_frames.h"
 #include "capture/grab2255/grab2255_args.h"
 #include "capture/grab2255/latest_detection.h"
@@ -30,38 +28,6 @@ void Console(const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);
 }
-
-// The session reads its keys (CTRL-P, ENTER) from a descriptor. When the keys come through the
-// window kit (a terminal the kit reads, or an input script), they are passed on through a pipe
-// of our own; keys piped into standard input are read by the session directly.
-class KeyRelay {
-public:
-    KeyRelay() {
-        const char* script = std::getenv("ORVI_INPUT_SCRIPT");
-        bool viaKit = (script != nullptr && *script != '\0') || isatty(STDIN_FILENO);
-        if (viaKit && pipe(fds_) == 0) {
-            fcntl(fds_[1], F_SETFL, fcntl(fds_[1], F_GETFL) | O_NONBLOCK);
-        } else {
-            fds_[0] = fds_[1] = -1;
-        }
-    }
-    ~KeyRelay() {
-        for (int fd : fds_)
-            if (fd >= 0) close(fd);
-    }
-    int Descriptor() const { return fds_[0] >= 0 ? fds_[0] : STDIN_FILENO; }
-    // Passes the keys waiting in the kit on to the session.
-    void Pump() {
-        if (fds_[1] < 0) return;
-        while (std::optional<int> key = kit::ReadKey()) {
-            unsigned char byte = static_cast<unsigned char>(*key == 13 ? '\r' : *key);
-            if (write(fds_[1], &byte, 1) != 1) break;
-        }
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-};
 
 }  // namespace
 
@@ -86,7 +52,7 @@ int RunGrab2255(int argc, char** argv) {
     if (!problems.empty()) std::fprintf(stdout, " ===> Simulated 2255 settings: %s", problems.c_str());
 
     DeviceFrames device(*sdk);
-    KeyRelay keys;
+    capture::KeyRelay keys;
     device.SetKeyPump([&keys] { keys.Pump(); });
     std::unique_ptr<Windows2255> windows;
     LatestDetection latest;

@@ -86,7 +86,9 @@ std::optional<std::string> PromptLine(const std::string& prompt, int fd) {
             if (!line.empty()) line.pop_back();
             continue;
         }
-        if (c != '\r') line.push_back(c);
+        // A line longer than any answer is cut, not kept growing (the rest up to its end is read
+        // and dropped).
+        if (c != '\r' && line.size() < kPromptLineLimit) line.push_back(c);
     }
 }
 

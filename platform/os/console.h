@@ -5,6 +5,7 @@
 // pipe they are the bytes written to it. ENTER is reported as 13 whether it arrived as CR or
 // LF, as the original console did. A prompt needs an answer that is there: with no terminal
 // and no line waiting it fails at once instead of waiting for a person who is not there.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,8 @@ private:
 
 // Prints the prompt and reads one line from standard input (CR and LF stripped). With no
 // terminal the line must already be waiting: otherwise nothing is returned at once.
+// Answers are cut to kPromptLineLimit characters.
+constexpr size_t kPromptLineLimit = 4096;
 std::optional<std::string> PromptLine(const std::string& prompt, int fd = 0);
 
 // Titles the program's terminal through its title sequence; nothing when standard output is

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -49,10 +50,10 @@ const sky::SkyCalSite kSite{75.0, 45.0, 0.2};
 
 // The truth plate calibrated at a time, perhaps disturbed, written as a CAL file.
 std::string WriteCal(const fs::path& folder, int64_t unixMs, double dRaDeg = 0.0, double dDecDeg = 0.0,
-                     double rotDeg = 0.0) {
+                     double rotDeg = 0.0, double frameRate = -1.0) {
     sky::SkyConfig c = Config();
-    auto cal = std::make_unique<CALrecord>(
-        sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, unixMs), 42, unixMs, c.frameRate, kSite));
+    auto cal = std::make_unique<CALrecord>(sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, unixMs), 42, unixMs,
+                                                                  frameRate < 0.0 ? c.frameRate : frameRate, kSite));
     cal->raCenterDeg += dRaDeg;
     cal->decCenterDeg += dDecDeg;
     if (rotDeg != 0.0) calibration::Rotate_Plate_Coefs(rotDeg, *cal);
@@ -259,6 +260,37 @@ TEST_F(Platetweak, FailuresLeaveAFlagOneSummary) {
     auto noLog = Run({"50", "2.0", cal_.string(), (blocked / kFFname).string(), "0", "0", "0"});
     EXPECT_EQ(noLog.exitCode, 2) << noLog.output;
     EXPECT_NE(noLog.output.find(" Cannot open log file "), std::string::npos);
+}
+
+TEST_F(Platetweak, AnUnusablePreviousCalibrationLeavesAFlagOneSummary) {
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* said;
+    } rows[] = {
+        {"frame rate 0", [](const fs::path& cal) { WriteCal(cal, kStart - 3 * kDay, 0, 0, 0, 0.0); }, "has no frame rate"},
+        {"damaged text",
+         [](const fs::path& cal) {
+             std::string path = WriteCal(cal, kStart - 3 * kDay);
+             std::ofstream(path, std::ios::trunc) << "Camera number = 42\r\nnot a CAL file\r\n";
+         },
+         "is damaged"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(cal_);
+        fs::create_directories(cal_);
+        row.make(cal_);
+        auto result = Run({"50", "2.0", cal_.string(), FF(), "0", "0", "0"});
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find(row.said), std::string::npos) << result.output;
+        auto fields = LastCameraLine(Log());
+        ASSERT_GE(fields.size(), 3u);
+        EXPECT_EQ(fields[2], "1");
+        // No new CAL file beside the previous one.
+        EXPECT_EQ(std::distance(fs::directory_iterator(cal_), fs::directory_iterator()), 1);
+        fs::remove(Log());
+    }
 }
 
 TEST_F(Platetweak, PreviousCalibrationIsTheNewestUpToAMinuteAfterTheBlock) {

@@ -106,6 +106,22 @@ TEST(Prompt, AnswersFromAPipeAndFailsAtOnceWithoutOne) {
     close(p[0]);
 }
 
+// An answer longer than any folder or number is cut at the limit; the next line is read whole.
+TEST(Prompt, LongAnswersAreCutAtTheLimit) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    // Three times the limit and the next line fit the pipe's buffer: all is there before the read.
+    std::string text(os::kPromptLineLimit * 3, 'a');
+    text += "\nnext\n";
+    ASSERT_EQ(write(p[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    std::optional<std::string> first = os::PromptLine(" Enter: ", p[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), os::kPromptLineLimit);
+    EXPECT_EQ(os::PromptLine(" Enter: ", p[0]), "next");
+    close(p[1]);
+    close(p[0]);
+}
+
 TEST(Disk, MeasuresFreeSpaceAndHonoursTheOverride) {
     os::DiskSpace space;
     ASSERT_TRUE(os::FreeDiskSpace(fs::temp_directory_path().string(), &space));

@@ -1,0 +1,171 @@
+#include "capture/grabusb/grabusb_run.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "capture/display/key_relay.h"
+#include "capture/grabusb/dongle_frames.h"
+#include "capture/grabusb/grabusb_args.h"
+#include "capture/grabusb/grabusb_display.h"
+#include "capture/session.h"
+#include "capture/station_links.h"
+#include "common/capture_settings.h"
+#include "common/text_lines.h"
+#include "platform/grabbers/video/video_choice.h"
+#include "platform/os/clock.h"
+#include "platform/os/fatal.h"
+#include "platform/os/files.h"
+
+namespace grabusb {
+namespace {
+
+using common::Format;
+
+void Console(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string WithSlash(std::string folder) {
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+int RunGrabusb(int argc, char** argv) {
+    const Arguments args = ReadArguments(std::vector<std::string>(argv + 1, argv + argc), 15.0);
+    const std::string programFolder = os::ProgramFolder();
+
+    // The device lines say which devices carry which cameras: without them nothing can be
+    // captured (and nothing is made).
+    if (!os::FileExists(programFolder + "DonglesConfig.txt"))
+        os::FatalExit(Format(" ====> ERROR: no DonglesConfig.txt in %s: no device lines say which video devices and"
+                             " cameras to capture\n",
+                             programFolder.c_str()),
+                      capture::kExitNoFrameSize, 15.0);
+    CaptureSettings dongles;
+    ReadDonglesConfig(dongles, programFolder + "DonglesConfig");
+
+    std::string problems;
+    std::unique_ptr<grabbers::video::VideoKit> kit =
+        grabbers::video::MakeVideoKit(grabbers::video::VideoBackendFromEnvironment(), &problems);
+    if (!problems.empty()) Console(" ===> Simulated video device settings: " + problems);
+    kit->SetVerbose(true);
+    const int count = kit->ListDevices();
+    if (count <= 0) os::FatalExit(" ====> ERROR: No video digitizer device found on this computer\n", capture::kExitNoVideoDevice, 10.0);
+    Console(Format(" There are %d video devices on this computer\n", count));
+    std::string overEight;
+    if (count > CaptureDeviceSlots) {
+        overEight = Format(" ====> Only the first %d of the %d video devices are used (DonglesConfig.txt has %d device"
+                           " lines)\n",
+                           CaptureDeviceSlots, count, CaptureDeviceSlots);
+        Console(overEight);
+    }
+    std::vector<DongleLine> lines = UsedDongleLines(dongles, count);
+    if (lines.empty())
+        os::FatalExit(" ====> ERROR: Could not set nrows or ncols, exiting program\n"
+                      "        (no device line of DonglesConfig.txt names a camera for a device on this computer)\n",
+                      capture::kExitNoFrameSize, 15.0);
+
+    DongleFrames frames(*kit, dongles, lines);
+    capture::KeyRelay keys;
+    std::unique_ptr<GrabusbDisplay> display;
+    keys.SetKeyHook([&display](int key) {
+        if (display) display->OnKey(key);
+    });
+    frames.SetPump([&keys] { keys.Pump(); });
+
+    capture::SessionSettings s;
+    s.archiveFlag = args.archiveFlag;
+    s.detectionProcesses = args.processes;
+    s.duration = args.duration;
+    s.baseFolder = args.baseFolder;
+    s.programName = "USB dongle";
+    s.threadVariant = capture::ThreadVariant::One;
+    for (const DongleLine& line : lines) s.cameras.push_back(line.camera);
+    s.framesPerBlock = dongles.framesPerFF > 0 ? dongles.framesPerFF : 256;
+    s.interleave = capture::ReprocessInterleaveFlag(programFolder + "ReprocessParameters.txt");
+    s.requiredInterleave = -1;
+    s.referenceChannel = 0;
+    s.droppedFrameRate = dongles.frameRate > 0 ? dongles.frameRate : 30.0;
+    s.expectedNames = 81600;
+    s.frameTimeoutMs = 120000.0;
+    s.fatalPauseSeconds = 15.0;
+    s.twilightRefusedCode = capture::kExitTwilightLatitude;
+    s.twilightMessageNamesLatitude = true;
+    s.shortenDurationForDisk = false;
+    s.mergedNameTime = capture::MergedNameTime::CaptureStart;
+    s.skipMessage = " ====> Compression thread not done channel %d, skipping frame\n";
+    s.programFolder = programFolder;
+    s.keyDescriptor = keys.Descriptor();
+
+    s.onLogOpen = [&](const capture::SessionOpened& opened) {
+        auto both = [&opened](const std::string& text) {
+            Console(text);
+            opened.logText(text);
+        };
+        frames.SetLog(opened.logText);
+        if (!overEight.empty()) opened.logText(overEight);
+        opened.logText(Format(" There are %d video devices on this computer\n", count));
+        frames.SetUp(Console, both, 15.0);
+        // The frame rate of each camera's file must be the settings' rate.
+        const std::string sites = WithSlash(args.baseFolder) + "ORVI/Cal/CameraSites.txt";
+        for (int c = 0; c < frames.Channels(); ++c) {
+            if (!frames.Signal(c)) continue;
+            capture::CameraRecords site;
+            site.ReadSite(sites, frames.Line(c).camera);
+            if (static_cast<int>(site.SiteFrameRate() + 0.5) != dongles.frameRate) {
+                std::string message = Format(" ====> ERROR: Frame rate mismatch in camera file and DonglesConfig for %d   %d  %lf\n",
+                                             frames.Line(c).camera, dongles.frameRate, site.SiteFrameRate());
+                opened.logText(message);
+                os::FatalExit(message, capture::kExitFrameRateMismatch, 15.0);
+            }
+        }
+        s.referenceChannel = frames.Reference();
+        Console("\n Setting up and allocating memory for each channel's frame buffers\n\n");
+        display = std::make_unique<GrabusbDisplay>(frames, count < CaptureDeviceSlots ? count : CaptureDeviceSlots);
+        display->AttachPictures(opened.pictures);
+        display->Pending(frames.Grey(frames.Reference()));
+        Console(" Window 1\n Window 2\n");
+        keys.Pump();
+    };
+    bool started = false;
+    s.onFrame = [&](int channel) {
+        if (!display) return;
+        if (!started) {
+            started = true;
+            display->Started();
+            Console(" Window 1 Started Message\n");
+        }
+        display->OnFrame(channel);
+    };
+    bool released = false;
+    auto release = [&](const std::function<void(const std::string&)>& say) {
+        if (released) return;
+        released = true;
+        if (display) display->Finish();
+        say(" Memory release\n");
+        os::SleepMs(250.0);
+        say(" Memory release FFdata and compressor structures\n");
+        os::SleepMs(250.0);
+        say(" Shutting down video devices\n");
+        frames.Stop();
+        os::SleepMs(250.0);
+        say(" Cleaning up CMU graphics windows\n");
+        display.reset();
+        os::SleepMs(250.0);
+    };
+    s.onRelease = release;
+
+    capture::SessionResult result = capture::RunCaptureSession(s, frames);
+    release(Console);
+    Console(" Exiting Program\n");
+    os::SleepMs(250.0);
+    return result.exitCode;
+}
+
+}  // namespace grabusb
