@@ -25,19 +25,10 @@ void FFBlock::Compress(const uint8_t* frame, int32_t frameNumber) {
 bool FFBlock::Products() { return MTPcompression_UChar_Products(state_.get()) != FFproductsWriterBehind; }
 
 bool FFBlock::Write(std::string* written, std::string* error) const {
-    std::string path = WriterPath();
-    // The library's writer ends the program when it cannot create the file; a capture must
-    // instead stop in order and keep the night, so creating the file the writer writes first is
-    // tried here (the FF name itself appears only once the file is complete).
-    std::FILE* probe = std::fopen(FFtemporaryPath(path).c_str(), "ab");
-    if (probe == nullptr) {
-        *error = "cannot create " + path;
-        return false;
-    }
-    std::fclose(probe);
-    int code = MTPcompression_UChar_FileWrite(state_.get(), written);
+    std::string reason;
+    const int code = common::WriteOldestFFBlock(state_.get(), written, &reason);
     if (code == FFwriteDone) return true;
-    *error = code == FFwriteFailed ? "write of " + path + " failed (disk full?)" : "no finished block to write";
+    *error = code == FFwriteFailed ? reason + " (disk full?)" : "no finished block to write";
     return false;
 }
 

@@ -46,8 +46,9 @@ void Session::WindDownThreads() {
     // A block completed by the last frames has its products but no launched write yet.
     WriteLastBlocks(threads_, settings_.writerWaitMs);
     log_.Both("\n Killing the compression/writing threads\n\n");
-    int stuck = StopCaptureThreads(threads_, settings_.writerWaitMs + 10000.0);
-    if (stuck > 0) log_.Both(" ===> %d capture threads did not end in time\n", stuck);
+    threadsLeftRunning_ = StopCaptureThreads(threads_, settings_.writerWaitMs + 10000.0);
+    if (threadsLeftRunning_ > 0)
+        log_.Both(" ===> %d capture threads did not end in time\n", threadsLeftRunning_);
 }
 
 void Session::ReportDroppedFrames() {
@@ -217,8 +218,12 @@ SessionResult Session::Run() {
 }
 
 SessionResult RunCaptureSession(const SessionSettings& settings, FrameDevice& device) {
-    Session session(settings, device);
-    return session.Run();
+    auto session = std::make_unique<Session>(settings, device);
+    SessionResult result = session->Run();
+    // A thread left running after its join timed out still works on the session's state: the
+    // state is kept for the rest of the program rather than freed under it.
+    if (session->ThreadsLeftRunning()) static_cast<void>(session.release());
+    return result;
 }
 
 }  // namespace capture

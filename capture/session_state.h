@@ -24,6 +24,8 @@ class Session {
 public:
     Session(const SessionSettings& settings, FrameDevice& device);
     SessionResult Run();
+    // Capture threads that did not end in time still use this session's threads, list and log.
+    bool ThreadsLeftRunning() const { return threadsLeftRunning_ > 0; }
 
 private:
     // Start-up (session_start.cpp).
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<os::ConsoleKeys> keys_;
     int channelsWithSignal_ = 0;
     int mergeFailure_ = 0;  // the merge's exit code, 0 when it succeeded
+    int threadsLeftRunning_ = 0;
     int rows_ = 0, cols_ = 0;
 
     Schedule plan_;

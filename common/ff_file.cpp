@@ -131,7 +131,11 @@ std::string MTPcompression_UChar_NextWriteName(const FFcompressionState* state) 
     return oldest != nullptr ? std::string(oldest->name) : std::string();
 }
 
-int MTPcompression_UChar_FileWrite(FFcompressionState* state, std::string* writtenName) {
+namespace common {
+
+int WriteOldestFFBlock(FFcompressionState* state, std::string* writtenName, std::string* error,
+                       bool* cannotCreate) {
+    if (cannotCreate != nullptr) *cannotCreate = false;
     FFproducts* set = TakeOldestWaiting(state);
     if (set == nullptr) return FFwriteNoBlock;
 
@@ -141,9 +145,10 @@ int MTPcompression_UChar_FileWrite(FFcompressionState* state, std::string* writt
     const std::string temporary = FFtemporaryPath(set->path);
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) {
-        char message[FFpathSize + 64];
-        std::snprintf(message, sizeof message, " Cannot open output file %s for writing \n", set->path);
-        os::FatalExit(message, 1, 10.0);
+        if (error != nullptr) *error = "cannot create " + temporary + ": " + std::strerror(errno);
+        if (cannotCreate != nullptr) *cannotCreate = true;
+        set->stage.store(FFproductsFree, std::memory_order_release);
+        return FFwriteFailed;
     }
     errno = 0;
     bool ok = WriteBlock(file, state, *set, camera, firstFrame);
@@ -159,12 +164,28 @@ int MTPcompression_UChar_FileWrite(FFcompressionState* state, std::string* writt
                     reason.c_str());
         PrintPathLine(set->path);
         std::fflush(stdout);
+        if (error != nullptr) *error = "write of " + std::string(set->path) + " failed: " + reason;
         set->stage.store(FFproductsFree, std::memory_order_release);
         return FFwriteFailed;
     }
     if (writtenName != nullptr) *writtenName = set->name;
     set->stage.store(FFproductsFree, std::memory_order_release);
     return FFwriteDone;
+}
+
+}  // namespace common
+
+int MTPcompression_UChar_FileWrite(FFcompressionState* state, std::string* writtenName) {
+    // The name is taken before the write: a failed create releases the block's set.
+    const std::string path = std::string(state->folder) + MTPcompression_UChar_NextWriteName(state);
+    bool cannotCreate = false;
+    const int code = common::WriteOldestFFBlock(state, writtenName, nullptr, &cannotCreate);
+    if (cannotCreate) {
+        char message[FFpathSize + 64];
+        std::snprintf(message, sizeof message, " Cannot open output file %s for writing \n", path.c_str());
+        os::FatalExit(message, 1, 10.0);
+    }
+    return code;
 }
 
 bool WriteFFrecord(const std::string& path, const FFcompressionState& state, std::string* error) {

@@ -66,6 +66,14 @@ constexpr int FFwriteNoBlock = 2;  // no finished block was waiting
 // file under an FF name. A file that cannot be created ends the program (exit code 1).
 int MTPcompression_UChar_FileWrite(FFcompressionState* state, std::string* writtenName = nullptr);
 
+namespace common {
+// The same write for programs that must go on after any failure (a capture stops in order and
+// keeps its night): a file that cannot be created is FFwriteFailed too, its block dropped, with
+// *cannotCreate set (when given). *error (when given) receives the reason of a failure.
+int WriteOldestFFBlock(FFcompressionState* state, std::string* writtenName, std::string* error,
+                       bool* cannotCreate = nullptr);
+}  // namespace common
+
 // Writes the planes of a record read from a file (and perhaps changed: re-based, joined) as the
 // FF file at path, with the record's header values and the camera and first frame of the path's
 // name (41 or 37 characters; another length ends the program, as the name parser does). Written

@@ -278,6 +278,30 @@ TEST(FFCompression, AFailedWriteRemovesThePartialFileAndReportsIt) {
     MTPcompression_UChar_MemCleanup(&state);
 }
 
+// A file that cannot be created ends the program in the library's writer (tested below), but the
+// core that a capture calls drops the block, says why, and writes the next one.
+TEST(FFCompression, TheCoreWriterDropsABlockWhoseFileCannotBeCreated) {
+    TempFolder dir;
+    FFcompressionState state;
+    MTPcompression_UChar_MemReset(&state);
+    MTPcompression_UChar_MemSetup(64, 64, 8, 9, 1, 0, 25.0, dir.Folder().c_str(), &state);
+    for (int32_t first : {0, 8})
+        CompressBlock(&state, 64, 64, first, [](size_t i, int32_t) -> uint8_t { return static_cast<uint8_t>(i); });
+    // A folder in the way of the temporary name: the file cannot be created.
+    const std::string name = MTPcompression_UChar_NextWriteName(&state);
+    std::filesystem::create_directory(FFtemporaryPath(dir / name));
+    std::string written = "untouched", error;
+    bool cannotCreate = false;
+    EXPECT_EQ(common::WriteOldestFFBlock(&state, &written, &error, &cannotCreate), FFwriteFailed);
+    EXPECT_TRUE(cannotCreate);
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    EXPECT_EQ(written, "untouched");
+    EXPECT_EQ(common::WriteOldestFFBlock(&state, &written, &error), FFwriteDone) << "the next block is written";
+    EXPECT_NE(written, name);
+    EXPECT_EQ(common::WriteOldestFFBlock(&state, &written, &error), FFwriteNoBlock);
+    MTPcompression_UChar_MemCleanup(&state);
+}
+
 // Writes the waiting block in a process whose files may not grow past `bytes`: the kernel
 // kills it (SIGXFSZ, no core) during the write.
 void WriteUnderASizeLimit(FFcompressionState* state, rlim_t bytes) {

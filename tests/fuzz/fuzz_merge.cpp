@@ -1,0 +1,31 @@
+// Two detectors' subset files as a dying detector or a full disk may have left them: the merge
+// skips what does not follow the format, and every name it lists for the archive is a bare FF
+// name (the archive builds paths from them).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "capture/capture_log.h"
+#include "capture/merge.h"
+#include "common/ff_file.h"
+#include "fuzz_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const size_t cut = input.find('\0');
+    const fuzz::InputFolder& inputs = fuzz::Inputs();
+    const std::string first = inputs.Write("FTPdetectinfo_subset_0.txt", input.substr(0, cut));
+    const std::string second =
+        inputs.Write("FTPdetectinfo_subset_1.txt", cut == std::string::npos ? "" : input.substr(cut + 1));
+    const std::string merged = inputs.Write("FTPdetectinfo_merged.txt", "");
+
+    capture::CaptureLog log;
+    const capture::MergeResult result =
+        capture::MergeSubsetFiles({first, second}, merged, "/ff/", "/cal/", log);
+    if (result.tracks < 0 || result.skippedRecords < 0) std::abort();
+    for (const std::string& name : result.archiveList) {
+        if (!common::ParseFFName(name)) std::abort();
+    }
+    return 0;
+}
