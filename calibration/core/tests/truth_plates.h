@@ -70,4 +70,21 @@ inline void GridStars(const CALrecord& truth, CALrecord& cal, int nx, int ny) {
         }
 }
 
+// The largest distance, in pixels of the truth's plate scale, between the sky points of the
+// record and of the truth over the central 80 % of the frame (a 17 x 13 grid).
+inline double WorstPixelError(const CALrecord& cal, const CALrecord& truth) {
+    const double cols = 2.0 * truth.colcen + 1.0, rows = 2.0 * truth.rowcen + 1.0;
+    double worst = 0.0;
+    for (int i = 0; i <= 16; ++i)
+        for (int j = 0; j <= 12; ++j) {
+            const double col = 0.1 * cols + 0.8 * cols * i / 16.0, row = 0.1 * rows + 0.8 * rows * j / 12.0;
+            double ra = 0, dec = 0, raT = 0, decT = 0;
+            calibration::PixelToRADec(cal, col, row, ra, dec);
+            calibration::PixelToRADec(truth, col, row, raT, decT);
+            worst = std::fmax(worst, calibration::AngularDistance(ra, dec, raT, decT) * calibration::kDegPerRad *
+                                         60.0 / truth.plateScaleArcmin);
+        }
+    return worst;
+}
+
 }  // namespace caltest

@@ -13,6 +13,7 @@
 
 #include "calibration/core/plate_fits.h"
 #include "calibration/platetweak/platetweak_run.h"
+#include "calibration/core/tests/sky_field.h"
 #include "common/camera_sites.h"
 #include "common/plate_model.h"
 #include "tests/support/child.h"
@@ -31,20 +32,7 @@ constexpr int64_t kDay = 86400000LL;
 const char* const kFFname = "FF_000042_20261214_030000_000_0000000.bin";
 const char* const kNewCal = "CAL_000042_20261214_030004_283.txt";  // the block's middle
 
-sky::SkyConfig Config() {
-    sky::SkyConfig c;
-    c.seed = 5;
-    c.cameras = {42};
-    c.starDensity = 0.8;
-    c.noiseSigma = 0.0;
-    c.meteorIntervalSeconds = 0.0;
-    c.pointingAzDeg = 160.0;
-    c.pointingElDeg = 50.0;
-    c.siteLatitudeDeg = 45.0;
-    c.siteLongitudeWestDeg = 75.0;
-    c.distortion = 8.0e-8;
-    return c;
-}
+sky::SkyConfig Config() { return caltest::SkyFieldConfig(); }
 
 const sky::SkyCalSite kSite{75.0, 45.0, 0.2};
 
