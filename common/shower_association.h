@@ -63,4 +63,16 @@ ShowerAssociation AssociateShower(const FTPMeteorRecord& track, double jd, doubl
                                   int32_t showerCount, const ShowerAssociationTiming& timing,
                                   const std::function<void(int32_t)>& aboveHorizon = {});
 
+// The product tools' shower test, without zenith attraction: for each shower whose radiant is
+// above the horizon at T (site latitude and longitude +west in degrees), `TrackRadiantDistances`
+// from the track's second to its second-to-last point with the shower's current radiant, its
+// velocity (second further value), largest distance (first further value + 1.5 degrees) and
+// meteor height (mean of the fifth and sixth further values). Point k is timed
+// ffJulianDate + frame[k] / frame rate / 86400; degrees are divided by 57.296. The index of the
+// nearest fitting shower (ties keep the earlier one), or -1; tracks of fewer than 3 points have
+// no direction: -1.
+int32_t ShowerOfTrackWithoutZenithAttraction(const FTPMeteorRecord& track, double T, double ffJulianDate,
+                                             double latitudeDeg, double longitudeWestDeg,
+                                             const IMOshowerRecord* showers, int32_t count);
+
 }  // namespace common

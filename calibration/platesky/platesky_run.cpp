@@ -7,7 +7,7 @@
 #include "calibration/platesky/applied_names.h"
 #include "calibration/platesky/applied_output.h"
 #include "calibration/platesky/cal_choice.h"
-#include "calibration/platesky/sky_positions.h"
+#include "common/track_sky_positions.h"
 #include "common/camera_sites.h"
 #include "common/dialogs.h"
 #include "common/ftp_detectinfo.h"
@@ -48,7 +48,7 @@ void WarnOldVersion() {
 // A CAL file that cannot be used (missing, damaged, a fit order outside 1..3, no frame rate)
 // leaves the camera without a calibration: the run ends with a message naming the file, and no
 // copy is left (the output's fatal hook removes it).
-void LoadCalibration(const std::string& path, Calibration& calibration) {
+void LoadCalibration(const std::string& path, common::SkyCalibration& calibration) {
     std::string error;
     if (!TryReadCALfile(path, calibration.cal, calibration.site, &error)) {
         os::FatalExit(Format("\n ERROR\n %s - aborting\n", error.c_str()), 1, kFailurePause);
@@ -60,7 +60,7 @@ void LoadCalibration(const std::string& path, Calibration& calibration) {
                              path.c_str(), rate),
                       1, kFailurePause);
     }
-    PrepareCalibration(calibration);
+    common::PrepareCalibration(calibration);
 }
 
 // The CAL folder from the header, or the one the operator navigates to when it does not exist.
@@ -80,7 +80,7 @@ std::string CalFolderToUse(const std::string& inputPath, std::string calFolder) 
 // the sunrise after the night's last track, at the site given (that of the previous CAL file,
 // or the first camera's).
 void ChooseCalibration(const FTPMeteorRecord& track, const std::string& calFolder, double jdLast,
-                       double latitude, double longitudeWest, Calibration& calibration) {
+                       double latitude, double longitudeWest, common::SkyCalibration& calibration) {
     bool noSunrise = false;
     const double jdRise = SunriseAfterNight(track.year, track.month, track.day, latitude,
                                             longitudeWest, jdLast, &noSunrise);
@@ -139,7 +139,7 @@ int RunPlatesky(const std::vector<std::string>& args) {
     output.Create(AppliedFileName(inputPath), ffFolder, calFolder);
     Print("\n Looping over meteor events in Detectinfo \n");
 
-    auto calibration = std::make_unique<Calibration>();
+    auto calibration = std::make_unique<common::SkyCalibration>();
     int32_t previousCamera = 0;
     for (int32_t i = 1; i <= trackCount; ++i) {
         Print(Format("Processing detect %i of %i\n", i, trackCount));
@@ -157,7 +157,7 @@ int RunPlatesky(const std::vector<std::string>& args) {
             longitudeWest = calibration->site.longitude;
             previousCamera = track.camera;
         }
-        ApplyCalibration(*calibration, jdTrack, track);
+        common::ApplyCalibration(*calibration, jdTrack, track);
         output.Write(track);
     }
     output.Finish(trackCount);

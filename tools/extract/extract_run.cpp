@@ -10,11 +10,14 @@
 
 #include "common/bmp_writer.h"
 #include "common/camera_sites.h"
+#include "common/crlf_text_file.h"
 #include "common/dialogs.h"
 #include "common/ff_file.h"
+#include "common/ff_work_record.h"
 #include "common/ftp_detectinfo.h"
 #include "common/path_utils.h"
 #include "common/plate_model.h"
+#include "common/shower_association.h"
 #include "common/showers.h"
 #include "common/text_lines.h"
 #include "common/text_stamp.h"
@@ -24,7 +27,6 @@
 #include "platform/os/files.h"
 #include "platform/os/listing.h"
 #include "tools/extract/extract_blocks.h"
-#include "tools/extract/shower_test.h"
 #include "tools/prompts/number_prompt.h"
 
 namespace extract {
@@ -72,13 +74,6 @@ Variant VariantOf(ExtractKind kind) {
             "FBorvi_",
             1.0};
 }
-
-// The FF file work record, released however the run ends normally.
-struct FFRecord {
-    FFcompressionState state;
-    FFRecord() { MTPcompression_UChar_MemReset(&state); }
-    ~FFRecord() { MTPcompression_UChar_MemCleanup(&state); }
-};
 
 struct Calendar {
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
@@ -142,30 +137,6 @@ std::vector<BlockEntry> ReadTable(const Variant& v, const std::string& folder, c
     return table;
 }
 
-class SummaryFile {
-public:
-    ~SummaryFile() {
-        if (file_ != nullptr) std::fclose(file_);
-    }
-    bool Create(const std::string& path) {
-        file_ = std::fopen(path.c_str(), "wb");
-        return file_ != nullptr;
-    }
-    void Line(const std::string& text) {
-        const std::string line = text + "\r\n";
-        if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) failed_ = true;
-    }
-    bool Close() {
-        const bool ok = std::fclose(file_) == 0 && !failed_;
-        file_ = nullptr;
-        return ok;
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
-};
-
 struct Run {
     Variant v;
     int32_t cue = 0;
@@ -175,7 +146,7 @@ struct Run {
     IMOshowerRecord showers[IMO_SHOWER_SLOTS] = {};
     int32_t showerCount = 0;
     bool calendarRead = false;
-    SummaryFile summary;
+    common::CrLfTextFile summary;
     int productsNotWritten = 0;
 };
 
@@ -213,7 +184,7 @@ void SkyOfTrack(Run& run, FTPMeteorRecord& track, double T, double ffJulianDate,
         run.calendarRead = true;
     }
     const int32_t k =
-        ShowerOfTrack(track, T, ffJulianDate, cal->latitudeDeg, cal->longitudeDeg, run.showers, run.showerCount);
+        common::ShowerOfTrackWithoutZenithAttraction(track, T, ffJulianDate, cal->latitudeDeg, cal->longitudeDeg, run.showers, run.showerCount);
     code = k >= 0 ? std::string(run.showers[k].code).substr(0, 3) : "SPO";
 }
 
@@ -245,7 +216,7 @@ bool AddOtherCamera(Run& run, int32_t camera, size_t j, double T, double fps, co
                      name.c_str(), r.cols, r.rows, r.framesPerBlock, cue.cols, cue.rows, cue.framesPerBlock));
         return false;
     };
-    FFRecord recordA;
+    common::FFWorkRecord recordA;
     if (MTPcompression_UChar_FileRead(a.path.c_str(), &recordA.state) != 0 || !sameSize(recordA.state, a.name)) {
         return false;
     }
@@ -253,7 +224,7 @@ bool AddOtherCamera(Run& run, int32_t camera, size_t j, double T, double fps, co
     double start = a.julianDate;
     if (pair.b && k != 0) {
         const BlockEntry& b = run.table[*pair.b];
-        FFRecord recordB;
+        common::FFWorkRecord recordB;
         if (MTPcompression_UChar_FileRead(b.path.c_str(), &recordB.state) != 0 || !sameSize(recordB.state, b.name)) {
             return false;
         }
@@ -269,7 +240,7 @@ bool AddOtherCamera(Run& run, int32_t camera, size_t j, double T, double fps, co
     return true;
 }
 
-void ProcessTrack(Run& run, FTPMeteorRecord& track, FFRecord& cue) {
+void ProcessTrack(Run& run, FTPMeteorRecord& track, common::FFWorkRecord& cue) {
     const std::optional<common::FFNameFields> name = common::ParseFFName(track.ffName, true);
     if (!name) {
         Print(Format(" Passing over a track whose FF file name is no bare FF name: \"%s\" \n", track.ffName.c_str()));
@@ -422,7 +393,7 @@ int RunExtract(ExtractKind kind, const std::vector<std::string>& args) {
     AppendBackslash(run.calFolder);
     Print(Format(" Reading %li tracks from the FTPdetectinfo file\n\n\n", static_cast<long>(info.meteorCount)));
 
-    FFRecord cue;
+    common::FFWorkRecord cue;
     while (ReadFTPMeteorTrack(info)) {
         FTPMeteorRecord track = info.record;
         if (track.camera != run.cue || track.segments < 1) continue;

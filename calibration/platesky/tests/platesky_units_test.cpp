@@ -6,7 +6,7 @@
 
 #include "calibration/platesky/applied_names.h"
 #include "calibration/platesky/cal_choice.h"
-#include "calibration/platesky/sky_positions.h"
+#include "common/track_sky_positions.h"
 #include "calibration/platesky/tests/platesky_fixture.h"
 #include "platform/os/listing.h"
 
@@ -106,7 +106,7 @@ TEST(PlateskyCalChoice, TheNewestFileValidAtSunriseOfTheCameraOrOfTheOlderForm) 
 }
 
 TEST(PlateskyRotation, ThePerFrameRotationOfA25HzCameraAtFrames0And256) {
-    auto calibration = std::make_unique<platesky::Calibration>();
+    auto calibration = std::make_unique<common::SkyCalibration>();
     calibration->cal = *Plate(101, {2026, 12, 10, 22, 0, 0, 0}, 1, 25.0);
     calibration->cal.raCenterRad = 123.456 / 57.29577951;
     calibration->cal.decCenterRad = 45.5 / 57.29577951;
@@ -115,24 +115,24 @@ TEST(PlateskyRotation, ThePerFrameRotationOfA25HzCameraAtFrames0And256) {
     calibration->cal.Ycoef[0] = 0.0;
     calibration->cal.inverseValid = 0;
     calibration->site.latitude = 45.0 / 57.29577951;
-    platesky::PrepareCalibration(*calibration);
+    common::PrepareCalibration(*calibration);
 
     EXPECT_EQ(calibration->perFrame, 7.292115424647578e-5 / 25.0);
     const double jdTrack = Moment{2026, 12, 14, 2, 0, 0, 0}.Jd();
     const double jdCal = Moment{2026, 12, 10, 22, 0, 0, 0}.Jd();
     EXPECT_EQ(calibration->jdCal, jdCal);
     const double daily = (jdTrack - jdCal) * 6.300387726895508;
-    EXPECT_EQ(platesky::RotationSinceCalibration(*calibration, jdTrack), daily);
+    EXPECT_EQ(common::RotationSinceCalibration(*calibration, jdTrack), daily);
     const double ra0 = calibration->cal.raCenterRad;
-    EXPECT_EQ(platesky::CentreRA(*calibration, jdTrack, 0.0), ra0 + daily + 0.0);
-    EXPECT_EQ(platesky::CentreRA(*calibration, jdTrack, 256.0), ra0 + daily + 256.0 * (7.292115424647578e-5 / 25.0));
+    EXPECT_EQ(common::CentreRA(*calibration, jdTrack, 0.0), ra0 + daily + 0.0);
+    EXPECT_EQ(common::CentreRA(*calibration, jdTrack, 256.0), ra0 + daily + 256.0 * (7.292115424647578e-5 / 25.0));
 
     // A point on the plate centre takes the centre's RA: frame 256 lies 256 x 7.29e-5 / 25 radians
     // further east than frame 0.
     auto track = Track(101, {2026, 12, 14, 2, 0, 0, 0});
     AddPoint(*track, 0.0, calibration->cal.colcen, calibration->cal.rowcen);
     AddPoint(*track, 256.0, calibration->cal.colcen, calibration->cal.rowcen);
-    platesky::ApplyCalibration(*calibration, jdTrack, *track);
+    common::ApplyCalibration(*calibration, jdTrack, *track);
     EXPECT_EQ(track->calName, "CAL_000101_20261210_220000_000.txt");
     const double expected0 = std::fmod((ra0 + daily) * 57.2957795, 360.0);
     EXPECT_NEAR(track->ra[0], expected0, 1e-6);

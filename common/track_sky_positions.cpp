@@ -1,28 +1,28 @@
-#include "calibration/platesky/sky_positions.h"
+#include "common/track_sky_positions.h"
 
 #include "common/ftp_detectinfo.h"
 #include "common/plate_model.h"
 #include "common/time_coords.h"
 
-namespace platesky {
+namespace common {
 
-void PrepareCalibration(Calibration& calibration) {
+void PrepareCalibration(SkyCalibration& calibration) {
     const CALrecord& cal = calibration.cal;
     calibration.jdCal = JulianDateTime(cal.year, cal.month, cal.day, cal.hour, cal.minute,
                                        cal.second, cal.millisecond);
     calibration.perFrame = kRotationPerSecond / cal.frameRate;
 }
 
-double RotationSinceCalibration(const Calibration& calibration, double jdTrack) {
+double RotationSinceCalibration(const SkyCalibration& calibration, double jdTrack) {
     return (jdTrack - calibration.jdCal) * kRotationPerDay;
 }
 
-double CentreRA(const Calibration& calibration, double jdTrack, double frame) {
+double CentreRA(const SkyCalibration& calibration, double jdTrack, double frame) {
     return calibration.cal.raCenterRad + RotationSinceCalibration(calibration, jdTrack) +
            calibration.perFrame * frame;
 }
 
-void ApplyCalibration(Calibration& calibration, double jdTrack, FTPMeteorRecord& track) {
+void ApplyCalibration(SkyCalibration& calibration, double jdTrack, FTPMeteorRecord& track) {
     CALrecord& cal = calibration.cal;
     track.calName = cal.calName;
     for (int32_t k = 0; k < track.segments; ++k) {
@@ -46,4 +46,4 @@ void ApplyCalibration(Calibration& calibration, double jdTrack, FTPMeteorRecord&
     }
 }
 
-}  // namespace platesky
+}  // namespace common
