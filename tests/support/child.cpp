@@ -112,6 +112,19 @@ bool Child::Start(const std::vector<std::string>& argv, const ChildOptions& opti
         close(outPipe[1]);
         return false;
     }
+    // The input is in the pipe before the child starts, as far as the pipe holds it: a program
+    // that asks only when an answer is already waiting (no terminal) must find it there.
+    size_t prefilled = 0;
+    if (options.input) {
+        const int flags = fcntl(inPipe[1], F_GETFL);
+        fcntl(inPipe[1], F_SETFL, flags | O_NONBLOCK);
+        while (prefilled < options.input->size()) {
+            ssize_t n = write(inPipe[1], options.input->data() + prefilled, options.input->size() - prefilled);
+            if (n <= 0) break;
+            prefilled += static_cast<size_t>(n);
+        }
+        fcntl(inPipe[1], F_SETFL, flags);
+    }
     int errorPipe[2];  // carries errno of a failed exec back to us
     if (pipe2(errorPipe, O_CLOEXEC) != 0) return false;
 
@@ -155,8 +168,8 @@ bool Child::Start(const std::vector<std::string>& argv, const ChildOptions& opti
         s.inWrite = inPipe[1];
         s.holdInput = options.holdInputOpen;
         // Fed from its own thread so that a child that writes much first cannot deadlock.
-        s.feeder = std::thread([&s, text = *options.input] {
-            size_t done = 0;
+        s.feeder = std::thread([&s, text = *options.input, prefilled] {
+            size_t done = prefilled;
             while (done < text.size()) {
                 ssize_t n = write(s.inWrite, text.data() + done, text.size() - done);
                 if (n <= 0) break;

@@ -115,17 +115,17 @@ TEST_F(FormTest, PumpedWaitPausesAndACloseStopsTheHandlerAndItsCallers) {
 TEST_F(FormTest, ScriptPressesSavesAndCloses) {
     LogLines log;
     TempFolder folder("script");
-    setenv("ORVI_KIT_SAVE_DIR", (folder.path() / "shots").c_str(), 1);
+    setenv("ORVI_KIT_SAVE_DIR", (folder.Path() / "shots").c_str(), 1);
     TestForm t;
     t.form.SetVisible("Manual", false);
     UseScript("press Go\npress Archive Old Sessions\nsave after\nclose\n");
     EXPECT_EQ(t.form.Run(), 0);
     EXPECT_EQ(t.presses, 1);
     EXPECT_TRUE(log.Has("Press Archive Old Sessions refused: the button is hidden"));
-    std::string dump = ReadFile(folder.path() / "shots" / "after.txt");
+    std::string dump = ReadFile(folder.Path() / "shots" / "after.txt");
     EXPECT_NE(dump.find("Status\t1\t1\tpressed 1\r\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("Manual\t0\t1\tManual\r\n"), std::string::npos) << dump;
-    EXPECT_GT(std::filesystem::file_size(folder.path() / "shots" / "after.png"), 100u);
+    EXPECT_GT(std::filesystem::file_size(folder.Path() / "shots" / "after.png"), 100u);
 }
 
 TEST_F(FormTest, ScriptKeysGoToTheKeyHandler) {

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the forms' tests: a script from text, the log lines the forms wrote, a
-// temporary folder.
+// temporary folder (the suite's own).
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +12,8 @@
 
 #include "platform/forms/forms_log.h"
 #include "platform/kit/input_script.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace forms::testing {
 
@@ -44,25 +46,8 @@ public:
     std::vector<std::string> lines;
 };
 
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / ("orvi_forms_" + name + "_" + std::to_string(getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
+using TempFolder = test_support::TempFolder;
 
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string ReadFile(const std::filesystem::path& path) { return test_support::ReadAll(path); }
 
 }  // namespace forms::testing

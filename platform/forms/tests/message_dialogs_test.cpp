@@ -78,18 +78,18 @@ TEST_F(DialogsTest, InputComboOkAndCancel) {
 
 TEST_F(DialogsTest, FileAndFolderDialogsTakePaths) {
     TempFolder folder("paths");
-    std::ofstream((folder.path() / "FTPdetectinfo_1.txt").string()) << "x";
-    UseScript("answer " + (folder.path() / "FTPdetectinfo_1.txt").string() + "\ncancel\nanswer " +
-              folder.path().string() + "\n");
-    EXPECT_EQ(forms::OpenFileDialog("Open", folder.path().string(), "DetectInfo files", "FTPdetectinfo_*.txt"),
-              (folder.path() / "FTPdetectinfo_1.txt").string());
-    EXPECT_FALSE(forms::OpenFileDialog("Open", folder.path().string(), "DetectInfo files", "FTPdetectinfo_*.txt"));
-    EXPECT_EQ(forms::FolderDialog("Select", "/"), folder.path().string());
+    std::ofstream((folder.Path() / "FTPdetectinfo_1.txt").string()) << "x";
+    UseScript("answer " + (folder.Path() / "FTPdetectinfo_1.txt").string() + "\ncancel\nanswer " +
+              folder.Path().string() + "\n");
+    EXPECT_EQ(forms::OpenFileDialog("Open", folder.Path().string(), "DetectInfo files", "FTPdetectinfo_*.txt"),
+              (folder.Path() / "FTPdetectinfo_1.txt").string());
+    EXPECT_FALSE(forms::OpenFileDialog("Open", folder.Path().string(), "DetectInfo files", "FTPdetectinfo_*.txt"));
+    EXPECT_EQ(forms::FolderDialog("Select", "/"), folder.Path().string());
 }
 
 TEST_F(DialogsTest, NotesEditorSavesCrLfOrClosesUnchanged) {
     TempFolder folder("notes");
-    std::string path = (folder.path() / "User_Notables_001001001002_2019.txt").string();
+    std::string path = (folder.Path() / "User_Notables_001001001002_2019.txt").string();
     std::ofstream(path, std::ios::binary) << "clouds after 2h\n";
     UseScript("answer meteor at 23:10\ncancel\n");
     forms::EditNotes(path);
@@ -160,11 +160,11 @@ TEST_F(DialogsTest, InputComboIsLaidOutInDialogUnits) {
 TEST_F(DialogsTest, DecimalCommaLocaleStillGivesPoints) {
     TempFolder folder("locale");
     int made = os::RunAndWait("/usr/bin/localedef",
-                              {"-i", "de_DE", "-f", "UTF-8", (folder.path() / "de_DE.UTF-8").string()});
-    if (made != 0 && !std::filesystem::exists(folder.path() / "de_DE.UTF-8")) {
+                              {"-i", "de_DE", "-f", "UTF-8", (folder.Path() / "de_DE.UTF-8").string()});
+    if (made != 0 && !std::filesystem::exists(folder.Path() / "de_DE.UTF-8")) {
         GTEST_SKIP() << "localedef could not make a de_DE locale";
     }
-    setenv("LOCPATH", folder.path().c_str(), 1);
+    setenv("LOCPATH", folder.Path().c_str(), 1);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", 1.5);

@@ -17,8 +17,11 @@
 
 namespace {
 
-constexpr double kSpeed = 4.0;      // clock seconds per real second
-constexpr double kTolerance = 0.4;  // clock seconds either way
+// Steps fall on half seconds and fires on whole ones, so a fire may be up to just under half a
+// clock second late or early without being mistaken for another; at this speed that is over
+// 0.2 real seconds, which a busy machine's scheduling delays stay within.
+constexpr double kSpeed = 2.0;       // clock seconds per real second
+constexpr double kTolerance = 0.45;  // clock seconds either way
 
 enum class Op { Create, Enable, Disable, Interval, AutoDisable, EmptyHandler, Destroy };
 enum class Action { Nothing, ReenableOnce, BlockOnce, DestroyOther };
@@ -64,7 +67,10 @@ public:
         size_t next = 0;
         while (Now() < case_.end) {
             while (next < case_.steps.size() && case_.steps[next].at <= Now()) Apply(case_.steps[next++]);
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            // Never blocks for events: with every timer stopped none would come, and the next
+            // step would wait for one.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            os::SleepMs(2.0 * kSpeed);
         }
         // On a busy machine the last pass of events can start before the end and run after it:
         // what fires past the end is outside the case, whose fires all fall before it.
