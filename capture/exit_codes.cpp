@@ -2,6 +2,8 @@
 
 namespace capture {
 
+int SdkExitCode(long code) { return code >= 1 && code <= 255 ? static_cast<int>(code) : kExitSdkCode; }
+
 const char* ExitCodeText(int code) {
     switch (code) {
         case kExitNormal: return "Capture completed normally";
@@ -23,6 +25,7 @@ const char* ExitCodeText(int code) {
         case kExitStopSignal: return "Capture ended early: stopped by a signal";
         case kExitCameraNumber: return "Capture refused: camera number outside 0..999999";
         case kExitNoConsoleAnswer: return "Capture refused: no answer on the console";
+        case kExitSdkCode: return "Capture failed: grabber error code outside 1..255 (see the capture log)";
         default: return "";
     }
 }

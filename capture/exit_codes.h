@@ -22,11 +22,15 @@ enum ExitCode : int {
     kExitNoVideoDevice = 23,      // no video capture device on the computer
     kExitDeviceSetup = 25,        // a device of DonglesConfig.txt cannot be set up
     kExitNoFrameSize = 26,        // no device delivered a frame, or no DonglesConfig.txt
-    kExitTwilightLatitude = 27,   // the sun never reaches the elevation at the site's latitude
+    kExitTwilight = 27,           // the sun crossings cannot be computed at the site's latitude
     kExitFrameRateMismatch = 30,  // a camera file's frame rate differs from DonglesConfig.txt
     // Sensoray 2255 (grab2255, scope2255).
     kExitNo2255 = 39,             // no 2255 found, or it cannot be opened
     kExitChannel1Setup = 41,      // channel 1 (42, 43, 44: channels 2, 3, 4) cannot be set up
+    // Sensoray 812 (grab812, grab812dec): the same numbers as three of the 2255's.
+    kExitVideoMode = 41,          // the grabber has no such video mode (812: resolution mode)
+    kExitNoBoard = 43,            // no Sensoray 812 board (or no driver for one)
+    kExitBoardNumber = 44,        // the board number is outside the boards found
     // The merge failed (the night is still archived as far as it goes).
     kExitMergeOpen = 51,          // a subset file could not be read: its slot's tracks are missing
     kExitMergeWrite = 62,         // the merged file could not be created or completely written
@@ -40,7 +44,14 @@ enum ExitCode : int {
     // Refused at start.
     kExitCameraNumber = 70,       // a camera number outside 0..999999
     kExitNoConsoleAnswer = 79,    // a prompt or ENTER wait with nobody to answer
+    // A grabber kit's error code that an exit code cannot carry (outside 1..255: only 8 bits
+    // reach the parent, so 256 would read as success); the log holds the kit's code.
+    kExitSdkCode = 78,
 };
+
+// The exit code for a grabber kit's error code: 1..255 pass through, anything else (0 included,
+// which is no error to report) becomes kExitSdkCode.
+int SdkExitCode(long code);
 
 // The text a window program shows for a code of the frame (empty for codes it does not own).
 const char* ExitCodeText(int code);

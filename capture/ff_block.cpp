@@ -35,6 +35,11 @@ bool FFBlock::Write(std::string* written, std::string* error) const {
 std::string FFBlock::WriterName() const { return MTPcompression_UChar_NextWriteName(state_.get()); }
 std::string FFBlock::WriterPath() const { return std::string(state_->folder) + WriterName(); }
 std::string FFBlock::Name() const { return state_->name; }
+void FFBlock::Rename(const std::string& name) {
+    std::snprintf(state_->name, sizeof state_->name, "%s", name.c_str());
+    std::string path = std::string(state_->folder) + state_->name;
+    std::snprintf(state_->path, sizeof state_->path, "%s", path.c_str());
+}
 int FFBlock::Rows() const { return state_->rows; }
 int FFBlock::Cols() const { return state_->cols; }
 int FFBlock::FramesPerBlock() const { return state_->framesPerBlock; }

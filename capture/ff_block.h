@@ -34,6 +34,8 @@ public:
     std::string WriterPath() const;
     std::string WriterName() const;
     std::string Name() const;  // the block being compressed
+    // Gives the block being compressed another bare name in the same folder (before it ends).
+    void Rename(const std::string& name);
     int Rows() const;
     int Cols() const;
     int FramesPerBlock() const;

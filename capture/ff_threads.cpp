@@ -1,6 +1,7 @@
 #include "capture/ff_threads.h"
 
 #include <cstring>
+#include <random>
 
 #include "platform/os/clock.h"
 
@@ -51,14 +52,19 @@ void Thread_FFcompression(CaptureThreads& shared, int channel) {
     else
         shared.log.Log("Thread_FFcompression channel index = %d\n", channel);
     const int32_t n = c.block.FramesPerBlock();
+    std::minstd_rand delays(static_cast<unsigned>(channel) + 1u);
     for (;;) {
         os::WaitAny({&c.compressionEvent}, os::kInfinite, &shared.run);
         if (!shared.run.Running()) return;
+        if (shared.testDelayMs > 0.0) os::SleepMs(shared.testDelayMs * static_cast<double>(delays() % 1000) / 1000.0);
         const int32_t k = c.counter;
         if (v2 && (k % n == 0 || k % n == n - 1))
             shared.log.Log("%s  Compressing frame %d for channel %d\n", Hms().c_str(), k % n, channel);
         c.block.Compress(c.FFdata_ptr.data(), k);
-        if (k % n == 0) shared.pictures.PublishName(channel, c.block.Name());
+        if (k % n == 0) {
+            if (!c.presetName.empty()) c.block.Rename(c.presetName);
+            shared.pictures.PublishName(channel, c.block.Name());
+        }
         if (k > n - 3) {
             if ((k + 1) % n == 0) {
                 if (v2) shared.log.Log("%s  Creating final compression products for channel %d\n", Hms().c_str(), channel);
@@ -155,6 +161,27 @@ bool HandFrame(CaptureChannel& c, const uint8_t* frame, size_t bytes) {
     std::memcpy(c.FFdata_ptr.data(), frame, std::min(bytes, c.FFdata_ptr.size()));
     c.counter += 1;
     if (c.counter >= 0) c.compressionEvent.Set();
+    return true;
+}
+
+bool HandFramePair(CaptureChannel& c, const uint8_t* frame, CaptureChannel& twin, const uint8_t* twinFrame,
+                   const os::UtcTime& ut) {
+    if (c.compressionEvent.IsSet() || twin.compressionEvent.IsSet()) return false;
+    std::memcpy(c.FFdata_ptr.data(), frame, c.FFdata_ptr.size());
+    std::memcpy(twin.FFdata_ptr.data(), twinFrame, twin.FFdata_ptr.size());
+    c.counter += 1;
+    twin.counter += 1;
+    const int32_t n = c.block.FramesPerBlock();
+    if (c.counter >= 0 && c.counter % n == 0) {
+        auto name = [&](int camera) {
+            return Format("FF_%06d_%04d%02d%02d_%02d%02d%02d_%03d_%07d.bin", camera, ut.year, ut.month, ut.day,
+                          ut.hour, ut.minute, ut.second, ut.millisecond, c.counter);
+        };
+        c.presetName = name(c.camera);
+        twin.presetName = name(twin.camera);
+    }
+    if (c.counter >= 0) c.compressionEvent.Set();
+    if (twin.counter >= 0) twin.compressionEvent.Set();
     return true;
 }
 

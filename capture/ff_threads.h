@@ -22,6 +22,7 @@
 #include "capture/channel_pictures.h"
 #include "capture/ff_block.h"
 #include "capture/ff_list.h"
+#include "platform/os/clock.h"
 #include "platform/os/events.h"
 #include "platform/os/threads.h"
 
@@ -38,6 +39,10 @@ struct CaptureChannel {
     FFBlock block;
     std::vector<uint8_t> FFdata_ptr;  // the frame handed to the compression thread
     int32_t counter = -1;             // number of the frame last handed over
+    // The name of the block that the next frame handed over starts, when the main thread chose it
+    // (twin streams named alike); written by the main thread only while the compression event is
+    // reset, read by the compression thread at the block's first frame. Empty: named by the clock.
+    std::string presetName;
     os::Event compressionEvent;
     os::Event writeEvent;
     // Products made whose write has not been launched yet (the next frame launches it).
@@ -58,6 +63,9 @@ struct CaptureThreads {
     std::mutex writingLock;
     std::atomic<int> failure{kNoFailure};
     double writerWaitMs = 60000.0;  // how long a compression thread waits for its writer
+    // Tests only: each compression step first pauses a random 0..testDelayMs clock ms (set from
+    // ORVI_CAPTURE_TEST_DELAY_MS), so that threads are busy at unforeseen times.
+    double testDelayMs = 0.0;
     std::vector<std::unique_ptr<CaptureChannel>> channels;
     // Copies of each channel's newest average plane and current FF name, for the program's
     // displays (the compression threads publish them).
@@ -77,6 +85,14 @@ bool StartCaptureThreads(CaptureThreads& shared, double pauseMs, int* failedChan
 // Main thread: hands a frame to the channel when its compression thread is free. Returns false
 // when the thread is still busy (the frame is dropped and the counter does not advance).
 bool HandFrame(CaptureChannel& channel, const uint8_t* frame, size_t bytes);
+
+// Main thread: hands a channel's frame and its twin's frame over together, or neither when
+// either compression thread is still busy (false). A frame that starts a block names both
+// blocks alike, from the UT given, before either thread is woken: "FF_" camera, date, time,
+// milliseconds and first frame number, so a twin's FF file has the same time and first frame
+// as the channel's. Both counters must be equal (they advance together).
+bool HandFramePair(CaptureChannel& channel, const uint8_t* frame, CaptureChannel& twin, const uint8_t* twinFrame,
+                   const os::UtcTime& ut);
 
 // After the last frame: launches the write of every block whose products were made but whose
 // write was never launched, and waits (at most timeoutMs) for all writes to end.

@@ -40,6 +40,15 @@ public:
     virtual void OnFrameTimeout() = 0;
     // Stops acquisition on every channel (end step 4).
     virtual void Stop() = 0;
+
+    // A second stream made from a channel's frames (a decimated copy), or -1 when the channel has
+    // none. The twin is a channel of its own (Format, camera, FF files) that never delivers frames
+    // itself: the session hands it the channel's frame made over (TwinFrame) together with the
+    // channel's, both or neither, and names both streams' blocks alike.
+    virtual int TwinStream(int /*channel*/) { return -1; }
+    // The twin's frame made from the channel's ready frame (valid until the next call), or nullptr
+    // when it cannot be made (the session then stops the capture).
+    virtual const uint8_t* TwinFrame(int /*channel*/) { return nullptr; }
 };
 
 }  // namespace capture

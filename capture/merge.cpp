@@ -199,7 +199,8 @@ void ToRecord(const Track& t, const FFNameFields& name, FTPMeteorRecord& r) {
 }  // namespace
 
 MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const std::string& mergedPath,
-                             const std::string& ffFolder, const std::string& calFolder, CaptureLog& log) {
+                             const std::string& ffFolder, const std::string& calFolder, CaptureLog& log,
+                             const TrackTransform& transform) {
     MergeResult result;
     std::vector<std::unique_ptr<Cursor>> cursors;
     for (const std::string& path : subsetFiles) {
@@ -231,22 +232,27 @@ MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const 
             if (c->HasTrack() && (next == nullptr || c->Time() < next->Time())) next = c.get();
         if (next == nullptr) break;
         const Track& t = next->Current();
+        *record = FTPMeteorRecord{};
+        ToRecord(t, *ParseFFName(t.ffName), *record);
+        if (transform && !transform(*record)) {
+            next->Advance();
+            continue;
+        }
         if (writing) {
             if (t.segment.size() > static_cast<size_t>(FTPMaxSegments))
                 log.Both(" ===> Track %ld of %s has %ld segments, the first %d are kept\n", t.meteor,
                          t.ffName.c_str(), t.segments, FTPMaxSegments);
-            *record = FTPMeteorRecord{};
-            ToRecord(t, *ParseFFName(t.ffName), *record);
             if (WriteFTPMeteorRecord(kMergeSlot, *record, &error))
                 ++result.tracks;
             else
                 writeFailed();
         }
-        if (t.ffName != last) {
+        const std::string& ffName = record->ffName;
+        if (ffName != last) {
             bool listed = false;
-            for (const auto& n : result.archiveList) listed = listed || n == t.ffName;
-            if (!listed) result.archiveList.push_back(t.ffName);
-            last = t.ffName;
+            for (const auto& n : result.archiveList) listed = listed || n == ffName;
+            if (!listed) result.archiveList.push_back(ffName);
+            last = ffName;
         }
         next->Advance();
     }

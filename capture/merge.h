@@ -12,10 +12,13 @@
 // a merged file that cannot be created or written (a full disk) is reported, and the archive
 // list is still made from every readable record, so that the night's FF files with detections
 // are archived. The result's exit code tells the session the merge failed.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "capture/capture_log.h"
+
+struct FTPMeteorRecord;
 
 namespace capture {
 
@@ -26,7 +29,12 @@ struct MergeResult {
     std::vector<std::string> archiveList;  // bare FF names, each once, in merged order
 };
 
+// Given a track as read, writes it as it should be merged and returns true, or returns false
+// to leave it out (it is then neither written nor archived).
+using TrackTransform = std::function<bool(FTPMeteorRecord& track)>;
+
 MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const std::string& mergedPath,
-                             const std::string& ffFolder, const std::string& calFolder, CaptureLog& log);
+                             const std::string& ffFolder, const std::string& calFolder, CaptureLog& log,
+                             const TrackTransform& transform = nullptr);
 
 }  // namespace capture

@@ -29,8 +29,10 @@
 
 #include "capture/channel_pictures.h"
 #include "capture/exit_codes.h"
+#include "capture/ff_list.h"
 #include "capture/ff_threads.h"
 #include "capture/frame_device.h"
+#include "capture/station_links.h"
 
 namespace capture {
 
@@ -50,6 +52,29 @@ struct SessionOpened {
     // until the channels are set up; seeded with each channel's first frame when the capture
     // starts; then refreshed at every finished block.
     const ChannelPictures* pictures = nullptr;
+    // The names of the FF files written so far, in the order their writes ended (read-only;
+    // valid until RunCaptureSession returns).
+    const FFlist* names = nullptr;
+};
+
+// What a program's own merge gets (SessionSettings::merge): the night's subset files and where
+// things are, the calibrations read, the log, and the session's archive step for a list of FF
+// names (copy or move by the archive flag; a file already moved counts as done, so the step may
+// run once per merged file).
+struct MergeContext {
+    std::vector<std::string> subsetFiles;
+    std::string capturedFolder, archiveFolder, calFolder;
+    os::UtcTime nameTime;  // the time in the merged files' names
+    std::vector<const CameraRecords*> calibrations;  // one per channel, in channel order
+    CaptureLog* log = nullptr;
+    std::function<void(const std::vector<std::string>& ffNames)> archive;
+};
+
+// What the program's merge reports: 0 or the merge's exit code, tracks written, the files made.
+struct MergeOutcome {
+    int exitCode = 0;
+    int tracks = 0;
+    std::vector<std::string> mergedFiles;
 };
 
 struct SessionSettings {
@@ -75,6 +100,8 @@ struct SessionSettings {
     // The sun never reaches the elevation at the site's latitude: the code, and whether the
     // message names the latitude (" ... beyond certain latitudes %lf") or not (" ... above ...").
     int twilightRefusedCode = 45;
+    // The second CTRL-P prints "\n CAPTURE HALTED at hh:mm UT\n\n" (grab2255 ends silently).
+    bool haltLineOnCtrlP = false;
     bool twilightMessageNamesLatitude = false;
     double threadStartPauseMs = 1000.0;// between starting the writers and the compression threads
     double wrapUpPauseMs = 500.0;      // between the wind-down passes
@@ -85,6 +112,16 @@ struct SessionSettings {
     MergedNameTime mergedNameTime = MergedNameTime::PlannedStart;
     int slotNumberBase = 800001;       // subset file numbers (812 boards add 100 x board)
     std::string skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
+    // A twin stream's line when its thread is still busy (FrameDevice::TwinStream; the stream index).
+    std::string twinSkipMessage = " ====> Twin compression thread not done channel %d, skipping frame\n";
+    int skipChannelBase = 0;           // added to the channel index in skipMessage (1: channels 1..N)
+    int staggerGroup = 0;              // counters start -1 - (i mod G) x floor(N / (G + 1)); 0: G = channels
+    bool copySettingsFiles = true;     // LASTSETTINGS.txt and ReprocessParameters.txt into the archive
+    bool timingLogs = true;            // CaptureTimesBlock.log and CaptureTimesF2F.log
+    bool mergeSubsets = true;          // merge, archive and the log copies at the end
+    bool writeTimeOffsets = true;      // CameraTimeOffsets.txt
+    int wrapUpPasses = 40;             // at most this many wind-down passes before the threads are stopped
+    int mergedNameLow = -1, mergedNameHigh = -1;  // the merged file's two cameras (-1: those with signal)
 
     // Where things are; empty means the folder of the running program.
     std::string programFolder;         // LASTSETTINGS.txt, ReprocessParameters.txt
@@ -102,6 +139,12 @@ struct SessionSettings {
     // Called once per pass of the capture loop after the detector dispatch with the FF name of
     // a detection that just ended successfully (grab2255's latest-detections window).
     std::function<void(const std::string&)> onDetection;
+    // Called with every key the capture loop reads, after the session's own use of it (CTRL-P):
+    // the program's selection keys. May be empty.
+    std::function<void(int key)> onKey;
+    // The program's own merge in place of the session's (one file of every track, one archive
+    // step); may be empty.
+    std::function<MergeOutcome(const MergeContext&)> merge;
     // Called once per pass after the frame of a channel was handed over or dropped (the
     // program's display work); may be empty.
     std::function<void(int channel)> onFrame;
@@ -117,6 +160,7 @@ struct SessionResult {
     std::string capturedFolder;   // ends with '/'
     std::string archiveFolder;
     std::string mergedFile;
+    std::vector<std::string> mergedFiles;  // a program's own merge may make several
     int filesWritten = 0;
     int tracksMerged = 0;
     std::vector<long> droppedFrames;  // per channel

@@ -26,7 +26,7 @@ long DroppedFrames(double seconds, double frameRate, int32_t counter, int channe
 
 void Session::WindDownThreads() {
     log_.Both("\n Wrapping up compression/writing thread processing\n");
-    for (int pass = 0; pass < 40; ++pass) {
+    for (int pass = 0; pass < settings_.wrapUpPasses; ++pass) {
         os::SleepMs(settings_.wrapUpPauseMs);
         bool busy = false;
         for (auto& c : threads_.channels) {
@@ -76,6 +76,8 @@ void Session::Merge() {
         high = std::max(high, c->camera);
     }
     if (low > high) low = high = settings_.cameras.empty() ? 0 : settings_.cameras.front();
+    if (settings_.mergedNameLow >= 0) low = settings_.mergedNameLow;
+    if (settings_.mergedNameHigh >= 0) high = settings_.mergedNameHigh;
     const os::UtcTime& t = nameTime_;
     std::string name = Format("FTPdetectinfo_%06d%06d_%04d_%02d_%02d_%02d_%02d_%02d.txt", low, high, t.year, t.month,
                               t.day, t.hour, t.minute, t.second);
@@ -99,23 +101,42 @@ void Session::Merge() {
     }
 }
 
-void Session::Archive() {
+void Session::ProgramMerge() {
+    MergeContext context;
+    for (size_t s = 0; s < pool_->Slots(); ++s) context.subsetFiles.push_back(pool_->Slot(s).subsetFile);
+    context.capturedFolder = capturedFolder_;
+    context.archiveFolder = archiveFolder_;
+    context.calFolder = calFolder_;
+    context.nameTime = nameTime_;
+    for (const auto& r : cameras_) context.calibrations.push_back(r.get());
+    context.log = &log_;
+    context.archive = [this](const std::vector<std::string>& names) { ArchiveFiles(names); };
+    MergeOutcome outcome = settings_.merge(context);
+    mergeFailure_ = outcome.exitCode;
+    result_.tracksMerged = outcome.tracks;
+    result_.mergedFiles = outcome.mergedFiles;
+    if (!outcome.mergedFiles.empty()) result_.mergedFile = outcome.mergedFiles.front();
+}
+
+void Session::ArchiveFiles(const std::vector<std::string>& archiveList) {
     int flag = settings_.archiveFlag;
     int64_t written = threads_.writtenCount.load();
     bool room = true;
-    if (flag == 1 && written + static_cast<int64_t>(archiveList_.size()) > diskCapacity_) {
-        log_.Both(" Insufficient disk space to copy %d FF files to ArchivedFiles\n", static_cast<int>(archiveList_.size()));
+    if (flag == 1 && written + static_cast<int64_t>(archiveList.size()) > diskCapacity_) {
+        log_.Both(" Insufficient disk space to copy %d FF files to ArchivedFiles\n", static_cast<int>(archiveList.size()));
         room = false;
     }
-    int count = (flag >= 1 && room) ? static_cast<int>(archiveList_.size()) : 0;
+    int count = (flag >= 1 && room) ? static_cast<int>(archiveList.size()) : 0;
     log_.Both("\n Populating the ArchivedFiles folder with %d FF files\n\n", count);
     if (flag < 1) return;
     if (room) {
         std::set<std::string> done;
-        for (const std::string& name : archiveList_) {
+        for (const std::string& name : archiveList) {
             // Only names of the written form, taken below the session folders; each once.
             if (!ParseFFName(name) || !done.insert(name).second) continue;
             std::string from = capturedFolder_ + name, to = archiveFolder_ + name;
+            // The step may run once per merged file: a file already moved is done.
+            if (flag >= 2 && !os::FileExists(from) && os::FileExists(to)) continue;
             std::string error;
             bool ok;
             if (flag == 1) {
@@ -128,6 +149,10 @@ void Session::Archive() {
             if (!ok) log_.Both(" ===> %s not archived: %s\n", name.c_str(), error.c_str());
         }
     }
+}
+
+void Session::CopyLogs() {
+    if (settings_.archiveFlag < 1) return;
     for (const char* logName : {"CaptureStats.log", "CaptureTimesBlock.log", "CaptureTimesF2F.log"}) {
         log_.Both(" Copying %s file to archive\n", logName);
         os::CopyFile(capturedFolder_ + logName, archiveFolder_ + logName);
@@ -150,6 +175,7 @@ int Session::ExitCodeFor(EndCause cause) const {
         case EndCause::NoSignal: return kExitNoSignal;
         case EndCause::FrameNumberLimit: return kExitFrameNumberLimit;
         case EndCause::StopSignal: return kExitStopSignal;
+        case EndCause::TwinFailed: return kExitMemory;
         case EndCause::ThreadFailed:
             return threads_.failure.load() == kWriteFailed ? kExitLibrary : kExitWriterTimeout;
     }
@@ -169,7 +195,7 @@ SessionResult Session::Run() {
     ReadCalibrations();
     if (settings_.onLogOpen)
         settings_.onLogOpen({capturedFolder_, [this](const std::string& text) { log_.Log("%s", text.c_str()); },
-                             &threads_.pictures});
+                             &threads_.pictures, &ffList_});
     MakeDetectionSlots();
     SetUpChannels();
     OpenTimingLogs();
@@ -196,9 +222,15 @@ SessionResult Session::Run() {
         log_.Log(" Finishing Detection Processing \n");
         pool_->Finish(ffList_, settings_.detectorLimitSeconds);
     }
-    Merge();
-    Archive();
-    WriteOffsets();
+    if (settings_.merge) {
+        ProgramMerge();
+        CopyLogs();
+    } else if (settings_.mergeSubsets) {
+        Merge();
+        ArchiveFiles(archiveList_);
+        CopyLogs();
+    }
+    if (settings_.writeTimeOffsets) WriteOffsets();
     if (settings_.onRelease) settings_.onRelease([this](const std::string& text) { log_.Both("%s", text.c_str()); });
 
     result_.filesWritten = threads_.writtenCount.load();

@@ -19,11 +19,16 @@ bool Session::HandleKeys() {
         log_.Console("                Else any other key to continue capturing\n\n");
         threads_.run.Set(2);
     } else if (*key == os::kKeyCtrlP && threads_.run.Get() == 2) {
+        if (settings_.haltLineOnCtrlP) {
+            os::UtcTime now = os::SystemTimeUTC();
+            log_.Both("\n CAPTURE HALTED at %02d:%02d UT\n\n", now.hour, now.minute);
+        }
         return true;
     } else if (threads_.run.Get() == 2) {
         log_.Console(" Continuing with video capture,  enter CTRL-P to halt\n\n");
         threads_.run.Set(1);
     }
+    if (settings_.onKey) settings_.onKey(*key);
     return false;
 }
 
@@ -33,6 +38,28 @@ bool Session::StopRequested() {
     os::UtcTime now = os::SystemTimeUTC();
     log_.Both("\n %s received at %02d:%02d:%02d UT: stopping the capture\n\n", os::StopSignalName(signal), now.hour,
               now.minute, now.second);
+    return true;
+}
+
+// Hands the frame to the channel, and with a twin stream to both or neither. False only when the
+// twin's frame cannot be made.
+bool Session::HandOver(CaptureChannel& c, const uint8_t* frame, const os::UtcTime& ut) {
+    const int twin = device_.TwinStream(c.index);
+    if (twin < 0 || twin >= static_cast<int>(threads_.channels.size())) {
+        if (!HandFrame(c, frame, c.FFdata_ptr.size()) && c.counter >= 3)
+            log_.Both(settings_.skipMessage.c_str(), c.index + settings_.skipChannelBase);
+        return true;
+    }
+    CaptureChannel& t = *threads_.channels[static_cast<size_t>(twin)];
+    const bool busy = c.compressionEvent.IsSet(), twinBusy = t.compressionEvent.IsSet();
+    if (busy || twinBusy) {
+        if (busy && c.counter >= 3) log_.Both(settings_.skipMessage.c_str(), c.index);
+        if (twinBusy && t.counter >= 3) log_.Both(settings_.twinSkipMessage.c_str(), twin);
+        return true;
+    }
+    const uint8_t* twinFrame = device_.TwinFrame(c.index);
+    if (twinFrame == nullptr) return false;
+    HandFramePair(c, frame, t, twinFrame, ut);
     return true;
 }
 
@@ -80,7 +107,11 @@ EndCause Session::Capture() {
                 log_.Both(" ====> Frame number limit 9999999 reached on channel %d, stopping capture\n", ch);
                 return EndCause::FrameNumberLimit;
             }
-            if (!HandFrame(c, frame, c.FFdata_ptr.size()) && c.counter >= 3) log_.Both(settings_.skipMessage.c_str(), ch);
+            if (!HandOver(c, frame, ut)) {
+                device_.GiveBack(ch);
+                log_.Both(" ====> The second stream of channel %d could not be made, stopping capture\n", ch);
+                return EndCause::TwinFailed;
+            }
         }
         if (frame != nullptr) device_.GiveBack(ch);
         if (settings_.onFrame) settings_.onFrame(ch);

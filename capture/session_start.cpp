@@ -1,6 +1,7 @@
 // The start-up of a capture session: folders, settings copies, calibrations, detection slots,
 // channels, threads, the schedule and the wait for the start.
 #include <cmath>
+#include <cstdlib>
 
 #include "capture/session_state.h"
 #include "common/dialogs.h"
@@ -33,6 +34,7 @@ Session::Session(const SessionSettings& settings, FrameDevice& device)
       ffList_(settings.expectedNames),
       threads_(settings.threadVariant, ffList_, log_) {
     threads_.writerWaitMs = settings.writerWaitMs;
+    if (const char* delay = std::getenv("ORVI_CAPTURE_TEST_DELAY_MS")) threads_.testDelayMs = std::atof(delay);
 }
 
 void Session::Fatal(const std::string& message, int code, bool toLog) {
@@ -87,7 +89,7 @@ void Session::MakeFolders() {
 
 void Session::CopySettingsFiles() {
     programFolder_ = settings_.programFolder.empty() ? os::ProgramFolder() : WithSlash(settings_.programFolder);
-    if (settings_.archiveFlag >= 0) {
+    if (settings_.archiveFlag >= 0 && settings_.copySettingsFiles) {
         log_.Console(" Copying LASTSETTINGS.txt file\n");
         os::CopyFile(programFolder_ + "LASTSETTINGS.txt", archiveFolder_ + "LASTSETTINGS.txt");
         log_.Console(" Copying ReprocessParameters.txt file\n");
@@ -208,7 +210,8 @@ void Session::SetUpChannels() {
         if (rows <= 0 || cols <= 0) rows = cols = 8;  // a channel that never delivers
         double rate = cameras_[static_cast<size_t>(i)]->CalFrameRate();
         c->block.Setup(rows, cols, n, c->camera, settings_.interleave, capturedFolder_, rate);
-        c->counter = -1 - i * (n / (channels + 1));
+        const int group = settings_.staggerGroup > 0 ? settings_.staggerGroup : channels;
+        c->counter = -1 - (i % group) * (n / (group + 1));
         c->FFdata_ptr.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), 64);
         log_.Both(" Memory allocated for FFdata_ptr chan index %d in Main \n", i);
         ChannelTiming t;
@@ -222,6 +225,7 @@ void Session::SetUpChannels() {
 }
 
 void Session::OpenTimingLogs() {
+    if (!settings_.timingLogs) return;
     std::string failed;
     const auto& ref = timing_[static_cast<size_t>(settings_.referenceChannel)];
     if (!timingLogs_.Open(capturedFolder_, settings_.framesPerBlock, ref.frameRate, &failed))

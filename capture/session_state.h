@@ -18,7 +18,7 @@
 
 namespace capture {
 
-enum class EndCause { Planned, CtrlP, FrameTimeout, DiskFull, ThreadFailed, NoSignal, FrameNumberLimit, StopSignal };
+enum class EndCause { Planned, CtrlP, FrameTimeout, DiskFull, ThreadFailed, NoSignal, FrameNumberLimit, StopSignal, TwinFailed };
 
 class Session {
 public:
@@ -51,12 +51,15 @@ private:
     bool HandleKeys();
     bool StopRequested();
     bool CheckFrameNumber(const CaptureChannel& c) const;
+    bool HandOver(CaptureChannel& c, const uint8_t* frame, const os::UtcTime& ut);
 
     // End of the run (session_end.cpp).
     void WindDownThreads();
     void ReportDroppedFrames();
     void Merge();
-    void Archive();
+    void ProgramMerge();
+    void ArchiveFiles(const std::vector<std::string>& ffNames);
+    void CopyLogs();
     void WriteOffsets();
     int ExitCodeFor(EndCause cause) const;
 

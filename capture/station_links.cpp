@@ -14,6 +14,8 @@ struct CameraRecords::Records {
     CameraSiteRecord site;
 };
 
+const CALrecord& CameraRecords::Cal() const { return records_->cal; }
+
 double JulianDate(const os::UtcTime& t) {
     return JulianDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
 }

@@ -9,6 +9,8 @@
 #include "capture/capture_log.h"
 #include "platform/os/clock.h"
 
+struct CALrecord;
+
 namespace capture {
 
 double JulianDate(const os::UtcTime& t);
@@ -40,6 +42,7 @@ public:
     double SiteFrameRate() const;
     double Latitude() const;       // radians
     double LongitudeWest() const;  // radians, west positive
+    const CALrecord& Cal() const;  // the calibration read (or the uncalibrated defaults)
 
     struct Records;
     Records& Get() { return *records_; }

@@ -11,6 +11,10 @@ namespace {
 const kit::Colour kBlack{0, 0, 0};
 const kit::Colour kWhite{255, 255, 255};
 
+std::unique_ptr<kit::Window> MakeWindow(const WindowPlace& p) {
+    return std::make_unique<kit::Window>(std::max(1, p.width), std::max(1, p.height), p.x, p.y);
+}
+
 // The window is looked up by its title, as the desktop would find it, and raised.
 void TitleAndRaise(kit::Window& window, const std::string& title) {
     window.ChangeTitle(title);
@@ -20,37 +24,52 @@ void TitleAndRaise(kit::Window& window, const std::string& title) {
 
 }  // namespace
 
+CaptureWindowLayout SelectableViewLayout(int rows, int cols, int top, const std::string& consoleTitle) {
+    const int side = std::max(1, kit::DesktopSize().width - 3 * cols / 2 - 10);
+    CaptureWindowLayout l;
+    l.consoleTitle = consoleTitle;
+    l.selected = {cols, rows, 0, top};
+    l.mosaic = {cols / 2, rows, cols + 3, top};
+    l.commands = {side, 140, 3 * cols / 2 + 10, top + rows - 140};
+    l.console = {side, rows - 140, 3 * cols / 2 + 10, top};
+    l.legendFontSize = 14;
+    l.legend = {{20, 10, "NUM LOCK ON to use # keypad"},
+                {20, 40, "Select hi-res view shown using:"},
+                {20, 60, "    Any # goes to next camera"},
+                {20, 80, "    0 to auto scan every 5 sec"},
+                {20, 110, "CTRL-P twice to stop capture"}};
+    return l;
+}
+
 CaptureWindows::CaptureWindows(int rows, int cols, int top, const std::string& consoleTitle)
-    : rows_(rows), cols_(cols) {
-    const kit::Size desktop = kit::DesktopSize();
-    const int side = std::max(1, desktop.width - 3 * cols / 2 - 10);
-    kit::SetConsoleTitle(consoleTitle);
-    selected_ = std::make_unique<kit::Window>(std::max(1, cols), std::max(1, rows), 0, top);
+    : CaptureWindows(SelectableViewLayout(rows, cols, top, consoleTitle)) {}
+
+CaptureWindows::CaptureWindows(const CaptureWindowLayout& layout) : layout_(layout) {
+    kit::SetConsoleTitle(layout_.consoleTitle);
+    selected_ = MakeWindow(layout_.selected);
     selected_->SetFont(14, "ARIEL");
     TitleAndRaise(*selected_, "Video Camera Selected");
-    mosaic_ = std::make_unique<kit::Window>(std::max(1, cols / 2), std::max(1, rows), cols + 3, top);
+    mosaic_ = MakeWindow(layout_.mosaic);
     mosaic_->SetFont(14, "ARIEL");
     TitleAndRaise(*mosaic_, "Video Camera Mosaic");
-    commands_ = std::make_unique<kit::Window>(side, 140, 3 * cols / 2 + 10, top + rows - 140);
+    commands_ = MakeWindow(layout_.commands);
     commands_->SetBrush(kBlack);
-    commands_->DrawRectangle(0, 0, side, 140);
+    const int fill = layout_.commandsFillWidth > 0 ? layout_.commandsFillWidth : commands_->Width();
+    commands_->DrawRectangle(0, 0, fill, commands_->Height());
     commands_->SetPen(kWhite);
-    commands_->SetFont(14, "ARIEL");
-    commands_->DrawString(20, 10, "NUM LOCK ON to use # keypad");
-    commands_->DrawString(20, 40, "Select hi-res view shown using:");
-    commands_->DrawString(20, 60, "    Any # goes to next camera");
-    commands_->DrawString(20, 80, "    0 to auto scan every 5 sec");
-    commands_->DrawString(20, 110, "CTRL-P twice to stop capture");
+    commands_->SetFont(layout_.legendFontSize, "ARIEL");
+    for (const LegendLine& line : layout_.legend) commands_->DrawString(line.x, line.y, line.text);
     TitleAndRaise(*commands_, "User Commands");
-    kit::MoveConsole(3 * cols / 2 + 10, top, side, std::max(1, rows - 140));
+    kit::MoveConsole(layout_.console.x, layout_.console.y, std::max(1, layout_.console.width),
+                     std::max(1, layout_.console.height));
     kit::BringConsoleToFront();
 }
 
 CaptureWindows::~CaptureWindows() { Close(); }
 
 void CaptureWindows::ShowSelected(const uint8_t* frame, const std::string& caption) {
-    if (!selected_ || frame == nullptr) return;
-    image_.FillFromGrey(frame, cols_, rows_);
+    if (!selected_ || frame == nullptr || layout_.selected.width <= 0 || layout_.selected.height <= 0) return;
+    image_.FillFromGrey(frame, layout_.selected.width, layout_.selected.height);
     selected_->DrawImage(image_, 0, 0);
     if (!caption.empty()) {
         selected_->SetPen(kWhite);
@@ -67,8 +86,8 @@ void CaptureWindows::SelectedBanner(int x, int y, const std::string& text, int f
 }
 
 void CaptureWindows::ShowMosaic(const uint8_t* mosaic) {
-    if (!mosaic_ || mosaic == nullptr) return;
-    image_.FillFromGrey(mosaic, cols_ / 2, rows_);
+    if (!mosaic_ || mosaic == nullptr || layout_.mosaic.width <= 0 || layout_.mosaic.height <= 0) return;
+    image_.FillFromGrey(mosaic, layout_.mosaic.width, layout_.mosaic.height);
     mosaic_->DrawImage(image_, 0, 0);
 }
 

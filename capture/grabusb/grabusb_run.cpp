@@ -95,8 +95,9 @@ int RunGrabusb(int argc, char** argv) {
     s.expectedNames = 81600;
     s.frameTimeoutMs = 120000.0;
     s.fatalPauseSeconds = 15.0;
-    s.twilightRefusedCode = capture::kExitTwilightLatitude;
+    s.twilightRefusedCode = capture::kExitTwilight;
     s.twilightMessageNamesLatitude = true;
+    s.haltLineOnCtrlP = true;
     s.shortenDurationForDisk = false;
     s.mergedNameTime = capture::MergedNameTime::CaptureStart;
     s.skipMessage = " ====> Compression thread not done channel %d, skipping frame\n";

@@ -142,11 +142,9 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
         // Close every other descriptor except the report pipe (closed by exec itself).
         if (fd > 3) syscall(SYS_close_range, 3u, static_cast<unsigned>(fd - 1), 0u);
         syscall(SYS_close_range, static_cast<unsigned>(fd + 1), ~0u, 0u);
-        if (options.idlePriority) {
-            setpriority(PRIO_PROCESS, 0, 19);
-            sched_param param{};
-            sched_setscheduler(0, SCHED_IDLE, &param);
-        }
+        // Idle priority is given by the parent once the program runs (below): a child made idle
+        // before its exec would, on a busy machine, not reach the exec for seconds, and the
+        // parent waits for the exec.
         if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) ChildFail(fd);
         sigset_t none;
         sigemptyset(&none);
@@ -166,6 +164,11 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
         waitpid(pid, &status, 0);
         if (error) *error = program + ": " + std::strerror(code);
         return false;
+    }
+    if (options.idlePriority) {
+        setpriority(PRIO_PROCESS, pid, 19);
+        sched_param param{};
+        sched_setscheduler(pid, SCHED_IDLE, &param);
     }
     pid_ = pid;
     exitCode_.reset();

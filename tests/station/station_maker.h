@@ -13,6 +13,7 @@
 //       trackreview when they are built
 #include <array>
 #include <string>
+#include <vector>
 
 namespace station {
 
@@ -28,5 +29,21 @@ struct StationSpec {
 
 // Makes the station; false with the reason in *error.
 bool MakeStation(const StationSpec& spec, std::string* error);
+
+// A station for a grabber of any number of channels: the same folders and files for the cameras
+// given, every channel's frames of rows x cols at the rate, CAL files for the first calibrated
+// cameras only (the rest have none), and copies of the programs named.
+struct GrabberStationSpec {
+    std::string folder;
+    std::string programsFrom;
+    std::vector<int> cameras;
+    int calibrated = -1;             // cameras with a CAL file (-1: all)
+    int rows = 480, cols = 640;
+    double frameRate = 30.0;
+    double latitudeDeg = 45.0;
+    double longitudeWestDeg = 75.0;
+    std::vector<std::string> programs{"spotter"};
+};
+bool MakeGrabberStation(const GrabberStationSpec& spec, std::string* error);
 
 }  // namespace station

@@ -89,7 +89,8 @@ TEST(GrabusbRun, CapturesTheDevicesWithSignalAndEndsOnCtrlPTwice) {
                                 {"ORVI_SKY_METEOR_INTERVAL_S", "0.7"},
                                 {"ORVI_SKY_FIRST_METEOR_S", "0.2"},
                                 {"ORVI_INPUT_SCRIPT", script.string()},
-                                {"ORVI_KIT_SAVE_DIR", windows.string()}},
+                                {"ORVI_KIT_SAVE_DIR", windows.string()},
+                                {"ORVI_SPOTTER_CALLLOG", station.Base() + "detector_calls.txt"}},
                                "", 150.0);
     ASSERT_FALSE(run.timedOut) << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -99,6 +100,7 @@ TEST(GrabusbRun, CapturesTheDevicesWithSignalAndEndsOnCtrlPTwice) {
     EXPECT_NE(o.find(" ====> ERROR: NO VIDEO SIGNAL for video device 2  (cam# 103)"), std::string::npos);
     EXPECT_NE(o.find(" ====> ERROR: Video size 240 x 320 for device 3 does not match previous device"), std::string::npos);
     EXPECT_NE(o.find(" Continuing with video capture,  enter CTRL-P to halt"), std::string::npos);
+    EXPECT_NE(o.find("\n CAPTURE HALTED at "), std::string::npos);
     EXPECT_NE(o.find(" Shutting down video devices"), std::string::npos);
 
     fs::path captured = OnlySession(station.root / "ORVI" / "CapturedFiles");
@@ -130,6 +132,10 @@ TEST(GrabusbRun, CapturesTheDevicesWithSignalAndEndsOnCtrlPTwice) {
     EXPECT_TRUE(fs::exists(archived / "CameraTimeOffsets.txt"));
     EXPECT_EQ(Files(archived, "FTPdetectinfo_000101000102_").size(), 1u);
     EXPECT_TRUE(fs::exists(archived / "CaptureStats.log"));
+    // Two detection processes, each at idle priority on an FF file and its slot's subset file.
+    const std::string calls = ReadAll(station.root / "detector_calls.txt");
+    EXPECT_NE(calls.find(" nice=19 sched=idle args=2 "), std::string::npos) << calls;
+    EXPECT_EQ(calls.find(" sched=other"), std::string::npos) << calls;
 
     // The windows: the mosaic (cols/2 x rows) shows device 0's tile; the legend.
     kit::Image mosaic = kit::ReadJpeg(windows / "Video_Camera_Mosaic.jpg");

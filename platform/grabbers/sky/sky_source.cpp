@@ -29,6 +29,10 @@ void SkySource::WaitForFrame(int64_t n) const {
     if (waitMs > 0.0) os::SleepMs(waitMs);
 }
 
+double SkySource::SecondsUntilFrame(int64_t n) const {
+    return startClockSeconds_ + static_cast<double>(n) / config_.frameRate - os::ClockSeconds();
+}
+
 bool SkySource::RenderFrame(int channel, int64_t n, uint8_t* dst) {
     std::vector<SkyMeteorTruth> started;
     channels_.at(static_cast<size_t>(channel))->Render(n, dst, &started);

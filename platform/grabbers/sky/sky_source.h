@@ -35,6 +35,8 @@ public:
     int64_t DueFrame() const;
     // Sleeps (through the clock) until frame n is due.
     void WaitForFrame(int64_t n) const;
+    // Clock seconds until frame n is due (0 or less once it is).
+    double SecondsUntilFrame(int64_t n) const;
 
     // Draws frame n of a channel into dst (rows x cols bytes) and logs the meteors that start
     // in it. False only when the truth log cannot be written (the frame is drawn all the same).

@@ -53,7 +53,13 @@ TEST(Process, ChildGetsIdlePriorityNullStreamsAndNoInheritedDescriptors) {
     os::ProcessOptions options;
     options.idlePriority = true;
     options.stdoutPath = (dir / "stat.txt").string();
-    ASSERT_EQ(os::RunAndWait("/bin/cat", {"/proc/self/stat"}, options), 0);
+    // The parent makes the child idle once it runs: the child waits for it (the scheduling
+    // policy, field 41 of its stat line, becoming 5; at most about a minute), then a program it starts shows both values.
+    ASSERT_EQ(os::RunAndWait("/bin/sh",
+                             {"-c", "i=0; while [ \"$(cut -d' ' -f41 /proc/$$/stat)\" != 5 ] && [ $i -lt 6000 ];"
+                                    " do sleep 0.01; i=$((i+1)); done; exec cat /proc/self/stat"},
+                             options),
+              0);
     options.stdoutPath = (dir / "fds.txt").string();
     ASSERT_EQ(os::RunAndWait("/bin/ls", {"/proc/self/fd"}, options), 0);
     options.stdoutPath = (dir / "stdin.txt").string();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <iostream>
 
 #include "platform/grabbers/sky/sky_truth_log.h"
@@ -33,9 +34,19 @@ std::string SchedulingPolicy() {
     }
 }
 
+// The suite's programs make a detector idle from the parent right after its exec (an idle child
+// could take seconds to reach the exec on a busy machine): a call recorded in that moment would
+// show the priority it had before. The record waits a little for the change; a detector started
+// at normal priority is recorded as such after that wait.
+void AwaitParentsPriority() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (sched_getscheduler(0) == SCHED_OTHER && std::chrono::steady_clock::now() < until) usleep(2000);
+}
+
 void RecordCall(const std::string& path, const std::vector<std::string>& args) {
     if (path.empty()) return;
     os::UtcTime t = os::SystemTimeUTC();
+    AwaitParentsPriority();
     errno = 0;
     int niceValue = getpriority(PRIO_PROCESS, 0);
     char head[160];

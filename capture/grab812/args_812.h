@@ -1,0 +1,24 @@
+#pragma once
+// The command line of grab812 and grab812dec:
+//   grab812 config-file archive-flag first-camera processes duration base-folder
+// Every argument from the first one missing on is asked for on the console, in that order;
+// extra arguments are ignored.
+#include <string>
+#include <vector>
+
+namespace grab812 {
+
+struct Arguments812 {
+    std::string configFile;  // a bare file name in the program's folder
+    int archiveFlag = 0;
+    int firstCamera = 0;
+    int processes = 0;
+    double duration = 0.0;
+    std::string baseFolder;
+};
+
+// words: the arguments after the program name. Asks the console for the rest (no answer ends
+// the program with the console's exit code); pauseSeconds is the pause before such an end.
+Arguments812 ReadArguments812(const std::vector<std::string>& words, double pauseSeconds, int fd = 0);
+
+}  // namespace grab812

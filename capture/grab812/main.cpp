@@ -1,0 +1,7 @@
+#include "capture/grab812/run_812.h"
+
+#ifndef GRAB812_DECIMATED
+#define GRAB812_DECIMATED 0
+#endif
+
+int main(int argc, char** argv) { return grab812::RunGrab812(argc, argv, GRAB812_DECIMATED != 0); }

@@ -1,0 +1,44 @@
+#include "capture/grab812/merge_812dec.h"
+
+#include "capture/exit_codes.h"
+#include "capture/grab812/move_decimated.h"
+#include "capture/merge.h"
+#include "common/text_lines.h"
+#include "platform/os/fatal.h"
+
+namespace grab812 {
+
+capture::MergeOutcome MergeDecimatedNight(const capture::MergeContext& context, int first, int interleave) {
+    capture::MergeOutcome outcome;
+    const os::UtcTime& t = context.nameTime;
+    auto pass = [&](int low, int high, const capture::TrackTransform& transform) {
+        std::string name = common::Format("FTPdetectinfo_%06d%06d_%04d_%02d_%02d_%02d_%02d_%02d.txt", low, high, t.year,
+                                          t.month, t.day, t.hour, t.minute, t.second);
+        context.log->Both("\n Combining %d Detectinfo files into %s\n", static_cast<int>(context.subsetFiles.size()),
+                          name.c_str());
+        std::string path = context.archiveFolder + name;
+        capture::MergeResult merged = capture::MergeSubsetFiles(context.subsetFiles, path, context.archiveFolder,
+                                                                context.calFolder, *context.log, transform);
+        if (merged.skippedRecords > 0)
+            context.log->Both(" ===> %d malformed detection records were skipped\n", merged.skippedRecords);
+        if (outcome.exitCode == 0) outcome.exitCode = merged.exitCode;
+        outcome.tracks += merged.tracks;
+        outcome.mergedFiles.push_back(path);
+        context.archive(merged.archiveList);
+    };
+    pass(first, first + 7, [&](FTPMeteorRecord& track) {
+        if (track.camera >= first && track.camera <= first + 7) return true;
+        if (track.camera < first + 8 || track.camera > first + 15) return false;
+        const int k = track.camera - first - 8;
+        const CALrecord& cal = context.calibrations.at(static_cast<size_t>(k))->Cal();
+        if (!MoveDecimatedTrack(track, first + k, cal, interleave))
+            os::FatalExit(common::Format("Interleave %d not implemented in decimation adjustment of grab812dec\n", interleave),
+                          capture::kExitLibrary, 30.0);
+        return true;
+    });
+    pass(first + 8, first + 15,
+         [&](FTPMeteorRecord& track) { return track.camera >= first + 8 && track.camera <= first + 15; });
+    return outcome;
+}
+
+}  // namespace grab812

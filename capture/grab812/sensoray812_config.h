@@ -1,0 +1,29 @@
+#pragma once
+// Sensoray812_config.txt: nine lines in a fixed order, each a free label up to and including its
+// first "=", then the value (blanks before it allowed). Lines after the ninth are not read.
+//   1 version (real, at least 1.61)   2 board   3 video system (1 PAL, else NTSC)
+//   4 resolution mode   5 frames per FF   6 contrast   7 saturation   8 brightness   9 hue
+#include <cstdint>
+#include <string>
+
+namespace grab812 {
+
+struct Sensoray812Config {
+    double version = 0.0;
+    int32_t board = 0;
+    int32_t videoSystem = 0;
+    int32_t resolutionMode = 0;
+    int32_t framesPerFF = 0;
+    int32_t contrast = 0;
+    int32_t saturation = 0;
+    int32_t brightness = 0;
+    int32_t hue = 0;
+};
+
+enum class ConfigStatus { Ok, CannotOpen, OldVersion };
+
+// Reads the file; a line that is missing or holds no number reads as 0 (so a short file fails
+// on its version or later on its values). On failure *message is the console line.
+ConfigStatus ReadSensoray812Config(const std::string& path, Sensoray812Config* config, std::string* message);
+
+}  // namespace grab812

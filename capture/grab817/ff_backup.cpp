@@ -1,0 +1,31 @@
+#include "capture/grab817/ff_backup.h"
+
+#include <set>
+
+#include "common/ff_file.h"
+#include "common/text_lines.h"
+#include "platform/os/files.h"
+
+namespace grab817 {
+
+std::vector<std::string> BackupOneFFPerCamera(const std::vector<std::string>& names, const std::string& captured,
+                                              const std::string& backup, int cameras,
+                                              const std::function<void(const std::string&)>& say) {
+    std::vector<std::string> copied;
+    const long last = static_cast<long>(names.size()) - 1;
+    std::set<int> done;
+    for (long i = last / 2; i >= 0 && i < last && static_cast<int>(done.size()) < cameras; ++i) {
+        const std::string& name = names[static_cast<size_t>(i)];
+        // Only names of the written form reach a path.
+        auto fields = common::ParseFFName(name);
+        if (!fields || !done.insert(fields->camera).second) continue;
+        std::string error;
+        if (os::CopyFile(captured + name, backup + name, &error))
+            copied.push_back(name);
+        else
+            say(common::Format(" ===> %s not copied to the backup folder: %s\n", name.c_str(), error.c_str()));
+    }
+    return copied;
+}
+
+}  // namespace grab817

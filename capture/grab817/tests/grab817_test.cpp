@@ -1,0 +1,214 @@
+// grab817 on the simulated 817: the start-up's early ends, the keypad, the backups, and a short
+// night with the stand-in detector.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "capture/grab817/ff_backup.h"
+#include "capture/grab817/run_817.h"
+#include "tests/station/station_maker.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFirst = 501;
+
+struct Station817 {
+    test_support::TempFolder temp;
+    fs::path root;
+    bool made = false;
+    std::string problem;
+    Station817() : root(temp.Path()) {
+        station::GrabberStationSpec spec;
+        spec.folder = root.string();
+        spec.programsFrom = ORVI_BIN_DIR;
+        for (int i = 0; i < 16; ++i) spec.cameras.push_back(kFirst + i);
+        spec.calibrated = 4;
+        spec.programs = {"grab817", "spotter"};
+        made = station::MakeGrabberStation(spec, &problem);
+    }
+    std::string Base() const { return root.string() + "/"; }
+    test_support::ChildResult Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                                  const std::string& input = "", double limit = 120.0) const {
+        test_support::ChildOptions options;
+        options.input = input;
+        options.env = {{"ORVI_GRABBER", "simulated"},
+                       {"QT_QPA_PLATFORM", "offscreen"},
+                       {"ORVI_FATAL_PAUSE_SCALE", "0"},
+                       {"ORVI_INPUT_SCRIPT", std::nullopt},
+                       {"ORVI_SKY_METEOR_INTERVAL_S", "0"}};
+        for (const auto& [k, v] : env) options.env[k] = v;
+        options.limitSeconds = limit;
+        std::vector<std::string> argv{(root / "bin" / "grab817").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return test_support::RunChild(argv, options);
+    }
+    fs::path Folder(const char* kind) const {
+        fs::path f = root / "ORVI" / kind;
+        if (!fs::is_directory(f)) return {};
+        for (const auto& e : fs::directory_iterator(f)) return e.path();
+        return {};
+    }
+    static std::vector<std::string> Names(const fs::path& folder, const std::string& prefix) {
+        std::vector<std::string> names;
+        if (folder.empty()) return names;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind(prefix, 0) == 0) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+}  // namespace
+
+TEST(Grab817KeypadTest, SelectionMovesOnTheGridLikeAKeypad) {
+    struct Row {
+        int from, key, to;
+    } rows[] = {{3, '6', 0}, {3, '3', 4}, {3, '8', 15}, {3, '5', 0}, {9, '5', 0}, {0, '7', 15}, {0, '1', 7},
+                {5, '2', 9}, {5, '4', 4}, {5, '9', 2}, {12, '2', 0}, {5, 'x', 5}, {6, '0', 6}};
+    for (const Row& r : rows) EXPECT_EQ(grab817::KeypadSelection(r.from, r.key), r.to) << r.from << " " << char(r.key);
+}
+
+TEST(Grab817BackupTest, OneFilePerCameraFromTheSecondHalfNeverTheNewest) {
+    test_support::TempFolder folder;
+    const std::string captured = folder.Folder(), backup = folder.Folder() + "backup/";
+    fs::create_directories(backup);
+    auto name = [](int camera, int frame) {
+        char text[64];
+        std::snprintf(text, sizeof text, "FF_%06d_20261214_201500_000_%07d.bin", camera, frame);
+        return std::string(text);
+    };
+    struct Row {
+        std::vector<std::string> names;
+        std::vector<std::string> copied;
+    } rows[] = {
+        {{}, {}},
+        {{name(501, 0)}, {}},                         // fewer than two: nothing
+        {{name(501, 0), name(502, 0)}, {name(501, 0)}},  // the newest is never taken
+        {{name(501, 0), name(502, 0), name(501, 256), name(503, 0), name(502, 256), name(501, 512)},
+         {name(501, 256), name(503, 0), name(502, 256)}},
+        {{name(501, 0), "FF_../../escape.bin", name(502, 0), name(503, 0)}, {"FF_000502_20261214_201500_000_0000000.bin"}},
+    };
+    for (const Row& r : rows) {
+        for (const std::string& n : r.names)
+            if (n.find('/') == std::string::npos) test_support::WriteAll(captured + n, "ff");
+        std::string said;
+        std::vector<std::string> copied =
+            grab817::BackupOneFFPerCamera(r.names, captured, backup, 16, [&](const std::string& t) { said += t; });
+        EXPECT_EQ(copied, r.copied) << said;
+        for (const std::string& n : r.copied) EXPECT_TRUE(fs::exists(backup + n));
+    }
+}
+
+TEST(Grab817StartupTest, TableOfEarlyEnds) {
+    struct Row {
+        const char* what;
+        std::map<std::string, std::string> env;
+        int exitCode;
+        const char* message;
+    } rows[] = {
+        {"open fails", {{"ORVI_S817_SIM_FAIL", "S817_OpenChannel:3"}, {"ORVI_S817_SIM_FAIL_CODE", "5"}}, 5,
+         " ====> ERROR 5: Could not set up video digitizer device 817 for sensoray channel 3"},
+        {"code 300", {{"ORVI_S817_SIM_FAIL", "S817_OpenChannel:1"}, {"ORVI_S817_SIM_FAIL_CODE", "300"}}, 78,
+         "cannot be an exit code: exit code 78"},
+        {"video mode", {{"ORVI_S817_SIM_FAIL", "S817_SetVideoMode:4"}, {"ORVI_S817_SIM_FAIL_CODE", "9"}}, 9,
+         " ====> ERROR 9: Could not set video mode on device 817 for Sensoray channel 4"},
+        {"capture mode", {{"ORVI_S817_SIM_FAIL", "S817_SetCaptureMode:16"}, {"ORVI_S817_SIM_FAIL_CODE", "4"}}, 4,
+         " ====> ERROR 4: Could not set continuous capture mode on device 817 for Sensoray channel 16"},
+        {"no driver", {{"ORVI_GRABBER", ""}}, 43, "No Sensoray 817 driver on this system"},
+    };
+    for (const auto& r : rows) {
+        Station817 station;
+        ASSERT_TRUE(station.made) << station.problem;
+        test_support::ChildResult run =
+            station.Run({std::to_string(kFirst), "1", "0.001", station.Base()}, r.env, "", 60.0);
+        EXPECT_EQ(run.exitCode, r.exitCode) << r.what << "\n" << run.output;
+        EXPECT_NE(run.output.find(r.message), std::string::npos) << r.what << "\n" << run.output;
+    }
+}
+
+TEST(Grab817StartupTest, TwoArgumentsAskForTheOtherTwoAndSixAskForAll) {
+    Station817 station;
+    ASSERT_TRUE(station.made) << station.problem;
+    test_support::ChildResult two = station.Run({std::to_string(kFirst), "1"}, {}, "", 30.0);
+    EXPECT_NE(two.output.find(" Enter the duration in +hours, or sun elevation in -degrees: "), std::string::npos);
+    EXPECT_EQ(two.output.find(" Enter the starting camera number: "), std::string::npos);
+    EXPECT_EQ(two.exitCode, 79) << two.output;
+    test_support::ChildResult six = station.Run({"1", "2", "3", "4", "5", "6"}, {}, "", 30.0);
+    EXPECT_NE(six.output.find(" Enter the starting camera number: "), std::string::npos) << six.output;
+    EXPECT_EQ(six.exitCode, 79);
+}
+
+TEST(Grab817SessionTest, ShortNightBacksUpOneFilePerCameraAndMergesNothing) {
+    Station817 station;
+    ASSERT_TRUE(station.made) << station.problem;
+    // A grabber that names a channel it does not have now and then, and gives short buffers
+    // nowhere: the capture goes on.
+    const std::string calls = station.root.string() + "/detector_calls.txt";
+    // About 29 s at 30 frames per second: three blocks of 256 frames per camera on an idle machine,
+    // and still more than one for some cameras when the compression threads must skip frames.
+    test_support::ChildResult run = station.Run({std::to_string(kFirst), "1", "0.008", station.Base()},
+                                                {{"ORVI_S817_SIM_FPS", "30"},
+                                                 {"ORVI_S817_SIM_BAD_CHANNEL", "17"},
+                                                 {"ORVI_SPOTTER_CALLLOG", calls}});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("named channel 17, outside 1..16"), std::string::npos);
+    // The detector ran at idle priority on every call.
+    std::vector<std::string> detectorCalls = test_support::FileLines(calls);
+    EXPECT_FALSE(detectorCalls.empty()) << run.output;
+    for (const std::string& call : detectorCalls)
+        EXPECT_NE(call.find(" nice=19 sched=idle args=2 "), std::string::npos) << call;
+    fs::path captured = station.Folder("CapturedFiles"), backup = station.Folder("FFbackupFiles");
+    ASSERT_FALSE(backup.empty());
+    EXPECT_EQ(captured.filename(), backup.filename());
+    std::vector<std::string> ff = Station817::Names(captured, "FF_");
+    ASSERT_GE(ff.size(), 2u) << run.output;
+    std::vector<std::string> saved = Station817::Names(backup, "FF_");
+    EXPECT_FALSE(saved.empty()) << run.output;
+    std::set<std::string> cameras;
+    for (const std::string& n : saved) {
+        EXPECT_TRUE(cameras.insert(n.substr(3, 6)).second) << "two backups of one camera: " << n;
+        EXPECT_EQ(test_support::ReadAll(backup / n), test_support::ReadAll(captured / n));
+    }
+    // No merge, no archive, no timing logs, no CameraTimeOffsets.txt; the subset file stays.
+    EXPECT_TRUE(Station817::Names(captured, "FTPdetectinfo_0").empty());
+    EXPECT_TRUE(fs::exists(captured / "FTPdetectinfo_800001_Subset.txt"));
+    EXPECT_FALSE(fs::exists(station.root / "ORVI" / "ArchivedFiles"));
+    EXPECT_FALSE(fs::exists(captured / "CameraTimeOffsets.txt"));
+    EXPECT_FALSE(fs::exists(captured / "CaptureTimesBlock.log"));
+    EXPECT_NE(run.output.find("\n Copy single FF per camera\n"), std::string::npos);
+    EXPECT_NE(run.output.find(" Shutting down Sensoray channel = 16"), std::string::npos);
+}
+
+TEST(Grab817SessionTest, AGrabberThatStopsEndsTheNightNormally) {
+    Station817 station;
+    ASSERT_TRUE(station.made) << station.problem;
+    test_support::ChildResult run = station.Run({std::to_string(kFirst), "0", "1.0", station.Base()},
+                                                {{"ORVI_S817_SIM_STALL_AFTER", "200"}});
+    EXPECT_NE(run.output.find("Video digitizer device 817 timed out waiting for next frame"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
+    EXPECT_EQ(run.exitCode, 71) << run.output;
+}
+
+TEST(Grab817SessionTest, BuffersSmallerThanAFrameAreRefusedAndTheNightEnds) {
+    Station817 station;
+    ASSERT_TRUE(station.made) << station.problem;
+    test_support::ChildResult run = station.Run({std::to_string(kFirst), "0", "1.0", station.Base()},
+                                                {{"ORVI_S817_SIM_BUFFER_BYTES", "1000"}});
+    EXPECT_NE(run.output.find("buffer holds 1000 bytes, less than a frame of 307200: frame dropped"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("gave no usable frame in time"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
+    EXPECT_EQ(run.exitCode, 71);
+    // Nothing of the short buffers reached an FF file.
+    fs::path captured = station.Folder("CapturedFiles");
+    EXPECT_TRUE(Station817::Names(captured, "FF_").empty());
+}
