@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "calibration/platesky/tests/platesky_fixture.h"
 #include "pipeline_fixture.h"
 #include "platform/os/clock.h"
 #include "platform/os/local_time.h"
@@ -33,27 +34,56 @@ protected:
     }
 };
 
+// The real trackvet on a real night: one track of each camera, both accepted.
 TEST_F(ConfirmationStep, TrackvetsFolderGivesTheCountTheNotesAndTheCalLines) {
-    Program("trackvet", 0,
-            "mkdir\t" + Confirmed() + "\nwrite\t" + Confirmed() + "/" + kDetect +
-                "\tMeteor Count = 000002\\nCAL_001001_20190423_010000_000.txt\\nCAL002_20190423_010000_000.txt\\n");
+    const std::string captured = station_.Path() + "/CapturedFiles/" + kSession + "/";
+    const std::string cal = station_.Path() + "/Cal/";
+    fs::create_directories(cal);
+    platesky_test::WriteSites(cal, {1001, 1002}, 45.0, 75.0);
+    const std::string calName =
+        platesky_test::WriteCal(cal, *platesky_test::Plate(1001, {2019, 4, 23, 1, 0, 0, 0}, 1, 25.0));
+    ASSERT_EQ(calName, "CAL_001001_20190423_010000_000.txt");
+    // The shower calendar trackvet reads in its working folder, the station folder.
+    station_.Write("IMOcalendar.txt", "IMO working list\r\nCode Begin End SolLong RA Dec dRA dDec Dist Vg r ZHR Hb He\r\n"
+                                      "-------\r\nLYR 04/14 04/30 32.32 271.0 34.0 1.1 0.0 3.0 49.0 2.1 18.0 105.0 85.0\r\n");
+    std::vector<std::unique_ptr<FTPMeteorRecord>> tracks;
+    std::vector<const FTPMeteorRecord*> pointers;
+    for (const auto& [camera, calLine] : {std::pair{1001, calName}, std::pair{1002, std::string("CAL002_20190423_010000_000.txt")}}) {
+        char ff[64];
+        std::snprintf(ff, sizeof ff, "FF_%06d_20190422_221000_000_0000000.bin", camera);
+        RealFF(std::string("CapturedFiles/") + kSession, ff, 240, 320);
+        tracks.push_back(platesky_test::Track(camera, {2019, 4, 22, 22, 10, 0, 0}, static_cast<int>(tracks.size()) + 1));
+        tracks.back()->ffName = ff;
+        tracks.back()->calName = calLine;
+        for (int k = 0; k < 5; ++k) platesky_test::AddPoint(*tracks.back(), 1.0 + k, 100.0 + 8 * k, 120.0 - 4 * k);
+        pointers.push_back(tracks.back().get());
+    }
+    platesky_test::WriteDetections(station_.Path() + "/ArchivedFiles/" + kSession + "/" + kDetect, captured, cal,
+                                   pointers);
+    station_.Write("trackvet.script", "key ENTER\nkey ENTER\n");
+    Set("ORVI_INPUT_SCRIPT_trackvet", (station_.Folder() / "trackvet.script").string());
+
     ASSERT_EQ(Confirm("answer Two meteors, one bright\n"), 0);
-    ASSERT_EQ(Starts("trackvet").size(), 1u);
-    EXPECT_EQ(Starts("trackvet")[0], std::vector<std::string>{station_.Path() + "/ArchivedFiles/" + kSession + "/" + kDetect});
-    EXPECT_EQ(gui_->Form().Text("ConfirmedDetections"), "Confirmed Detections :  000002");
-    EXPECT_EQ(ReadFile(Confirmed() + "/User_Notables_001001001002_" + kSession + ".txt"), "Two meteors, one bright\r\n");
-    EXPECT_EQ(*gui_->State().CalLineList, (std::vector<std::string>{"CAL_001001_20190423_010000_000.txt"}));
-    ExpectInOrder({"-------procedure Confirmation-----------", "Start trackvet.exe", "trackvet terminated",
+    EXPECT_EQ(gui_->Form().Text("ConfirmedDetections"), "Confirmed Detections :  000002") << Log();
+    // trackvet's notes file, the operator's notes after what it wrote there.
+    const std::string notes = ReadFile(Confirmed() + "/User_Notables_0001_2019_04_22_22_01_12.txt");
+    EXPECT_GE(notes.size(), std::string("Two meteors, one bright\r\n").size()) << Log();
+    EXPECT_EQ(notes.substr(notes.size() - 25), "Two meteors, one bright\r\n") << notes;
+    EXPECT_EQ(*gui_->State().CalLineList, (std::vector<std::string>{calName}));
+    EXPECT_TRUE(fs::exists(Confirmed() + "/FF_001001_20190422_221000_000_0000000.bin"));
+    ExpectInOrder({"-------procedure Confirmation-----------", "ParamString : " + station_.Path() + "/ArchivedFiles/" +
+                   kSession + "/" + kDetect, "Start trackvet.exe", "trackvet terminated",
                    "trackvet exitcode0", "ConfirmedDetectInfo : " + Confirmed() + "/" + kDetect, "User_Notables  : ",
                    "User_Notables exitcode0"});
 }
 
-// No confirmed detection file: said and shown, the count skipped, the notes still opened.
+// No confirmed detection file (the real trackvet refuses the archive's file, which holds no
+// header): said and shown, the count skipped, the notes still opened.
 TEST_F(ConfirmationStep, NoConfirmedFileIsReportedAndTheNotesStillOpen) {
-    Program("trackvet", 0);
     ASSERT_EQ(Confirm("answer OK\nanswer cloudy\n"), 0);
     EXPECT_EQ(ReadFile(Confirmed() + "/User_Notables_001001001002_" + kSession + ".txt"), "cloudy\r\n");
-    ExpectInOrder({"Message box (Error) : No confirmed detection file in " + Confirmed(), "User_Notables exitcode0"});
+    ExpectInOrder({"Start trackvet.exe", "trackvet terminated", "trackvet exitcode1",
+                   "Message box (Error) : No confirmed detection file in " + Confirmed(), "User_Notables exitcode0"});
 }
 
 // The outside viewer (found by its bare name) confirmed nothing: the seven-line file, made in

@@ -11,6 +11,7 @@ namespace {
 const char kSession[] = "2019_04_22_22_01_12";
 const char kSubmission[] = "2019_04_22_001001_22_01_12";
 const char kDetect[] = "FTPdetectinfo_0002_2019_04_22_22_01_12.txt";
+const char kSheet[] = "Thumbnails001001_20190422_220112.bmp";
 
 class Packaging : public PipelineTest {
 protected:
@@ -37,7 +38,8 @@ protected:
         station_.Write("Cal/CAL_001002_20190423_010000_000.txt", "cal2");
         station_.Write("OrviGUI.ini", "IncludeExtraBinFiles=true\r\n");
         station_.Write(std::string("logs/OrviGUI_") + kSubmission + ".log", "earlier lines\r\n");
-        Program("ffsheet", 0, "write\t" + Confirmed() + "/FF_001001_sheet.bmp\tbmp");
+        // The copy of an accepted track's FF file, which the real ffsheet makes its sheet of.
+        RealFF("ConfirmedFiles/" + s, "FF_001001_20190422_230005_000_0001024.bin");
     }
     std::string Confirmed() const { return station_.Path() + "/ConfirmedFiles/" + kSession; }
     std::string Submission() const { return station_.Path() + "/SubmissionFiles/" + kSubmission; }
@@ -64,7 +66,7 @@ TEST_F(Packaging, TheFTPFolderHoldsExactlyTheSubmissionAndTheSessionMovesIn) {
               0);
     EXPECT_EQ(Tree(Submission() + "/FTP"),
               (std::set<std::string>{kDetect, "CAL_001001_20190423_010000_000.txt", "CAL_001002_20190423_010000_000.txt",
-                                     "CameraTimeOffsets.txt", "FF_001001_sheet.bmp",
+                                     "CameraTimeOffsets.txt", kSheet,
                                      std::string("User_Notables_001001001002_") + kSession + ".txt",
                                      "FF_001001_20190422_230005_000_0001024.bin",
                                      "FF_001002_20190423_000002_000_0002048.bin"}));
@@ -75,8 +77,6 @@ TEST_F(Packaging, TheFTPFolderHoldsExactlyTheSubmissionAndTheSessionMovesIn) {
     EXPECT_TRUE(fs::exists(Submission() + "/CapturedFiles/" + kSession + "/FF_001001_20190422_220112_000_0000000.bin"));
     EXPECT_TRUE(fs::exists(Submission() + "/ArchivedFiles/" + kSession + "/CameraTimeOffsets.txt"));
     EXPECT_TRUE(fs::exists(Submission() + "/ConfirmedFiles/" + kSession + "/JPEGs/a.jpg"));
-    ASSERT_EQ(Starts("ffsheet").size(), 1u);
-    EXPECT_EQ(Starts("ffsheet")[0], (std::vector<std::string>{Confirmed(), "4", "1"}));
     // The session's log moved along and goes on there.
     const std::string log = ReadFile(Submission() + "/Logs/OrviGUI_" + kSubmission + ".log");
     EXPECT_EQ(log.rfind("earlier lines", 0), 0u) << log;
@@ -84,7 +84,8 @@ TEST_F(Packaging, TheFTPFolderHoldsExactlyTheSubmissionAndTheSessionMovesIn) {
          {std::string("Str_Line : IncludeExtraBinFiles=true"), std::string("BinSearch : _23000?_"),
           std::string("BinSearch : _00000?_"), std::string("BinSearch : _01000?_"),
           "CapturedFiles moved to Submission OK :" + station_.Path() + "/CapturedFiles/" + kSession,
-          std::string("Result Move Confirmed : -1")}) {
+          std::string("Result Move Confirmed : -1"), "ParamString : " + Confirmed() + " 4 1",
+          std::string("ffsheet terminated")}) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
 }
@@ -93,7 +94,7 @@ TEST_F(Packaging, MoveToWorkingDirRestoresTheTree) {
     const std::set<std::string> captured = Tree(station_.Path() + "/CapturedFiles");
     const std::set<std::string> archived = Tree(station_.Path() + "/ArchivedFiles");
     std::set<std::string> confirmed = Tree(station_.Path() + "/ConfirmedFiles");
-    confirmed.insert(std::string(kSession) + "/FF_001001_sheet.bmp");  // the thumbnails stay with it
+    confirmed.insert(std::string(kSession) + "/" + kSheet);  // the thumbnails stay with it
     ASSERT_EQ(Press([&](OrviGui& gui) {
                   Select(gui);
                   gui.SubmissionClick();

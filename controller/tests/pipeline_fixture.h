@@ -13,6 +13,7 @@
 #include "platform/forms/forms_log.h"
 #include "platform/kit/input_script.h"
 #include "station_fixture.h"
+#include "tools/ffsheet/tests/ffsheet_fixture.h"
 
 namespace orvigui::testing {
 
@@ -88,6 +89,20 @@ protected:
             }
         }
         return starts;
+    }
+    // A real FF file by its name (FF_cccccc_YYYYMMDD_hhmmss_mmm_fffffff.bin) in a folder of the
+    // station: a small dim sky with one bright dot, written by the library, for the programs
+    // that read FF files for real.
+    void RealFF(const std::string& relativeFolder, const std::string& name, int rows = 40, int cols = 64) const {
+        const std::string folder = (station_.Folder() / relativeFolder).string() + "/";
+        std::filesystem::create_directories(folder);
+        const int camera = std::stoi(name.substr(3, 6));
+        const ffsheet_test::Stamp t{std::stoi(name.substr(10, 4)), std::stoi(name.substr(14, 2)),
+                                    std::stoi(name.substr(16, 2)), std::stoi(name.substr(19, 2)),
+                                    std::stoi(name.substr(21, 2)), std::stoi(name.substr(23, 2)),
+                                    std::stoi(name.substr(26, 3))};
+        const std::string written = ffsheet_test::WriteFF(folder, camera, t, rows, cols, rows / 2, cols / 2);
+        std::filesystem::rename(folder + written, folder + name);
     }
     std::string Log() const { return station_.Log(); }
     // The log lines in order (each a substring of a line of the log, later than the one before).

@@ -78,26 +78,33 @@ TEST_F(SessionCheck, ACalibrationAfterTheLastFFFileGivesNeitherTextNorQuestion) 
 }
 
 TEST_F(SessionCheck, TwoUncalibratedCamerasBuildTheThumbnailsOnceAndOpenEachCamerasSheet) {
-    Camera("001001");
-    Camera("001002");
+    // Real FF files and the real ffsheet: its sheets are named after camera and session.
+    for (const char* camera : {"001001", "001002"}) {
+        RealFF(std::string("CapturedFiles/") + kSession, std::string("FF_") + camera + "_20190422_220112_000_0000000.bin");
+        RealFF(std::string("CapturedFiles/") + kSession, std::string("FF_") + camera + "_20190423_050000_000_0012345.bin");
+    }
+    fs::remove(station_.Folder() / "ffsheet");
     DetectionFile({"CAL_001001_20190401_010000_000.txt", "CAL_001002_20190401_010000_000.txt"});
-    Program("ffsheet", 0,
-            "write\t" + Captured() + "/FF_001001_sheet.bmp\tbmp\nwrite\t" + Captured() + "/FF_001002_sheet.bmp\tbmp");
     // Per camera: thumbnails Yes, nudge No, manual No; then the second pass's two reports.
     ASSERT_EQ(Check("answer Yes\nanswer No\nanswer No\nanswer Yes\nanswer No\nanswer No\nanswer OK\nanswer OK\n",
                     {"001001", "001002"}),
               0);
-    ASSERT_EQ(Starts("ffsheet").size(), 1u);
-    EXPECT_EQ(Starts("ffsheet")[0], (std::vector<std::string>{Captured(), "4", "35"}));
+    const std::string sheet1 = Captured() + "/Thumbnails001001_20190422_220112.bmp";
+    const std::string sheet2 = Captured() + "/Thumbnails001002_20190422_220112.bmp";
+    EXPECT_TRUE(fs::exists(sheet1)) << Log();
+    EXPECT_TRUE(fs::exists(sheet2)) << Log();
     ASSERT_TRUE(WaitFor([&] { return Starts("xdg-open").size() == 2; }));
     std::set<std::string> opened{Starts("xdg-open")[0][0], Starts("xdg-open")[1][0]};
-    EXPECT_EQ(opened, (std::set<std::string>{Captured() + "/FF_001001_sheet.bmp", Captured() + "/FF_001002_sheet.bmp"}));
+    EXPECT_EQ(opened, (std::set<std::string>{sheet1, sheet2}));
     EXPECT_EQ(Test(), "Camera 001001 NOT Calibrated\r\nCamera 001002 NOT Calibrated");
-    ExpectInOrder({"Calfile before Start!!! ", "Camera 001001 NOT Calibrated", "Building ThumbNails", "ffsheet exitcode0",
-                   "Thumbnails to display : " + Captured() + "/FF_001001_sheet.bmp",
-                   "Thumbnails to display : " + Captured() + "/FF_001002_sheet.bmp",
+    ExpectInOrder({"Calfile before Start!!! ", "Camera 001001 NOT Calibrated", "Building ThumbNails",
+                   "ParamString : " + Captured() + " 4 35", "ffsheet exitcode0",
+                   "Thumbnails to display : " + sheet1, "Thumbnails to display : " + sheet2,
                    "Message box (Confirm) : Calibration failed for 001001(No calibration)",
                    "Message box (Confirm) : Calibration failed for 001002(No calibration)"});
+    // Built once for both cameras.
+    const std::string log = Log();
+    EXPECT_EQ(log.find("Building ThumbNails"), log.rfind("Building ThumbNails")) << log;
     EXPECT_TRUE(Starts("platefit").empty());
 }
 
