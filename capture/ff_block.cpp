@@ -26,9 +26,11 @@ bool FFBlock::Products() { return MTPcompression_UChar_Products(state_.get()) !=
 
 bool FFBlock::Write(std::string* written, std::string* error) const {
     std::string reason;
-    const int code = common::WriteOldestFFBlock(state_.get(), written, &reason);
+    bool cannotCreate = false;
+    const int code = common::WriteOldestFFBlock(state_.get(), written, &reason, &cannotCreate);
     if (code == FFwriteDone) return true;
-    *error = code == FFwriteFailed ? reason + " (disk full?)" : "no finished block to write";
+    if (code == FFwriteNoBlock) *error = "no finished block to write";
+    else *error = cannotCreate ? reason : reason + " (disk full?)";
     return false;
 }
 
