@@ -3,6 +3,7 @@
 // beside.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -23,6 +24,16 @@ using test_support::CountOf;
 namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// How many of the logged counts of running schedulers ("N_Duskwatch : n") are at least `least`.
+int StepsSeeingAtLeast(const std::string& log, int least) {
+    const std::string label = "N_Duskwatch : ";
+    int steps = 0;
+    for (size_t at = log.find(label); at != std::string::npos; at = log.find(label, at + label.size())) {
+        if (std::atoi(log.c_str() + at + label.size()) >= least) ++steps;
+    }
+    return steps;
+}
 
 // What the running scheduler has logged so far.
 std::string LogsSoFar(const DuskwatchStation& station) {
@@ -71,9 +82,9 @@ TEST(NightInstances, BoardZeroWaitsInStepsUntilItRunsAlone) {
     ASSERT_TRUE(a.Start((station.Temp() / "Duskwatch").string(), {"600"}));
     ASSERT_TRUE(b.Start((station.Temp() / "Duskwatch").string(), {"600"}));
     bool seen = false;
-    DuskwatchRun run = station.RunWhile(AfterSunset(), 1000.0, std::nullopt, 120.0, [&](os::Process&) {
-        // A 300-second step is 0.3 s.
-        seen = test_support::WaitUntil([&] { return CountOf(LogsSoFar(station), "N_Duskwatch : 3") >= 2; });
+    DuskwatchRun run = station.RunWhile(AfterSunset(), 1000.0, std::nullopt, 600.0, [&](os::Process&) {
+        // A 300-second step is 0.3 s; a Duskwatch of another test running meanwhile counts too.
+        seen = test_support::WaitUntil([&] { return StepsSeeingAtLeast(LogsSoFar(station), 3) >= 2; });
         a.Kill();
         b.Kill();
     });
@@ -82,7 +93,7 @@ TEST(NightInstances, BoardZeroWaitsInStepsUntilItRunsAlone) {
     EXPECT_TRUE(Has(run.log, "N_Board : 0")) << run.log;
     // It went on in the first step that found it alone.
     EXPECT_EQ(CountOf(run.log, "N_Duskwatch : 1"), 1) << run.log;
-    EXPECT_LT(run.log.rfind("N_Duskwatch : 3"), run.log.find("N_Duskwatch : 1")) << run.log;
+    EXPECT_EQ(run.log.rfind("N_Duskwatch : "), run.log.find("N_Duskwatch : 1")) << run.log;
 }
 
 TEST(NightInstances, AfterTwelveHoursTheWaitEndsWithOneMail) {
