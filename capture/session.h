@@ -85,7 +85,6 @@ struct SessionSettings {
     std::string baseFolder;     // the folder holding ORVI/ ('/' appended when missing)
 
     // The program's settings for the frame.
-    std::string programName = "grab2255";
     ThreadVariant threadVariant = ThreadVariant::Two;
     std::vector<int> cameras;          // one per channel of the device, 0..999999
     int framesPerBlock = 256;          // N of every channel
@@ -111,7 +110,17 @@ struct SessionSettings {
     bool shortenDurationForDisk = true;// grab2255: cut the planned duration to the free space
     MergedNameTime mergedNameTime = MergedNameTime::PlannedStart;
     int slotNumberBase = 800001;       // subset file numbers (812 boards add 100 x board)
-    std::string skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
+    // The lines that name the device are the program's own words for it (the defaults name none).
+    // The second line of the refusal of ReprocessParameters.txt's interleave flag (after
+    // " ERROR ==> The interleave flag in ReprocessParameters.txt must be %d\n").
+    std::string interleaveModeMessage = "           as this is the mode used by the capture device\n\n";
+    // A channel's write or compression event that cannot be made (exit 20); %d: the channel
+    // index plus eventChannelBase.
+    std::string writeEventMessage = "====> ERROR: Compressed file write event for channel %d not created \n";
+    std::string compressionEventMessage = "====> ERROR: Frame compression event for channel %d not created \n";
+    int eventChannelBase = 1;
+    // A frame dropped because the channel's compression thread is still busy.
+    std::string skipMessage = " ====> Compression thread not done channel %d, skipping frame\n";
     // A twin stream's line when its thread is still busy (FrameDevice::TwinStream; the stream index).
     std::string twinSkipMessage = " ====> Twin compression thread not done channel %d, skipping frame\n";
     int skipChannelBase = 0;           // added to the channel index in skipMessage (1: channels 1..N)

@@ -63,7 +63,10 @@ int RunGrab2255(int argc, char** argv) {
     s.detectionProcesses = args.processes;
     s.duration = args.duration;
     s.baseFolder = args.baseFolder;
-    s.programName = "Sensoray 2255";
+    s.interleaveModeMessage = "           as this is the mode used by the Sensoray 2255 device\n\n";
+    s.writeEventMessage = "====> ERROR: Compressed file write event for sensoray channel %d not created \n";
+    s.compressionEventMessage = "====> ERROR: Frame detection processing event for sensoray channel %d not created \n";
+    s.skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
     s.threadVariant = capture::ThreadVariant::Two;
     s.cameras.assign(args.cameras.begin(), args.cameras.end());
     s.framesPerBlock = framesPerFF;

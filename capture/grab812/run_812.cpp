@@ -144,7 +144,10 @@ int RunGrab812(int argc, char** argv, bool decimated) {
     s.detectionProcesses = args.processes;
     s.duration = args.duration;
     s.baseFolder = args.baseFolder;
-    s.programName = "Sensoray 812";
+    s.interleaveModeMessage = "           as this is the mode used by the Sensoray 812 board\n\n";
+    s.writeEventMessage = "====> ERROR: Compressed file write event for sensoray channel %d not created \n";
+    s.compressionEventMessage = "====> ERROR: Frame detection processing event for sensoray channel %d not created \n";
+    s.skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
     s.threadVariant = decimated ? capture::ThreadVariant::One : capture::ThreadVariant::Two;
     for (int i = 0; i < streams; ++i) s.cameras.push_back(args.firstCamera + i);
     s.framesPerBlock = config.framesPerFF;

@@ -150,7 +150,10 @@ int RunGrab817(int argc, char** argv) {
     s.detectionProcesses = args.processes;
     s.duration = args.duration;
     s.baseFolder = args.baseFolder;
-    s.programName = "Sensoray 817";
+    s.interleaveModeMessage = "           as this is the mode used by the Sensoray 817 board\n\n";
+    s.writeEventMessage = "====> ERROR: Compressed file write event for sensoray channel %d not created \n";
+    s.compressionEventMessage = "====> ERROR: Frame detection processing event for sensoray channel %d not created \n";
+    s.skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
     s.threadVariant = capture::ThreadVariant::One;
     for (int i = 0; i < s817::kChannels; ++i) s.cameras.push_back(args.firstCamera + i);
     s.framesPerBlock = 256;

@@ -84,7 +84,6 @@ int RunGrabusb(int argc, char** argv) {
     s.detectionProcesses = args.processes;
     s.duration = args.duration;
     s.baseFolder = args.baseFolder;
-    s.programName = "USB dongle";
     s.threadVariant = capture::ThreadVariant::One;
     for (const DongleLine& line : lines) s.cameras.push_back(line.camera);
     s.framesPerBlock = dongles.framesPerFF > 0 ? dongles.framesPerFF : 256;
@@ -100,6 +99,9 @@ int RunGrabusb(int argc, char** argv) {
     s.haltLineOnCtrlP = true;
     s.shortenDurationForDisk = false;
     s.mergedNameTime = capture::MergedNameTime::CaptureStart;
+    s.writeEventMessage = "====> ERROR: Compressed file write event for video channel %d not created \n";
+    s.compressionEventMessage = "====> ERROR: Frame compression thread event for video channel %d not created \n";
+    s.eventChannelBase = 0;  // the device index
     s.skipMessage = " ====> Compression thread not done channel %d, skipping frame\n";
     s.programFolder = programFolder;
     s.keyDescriptor = keys.Descriptor();

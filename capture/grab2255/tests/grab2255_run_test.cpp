@@ -225,6 +225,7 @@ struct StartFailure {
     std::map<std::string, std::string> env;
     int exitCode;
     const char* message;
+    int interleave = 2;  // ReprocessParameters.txt's interleave flag
 };
 
 TEST(Grab2255Run, StartUpFailuresEndWithTheirCodes) {
@@ -241,10 +242,16 @@ TEST(Grab2255Run, StartUpFailuresEndWithTheirCodes) {
         {"no signal anywhere", {{"ORVI_S2255_SIM_NO_SIGNAL", "1,2,3,4"}}, 74, "No video signal on any channel"},
         {"no acquisition starts", {{"ORVI_S2255_SIM_FAIL", "S2255_StartAcquire"}}, 74,
          " ===> ERROR: Could not start continuous grab for channel 1"},
+        {"interleave 1", {}, 1,
+         " ERROR ==> The interleave flag in ReprocessParameters.txt must be 2\n"
+         "           as this is the mode used by the Sensoray 2255 device\n\n",
+         1},
     };
     TestStation station("grab2255_fail");
     ASSERT_TRUE(station.made) << station.problem;
     for (const StartFailure& c : cases) {
+        std::string error;
+        ASSERT_TRUE(station::WriteReprocessParameters((station.root / "bin").string(), c.interleave, &error)) << error;
         ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, c.env);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;

@@ -113,6 +113,7 @@ TEST(Grab817StartupTest, TableOfEarlyEnds) {
         std::map<std::string, std::string> env;
         int exitCode;
         const char* message;
+        int interleave = 2;  // ReprocessParameters.txt's interleave flag
     } rows[] = {
         {"open fails", {{"ORVI_S817_SIM_FAIL", "S817_OpenChannel:3"}, {"ORVI_S817_SIM_FAIL_CODE", "5"}}, 5,
          " ====> ERROR 5: Could not set up video digitizer device 817 for sensoray channel 3"},
@@ -123,10 +124,16 @@ TEST(Grab817StartupTest, TableOfEarlyEnds) {
         {"capture mode", {{"ORVI_S817_SIM_FAIL", "S817_SetCaptureMode:16"}, {"ORVI_S817_SIM_FAIL_CODE", "4"}}, 4,
          " ====> ERROR 4: Could not set continuous capture mode on device 817 for Sensoray channel 16"},
         {"no driver", {{"ORVI_GRABBER", ""}}, 43, "No Sensoray 817 driver on this system"},
+        {"interleave 1", {}, 1,
+         " ERROR ==> The interleave flag in ReprocessParameters.txt must be 2\n"
+         "           as this is the mode used by the Sensoray 817 board\n\n",
+         1},
     };
     for (const auto& r : rows) {
         Station817 station;
         ASSERT_TRUE(station.made) << station.problem;
+        std::string error;
+        ASSERT_TRUE(station::WriteReprocessParameters((station.root / "bin").string(), r.interleave, &error)) << error;
         test_support::ChildResult run =
             station.Run({std::to_string(kFirst), "1", "0.001", station.Base()}, r.env, "", 60.0);
         EXPECT_EQ(run.exitCode, r.exitCode) << r.what << "\n" << run.output;
