@@ -20,7 +20,7 @@ SessionResult Session::Run() {
     OpenCaptureLog();
     ReadCalibrations();
     if (settings_.onLogOpen)
-        settings_.onLogOpen({capturedFolder_, [this](const std::string& text) { log_.Log("%s", text.c_str()); },
+        settings_.onLogOpen({capturedFolder_, siteFile_, [this](const std::string& text) { log_.Log("%s", text.c_str()); },
                              &threads_.pictures, &ffList_});
     MakeDetectionSlots();
     SetUpChannels();
@@ -34,6 +34,7 @@ SessionResult Session::Run() {
 
     log_.Console("\n CAPTURE STARTED \n\n\n");
     log_.Both("\n Planned duration = %lf hr \n\n", plannedSeconds_ / 3600.0);
+    if (settings_.onCaptureStart) settings_.onCaptureStart();
     log_.Console(" Enter CTRL-P twice anytime to stop capture \n\n");
     runStart_ = os::ClockSeconds();
     nameTime_ = settings_.mergedNameTime == MergedNameTime::PlannedStart ? CalendarDate(plan_.start)

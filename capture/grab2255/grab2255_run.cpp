@@ -16,6 +16,7 @@
 #include "platform/kit/input.h"
 #include "platform/kit/window.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 
@@ -23,11 +24,6 @@ namespace grab2255 {
 namespace {
 
 constexpr double kFatalPause = 15.0;
-
-void Console(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -117,7 +113,7 @@ int RunGrab2255(int argc, char** argv) {
 
     capture::SessionResult result = capture::RunCaptureSession(s, device);
 
-    release([](const std::string& text) { Console(text.c_str()); });
+    release(os::ConsoleWrite);
     os::SleepMs(1000.0);
     return result.exitCode;
 }
