@@ -24,11 +24,13 @@
 //   gives 1; above 16 is code 4), first frame, camera; then the four planes, size 20 + 4 R C.
 //   It implies decimation 1, interleave 1 and 29.970 Hz (stored as 29970).
 //
+// Both readers decode the header through common/ff_header (one decoding for every program)
+// and keep their own range checks, messages and codes here.
+//
 // The camera, first frame and time of a file come from its name, never from its header.
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -37,21 +39,13 @@
 #include <string>
 
 #include "common/ff_file.h"
+#include "common/ff_header.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 
 namespace {
 
 void PrintPathLine(const char* path) { std::printf("           %s\n", path); }
-
-bool ReadWord(std::FILE* file, int32_t* value) {
-    unsigned char bytes[4];
-    if (std::fread(bytes, 1, 4, file) != 4) return false;
-    uint32_t word = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                    static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-    *value = static_cast<int32_t>(word);
-    return true;
-}
 
 void PutWord(unsigned char* out, int32_t value) {
     auto word = static_cast<uint32_t>(value);
@@ -72,15 +66,6 @@ void MarkBad(const char* path) {
     else
         std::printf("WARNING ===> Could not rename %s to %s: %s\n", path, bad.c_str(), error.c_str());
 }
-
-// Frames per block of the older header: 2 to the power of the word, 1 for 0 or less. A word
-// above 16 cannot give a valid count; it yields a value past the range (never shifts by it).
-int64_t OlderFormFrames(int32_t log2Frames) {
-    if (log2Frames <= 0) return 1;
-    return int64_t{1} << std::min(log2Frames, 30);
-}
-
-int32_t ClampToInt32(int64_t value) { return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)); }
 
 FFproducts* TakeOldestWaiting(FFcompressionState* state) {
     for (;;) {
@@ -235,20 +220,13 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
         return 1;
     }
 
-    int32_t first = 0, rows = 0, cols = 0;
-    bool headerOk = ReadWord(file, &first);
-    if (headerOk && first < -1) {
-        std::printf(" FFversion = %d header read NOT implemented in MTPcompression_UChar_FileRead\n", first);
+    const common::FFheader header = common::ReadFFHeaderFrom(file);
+    if (header.wordsPresent >= 1 && header.version < -1) {
+        std::printf(" FFversion = %d header read NOT implemented in MTPcompression_UChar_FileRead\n", header.version);
         return fail(10);
     }
-    bool older = first > 0;
-    if (older) {
-        rows = first;
-        headerOk = headerOk && ReadWord(file, &cols);
-    } else {
-        headerOk = headerOk && ReadWord(file, &rows) && ReadWord(file, &cols);
-    }
-    if (!headerOk) {  // shorter than its size said: it changed under us
+    const int32_t rows = header.rows, cols = header.cols;
+    if (!header.Has(common::FFfield::Cols)) {  // shorter than its size said: it changed under us
         std::printf("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileRead\n", static_cast<int>(size));
         PrintPathLine(path);
         return fail(11);
@@ -263,7 +241,7 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
         PrintPathLine(path);
         return fail(3);
     }
-    int64_t expected = int64_t{cols} * rows * 4 + (older ? 20 : 36);
+    int64_t expected = int64_t{cols} * rows * 4 + header.planesOffset;
     if (size != expected) {
         std::printf("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
                     static_cast<long>(size), static_cast<long>(expected));
@@ -275,31 +253,22 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
     MTPcompression_UChar_FilenameParse(path, &year, &month, &day, &hour, &minute, &second, &millisecond, &nameCamera,
                                        &nameFirstFrame);
 
-    int32_t headerFirstFrame = 0, headerCamera = 0, decimation = 1, interleave = 1, rateWord = 29970;
-    int64_t frames = 0;
-    if (older) {
-        int32_t log2Frames = 0;
-        ReadWord(file, &log2Frames);
-        ReadWord(file, &headerFirstFrame);
-        ReadWord(file, &headerCamera);
-        frames = OlderFormFrames(log2Frames);
-    } else {
-        int32_t framesWord = 0;
-        ReadWord(file, &framesWord);
-        ReadWord(file, &headerFirstFrame);
-        ReadWord(file, &headerCamera);
-        ReadWord(file, &decimation);
-        ReadWord(file, &interleave);
-        ReadWord(file, &rateWord);
-        frames = framesWord;
+    if (!header.Complete()) {  // shrank since its size was taken
+        std::printf("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
+                    static_cast<long>(os::FileSize(path)), static_cast<long>(expected));
+        PrintPathLine(path);
+        return fail(11);
     }
-    double frameRate = rateWord / 1000.0;
+    const int32_t frames = header.framesPerBlock;
+    const int32_t headerFirstFrame = header.firstFrame, headerCamera = header.camera;
+    const int32_t decimation = header.decimation, interleave = header.interleave;
+    const double frameRate = header.frameRate;
 
     // The set-up takes at most 256 frames: a larger count is this file's fault, not a reason
     // to end the program, so it fails here like any other bad count.
     if (frames < 8 || frames > 256) {
         std::printf("ERROR ===> Number of frames %d outside valid range [8,65535] in MTPcompression_UChar_FileRead\n",
-                    ClampToInt32(frames));
+                    frames);
         PrintPathLine(path);
         return fail(4);
     }
@@ -339,15 +308,16 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
     std::string folder = text.substr(0, nameStart);
     std::string name = text.substr(nameStart, nameLength);
 
-    MTPcompression_UChar_MemSetup(rows, cols, static_cast<int32_t>(frames), nameCamera, decimation, interleave,
+    MTPcompression_UChar_MemSetup(rows, cols, frames, nameCamera, decimation, interleave,
                                   frameRate, folder.c_str(), state);
     std::snprintf(state->path, sizeof state->path, "%s", path);
     std::snprintf(state->name, sizeof state->name, "%s", name.c_str());
     state->firstFrame = nameFirstFrame;
 
     size_t plane = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    bool atPlanes = std::fseek(file, static_cast<long>(header.planesOffset), SEEK_SET) == 0;
     for (uint8_t* p : {state->maxpixel, state->maxframe, state->avepixel, state->stdpixel}) {
-        if (std::fread(p, 1, plane, file) != plane) {  // shrank since its size was taken
+        if (!atPlanes || std::fread(p, 1, plane, file) != plane) {  // shrank since its size was taken
             std::printf("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
                         static_cast<long>(os::FileSize(path)), static_cast<long>(expected));
             PrintPathLine(path);
@@ -386,101 +356,95 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
     MTPcompression_UChar_FilenameParse(path, &year, &month, &day, &hour, &minute, &second, &millisecond, &nameCamera,
                                        &nameFirstFrame);
 
-    int32_t first = 0, rows = 0, cols = 0;
-    if (!ReadWord(file, &first)) {
+    using common::FFfield;
+    const common::FFheader header = common::ReadFFHeaderFrom(file);
+    if (header.wordsPresent < 1) {
         std::printf("ERROR ===> Could not read version number header line\n");
         return fail(10);
     }
-    if (first < -1) {
-        std::printf("ERROR ===> FF file version number %d not implemented in MTPcompression_UChar_FileValidity\n", first);
+    if (header.version < -1) {
+        std::printf("ERROR ===> FF file version number %d not implemented in MTPcompression_UChar_FileValidity\n",
+                    header.version);
         return fail(10);
     }
-    bool older = first > 0;
-    if (older) {
-        rows = first;
-    } else if (!ReadWord(file, &rows)) {
+    if (!header.Has(FFfield::Rows)) {
         std::printf("ERROR ===> Could not read number of rows line\n");
         return fail(2);
     }
-    if (rows < 1 || rows > 32767) {
+    if (header.rows < 1 || header.rows > 32767) {
         std::printf("ERROR ===> Number of rows %d outside valid range [0,32768] in MTPcompression_UChar_FileValidity\n",
-                    rows);
+                    header.rows);
         return fail(2);
     }
-    if (!ReadWord(file, &cols)) {
+    if (!header.Has(FFfield::Cols)) {
         std::printf("ERROR ===> Could not read number of cols line\n");
         return fail(3);
     }
-    if (cols < 1 || cols > 32767) {
+    if (header.cols < 1 || header.cols > 32767) {
         std::printf("ERROR ===> Number of cols %d outside valid range [0,32768] in MTPcompression_UChar_FileValidity\n",
-                    cols);
+                    header.cols);
         return fail(3);
     }
-    int64_t expected = int64_t{cols} * rows * 4 + (older ? 20 : 36);
+    int64_t expected = int64_t{header.cols} * header.rows * 4 + header.planesOffset;
     if (size != expected) {
         std::printf("ERROR ===> Total number of bytes %" PRId64 " not correct in MTPcompression_UChar_FileValidity\n",
                     expected);
         return fail(11);
     }
-    int32_t framesWord = 0;
-    if (!ReadWord(file, &framesWord)) {
+    if (!header.Has(FFfield::Frames)) {
         std::printf("ERROR ===> Could not read number of frames line\n");
         return fail(4);
     }
-    int64_t frames = older ? OlderFormFrames(framesWord) : framesWord;
-    if (frames < 8 || frames > 65535) {
+    if (header.framesPerBlock < 8 || header.framesPerBlock > 65535) {
         std::printf("ERROR ===> Number of frames %d outside valid range [8,256] in MTPcompression_UChar_FileValidity\n",
-                    ClampToInt32(frames));
+                    header.framesPerBlock);
         return fail(4);
     }
-    int32_t headerFirstFrame = 0;
-    if (!ReadWord(file, &headerFirstFrame)) {
+    if (!header.Has(FFfield::FirstFrame)) {
         std::printf("ERROR ===> Could not read first frame line\n");
         return fail(5);
     }
-    if (headerFirstFrame != nameFirstFrame) {
+    if (header.firstFrame != nameFirstFrame) {
         std::printf(
             "WARNING ===> First frame# %d in header does not match filename %d MTPcompression_UChar_FileValidity\n",
-            headerFirstFrame, nameFirstFrame);
+            header.firstFrame, nameFirstFrame);
         std::printf("             %s\n", path);
     }
-    int32_t headerCamera = 0;
-    if (!ReadWord(file, &headerCamera)) {
+    if (!header.Has(FFfield::Camera)) {
         std::printf("ERROR ===> Could not read camera number line\n");
         return fail(6);
     }
-    if (headerCamera != nameCamera) {
+    if (header.camera != nameCamera) {
         std::printf("ERROR ===> Camera# %d in header does not match filename %d MTPcompression_UChar_FileValidity\n",
-                    headerCamera, nameCamera);
+                    header.camera, nameCamera);
         return fail(6);
     }
-    if (!older) {
-        int32_t decimation = 0, interleave = 0, rateWord = 0;
-        if (!ReadWord(file, &decimation)) {
+    if (!header.olderForm) {
+        if (!header.Has(FFfield::Decimation)) {
             std::printf("ERROR ===> Could not read decimation line\n");
             return fail(7);
         }
-        if (decimation < 1 || decimation > 128) {
+        if (header.decimation < 1 || header.decimation > 128) {
             std::printf("ERROR ===> Decimation factor %d outside valid range [1,128] MTPcompression_UChar_FileValidity\n",
-                        decimation);
+                        header.decimation);
             return fail(7);
         }
-        if (!ReadWord(file, &interleave)) {
+        if (!header.Has(FFfield::Interleave)) {
             std::printf("ERROR ===> Could not read interleave line\n");
             return fail(8);
         }
-        if (interleave < 0 || interleave > 2) {
+        if (header.interleave < 0 || header.interleave > 2) {
             std::printf("ERROR ===> Interleave flag %d outside valid range [0,2] MTPcompression_UChar_FileValidity\n",
-                        interleave);
+                        header.interleave);
             return fail(8);
         }
-        if (!ReadWord(file, &rateWord)) {
+        if (!header.Has(FFfield::FrameRate)) {
             std::printf("ERROR ===> Could not read frame rate line\n");
             return fail(9);
         }
-        if (rateWord < 0 || rateWord > 10000000) {
+        if (header.frameRateWord < 0 || header.frameRateWord > 10000000) {
             std::printf("ERROR ===> Frame rate %lf outside valid range [0,10000] in MTPcompression_UChar_FileValidity\n",
-                        rateWord / 1000.0);
+                        header.frameRate);
             return fail(9);
         }
     }

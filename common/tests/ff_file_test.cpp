@@ -358,8 +358,9 @@ TEST(FFHeader, ReadsBothFormsAndRefusesWhatIsNotAHeader) {
     EXPECT_EQ(h.framesPerBlock, 256);
     EXPECT_EQ(h.camera, 7);
     EXPECT_EQ(h.planesOffset, 20);
-    ASSERT_TRUE(common::ReadFFHeader(write("oldw.bin", {480, 640, 40, 0, 7}, 8), h, &error));
-    EXPECT_EQ(h.framesPerBlock, 0);  // 2^40 is no block size
+    EXPECT_EQ(h.interleave, 1);
+    EXPECT_EQ(h.decimation, 1);
+    EXPECT_DOUBLE_EQ(h.frameRate, 29.97);
 
     struct Bad { std::vector<int32_t> words; const char* why; };
     for (const Bad& bad : {Bad{{-1, 480, 640}, "too short"}, Bad{{-2, 480, 640, 256, 0, 1, 1, 2, 25000}, "unknown FF header version -2"},
@@ -370,4 +371,90 @@ TEST(FFHeader, ReadsBothFormsAndRefusesWhatIsNotAHeader) {
     }
     EXPECT_FALSE(common::ReadFFHeader(dir / "missing.bin", h, &error));
     EXPECT_NE(error.find("cannot be opened"), std::string::npos);
+}
+
+// The older form's frame count is decoded once: the header reader, the header-only check and the
+// full reader all see 2 to the power of the word, 1 for a word of 0 or less, and a count past
+// every range (never a shift by 31 or more) for a word too large for 32 bits.
+TEST(FFHeader, TheOlderFormFrameCountIsTheSameForEveryReader) {
+    struct Case {
+        int32_t log2Frames;
+        int32_t frames;
+        int32_t validityCode, readCode;
+    };
+    const Case cases[] = {
+        {INT32_MIN, 1, 4, 4}, {-3, 1, 4, 4},   {0, 1, 4, 4},          {1, 2, 4, 4},
+        {3, 8, 0, 0},         {8, 256, 0, 0},  {9, 512, 0, 4},        {16, 65536, 4, 4},
+        {17, 131072, 4, 4},   {30, 1 << 30, 4, 4}, {31, INT32_MAX, 4, 4}, {1000, INT32_MAX, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log2Frames);
+        TempFolder dir;
+        const std::string bin = dir / kName;
+        WriteWords(bin, {4, 6, c.log2Frames, 12544, 123}, 96);
+
+        common::FFheader h;
+        ASSERT_TRUE(common::ReadFFHeader(bin, h));
+        EXPECT_EQ(h.framesPerBlock, c.frames);
+        EXPECT_EQ(common::OlderFormFramesPerBlock(c.log2Frames), c.frames);
+
+        const std::string count = " " + std::to_string(c.frames) + " ";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(MTPcompression_UChar_FileValidity(bin.c_str()), c.validityCode);
+        std::string console = testing::internal::GetCapturedStdout();
+        if (c.validityCode != 0) {
+            EXPECT_NE(console.find("Number of frames" + count), std::string::npos) << console;
+        }
+
+        FFcompressionState state;
+        MTPcompression_UChar_MemReset(&state);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(MTPcompression_UChar_FileRead(bin.c_str(), &state), c.readCode);
+        console = testing::internal::GetCapturedStdout();
+        if (c.readCode != 0) {
+            EXPECT_NE(console.find("Number of frames" + count), std::string::npos) << console;
+        } else {
+            EXPECT_EQ(state.framesPerBlock, c.frames);
+        }
+        MTPcompression_UChar_MemCleanup(&state);
+    }
+}
+
+// Header bytes cut anywhere decode the words that are there and say which are missing, so each
+// reader can name the first missing one.
+TEST(FFHeader, DecodingCutBytesTellsWhichWordsArePresent) {
+    unsigned char bytes[36] = {};
+    auto put = [&](const std::vector<int32_t>& words) {
+        for (size_t k = 0; k < words.size(); ++k)
+            for (size_t b = 0; b < 4; ++b)
+                bytes[4 * k + b] = static_cast<unsigned char>(static_cast<uint32_t>(words[k]) >> (8 * b));
+    };
+    put({-1, 480, 640, 256, 512, 101, 2, 1, 25000});
+    using common::FFfield;
+    const FFfield fields[] = {FFfield::Rows,   FFfield::Cols,       FFfield::Frames,     FFfield::FirstFrame,
+                              FFfield::Camera, FFfield::Decimation, FFfield::Interleave, FFfield::FrameRate};
+    for (size_t count = 0; count <= sizeof bytes; ++count) {
+        SCOPED_TRACE(count);
+        const common::FFheader h = common::DecodeFFHeader(bytes, count);
+        EXPECT_EQ(h.wordsPresent, static_cast<int>(count / 4));
+        EXPECT_EQ(h.Complete(), count == 36);
+        for (int f = 0; f < 8; ++f) EXPECT_EQ(h.Has(fields[f]), static_cast<size_t>(f + 2) * 4 <= count) << f;
+    }
+    const common::FFheader full = common::DecodeFFHeader(bytes, 36);
+    EXPECT_EQ(full.decimation, 2);
+    EXPECT_EQ(full.frameRateWord, 25000);
+    EXPECT_EQ(common::DecodeFFHeader(bytes, 35).frameRateWord, 0);
+
+    // The older form: five words, the rest implied.
+    put({480, 640, 8, 0, 7});
+    common::FFheader h = common::DecodeFFHeader(bytes, 36);
+    EXPECT_TRUE(h.olderForm);
+    EXPECT_TRUE(h.Complete());
+    EXPECT_EQ(h.wordsPresent, 5);
+    EXPECT_EQ(h.planesOffset, 20);
+    h = common::DecodeFFHeader(bytes, 12);
+    EXPECT_TRUE(h.Has(FFfield::Frames));
+    EXPECT_FALSE(h.Has(FFfield::FirstFrame));
+    EXPECT_TRUE(h.Has(FFfield::FrameRate));
+    EXPECT_FALSE(h.Complete());
 }
