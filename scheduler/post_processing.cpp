@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "controller/shared/ini_keys.h"
+#include "common/ff_names.h"
 #include "common/text_lines.h"
 #include "controller/shared/log.h"
 #include "platform/os/clock.h"
@@ -100,9 +101,20 @@ std::vector<std::string> FileNames(const std::string& folder, const std::string&
     return names;
 }
 
-// The FF name's UT time (characters 11-14, 15-16, 17-18, 20-21, 22-23, 24-25).
+// Seconds since 1970 of a UT date and time; false when they are no valid date and time.
+bool UnixSecondsOf(int y, int mo, int d, int h, int mi, int s, long double& unixSeconds) {
+    using namespace std::chrono;
+    year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!date.ok() || h > 23 || mi > 59 || s > 59) return false;
+    unixSeconds = static_cast<long double>(sys_days(date).time_since_epoch().count()) * 86400.0L + h * 3600 +
+                  mi * 60 + s;
+    return true;
+}
+
+// The UT time of an FF file's name; false when the name is no FF name.
 bool FFTime(const std::string& name, long double& unixSeconds) {
-    return TimeInName(name, 11, 15, 17, 20, 22, 24, unixSeconds);
+    const std::optional<common::FFNameFields> f = common::ParseFFName(name);
+    return f && UnixSecondsOf(f->year, f->month, f->day, f->hour, f->minute, f->second, unixSeconds);
 }
 
 }  // namespace
@@ -129,12 +141,7 @@ bool TimeInName(const std::string& name, int yearAt, int monthAt, int dayAt, int
         !Digits(name, hourAt - 1, 2, h) || !Digits(name, minuteAt - 1, 2, mi) || !Digits(name, secondAt - 1, 2, s)) {
         return false;
     }
-    using namespace std::chrono;
-    year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
-    if (!date.ok() || h > 23 || mi > 59 || s > 59) return false;
-    unixSeconds = static_cast<long double>(sys_days(date).time_since_epoch().count()) * 86400.0L + h * 3600 +
-                  mi * 60 + s;
-    return true;
+    return UnixSecondsOf(y, mo, d, h, mi, s, unixSeconds);
 }
 
 bool CalLineTime(const std::string& line, bool sixDigitForm, long double& unixSeconds) {

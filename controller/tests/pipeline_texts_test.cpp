@@ -22,6 +22,10 @@ TEST(NameTimes, CalLinesAndFFNamesGiveTheirTimes) {
     EXPECT_EQ(FFDateString("FF_001001_20190422_220112_000_0000000.bin"), "22/04/2019 22:01:12");
     EXPECT_THROW(CalLineTime("CAL_001001_2019x423_010203_000.txt", false), std::runtime_error);
     EXPECT_THROW(FFNameTime("FF_1.bin"), std::runtime_error);
+    // Only a whole FF name gives a time: one with digits in the right places but more after is none.
+    EXPECT_THROW(FFNameTime("FF_001001_20190422_220112_000_0000000 - Copy.bin"), std::runtime_error);
+    EXPECT_THROW(FFNameTime("FF_001001_20191322_220112_000_0000000.bin"), std::runtime_error);
+    EXPECT_EQ(FFDateString("FF_001001_20191322_220112_000_0000000.bin"), "");
     EXPECT_LT(FFNameTime("FF_001001_20190422_235959_000_0000000.bin"),
               CalLineTime("CAL_001001_20190423_000000_000.txt", false));
 }
