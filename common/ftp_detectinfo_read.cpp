@@ -125,13 +125,7 @@ bool ParseFFName(const std::string& name, FTPMeteorRecord& r) {
     const std::optional<common::FFNameFields> f = common::FindFFName(name);
     if (!f) return false;
     r.camera = f->camera;
-    r.year = f->year;
-    r.month = f->month;
-    r.day = f->day;
-    r.hour = f->hour;
-    r.minute = f->minute;
-    r.second = f->second;
-    r.millisecond = f->millisecond;
+    SetRecordTime(r, *f);
     return true;
 }
 
@@ -248,6 +242,16 @@ bool ReadTrack(FTPMeteorFileInfo& info, double* julianDate) {
 }
 
 }  // namespace
+
+void SetRecordTime(FTPMeteorRecord& r, const common::FFNameFields& name) {
+    r.year = name.year;
+    r.month = name.month;
+    r.day = name.day;
+    r.hour = name.hour;
+    r.minute = name.minute;
+    r.second = name.second;
+    r.millisecond = name.millisecond;
+}
 
 bool FTPSegmentFrameValid(double frame) {
     return std::isfinite(frame) && frame >= static_cast<double>(INT32_MIN) &&

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "controller/shared/detector_exit_texts.h"
 #include "controller/shared/ini_keys.h"
 #include "common/ff_names.h"
 #include "common/text_lines.h"
@@ -119,21 +120,6 @@ bool FFTime(const std::string& name, long double& unixSeconds) {
 
 }  // namespace
 
-std::string SpotterbatchExitText(int code) {
-    switch (code) {
-        case 0: return " Normal completion";
-        case 10: return " Memory not allocated for working arrays";
-        case 11: return " Critical section not initialized";
-        case 16: return " Writing FF thread not created";
-        case 17: return " Writing FF thread could not begin";
-        case 20: return " Detection thread not created";
-        case 21: return " Detection thread could not begin";
-        case 22: return " Could not open output log file";
-        case 27: return " Twilight calculation error for very high latitudes";
-        default: return "";
-    }
-}
-
 bool TimeInName(const std::string& name, int yearAt, int monthAt, int dayAt, int hourAt, int minuteAt,
                 int secondAt, long double& unixSeconds) {
     int y, mo, d, h, mi, s;
@@ -195,7 +181,7 @@ int PostProcessing::RunSpotterbatch() {
     arguments.Words(flag + " 4 ").Whole(state_.night.capturedSession);
     int code = RunProgram("spotterbatch", arguments);
     WriteLogLine("spotterbatch exitcode : " + std::to_string(code));
-    std::string text = SpotterbatchExitText(code);
+    std::string text = controller::DetectorExitText(code);
     if (!text.empty()) WriteLogLine("spotterbatch exitcode : " + std::to_string(code) + text);
     return code;
 }
@@ -336,8 +322,8 @@ void PostProcessing::CheckFTPDetectInfo() {
         if (code != 0) {
             std::vector<std::string> body = {"Orvi " + station +
                                              " ArchivedFolder was Empty, Reprocess executed with errors"};
-            if (!SpotterbatchExitText(code).empty()) {
-                body.push_back("spotterbatch exitcode : " + std::to_string(code) + SpotterbatchExitText(code));
+            if (!controller::DetectorExitText(code).empty()) {
+                body.push_back("spotterbatch exitcode : " + std::to_string(code) + controller::DetectorExitText(code));
             }
             for (const std::string& line : body) Note(line);
             SendMail("Orvi " + station + " Archived Folder Problem", body, {AutoCalLog()});

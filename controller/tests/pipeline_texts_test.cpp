@@ -11,6 +11,7 @@
 #include "controller/name_times.h"
 #include "controller/no_detections_file.h"
 #include "controller/session_paths.h"
+#include "controller/shared/detector_exit_texts.h"
 
 namespace orvigui {
 namespace {
@@ -38,9 +39,9 @@ TEST(NameTimes, ShortestDecimals) {
 }
 
 TEST(ExitTexts, DetectorCodes) {
-    EXPECT_EQ(DetectorExitText(0).value(), " Normal completion");
-    EXPECT_EQ(DetectorExitText(27).value(), " Twilight calculation error for very high latitudes");
-    EXPECT_FALSE(DetectorExitText(5).has_value());
+    EXPECT_EQ(controller::DetectorExitText(0), " Normal completion");
+    EXPECT_EQ(controller::DetectorExitText(27), " Twilight calculation error for very high latitudes");
+    EXPECT_EQ(controller::DetectorExitText(5), "");
 }
 
 TEST(ExitTexts, CaptureCodesByProgram) {
