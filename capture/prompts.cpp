@@ -38,4 +38,29 @@ std::string PromptWord(const std::string& prompt, double pauseSeconds, int fd) {
     return word;
 }
 
+const std::string* ArgumentReader::Next() {
+    return next_ < words_.size() ? &words_[next_++] : nullptr;
+}
+
+int ArgumentReader::Int(const std::string& prompt) {
+    const std::string* word = Next();
+    return word ? std::atoi(word->c_str()) : PromptInt(prompt, pauseSeconds_, fd_);
+}
+
+double ArgumentReader::Double(const std::string& prompt) {
+    const std::string* word = Next();
+    return word ? std::atof(word->c_str()) : PromptDouble(prompt, pauseSeconds_, fd_);
+}
+
+std::string ArgumentReader::Word(const std::string& prompt) {
+    const std::string* word = Next();
+    return word ? *word : PromptWord(prompt, pauseSeconds_, fd_);
+}
+
+void ArgumentReader::Night(int* processes, double* duration, std::string* baseFolder) {
+    *processes = Int(" Enter the number of detection processes: ");
+    *duration = Double(" Enter the duration in +hours, or sun elevation in -degrees: ");
+    *baseFolder = Word(" Enter the ORVI directory location (without \\ORVI): ");
+}
+
 }  // namespace capture

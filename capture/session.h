@@ -45,6 +45,7 @@ enum class MergedNameTime {
 // What a program learns when its session's capture log is open.
 struct SessionOpened {
     std::string capturedFolder;  // ends with '/': where the FF files are written
+    std::string siteFile;        // the CameraSites.txt the session reads the cameras' sites from
     // Adds text to the capture log only; valid until RunCaptureSession returns.
     std::function<void(const std::string&)> logText;
     // Each channel's newest average plane and current FF name, kept by the session for the
@@ -85,7 +86,6 @@ struct SessionSettings {
     std::string baseFolder;     // the folder holding ORVI/ ('/' appended when missing)
 
     // The program's settings for the frame.
-    std::string programName = "grab2255";
     ThreadVariant threadVariant = ThreadVariant::Two;
     std::vector<int> cameras;          // one per channel of the device, 0..999999
     int framesPerBlock = 256;          // N of every channel
@@ -111,10 +111,20 @@ struct SessionSettings {
     bool shortenDurationForDisk = true;// grab2255: cut the planned duration to the free space
     MergedNameTime mergedNameTime = MergedNameTime::PlannedStart;
     int slotNumberBase = 800001;       // subset file numbers (812 boards add 100 x board)
-    std::string skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
+    // The lines that name the device are the program's own words for it (the defaults name none).
+    // The second line of the refusal of ReprocessParameters.txt's interleave flag (after
+    // " ERROR ==> The interleave flag in ReprocessParameters.txt must be %d\n").
+    std::string interleaveModeMessage = "           as this is the mode used by the capture device\n\n";
+    // A channel's write or compression event that cannot be made (exit 20); %d: the channel
+    // index plus eventChannelBase.
+    std::string writeEventMessage = "====> ERROR: Compressed file write event for channel %d not created \n";
+    std::string compressionEventMessage = "====> ERROR: Frame compression event for channel %d not created \n";
+    int eventChannelBase = 1;
+    // A frame dropped because the channel's compression thread is still busy.
+    std::string skipMessage = " ====> Compression thread not done channel %d, skipping frame\n";
     // A twin stream's line when its thread is still busy (FrameDevice::TwinStream; the stream index).
     std::string twinSkipMessage = " ====> Twin compression thread not done channel %d, skipping frame\n";
-    int skipChannelBase = 0;           // added to the channel index in skipMessage (1: channels 1..N)
+    int skipChannelBase = 0;           // added to the channel (stream) index in the skip lines (1: 1..N)
     int staggerGroup = 0;              // counters start -1 - (i mod G) x floor(N / (G + 1)); 0: G = channels
     bool copySettingsFiles = true;     // LASTSETTINGS.txt and ReprocessParameters.txt into the archive
     bool timingLogs = true;            // CaptureTimesBlock.log and CaptureTimesF2F.log
@@ -136,6 +146,9 @@ struct SessionSettings {
     // its messages and fatal exits reach the capture log too.
     std::function<void(const SessionOpened&)> onLogOpen;
 
+    // Called once when the capture starts, after "\n Planned duration = %lf hr \n\n" and before
+    // " Enter CTRL-P twice anytime to stop capture \n\n": the program shows that it has started.
+    std::function<void()> onCaptureStart;
     // Called once per pass of the capture loop after the detector dispatch with the FF name of
     // a detection that just ended successfully (grab2255's latest-detections window).
     std::function<void(const std::string&)> onDetection;

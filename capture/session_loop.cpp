@@ -53,8 +53,8 @@ bool Session::HandOver(CaptureChannel& c, const uint8_t* frame, const os::UtcTim
     CaptureChannel& t = *threads_.channels[static_cast<size_t>(twin)];
     const bool busy = c.compressionEvent.IsSet(), twinBusy = t.compressionEvent.IsSet();
     if (busy || twinBusy) {
-        if (busy && c.counter >= 3) log_.Both(settings_.skipMessage.c_str(), c.index);
-        if (twinBusy && t.counter >= 3) log_.Both(settings_.twinSkipMessage.c_str(), twin);
+        if (busy && c.counter >= 3) log_.Both(settings_.skipMessage.c_str(), c.index + settings_.skipChannelBase);
+        if (twinBusy && t.counter >= 3) log_.Both(settings_.twinSkipMessage.c_str(), twin + settings_.skipChannelBase);
         return true;
     }
     const uint8_t* twinFrame = device_.TwinFrame(c.index);

@@ -118,7 +118,7 @@ void Session::CheckReprocessParameters() {
     if (settings_.requiredInterleave >= 0 && flag != settings_.requiredInterleave)
         Fatal(Format(" ERROR ==> The interleave flag in ReprocessParameters.txt must be %d\n",
                      settings_.requiredInterleave) +
-                  "           as this is the mode used by the " + settings_.programName + " device\n\n",
+                  settings_.interleaveModeMessage,
               kExitLibrary, false);
 }
 
@@ -238,9 +238,8 @@ void Session::StartThreads() {
     int channel = 0;
     bool writer = true;
     if (!StartCaptureThreads(threads_, settings_.threadStartPauseMs, &channel, &writer))
-        Fatal(Format(writer ? "====> ERROR: Compressed file write event for sensoray channel %d not created \n"
-                            : "====> ERROR: Frame detection processing event for sensoray channel %d not created \n",
-                     channel + 1),
+        Fatal(Format((writer ? settings_.writeEventMessage : settings_.compressionEventMessage).c_str(),
+                     channel + settings_.eventChannelBase),
               kExitEvent);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The state of one capture session, shared by the start-up, the capture loop and the end of the
-// run (session_start.cpp, session_loop.cpp, session_end.cpp). Internal to capture/.
+// The state of one capture session, shared by its run (session.cpp), the start-up, the capture
+// loop and the end of the run (session_start.cpp, session_loop.cpp, session_end.cpp). Internal
+// to capture/.
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +24,7 @@ enum class EndCause { Planned, CtrlP, FrameTimeout, DiskFull, ThreadFailed, NoSi
 class Session {
 public:
     Session(const SessionSettings& settings, FrameDevice& device);
-    SessionResult Run();
+    SessionResult Run();  // session.cpp
     // Capture threads that did not end in time still use this session's threads, list and log.
     bool ThreadsLeftRunning() const { return threadsLeftRunning_ > 0; }
 

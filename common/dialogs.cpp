@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "common/dialogs_console.h"
+#include "platform/os/console.h"
 
 namespace dialogs {
 namespace {
@@ -98,17 +99,12 @@ Request Folder(std::string title) {
     return request;
 }
 
-void Say(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 void BrowseForCALfolder(std::string& path) {
     auto answer = dialogs::AskForPath(Folder("Navigate to the Calibration files folder"));
     if (answer) path = *answer;
-    else Say(" ERROR getting CAL files folder pathname \n");
+    else os::ConsoleWrite(" ERROR getting CAL files folder pathname \n");
 }
 
 void BrowseForFFfolder(std::string& path) {
@@ -117,7 +113,7 @@ void BrowseForFFfolder(std::string& path) {
         path = *answer;
     } else {
         path = "CANCEL";
-        Say("\n Did not get a FF files folder pathname from user \n");
+        os::ConsoleWrite("\n Did not get a FF files folder pathname from user \n");
     }
 }
 
@@ -126,7 +122,7 @@ void SelectFFfile(std::string& path) {
         OpenFile("Navigate to and select the FF File ",
                  {{"FF Files (FF*.bin)", {"FF*.bin"}}, {"All Files (*.*)", {"*.*"}}}));
     if (answer) path = *answer;
-    else Say(" ERROR getting FF filename \n");
+    else os::ConsoleWrite(" ERROR getting FF filename \n");
 }
 
 void SelectFFfileForCamera(long camera, std::string& path) {
@@ -141,7 +137,7 @@ void SelectFFfileForCamera(long camera, std::string& path) {
                                                {{label, {wide, narrow}}, {"All Files *.*", {"*.*"}}},
                                                "/"));
     if (answer) path = *answer;
-    else Say(" ERROR getting FF filename \n");
+    else os::ConsoleWrite(" ERROR getting FF filename \n");
 }
 
 void SelectFTPdetectinfoFile(std::string& path) {
@@ -153,6 +149,6 @@ void SelectFTPdetectinfoFile(std::string& path) {
         path = *answer;
     } else {
         path = "CANCEL";
-        Say("\n Did not get a FTPdetectinfo pathname from user \n");
+        os::ConsoleWrite("\n Did not get a FTPdetectinfo pathname from user \n");
     }
 }

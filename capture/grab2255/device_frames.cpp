@@ -5,6 +5,7 @@
 
 #include "capture/grab2255/windows_2255.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 
 namespace grab2255 {
@@ -19,11 +20,6 @@ std::string Text(const char* format, Args... args) {
     char text[512];
     std::snprintf(text, sizeof text, format, args...);
     return text;
-}
-
-void Console(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
 }
 
 }  // namespace
@@ -187,8 +183,8 @@ void DeviceFrames::GiveBack(int channel) {
 }
 
 void DeviceFrames::OnFrameTimeout() {
-    Console(" ====> Main: No frame grab complete semaphore on all four channels for 1 minute\n");
-    Console("\n Stopping capture\n");
+    os::ConsoleWrite(" ====> Main: No frame grab complete semaphore on all four channels for 1 minute\n");
+    os::ConsoleWrite("\n Stopping capture\n");
     logText_(" ====> Main: No frame grab complete semaphore on all four channels for 1 minute\n");
     for (int c = 0; c < kChannels; ++c)
         logText_(Text(" channel check %d\n", videoCheckGrab2255(sdk_, records_[static_cast<size_t>(c)])));

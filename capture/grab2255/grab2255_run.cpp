@@ -16,6 +16,7 @@
 #include "platform/kit/input.h"
 #include "platform/kit/window.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 
@@ -23,11 +24,6 @@ namespace grab2255 {
 namespace {
 
 constexpr double kFatalPause = 15.0;
-
-void Console(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -63,7 +59,10 @@ int RunGrab2255(int argc, char** argv) {
     s.detectionProcesses = args.processes;
     s.duration = args.duration;
     s.baseFolder = args.baseFolder;
-    s.programName = "Sensoray 2255";
+    s.interleaveModeMessage = "           as this is the mode used by the Sensoray 2255 device\n\n";
+    s.writeEventMessage = "====> ERROR: Compressed file write event for sensoray channel %d not created \n";
+    s.compressionEventMessage = "====> ERROR: Frame detection processing event for sensoray channel %d not created \n";
+    s.skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
     s.threadVariant = capture::ThreadVariant::Two;
     s.cameras.assign(args.cameras.begin(), args.cameras.end());
     s.framesPerBlock = framesPerFF;
@@ -114,7 +113,7 @@ int RunGrab2255(int argc, char** argv) {
 
     capture::SessionResult result = capture::RunCaptureSession(s, device);
 
-    release([](const std::string& text) { Console(text.c_str()); });
+    release(os::ConsoleWrite);
     os::SleepMs(1000.0);
     return result.exitCode;
 }

@@ -18,6 +18,7 @@
 #include "platform/kit/input.h"
 #include "platform/kit/window.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 
@@ -25,11 +26,6 @@ namespace grab812 {
 namespace {
 
 using common::Format;
-
-void Console(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 // The displays of the capture loop: the mosaic tile of a channel every 150 of its frames, and
 // every 4.9 s (or at once after a digit) the selected channel's view and the mosaic.
@@ -124,12 +120,12 @@ int RunGrab812(int argc, char** argv, bool decimated) {
     for (int c = 0; c < grabbers::s812::kChannels; ++c) skyCameras[static_cast<size_t>(c)] = args.firstCamera + c;
     std::string problems;
     std::unique_ptr<grabbers::s812::S812Sdk> sdk = grabbers::s812::MakeS812Sdk(skyCameras, &problems);
-    if (!problems.empty()) Console(" ===> Simulated 812 settings: " + problems);
+    if (!problems.empty()) os::ConsoleWrite(" ===> Simulated 812 settings: " + problems);
     if (!sdk) os::FatalExit(grabbers::s812::S812NoDriverMessage(), capture::kExitNoBoard, 0.0);
 
     std::function<void(const std::string&)> logText;
     auto say = [&](const std::string& text) {
-        Console(text);
+        os::ConsoleWrite(text);
         if (logText) logText(text);
     };
     auto logOnly = [&](const std::string& text) {
@@ -144,7 +140,10 @@ int RunGrab812(int argc, char** argv, bool decimated) {
     s.detectionProcesses = args.processes;
     s.duration = args.duration;
     s.baseFolder = args.baseFolder;
-    s.programName = "Sensoray 812";
+    s.interleaveModeMessage = "           as this is the mode used by the Sensoray 812 board\n\n";
+    s.writeEventMessage = "====> ERROR: Compressed file write event for sensoray channel %d not created \n";
+    s.compressionEventMessage = "====> ERROR: Frame detection processing event for sensoray channel %d not created \n";
+    s.skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
     s.threadVariant = decimated ? capture::ThreadVariant::One : capture::ThreadVariant::Two;
     for (int i = 0; i < streams; ++i) s.cameras.push_back(args.firstCamera + i);
     s.framesPerBlock = config.framesPerFF;
@@ -181,14 +180,11 @@ int RunGrab812(int argc, char** argv, bool decimated) {
     s.onKey = [&](int key) {
         if (display) display->Key(key);
     };
-    bool started = false;
+    s.onCaptureStart = [&] {
+        if (display) display->Started();
+    };
     s.onFrame = [&](int channel) {
-        if (!display) return;
-        if (!started) {
-            started = true;
-            display->Started();
-        }
-        display->Frame(channel, pictures);
+        if (display) display->Frame(channel, pictures);
     };
     if (decimated)
         s.merge = [&](const capture::MergeContext& context) {

@@ -17,6 +17,7 @@
 #include "platform/kit/input.h"
 #include "platform/kit/window.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 
@@ -26,11 +27,6 @@ namespace {
 using common::Format;
 namespace s817 = grabbers::s817;
 constexpr double kFatalPause = 15.0;
-
-void Console(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 capture::CaptureWindowLayout Layout817() {
     const kit::Size desktop = kit::DesktopSize();
@@ -67,13 +63,12 @@ public:
         }
         digit_ = true;
     }
+    void Started() {
+        windows_.SelectedBanner(180, 160, "CAPTURE STARTED");
+        lastRedraw_ = os::ClockSeconds();
+        kit::BringConsoleToFront();
+    }
     void Frame(int stream, int32_t counter) {
-        if (!started_) {
-            started_ = true;
-            windows_.SelectedBanner(180, 160, "CAPTURE STARTED");
-            lastRedraw_ = os::ClockSeconds();
-            kit::BringConsoleToFront();
-        }
         if (counter % 150 == 0) capture::UpdateMosaicTile(layout_, stream, device_.Newest(stream), selection_, mosaic_.data());
         if (!digit_ && os::ClockSeconds() - lastRedraw_ <= 4.9) return;
         if (autoScan_ && !digit_) selection_ = (selection_ + 1) % Device817::kChannels;
@@ -96,7 +91,7 @@ private:
     capture::CaptureWindows windows_;
     std::vector<uint8_t> mosaic_;
     int selection_ = 0;
-    bool autoScan_ = true, digit_ = false, started_ = false;
+    bool autoScan_ = true, digit_ = false;
     double lastRedraw_ = 0.0;
 };
 
@@ -131,12 +126,12 @@ int RunGrab817(int argc, char** argv) {
     for (int c = 0; c < s817::kChannels; ++c) skyCameras[static_cast<size_t>(c)] = args.firstCamera + c;
     std::string problems;
     std::unique_ptr<s817::S817Sdk> sdk = s817::MakeS817Sdk(skyCameras, &problems);
-    if (!problems.empty()) Console(" ===> Simulated 817 settings: " + problems);
+    if (!problems.empty()) os::ConsoleWrite(" ===> Simulated 817 settings: " + problems);
     if (!sdk) os::FatalExit(s817::S817NoDriverMessage(), capture::kExitNoBoard, kFatalPause);
 
     std::function<void(const std::string&)> logText;
     auto say = [&](const std::string& text) {
-        Console(text);
+        os::ConsoleWrite(text);
         if (logText) logText(text);
     };
     Device817 device(*sdk, say);
@@ -150,7 +145,10 @@ int RunGrab817(int argc, char** argv) {
     s.detectionProcesses = args.processes;
     s.duration = args.duration;
     s.baseFolder = args.baseFolder;
-    s.programName = "Sensoray 817";
+    s.interleaveModeMessage = "           as this is the mode used by the Sensoray 817 board\n\n";
+    s.writeEventMessage = "====> ERROR: Compressed file write event for sensoray channel %d not created \n";
+    s.compressionEventMessage = "====> ERROR: Frame detection processing event for sensoray channel %d not created \n";
+    s.skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
     s.threadVariant = capture::ThreadVariant::One;
     for (int i = 0; i < s817::kChannels; ++i) s.cameras.push_back(args.firstCamera + i);
     s.framesPerBlock = 256;
@@ -192,6 +190,9 @@ int RunGrab817(int argc, char** argv) {
     };
     s.onKey = [&](int key) {
         if (display) display->Key(key);
+    };
+    s.onCaptureStart = [&] {
+        if (display) display->Started();
     };
     s.onFrame = [&](int stream) {
         if (display && stream >= 0 && stream < s817::kChannels) display->Frame(stream, counters[static_cast<size_t>(stream)]++);

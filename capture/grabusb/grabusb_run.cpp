@@ -1,7 +1,5 @@
 #include "capture/grabusb/grabusb_run.h"
 
-#include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "capture/display/key_relay.h"
@@ -14,27 +12,13 @@
 #include "common/text_lines.h"
 #include "platform/grabbers/video/video_choice.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 
 namespace grabusb {
-namespace {
 
 using common::Format;
-
-void Console(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
-
-std::string WithSlash(std::string folder) {
-    for (char& c : folder)
-        if (c == '\\') c = '/';
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
-}
-
-}  // namespace
 
 int RunGrabusb(int argc, char** argv) {
     const Arguments args = ReadArguments(std::vector<std::string>(argv + 1, argv + argc), 15.0);
@@ -53,17 +37,17 @@ int RunGrabusb(int argc, char** argv) {
     std::string problems;
     std::unique_ptr<grabbers::video::VideoKit> kit =
         grabbers::video::MakeVideoKit(grabbers::video::VideoBackendFromEnvironment(), &problems);
-    if (!problems.empty()) Console(" ===> Simulated video device settings: " + problems);
+    if (!problems.empty()) os::ConsoleWrite(" ===> Simulated video device settings: " + problems);
     kit->SetVerbose(true);
     const int count = kit->ListDevices();
     if (count <= 0) os::FatalExit(" ====> ERROR: No video digitizer device found on this computer\n", capture::kExitNoVideoDevice, 10.0);
-    Console(Format(" There are %d video devices on this computer\n", count));
+    os::ConsoleWrite(Format(" There are %d video devices on this computer\n", count));
     std::string overEight;
     if (count > CaptureDeviceSlots) {
         overEight = Format(" ====> Only the first %d of the %d video devices are used (DonglesConfig.txt has %d device"
                            " lines)\n",
                            CaptureDeviceSlots, count, CaptureDeviceSlots);
-        Console(overEight);
+        os::ConsoleWrite(overEight);
     }
     std::vector<DongleLine> lines = UsedDongleLines(dongles, count);
     if (lines.empty())
@@ -84,7 +68,6 @@ int RunGrabusb(int argc, char** argv) {
     s.detectionProcesses = args.processes;
     s.duration = args.duration;
     s.baseFolder = args.baseFolder;
-    s.programName = "USB dongle";
     s.threadVariant = capture::ThreadVariant::One;
     for (const DongleLine& line : lines) s.cameras.push_back(line.camera);
     s.framesPerBlock = dongles.framesPerFF > 0 ? dongles.framesPerFF : 256;
@@ -100,25 +83,27 @@ int RunGrabusb(int argc, char** argv) {
     s.haltLineOnCtrlP = true;
     s.shortenDurationForDisk = false;
     s.mergedNameTime = capture::MergedNameTime::CaptureStart;
+    s.writeEventMessage = "====> ERROR: Compressed file write event for video channel %d not created \n";
+    s.compressionEventMessage = "====> ERROR: Frame compression thread event for video channel %d not created \n";
+    s.eventChannelBase = 0;  // the device index
     s.skipMessage = " ====> Compression thread not done channel %d, skipping frame\n";
     s.programFolder = programFolder;
     s.keyDescriptor = keys.Descriptor();
 
     s.onLogOpen = [&](const capture::SessionOpened& opened) {
         auto both = [&opened](const std::string& text) {
-            Console(text);
+            os::ConsoleWrite(text);
             opened.logText(text);
         };
         frames.SetLog(opened.logText);
         if (!overEight.empty()) opened.logText(overEight);
         opened.logText(Format(" There are %d video devices on this computer\n", count));
-        frames.SetUp(Console, both, 15.0);
+        frames.SetUp(os::ConsoleWrite, both, 15.0);
         // The frame rate of each camera's file must be the settings' rate.
-        const std::string sites = WithSlash(args.baseFolder) + "ORVI/Cal/CameraSites.txt";
         for (int c = 0; c < frames.Channels(); ++c) {
             if (!frames.Signal(c)) continue;
             capture::CameraRecords site;
-            site.ReadSite(sites, frames.Line(c).camera);
+            site.ReadSite(opened.siteFile, frames.Line(c).camera);
             if (static_cast<int>(site.SiteFrameRate() + 0.5) != dongles.frameRate) {
                 std::string message = Format(" ====> ERROR: Frame rate mismatch in camera file and DonglesConfig for %d   %d  %lf\n",
                                              frames.Line(c).camera, dongles.frameRate, site.SiteFrameRate());
@@ -127,22 +112,20 @@ int RunGrabusb(int argc, char** argv) {
             }
         }
         s.referenceChannel = frames.Reference();
-        Console("\n Setting up and allocating memory for each channel's frame buffers\n\n");
+        os::ConsoleWrite("\n Setting up and allocating memory for each channel's frame buffers\n\n");
         display = std::make_unique<GrabusbDisplay>(frames, count < CaptureDeviceSlots ? count : CaptureDeviceSlots);
         display->AttachPictures(opened.pictures);
         display->Pending(frames.Grey(frames.Reference()));
-        Console(" Window 1\n Window 2\n");
+        os::ConsoleWrite(" Window 1\n Window 2\n");
         keys.Pump();
     };
-    bool started = false;
-    s.onFrame = [&](int channel) {
+    s.onCaptureStart = [&] {
         if (!display) return;
-        if (!started) {
-            started = true;
-            display->Started();
-            Console(" Window 1 Started Message\n");
-        }
-        display->OnFrame(channel);
+        display->Started();
+        os::ConsoleWrite(" Window 1 Started Message\n");
+    };
+    s.onFrame = [&](int channel) {
+        if (display) display->OnFrame(channel);
     };
     bool released = false;
     auto release = [&](const std::function<void(const std::string&)>& say) {
@@ -163,8 +146,8 @@ int RunGrabusb(int argc, char** argv) {
     s.onRelease = release;
 
     capture::SessionResult result = capture::RunCaptureSession(s, frames);
-    release(Console);
-    Console(" Exiting Program\n");
+    release(os::ConsoleWrite);
+    os::ConsoleWrite(" Exiting Program\n");
     os::SleepMs(250.0);
     return result.exitCode;
 }

@@ -18,6 +18,7 @@
 #include "platform/kit/input.h"
 #include "platform/kit/window.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 #include "platform/os/local_time.h"
@@ -31,11 +32,6 @@ namespace s2255 = grabbers::s2255;
 constexpr double kRunSeconds = 43200.0;
 constexpr double kNoFrameSeconds = 10.0;
 const kit::Colour kWhite{255, 255, 255};
-
-void Say(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 std::string LocalText() {
     os::LocalTime t = os::LocalTimeNow();
@@ -57,7 +53,7 @@ int RunScope2255() {
     std::string problems;
     std::unique_ptr<s2255::S2255Sdk> sdk =
         s2255::MakeS2255Sdk(s2255::S2255BackendFromEnvironment(), {1, 2, 3, 4}, &problems);
-    if (!problems.empty()) Say(" ===> Simulated 2255 settings: " + problems);
+    if (!problems.empty()) os::ConsoleWrite(" ===> Simulated 2255 settings: " + problems);
 
     s2255::S2255Handle handle = 0;
     const int32_t found = s2255::Open2255Device(*sdk, handle);
@@ -72,7 +68,7 @@ int RunScope2255() {
     ReadSettings2255(settings, os::ProgramFolder() + "DonglesConfig");
     std::array<s2255::Channel2255, 4> channels;
     for (int c = 0; c < 4; ++c) {
-        int32_t code = s2255::videoChannelSetup2255(*sdk, c, settings, handle, channels[static_cast<size_t>(c)], Say);
+        int32_t code = s2255::videoChannelSetup2255(*sdk, c, settings, handle, channels[static_cast<size_t>(c)], os::ConsoleWrite);
         if (code > 0)
             os::FatalExit(Format(" ====> ERROR: Unable to set up video channel %d error code %d\n", c + 1, code),
                           capture::kExitChannel1Setup + c, 0.0);
@@ -92,8 +88,8 @@ int RunScope2255() {
         std::vector<uint8_t> shown(static_cast<size_t>(rows) * static_cast<size_t>(cols), 0);
         kit::Image image;
 
-        for (auto& c : channels) s2255::videoStartContinuousCapture2255(*sdk, c, Say);
-        Say(" Enter CTRL-P twice anytime to stop capture \n\n");
+        for (auto& c : channels) s2255::videoStartContinuousCapture2255(*sdk, c, os::ConsoleWrite);
+        os::ConsoleWrite(" Enter CTRL-P twice anytime to stop capture \n\n");
         const double start = os::ClockSeconds();
         double lastMosaic = start, passEnd = start;
         capture::StopKeys stop;
@@ -103,19 +99,19 @@ int RunScope2255() {
             if (std::optional<int> key = kit::ReadKey()) {
                 if (*key == capture::kViewerKeyCtrlR) snapshots.Request();
                 selected = NextSelection(selected, *key);
-                if (stop.OnKey(*key, Say)) break;
+                if (stop.OnKey(*key, os::ConsoleWrite)) break;
             }
             std::array<int32_t, 4> state{};
             for (;;) {
                 bool any = false;
                 for (int c = 0; c < 4; ++c) {
-                    state[static_cast<size_t>(c)] = s2255::videoCheckGrab2255(*sdk, channels[static_cast<size_t>(c)], Say);
+                    state[static_cast<size_t>(c)] = s2255::videoCheckGrab2255(*sdk, channels[static_cast<size_t>(c)], os::ConsoleWrite);
                     any = any || state[static_cast<size_t>(c)] == 3;
                 }
                 if (any) break;
                 if (os::ClockSeconds() - passEnd > kNoFrameSeconds) {
-                    Say(" ====> videoCheckGrab2255: No frame grab complete signal for 10 seconds\n");
-                    Say("\n Stopping capture\n");
+                    os::ConsoleWrite(" ====> videoCheckGrab2255: No frame grab complete signal for 10 seconds\n");
+                    os::ConsoleWrite("\n Stopping capture\n");
                     running = false;
                     break;
                 }
@@ -134,7 +130,7 @@ int RunScope2255() {
                     highlighted->SetPen(kWhite);
                     highlighted->DrawString(10, 10, time);
                 }
-                s2255::DequeueBuffer2255(*sdk, ch, Say);
+                s2255::DequeueBuffer2255(*sdk, ch, os::ConsoleWrite);
             }
             const double now = os::ClockSeconds();
             if (std::floor(now) != std::floor(lastMosaic)) {
@@ -142,15 +138,15 @@ int RunScope2255() {
                 mosaicWindow->DrawImage(image, 0, 0);
                 lastMosaic = now;
             }
-            if (snapshots.Due()) snapshots.Take(shown.data(), rows, cols, Say);
+            if (snapshots.Due()) snapshots.Take(shown.data(), rows, cols, os::ConsoleWrite);
             time = LocalText();
             if (now - start > kRunSeconds) break;
             passEnd = os::ClockSeconds();
         }
-        for (auto& c : channels) s2255::StopContinuousCapture2255(*sdk, c, Say);
+        for (auto& c : channels) s2255::StopContinuousCapture2255(*sdk, c, os::ConsoleWrite);
         sdk->S2255_DeviceClose(handle);
     }
-    Say(" Done with Processing - enter CTRL-C \n");
+    os::ConsoleWrite(" Done with Processing - enter CTRL-C \n");
     os::SleepMs(5000.0);
     return 0;
 }

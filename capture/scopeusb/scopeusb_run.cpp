@@ -19,6 +19,7 @@
 #include "platform/kit/input_script.h"
 #include "platform/kit/window.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 #include "platform/os/local_time.h"
@@ -33,11 +34,6 @@ using grabbers::video::VideoKit;
 constexpr double kRunSeconds = 43200.0;
 constexpr double kWaitReportSeconds = 10.0;
 const kit::Colour kWhite{255, 255, 255};
-
-void Say(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 bool Scripted() {
     const char* script = std::getenv("ORVI_INPUT_SCRIPT");
@@ -87,7 +83,7 @@ private:
 
 bool Viewer::Key(int key) {
     if (key == capture::kViewerKeyCtrlR) snapshots_.Request();
-    return !stop_.OnKey(key, Say);
+    return !stop_.OnKey(key, os::ConsoleWrite);
 }
 
 bool Viewer::NextFrame() {
@@ -98,7 +94,7 @@ bool Viewer::NextFrame() {
         const double now = os::ClockSeconds();
         if (now - lastReport >= kWaitReportSeconds) {
             lastReport = now;
-            Say(Format(" ====> No frame from video device %d for %d seconds: still waiting (CTRL-P twice to stop)\n",
+            os::ConsoleWrite(Format(" ====> No frame from video device %d for %d seconds: still waiting (CTRL-P twice to stop)\n",
                        device_.deviceNumber, static_cast<int>(kWaitReportSeconds)));
         }
         os::SleepMs(1.0);
@@ -133,8 +129,8 @@ void Viewer::Run() {
     frameWindow_->DrawString(cols / 2 - 120, rows / 3, "Eyepiece");
     frameWindow_->SetFont(16, "ARIEL");
 
-    Say(" Enter CTRL-R for a snapshot saved as a BMP \n\n");
-    Say(" Enter CTRL-P twice anytime to stop capture \n\n");
+    os::ConsoleWrite(" Enter CTRL-R for a snapshot saved as a BMP \n\n");
+    os::ConsoleWrite(" Enter CTRL-P twice anytime to stop capture \n\n");
     start_ = os::ClockSeconds();
     for (long j = 0;; ++j) {
         const std::string time = LocalText();
@@ -144,7 +140,7 @@ void Viewer::Run() {
         image_.FillFromGrey(grey_.data(), cols, rows);
         frameWindow_->DrawImage(image_, 0, 0);
         frameWindow_->DrawString(20, 10, time);
-        if (snapshots_.Due()) snapshots_.Take(grey_.data(), rows, cols, Say);
+        if (snapshots_.Due()) snapshots_.Take(grey_.data(), rows, cols, os::ConsoleWrite);
         if (j % 8 == 0) {
             for (size_t p = 0; p < grey_.size(); ++p) sum_[p] = grey_[p];
         } else {
@@ -164,7 +160,7 @@ int RunScopeusb() {
     const std::string base = capture::SnapshotBase(os::ProgramFolder() + "scopeusb");
     std::string problems;
     std::unique_ptr<VideoKit> kit = grabbers::video::MakeVideoKit(grabbers::video::VideoBackendFromEnvironment(), &problems);
-    if (!problems.empty()) Say(" ===> Simulated video device settings: " + problems);
+    if (!problems.empty()) os::ConsoleWrite(" ===> Simulated video device settings: " + problems);
     kit->SetVerbose(true);
     const int count = kit->ListDevices();
     if (count <= 0) os::FatalExit(" ====> ERROR: No video digitizer device found on this computer\n", 1, 15.0);
@@ -181,7 +177,7 @@ int RunScopeusb() {
                       1, 15.0);
     kit->NameCamera(deviceNumber, settings.camera[static_cast<size_t>(line)]);
     DongleDevice device;
-    if (grabbers::video::videoDeviceSetup(*kit, device, settings, deviceNumber, Say) == 0)
+    if (grabbers::video::videoDeviceSetup(*kit, device, settings, deviceNumber, os::ConsoleWrite) == 0)
         os::FatalExit(" ====> ERROR: Unable to set up video device \n", 1, 15.0);
 
     {
@@ -189,7 +185,7 @@ int RunScopeusb() {
         viewer.Run();
         kit->StopDevice(deviceNumber);
     }
-    Say(" Done with Processing - enter CR \n");
+    os::ConsoleWrite(" Done with Processing - enter CR \n");
     // Somebody at the console (or the script) presses ENTER; nobody there: the viewer just ends.
     if (Scripted() || isatty(STDIN_FILENO)) {
         while (kit::GetKey() != 13) {

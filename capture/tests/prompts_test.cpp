@@ -19,3 +19,23 @@ TEST(Prompts, AnswersComeFromAPipeAndAMissingOneEndsTheProgramAtOnce) {
     close(p[1]);
     EXPECT_STRNE(capture::ExitCodeText(capture::kExitDiskFull), "");
 }
+
+// Arguments given are taken in order; from the first missing one on, each is asked for.
+TEST(Prompts, AnArgumentReaderAsksOnlyForWhatTheCommandLineLacks) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    const char answers[] = "-0.5\nstation/base extra\n";
+    ASSERT_EQ(write(p[1], answers, sizeof answers - 1), static_cast<ssize_t>(sizeof answers - 1));
+    capture::ArgumentReader read({"1", "x3"}, 0, p[0]);
+    EXPECT_EQ(read.Int(" archive: "), 1);
+    int processes = -1;
+    double duration = 0.0;
+    std::string folder;
+    read.Night(&processes, &duration, &folder);
+    EXPECT_EQ(processes, 0);  // a word that is not a number reads as 0, as answered ones do
+    EXPECT_DOUBLE_EQ(duration, -0.5);
+    EXPECT_EQ(folder, "station/base");
+    EXPECT_EXIT(read.Int(" one too many: "), testing::ExitedWithCode(capture::kExitNoConsoleAnswer), "");
+    close(p[0]);
+    close(p[1]);
+}

@@ -366,7 +366,14 @@ TEST(CaptureSession, TheProgramSeesTheFirstFramesUntilTheFirstBlocksEndThenTheir
     std::string nameAtLastFrame;
     long blocksAtLastFrame = 0;
     int rows = 0, cols = 0;
+    // The program hears of the capture start once, before any frame.
+    int starts = 0, frames = 0, framesBeforeStart = -1;
+    settings.onCaptureStart = [&] {
+        ++starts;
+        framesBeforeStart = frames;
+    };
     settings.onFrame = [&](int channel) {
+        ++frames;
         if (channel != 0 || pictures == nullptr) return;
         if (!pictures->AveragePlane(0, &plane, &rows, &cols)) return;
         if (atFirstFrame.empty()) atFirstFrame = plane;
@@ -376,6 +383,9 @@ TEST(CaptureSession, TheProgramSeesTheFirstFramesUntilTheFirstBlocksEndThenTheir
     };
     capture::SessionResult result = capture::RunCaptureSession(settings, device);
     EXPECT_EQ(result.exitCode, capture::kExitFrameTimeout);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(framesBeforeStart, 0);
+    EXPECT_GT(frames, 0);
     ASSERT_NE(pictures, nullptr);
     EXPECT_EQ(atFirstFrame, std::vector<uint8_t>(48 * 64, 70));
     ASSERT_GE(blocksAtLastFrame, 1);

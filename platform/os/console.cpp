@@ -92,6 +92,11 @@ std::optional<std::string> PromptLine(const std::string& prompt, int fd) {
     }
 }
 
+void ConsoleWrite(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
 void SetConsoleTitle(const std::string& title) {
     if (isatty(STDOUT_FILENO) == 0) return;
     std::printf("\033]0;%s\007", title.c_str());

@@ -45,6 +45,10 @@ private:
 constexpr size_t kPromptLineLimit = 4096;
 std::optional<std::string> PromptLine(const std::string& prompt, int fd = 0);
 
+// Writes the text to standard output at once (flushed), so that it is seen in order with the
+// other programs' output and in a log that a parent reads while the program runs.
+void ConsoleWrite(const std::string& text);
+
 // Titles the program's terminal through its title sequence; nothing when standard output is
 // not a terminal (a log file or a pipe keeps no escape codes).
 void SetConsoleTitle(const std::string& title);

@@ -49,15 +49,20 @@ bool WriteSites(const fs::path& cal, const std::vector<int>& cameras, double lat
 
 // ReprocessParameters.txt (interleave 2) and LASTSETTINGS.txt beside the programs.
 bool WriteProgramSettings(const fs::path& bin, std::string* error) {
-    std::string reprocess = "Version = 1.6\r\n";
-    for (int i = 1; i <= 3; ++i) reprocess += Text("Int%d = %d\r\n", i, i);
-    for (int i = 1; i <= 5; ++i) reprocess += Text("Real%d = %d.5\r\n", i, i);
-    reprocess += "Int9 = 0\r\nInterleave = 2\r\nReal11 = 1.0\r\nInt12 = 1\r\nL1 = 1\r\nL2 = 2\r\nL3 = 3\r\nL4 = 4\r\n";
-    if (!WriteText(bin / "ReprocessParameters.txt", reprocess, error)) return false;
+    if (!WriteReprocessParameters(bin.string(), 2, error)) return false;
     return WriteText(bin / "LASTSETTINGS.txt", "Simulated station settings\r\n", error);
 }
 
 }  // namespace
+
+bool WriteReprocessParameters(const std::string& programFolder, int interleave, std::string* error) {
+    std::string reprocess = "Version = 1.6\r\n";
+    for (int i = 1; i <= 3; ++i) reprocess += Text("Int%d = %d\r\n", i, i);
+    for (int i = 1; i <= 5; ++i) reprocess += Text("Real%d = %d.5\r\n", i, i);
+    reprocess += Text("Int9 = 0\r\nInterleave = %d\r\nReal11 = 1.0\r\nInt12 = 1\r\nL1 = 1\r\nL2 = 2\r\nL3 = 3\r\nL4 = 4\r\n",
+                      interleave);
+    return WriteText(fs::path(programFolder) / "ReprocessParameters.txt", reprocess, error);
+}
 
 bool MakeStation(const StationSpec& spec, std::string* error) {
     std::error_code ec;

@@ -46,4 +46,7 @@ struct GrabberStationSpec {
 };
 bool MakeGrabberStation(const GrabberStationSpec& spec, std::string* error);
 
+// (Re)writes ReprocessParameters.txt in the program folder with the interleave flag given.
+bool WriteReprocessParameters(const std::string& programFolder, int interleave, std::string* error);
+
 }  // namespace station

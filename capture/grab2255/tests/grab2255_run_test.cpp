@@ -8,7 +8,9 @@
 #include <regex>
 
 #include "capture/grab2255/tests/grab2255_process.h"
+#include "common/ff_compression.h"
 #include "common/ff_file.h"
+#include "common/format.h"
 #include "platform/kit/image.h"
 
 namespace grab2255_test {
@@ -36,39 +38,70 @@ std::vector<Track> Tracks(const std::string& text) {
     return tracks;
 }
 
-std::vector<fs::path> Files(const fs::path& folder, const std::string& prefix) {
-    std::vector<fs::path> found;
-    if (!fs::is_directory(folder)) return found;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
-    std::sort(found.begin(), found.end());
-    return found;
-}
+// The FF files whose detection has ended ("Detection done <name>" in a program's output) and
+// that hold a track in the detectors' subset files (in the session's archive folder).
+class DetectedTracks {
+public:
+    int Count(const std::string& output, const fs::path& archived) {
+        const std::string line = "Detection done ";
+        for (size_t at = output.find(line, scanned_); at != std::string::npos; at = output.find(line, scanned_)) {
+            const size_t end = output.find('\n', at);
+            if (end == std::string::npos) break;  // the line is not complete yet
+            pending_.push_back(output.substr(at + line.size(), end - at - line.size()));
+            scanned_ = end;
+        }
+        if (pending_.empty() || archived.empty()) return count_;
+        std::string subsets;
+        for (const fs::path& f : Files(archived, "FTPdetectinfo_8")) subsets += ReadAll(f);
+        // A detector writes its records before it ends, so a name not there has no track.
+        for (const std::string& name : pending_) count_ += subsets.find(name) != std::string::npos ? 1 : 0;
+        pending_.clear();
+        return count_;
+    }
 
-fs::path OnlySession(const fs::path& folder) {
-    auto sessions = Files(folder, "20");
-    return sessions.size() == 1 ? sessions[0] : fs::path();
-}
-
-int Brightest(const kit::Image& image, int x, int y) {
-    int best = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) best = std::max(best, static_cast<int>(image.Pixel(x + dx, y + dy).green));
-    return best;
-}
+private:
+    size_t scanned_ = 0;
+    std::vector<std::string> pending_;
+    int count_ = 0;
+};
 
 TEST(Grab2255Run, CapturesThreeChannelsWithSignalAndShowsSkyAndTrack) {
     TestStation station("grab2255_night");
     ASSERT_TRUE(station.made) << station.problem;
     const std::string windows = station.Base() + "windows";
     fs::create_directories(windows);
-    ChildRun run = station.Start({"1", "101", "102", "103", "104", "2", "0.0015", station.Base()},
-                            {{"ORVI_S2255_SIM_NO_SIGNAL", "3"},
-                             {"ORVI_SKY_TRUTH_LOG", station.Base() + "SkyTruth.txt"},
-                             {"ORVI_SKY_METEOR_INTERVAL_S", "0.7"},
-                             {"ORVI_SKY_FIRST_METEOR_S", "0.2"},
-                             {"ORVI_SPOTTER_CALLLOG", station.Base() + "calls.txt"},
-                             {"ORVI_KIT_SAVE_DIR", windows}});
+    // The detectors run at idle priority: on a busy machine their first files end well after
+    // the capture has begun. So the night (an hour planned) goes on until the detection of three
+    // files with a track has ended (the program shows the latest detection of each pass in its
+    // latest-detections window, so one of them at least is shown), then CTRL-P twice ends it.
+    KeyPipe keys(station.root / "keys");
+    ASSERT_TRUE(keys.Ready());
+    test_support::ChildOptions options = TestStation::Options({{"ORVI_S2255_SIM_NO_SIGNAL", "3"},
+                                                               {"ORVI_SKY_TRUTH_LOG", station.Base() + "SkyTruth.txt"},
+                                                               {"ORVI_SKY_METEOR_INTERVAL_S", "0.7"},
+                                                               {"ORVI_SKY_FIRST_METEOR_S", "0.2"},
+                                                               {"ORVI_SPOTTER_CALLLOG", station.Base() + "calls.txt"},
+                                                               {"ORVI_KIT_SAVE_DIR", windows}},
+                                                              "", 240.0);
+    options.input.reset();
+    options.inputFile = keys.Path();
+    test_support::Child child;
+    ASSERT_TRUE(child.Start(station.Argv("grab2255", {"1", "101", "102", "103", "104", "2", "1", station.Base()}),
+                            options))
+        << child.OutputSoFar();
+    DetectedTracks detections;
+    const bool detected = test_support::WaitUntil(
+        [&] {
+            return detections.Count(child.OutputSoFar(), station.Session("ArchivedFiles")) >= 3 ||
+                   child.Wait(0.0).has_value();
+        },
+        240.0);
+    EXPECT_TRUE(detected) << "fewer than three detections with a track ended during the capture\n"
+                          << child.OutputSoFar();
+    ASSERT_TRUE(keys.Type("\x10\x10"));
+    std::optional<ChildRun> ended = child.Wait(240.0);
+    ASSERT_TRUE(ended) << child.OutputSoFar();
+    const ChildRun& run = *ended;
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(" No video signal present for channel 3 in videoChannelSetup2255"), std::string::npos);
     EXPECT_NE(run.output.find("\n CMU graphics cleanup\n"), std::string::npos);
@@ -127,26 +160,42 @@ TEST(Grab2255Run, CapturesThreeChannelsWithSignalAndShowsSkyAndTrack) {
     MTPcompression_UChar_MemCleanup(&last);
     EXPECT_LT(off * 100, compared) << off << " of " << compared << " pixels differ from the average plane";
 
-    // The latest detections show the detector's track: every point of a merged track is bright
-    // in one of the eight half-size tiles.
+    // The latest detections show the detected files: each of the eight half-size tiles is the
+    // maxpixel plane of one FF file (every other pixel of every other row), and one of them is a
+    // file that holds a merged track.
     kit::Image mosaic = kit::ReadJpeg(windows + "/Latest_Detections.jpg");
     ASSERT_EQ(mosaic.Width(), 1280);
     ASSERT_EQ(mosaic.Height(), 480);
+    const std::string mergedText = ReadAll(merged[0]);
+    std::string tiles;
     bool shown = false;
-    std::string seen;
-    for (const Track& t : tracks) {
-        if (t.points.size() < 3) continue;
-        for (int tile = 0; tile < 8 && !shown; ++tile) {
-            int x0 = (tile % 4) * 320, y0 = (tile / 4) * 240;
-            long bright = std::count_if(t.points.begin(), t.points.end(), [&](const auto& p) {
-                return Brightest(mosaic, x0 + static_cast<int>(p.first / 2), y0 + static_cast<int>(p.second / 2)) >
-                       median + 30;
-            });
-            shown = bright * 4 >= static_cast<long>(t.points.size()) * 3;
-            seen += " " + std::to_string(bright) + "/" + std::to_string(t.points.size());
+    for (int tile = 0; tile < 8; ++tile) {
+        const int x0 = (tile % 4) * 320, y0 = (tile / 4) * 240;
+        std::string best;
+        double bestDifference = 1e9;
+        for (const fs::path& f : Files(captured, "FF_")) {
+            FFcompressionState ff;
+            MTPcompression_UChar_MemReset(&ff);
+            if (MTPcompression_UChar_FileRead(f.c_str(), &ff) == 0 && ff.rows == 480 && ff.cols == 640) {
+                double difference = 0.0;
+                for (int y = 0; y < 240; ++y)
+                    for (int x = 0; x < 320; ++x)
+                        difference += std::abs(mosaic.Pixel(x0 + x, y0 + y).green - ff.maxpixel[2 * y * 640 + 2 * x]);
+                difference /= 240.0 * 320.0;
+                if (difference < bestDifference) {
+                    bestDifference = difference;
+                    best = f.filename().string();
+                }
+            }
+            MTPcompression_UChar_MemCleanup(&ff);
         }
+        // JPEG leaves a fraction of a level; another plane differs by its noise and stars (a
+        // tile still grey by several levels).
+        const bool matched = bestDifference < 1.5;
+        shown = shown || (matched && mergedText.find(best) != std::string::npos);
+        tiles += common::Format(" tile %d: %s (%.1f)", tile, matched ? best.c_str() : "no FF file", bestDifference);
     }
-    EXPECT_TRUE(shown) << "no tile shows a merged track; bright points per track and tile:" << seen;
+    EXPECT_TRUE(shown) << "no tile shows a file with a merged track:" << tiles;
 }
 
 TEST(Grab2255Run, CtrlPTwiceThroughAPipeEndsTheNightInOrder) {
@@ -225,6 +274,7 @@ struct StartFailure {
     std::map<std::string, std::string> env;
     int exitCode;
     const char* message;
+    int interleave = 2;  // ReprocessParameters.txt's interleave flag
 };
 
 TEST(Grab2255Run, StartUpFailuresEndWithTheirCodes) {
@@ -241,10 +291,16 @@ TEST(Grab2255Run, StartUpFailuresEndWithTheirCodes) {
         {"no signal anywhere", {{"ORVI_S2255_SIM_NO_SIGNAL", "1,2,3,4"}}, 74, "No video signal on any channel"},
         {"no acquisition starts", {{"ORVI_S2255_SIM_FAIL", "S2255_StartAcquire"}}, 74,
          " ===> ERROR: Could not start continuous grab for channel 1"},
+        {"interleave 1", {}, 1,
+         " ERROR ==> The interleave flag in ReprocessParameters.txt must be 2\n"
+         "           as this is the mode used by the Sensoray 2255 device\n\n",
+         1},
     };
     TestStation station("grab2255_fail");
     ASSERT_TRUE(station.made) << station.problem;
     for (const StartFailure& c : cases) {
+        std::string error;
+        ASSERT_TRUE(station::WriteReprocessParameters((station.root / "bin").string(), c.interleave, &error)) << error;
         ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, c.env);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;

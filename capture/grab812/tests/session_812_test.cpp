@@ -43,7 +43,7 @@ TEST(Grab812SessionTest, DecimatedBuildWritesTwinFilesAndTwoMergedFiles) {
     EXPECT_NE(run.output.find(" There are 1 Sensoray 812 boards in this computer"), std::string::npos);
     EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
     fs::path captured = station.Session();
-    std::vector<std::string> ff = station.Files(captured, "FF_");
+    std::vector<std::string> ff = Names(captured, "FF_");
     ASSERT_FALSE(ff.empty()) << run.output;
     int full = 0, twins = 0;
     for (const std::string& name : ff) {
@@ -67,7 +67,7 @@ TEST(Grab812SessionTest, DecimatedBuildWritesTwinFilesAndTwoMergedFiles) {
     EXPECT_GT(full, 0);
     EXPECT_GT(twins, 0);
     // Without detection the subset files stay empty; both merged files are still made.
-    std::vector<std::string> merged = station.Files(captured, "FTPdetectinfo_0003");
+    std::vector<std::string> merged = Names(captured, "FTPdetectinfo_0003");
     ASSERT_EQ(merged.size(), 2u) << run.output;
     EXPECT_EQ(merged[0].substr(0, 27), "FTPdetectinfo_000301000308_");
     EXPECT_EQ(merged[1].substr(0, 27), "FTPdetectinfo_000309000316_");
@@ -93,8 +93,8 @@ TEST(Grab812SessionTest, EightStreamBuildDetectsMergesAndArchives) {
         EXPECT_NE(call.find("_Subset.txt"), std::string::npos) << call;
     }
     fs::path captured = station.Session(), archived = station.Session("ArchivedFiles");
-    std::vector<std::string> ff = station.Files(captured, "FF_");
-    std::vector<std::string> moved = station.Files(archived, "FF_");
+    std::vector<std::string> ff = Names(captured, "FF_");
+    std::vector<std::string> moved = Names(archived, "FF_");
     ff.insert(ff.end(), moved.begin(), moved.end());
     ASSERT_FALSE(ff.empty()) << run.output;
     for (const std::string& name : ff) {
@@ -104,7 +104,7 @@ TEST(Grab812SessionTest, EightStreamBuildDetectsMergesAndArchives) {
         EXPECT_EQ(info.rows, 240);
         EXPECT_EQ(info.cols, 352);
     }
-    std::vector<std::string> merged = station.Files(archived, "FTPdetectinfo_000301000308_");
+    std::vector<std::string> merged = Names(archived, "FTPdetectinfo_000301000308_");
     ASSERT_EQ(merged.size(), 1u) << run.output;
     // Every FF file named in the merged file was moved into the archive.
     for (const std::string& line : test_support::FileLines(archived / merged[0]))

@@ -21,6 +21,7 @@ struct Row {
     int system = 0;
     const char* journalHas = nullptr;     // a line the journal must hold
     const char* journalLacks = nullptr;   // a line it must not hold
+    int interleave = 2;                   // ReprocessParameters.txt's interleave flag
 };
 
 }  // namespace
@@ -44,11 +45,17 @@ TEST(Grab812StartupTest, TableOfEarlyEnds) {
          78, " ====> ERROR -3: Could not get number of Sensoray 812 boards"},
         {"colour space", false, {{"ORVI_S812_SIM_FAIL", "S812_SetColorSpace:2"}, {"ORVI_S812_SIM_FAIL_CODE", "12"}}, 12,
          " ====> ERROR 12: Could not set colorspace for Sensoray 812 channel 2"},
+        {"interleave 1", false, {}, 1,
+         " ERROR ==> The interleave flag in ReprocessParameters.txt must be 2\n"
+         "           as this is the mode used by the Sensoray 812 board\n\n",
+         1.61, 1, 0, 0, nullptr, "S812_GetNumDevices", 1},
     };
     for (const Row& r : rows) {
         Station812 station(16);
         ASSERT_TRUE(station.made) << station.problem;
         station.WriteConfig(16, r.mode, r.version, r.board, r.system);
+        std::string error;
+        ASSERT_TRUE(station::WriteReprocessParameters((station.root / "bin").string(), r.interleave, &error)) << error;
         std::map<std::string, std::string> env = r.env;
         const std::string journal = station.root.string() + "/journal.txt";
         env["ORVI_S812_SIM_JOURNAL"] = journal;

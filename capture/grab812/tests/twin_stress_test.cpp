@@ -15,7 +15,7 @@ TEST(Grab812TwinTest, EveryDecimatedFileHasItsTwinWhileThreadsAreDelayedAtRandom
         station.Run(true, station.Args(0.0015, 0, -1), {{"ORVI_CAPTURE_TEST_DELAY_MS", "60"}});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     fs::path captured = station.Session();
-    std::vector<std::string> ff = station.Files(captured, "FF_");
+    std::vector<std::string> ff = Names(captured, "FF_");
     int decimated = 0;
     for (const std::string& name : ff) {
         int camera = std::stoi(name.substr(3, 6));

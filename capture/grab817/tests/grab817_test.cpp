@@ -9,10 +9,8 @@
 
 #include "capture/grab817/ff_backup.h"
 #include "capture/grab817/run_817.h"
+#include "capture/tests/program_station.h"
 #include "tests/station/station_maker.h"
-#include "tests/support/child.h"
-#include "tests/support/files.h"
-#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,49 +18,19 @@ namespace {
 
 constexpr int kFirst = 501;
 
-struct Station817 {
-    test_support::TempFolder temp;
-    fs::path root;
-    bool made = false;
-    std::string problem;
-    Station817() : root(temp.Path()) {
+struct Station817 : capture_test::ProgramStation {
+    Station817() {
         station::GrabberStationSpec spec;
-        spec.folder = root.string();
-        spec.programsFrom = ORVI_BIN_DIR;
         for (int i = 0; i < 16; ++i) spec.cameras.push_back(kFirst + i);
         spec.calibrated = 4;
         spec.programs = {"grab817", "spotter"};
-        made = station::MakeGrabberStation(spec, &problem);
+        Make(spec);
     }
-    std::string Base() const { return root.string() + "/"; }
-    test_support::ChildResult Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+    // Runs grab817 (ProgramStation::Run), without meteors unless the settings ask for them.
+    test_support::ChildResult Run(const std::vector<std::string>& args, std::map<std::string, std::string> env,
                                   const std::string& input = "", double limit = 120.0) const {
-        test_support::ChildOptions options;
-        options.input = input;
-        options.env = {{"ORVI_GRABBER", "simulated"},
-                       {"QT_QPA_PLATFORM", "offscreen"},
-                       {"ORVI_FATAL_PAUSE_SCALE", "0"},
-                       {"ORVI_INPUT_SCRIPT", std::nullopt},
-                       {"ORVI_SKY_METEOR_INTERVAL_S", "0"}};
-        for (const auto& [k, v] : env) options.env[k] = v;
-        options.limitSeconds = limit;
-        std::vector<std::string> argv{(root / "bin" / "grab817").string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return test_support::RunChild(argv, options);
-    }
-    fs::path Folder(const char* kind) const {
-        fs::path f = root / "ORVI" / kind;
-        if (!fs::is_directory(f)) return {};
-        for (const auto& e : fs::directory_iterator(f)) return e.path();
-        return {};
-    }
-    static std::vector<std::string> Names(const fs::path& folder, const std::string& prefix) {
-        std::vector<std::string> names;
-        if (folder.empty()) return names;
-        for (const auto& e : fs::directory_iterator(folder))
-            if (e.path().filename().string().rfind(prefix, 0) == 0) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+        env.emplace("ORVI_SKY_METEOR_INTERVAL_S", "0");
+        return ProgramStation::Run("grab817", args, env, input, limit);
     }
 };
 
@@ -113,6 +81,7 @@ TEST(Grab817StartupTest, TableOfEarlyEnds) {
         std::map<std::string, std::string> env;
         int exitCode;
         const char* message;
+        int interleave = 2;  // ReprocessParameters.txt's interleave flag
     } rows[] = {
         {"open fails", {{"ORVI_S817_SIM_FAIL", "S817_OpenChannel:3"}, {"ORVI_S817_SIM_FAIL_CODE", "5"}}, 5,
          " ====> ERROR 5: Could not set up video digitizer device 817 for sensoray channel 3"},
@@ -123,10 +92,16 @@ TEST(Grab817StartupTest, TableOfEarlyEnds) {
         {"capture mode", {{"ORVI_S817_SIM_FAIL", "S817_SetCaptureMode:16"}, {"ORVI_S817_SIM_FAIL_CODE", "4"}}, 4,
          " ====> ERROR 4: Could not set continuous capture mode on device 817 for Sensoray channel 16"},
         {"no driver", {{"ORVI_GRABBER", ""}}, 43, "No Sensoray 817 driver on this system"},
+        {"interleave 1", {}, 1,
+         " ERROR ==> The interleave flag in ReprocessParameters.txt must be 2\n"
+         "           as this is the mode used by the Sensoray 817 board\n\n",
+         1},
     };
     for (const auto& r : rows) {
         Station817 station;
         ASSERT_TRUE(station.made) << station.problem;
+        std::string error;
+        ASSERT_TRUE(station::WriteReprocessParameters((station.root / "bin").string(), r.interleave, &error)) << error;
         test_support::ChildResult run =
             station.Run({std::to_string(kFirst), "1", "0.001", station.Base()}, r.env, "", 60.0);
         EXPECT_EQ(run.exitCode, r.exitCode) << r.what << "\n" << run.output;
@@ -165,12 +140,12 @@ TEST(Grab817SessionTest, ShortNightBacksUpOneFilePerCameraAndMergesNothing) {
     EXPECT_FALSE(detectorCalls.empty()) << run.output;
     for (const std::string& call : detectorCalls)
         EXPECT_NE(call.find(" nice=19 sched=idle args=2 "), std::string::npos) << call;
-    fs::path captured = station.Folder("CapturedFiles"), backup = station.Folder("FFbackupFiles");
+    fs::path captured = station.Session("CapturedFiles"), backup = station.Session("FFbackupFiles");
     ASSERT_FALSE(backup.empty());
     EXPECT_EQ(captured.filename(), backup.filename());
-    std::vector<std::string> ff = Station817::Names(captured, "FF_");
+    std::vector<std::string> ff = capture_test::Names(captured, "FF_");
     ASSERT_GE(ff.size(), 2u) << run.output;
-    std::vector<std::string> saved = Station817::Names(backup, "FF_");
+    std::vector<std::string> saved = capture_test::Names(backup, "FF_");
     EXPECT_FALSE(saved.empty()) << run.output;
     std::set<std::string> cameras;
     for (const std::string& n : saved) {
@@ -178,7 +153,7 @@ TEST(Grab817SessionTest, ShortNightBacksUpOneFilePerCameraAndMergesNothing) {
         EXPECT_EQ(test_support::ReadAll(backup / n), test_support::ReadAll(captured / n));
     }
     // No merge, no archive, no timing logs, no CameraTimeOffsets.txt; the subset file stays.
-    EXPECT_TRUE(Station817::Names(captured, "FTPdetectinfo_0").empty());
+    EXPECT_TRUE(capture_test::Names(captured, "FTPdetectinfo_0").empty());
     EXPECT_TRUE(fs::exists(captured / "FTPdetectinfo_800001_Subset.txt"));
     EXPECT_FALSE(fs::exists(station.root / "ORVI" / "ArchivedFiles"));
     EXPECT_FALSE(fs::exists(captured / "CameraTimeOffsets.txt"));
@@ -209,6 +184,6 @@ TEST(Grab817SessionTest, BuffersSmallerThanAFrameAreRefusedAndTheNightEnds) {
     EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
     EXPECT_EQ(run.exitCode, 71);
     // Nothing of the short buffers reached an FF file.
-    fs::path captured = station.Folder("CapturedFiles");
-    EXPECT_TRUE(Station817::Names(captured, "FF_").empty());
+    fs::path captured = station.Session("CapturedFiles");
+    EXPECT_TRUE(capture_test::Names(captured, "FF_").empty());
 }

@@ -3,22 +3,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/station/station_maker.h"
-#include "tests/support/child.h"
-#include "tests/support/files.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/wait.h"
+#include "capture/tests/program_station.h"
 
 namespace grabusb_test {
 
-namespace fs = std::filesystem;
-
-using test_support::ReadAll;
-using ChildRun = test_support::ChildResult;
+using namespace capture_test;
 
 struct DeviceLine {
     int device, camera, brightness, contrast;
@@ -43,68 +35,27 @@ inline std::string DonglesText(int rate, int framesPerFF, const std::vector<Devi
 }
 
 // A station in a fresh temporary folder: cameras 101..104 (the sky's channels 0..3), grabusb in bin/.
-struct TestStation {
-    test_support::TempFolder temp;
-    fs::path root;
-    explicit TestStation(const std::string& name, int framesPerFF = 32) : temp(name), root(temp.Path()) {
+struct TestStation : capture_test::ProgramStation {
+    explicit TestStation(const std::string& name, int framesPerFF = 32) : ProgramStation(name) {
         station::StationSpec spec;
-        spec.folder = root.string();
-        spec.programsFrom = ORVI_BIN_DIR;
         spec.framesPerFF = framesPerFF;
-        std::string error;
-        made = station::MakeStation(spec, &error);
-        problem = error;
+        Make(spec);
         std::error_code ec;
-        fs::copy_file(fs::path(ORVI_BIN_DIR) / "grabusb", root / "bin" / "grabusb", fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(fs::path(ORVI_BIN_DIR) / "grabusb", Bin() / "grabusb", fs::copy_options::overwrite_existing, ec);
         if (ec) {
             made = false;
             problem = "cannot copy grabusb: " + ec.message();
         }
         Dongles(DonglesText(30, framesPerFF, {{0, 101, 50, 50}, {1, 102, 50, 50}, {2, 103, 50, 50}, {3, 104, 50, 50}}));
     }
-    void Dongles(const std::string& text) const { std::ofstream(root / "bin" / "DonglesConfig.txt", std::ios::binary) << text; }
-    std::string Program() const { return (root / "bin" / "grabusb").string(); }
-    std::string Base() const { return root.string() + "/"; }
+    void Dongles(const std::string& text) const { std::ofstream(Bin() / "DonglesConfig.txt", std::ios::binary) << text; }
 
-    // Runs grabusb with the arguments and the settings added to the environment.
-    ChildRun Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+    // Runs grabusb (ProgramStation::Run), without meteors unless the settings ask for them.
+    ChildRun Run(const std::vector<std::string>& args, std::map<std::string, std::string> env,
                  const std::string& input = "", double limitSeconds = 120.0) const {
-        test_support::ChildOptions options;
-        options.input = input;
-        options.env = {{"ORVI_GRABBER", "simulated"},
-                       {"QT_QPA_PLATFORM", "offscreen"},
-                       {"ORVI_FATAL_PAUSE_SCALE", "0"},
-                       {"ORVI_SKY_METEOR_INTERVAL_S", "0"},
-                       {"ORVI_INPUT_SCRIPT", std::nullopt}};
-        for (const auto& [key, value] : env) options.env[key] = value;
-        std::vector<std::string> argv{Program()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        test_support::Child child;
-        if (!child.Start(argv, options)) {
-            ChildRun failed;
-            failed.output = child.OutputSoFar();
-            return failed;
-        }
-        if (auto run = child.Wait(limitSeconds)) return *run;
-        return child.Kill();
+        env.emplace("ORVI_SKY_METEOR_INTERVAL_S", "0");
+        return ProgramStation::Run("grabusb", args, env, input, limitSeconds);
     }
-
-    bool made = false;
-    std::string problem;
 };
-
-inline std::vector<fs::path> Files(const fs::path& folder, const std::string& prefix) {
-    std::vector<fs::path> found;
-    if (!fs::is_directory(folder)) return found;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-inline fs::path OnlySession(const fs::path& folder) {
-    auto sessions = Files(folder, "20");
-    return sessions.size() == 1 ? sessions[0] : fs::path();
-}
 
 }  // namespace grabusb_test

@@ -161,5 +161,21 @@ TEST(GrabusbRun, NoDetectionProcessesEndsTheNight) {
     EXPECT_NE(run.output.find("\n Done with Processing \n"), std::string::npos);
 }
 
+// A frame that the device's compression thread is still too busy to take is dropped with the
+// program's own words for its devices, which name no frame grabber.
+TEST(GrabusbRun, AFrameItsBusyThreadCannotTakeIsSkippedInTheProgramsWords) {
+    TestStation station("grabusb_skip");
+    ASSERT_TRUE(station.made) << station.problem;
+    station.Dongles(DonglesText(30, 32, {{0, 101, 50, 50}}));
+    // Each compression step first pauses up to 300 ms: the thread is busy when frames come.
+    ChildRun run = station.Run({"-1", "0", "0.0006", station.Base()},
+                               {{"ORVI_VIDEO_SIM_DEVICES", "1"}, {"ORVI_CAPTURE_TEST_DELAY_MS", "300"}}, "", 90.0);
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(" ====> Compression thread not done channel 0, skipping frame\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Sensoray"), std::string::npos) << run.output;
+}
+
 }  // namespace
 }  // namespace grabusb_test

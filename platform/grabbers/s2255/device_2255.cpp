@@ -15,11 +15,6 @@ std::string Format(const char* format, Args... args) {
 
 }  // namespace
 
-void ConsoleMessage2255(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
-
 int32_t Open2255Device(S2255Sdk& sdk, S2255Handle& handle) {
     int32_t count = 0;
     int32_t devices[24] = {};

@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "common/capture_settings.h"
+#include "platform/os/console.h"
 #include "platform/grabbers/s2255/s2255_sdk.h"
 
 namespace grabbers::s2255 {
 
 using Messages2255 = std::function<void(const std::string&)>;
 
-// Prints to standard output (the console) when a routine is given no sink.
-void ConsoleMessage2255(const std::string& text);
 
 // One channel, in the record's order. The device fills the record's buffers until its
 // acquisition is stopped (or the device is closed): the record must outlive that.
@@ -50,21 +49,21 @@ int32_t Open2255Device(S2255Sdk& sdk, S2255Handle& handle);
 // 256; video format 0 = NTSC, 1 or 3 = PAL; the flags of lines 7 and 8); 0 = success (also for a
 // channel without signal, whose frame rate is then negative), 1..7 = the step that failed.
 int32_t videoChannelSetup2255(S2255Sdk& sdk, int32_t channelIndex, const CaptureSettings& settings,
-                              S2255Handle handle, Channel2255& record, const Messages2255& say = ConsoleMessage2255);
+                              S2255Handle handle, Channel2255& record, const Messages2255& say = os::ConsoleWrite);
 
 // 0 = started (current buffer 0), 1 = failed.
-int32_t videoStartContinuousCapture2255(S2255Sdk& sdk, Channel2255& record, const Messages2255& say = ConsoleMessage2255);
+int32_t videoStartContinuousCapture2255(S2255Sdk& sdk, Channel2255& record, const Messages2255& say = os::ConsoleWrite);
 
 // 0 or 2 = no frame yet, 3 = the current buffer holds a new frame, 999 = an unknown state,
 // 1 = the query failed.
-int32_t videoCheckGrab2255(S2255Sdk& sdk, const Channel2255& record, const Messages2255& say = ConsoleMessage2255);
+int32_t videoCheckGrab2255(S2255Sdk& sdk, const Channel2255& record, const Messages2255& say = os::ConsoleWrite);
 
 // Gives the current buffer back and moves to the next; 1 when the give-back failed (the index
 // stays), else the kit's result.
-int32_t DequeueBuffer2255(S2255Sdk& sdk, Channel2255& record, const Messages2255& say = ConsoleMessage2255);
+int32_t DequeueBuffer2255(S2255Sdk& sdk, Channel2255& record, const Messages2255& say = os::ConsoleWrite);
 
 // 0 = stopped, 1 = failed.
-int32_t StopContinuousCapture2255(S2255Sdk& sdk, Channel2255& record, const Messages2255& say = ConsoleMessage2255);
+int32_t StopContinuousCapture2255(S2255Sdk& sdk, Channel2255& record, const Messages2255& say = os::ConsoleWrite);
 
 // The current buffer's frame.
 inline const uint8_t* CurrentFrame2255(const Channel2255& record) { return record.buffers[record.currentBuffer]; }

@@ -23,11 +23,6 @@ bool WaitNewFrame(VideoKit& kit, int device, double waitMs) {
 
 }  // namespace
 
-void ConsoleDongleMessage(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
-
 int videoDeviceSetup(VideoKit& kit, DongleDevice& record, const CaptureSettings& settings, int deviceNumber,
                      const DongleMessages& say, double frameWaitMs) {
     bool ok = true;

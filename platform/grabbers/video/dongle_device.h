@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "common/capture_settings.h"
+#include "platform/os/console.h"
 #include "platform/grabbers/video/video_kit.h"
 
 namespace grabbers::video {
 
 using DongleMessages = std::function<void(const std::string&)>;
 
-// Prints to the console.
-void ConsoleDongleMessage(const std::string& text);
 
 struct DongleDevice {
     int32_t deviceNumber = -1;
@@ -48,7 +47,7 @@ constexpr double kDongleFrameWaitMs = 5000.0;
 // A device that delivers no frame within the wait is set up with rate 0 (it then shows no
 // signal); one that stops during the warm-up or the measurement also gets rate 0.
 int videoDeviceSetup(VideoKit& kit, DongleDevice& record, const CaptureSettings& settings, int deviceNumber,
-                     const DongleMessages& say = ConsoleDongleMessage, double frameWaitMs = kDongleFrameWaitMs);
+                     const DongleMessages& say = os::ConsoleWrite, double frameWaitMs = kDongleFrameWaitMs);
 
 // Reads the held frame into the next ring slot (the ring index advances), 2 bytes in with the
 // colour swap, with the record's swap and flip switches.
@@ -56,7 +55,7 @@ void ReadDongleFrame(VideoKit& kit, DongleDevice& record);
 
 // Up to 1000 new-frame tests 1 ms apart; 1 and the frame read into the next slot, or 0 and
 // " ----> No Video Signal Detected for Channel %i\n".
-int GrabDongleFrame(VideoKit& kit, DongleDevice& record, const DongleMessages& say = ConsoleDongleMessage);
+int GrabDongleFrame(VideoKit& kit, DongleDevice& record, const DongleMessages& say = os::ConsoleWrite);
 
 // The grey frame of the current slot: the byte at 3p + 1 from the slot's start for every pixel p
 // (rows x cols bytes).

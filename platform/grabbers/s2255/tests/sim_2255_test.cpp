@@ -8,20 +8,14 @@
 #include "platform/grabbers/s2255/device_2255.h"
 #include "platform/grabbers/s2255/s2255_choice.h"
 #include "platform/grabbers/s2255/s2255_sim.h"
+#include "platform/grabbers/s2255/tests/settings_2255.h"
 #include "tests/support/wait.h"
 
 using namespace grabbers::s2255;
+using s2255_test::Settings;
 using test_support::kPatientMs;
 
 namespace {
-
-CaptureSettings Settings(int32_t framesPerFF, int32_t videoFormat, int32_t swapRedBlue = 0) {
-    CaptureSettings s;
-    s.framesPerFF = framesPerFF;
-    s.videoFormat = videoFormat;
-    s.swapRedBlue = swapRedBlue;
-    return s;
-}
 
 SimS2255Settings Quiet() {
     SimS2255Settings s;

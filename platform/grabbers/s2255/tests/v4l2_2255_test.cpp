@@ -16,21 +16,15 @@
 
 #include "platform/grabbers/s2255/device_2255.h"
 #include "platform/grabbers/s2255/s2255_v4l2.h"
+#include "platform/grabbers/s2255/tests/settings_2255.h"
 #include "tests/support/wait.h"
 
 using namespace grabbers::s2255;
+using s2255_test::Settings;
 using grabbers::MakeLinuxV4l2Port;
 using grabbers::V4l2Port;
 
 namespace {
-
-CaptureSettings Settings(int32_t framesPerFF, int32_t videoFormat, int32_t swapRedBlue = 0) {
-    CaptureSettings s;
-    s.framesPerFF = framesPerFF;
-    s.videoFormat = videoFormat;
-    s.swapRedBlue = swapRedBlue;
-    return s;
-}
 
 struct FakeNode {
     std::string path, driver, bus;

@@ -1,0 +1,18 @@
+#pragma once
+// The capture settings the 2255 tests vary (frames per FF file, video format, red-blue swap);
+// the rest keep their defaults.
+#include <cstdint>
+
+#include "common/capture_settings.h"
+
+namespace s2255_test {
+
+inline CaptureSettings Settings(int32_t framesPerFF, int32_t videoFormat, int32_t swapRedBlue = 0) {
+    CaptureSettings s;
+    s.framesPerFF = framesPerFF;
+    s.videoFormat = videoFormat;
+    s.swapRedBlue = swapRedBlue;
+    return s;
+}
+
+}  // namespace s2255_test
