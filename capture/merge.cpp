@@ -166,13 +166,7 @@ constexpr int32_t kMergeSlot = 0;
 void ToRecord(const Track& t, const FFNameFields& name, FTPMeteorRecord& r) {
     r.ffName = t.ffName;
     r.calName = t.calName;
-    r.year = name.year;
-    r.month = name.month;
-    r.day = name.day;
-    r.hour = name.hour;
-    r.minute = name.minute;
-    r.second = name.second;
-    r.millisecond = name.millisecond;
+    SetRecordTime(r, name);
     r.camera = static_cast<int32_t>(t.camera);
     r.meteorNumber = static_cast<int32_t>(t.meteor);
     r.frameRate = t.fps;

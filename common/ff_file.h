@@ -18,6 +18,7 @@
 #include <string>
 
 #include "common/ff_compression.h"
+#include "common/ff_names.h"
 
 // UT now, split to the millisecond.
 void SystemTimeUTC(int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,
@@ -27,32 +28,13 @@ void SystemTimeUTC(int32_t* year, int32_t* month, int32_t* day, int32_t* hour, i
 // starts now with the given frame number, into state->path and state->name.
 void MTPcompression_UChar_FilenameBuild(FFcompressionState* state, int32_t frameNumber);
 
-// Parses the name part of a path. A name of length other than 37 or 41 (also a path without
-// '.' or 'F') ends the program with exit code 1.
+// Parses the name part of a path: from the character before its last 'F' to the end of the
+// extension after its last '.'. A name of length other than 37 or 41 (also a path without '.'
+// or 'F') ends the program with exit code 1; a name of the right length that ParseFFName does
+// not accept gives every field 0.
 void MTPcompression_UChar_FilenameParse(const char* path, int32_t* year, int32_t* month, int32_t* day,
                                         int32_t* hour, int32_t* minute, int32_t* second,
                                         int32_t* millisecond, int32_t* camera, int32_t* firstFrame);
-
-namespace common {
-
-// The fields of an FF name.
-struct FFNameFields {
-    int32_t camera = 0;
-    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
-    int32_t firstFrame = 0;
-};
-
-// Strict, non-fatal check of a bare FF name, for names that come from outside (detector
-// output, command lines) and may end up in paths: exactly the 41-character form (or, with
-// acceptOlderForm, also the 37-character one), digits only in the fields, nothing before "FF"
-// or after ".bin", a plausible month, day and time of day. Nothing when the name is anything else.
-std::optional<FFNameFields> ParseFFName(const std::string& name, bool acceptOlderForm = false);
-
-// A listing line cut to the FF name it starts with: 41 characters when it holds "FF_", 37 (the
-// older form) otherwise; shorter lines stay whole.
-std::string CutFFListingLine(const std::string& line);
-
-}  // namespace common
 
 constexpr int FFwriteDone = 0;     // the file is complete on disk: hand its name on
 constexpr int FFwriteFailed = 1;   // short write, full disk or failed close: the partial file is

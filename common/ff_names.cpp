@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/ff_file.h"
+#include "common/ff_names.h"
 #include "platform/os/clock.h"
 #include "platform/os/fatal.h"
 
@@ -60,20 +61,18 @@ void MTPcompression_UChar_FilenameParse(const char* path, int32_t* year, int32_t
                       static_cast<int>(length));
         os::FatalExit(std::string(message) + "           " + std::string(text), 1, 15.0);
     }
-    std::string name(text.substr(lastF - 1, static_cast<size_t>(length)));
-    long v[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-    const char* format = length == 37 ? "FF%3ld_%4ld%2ld%2ld_%2ld%2ld%2ld_%3ld_%7ld.bin"
-                                      : "FF_%6ld_%4ld%2ld%2ld_%2ld%2ld%2ld_%3ld_%7ld.bin";
-    std::sscanf(name.c_str(), format, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
-    *camera = static_cast<int32_t>(v[0]);
-    *year = static_cast<int32_t>(v[1]);
-    *month = static_cast<int32_t>(v[2]);
-    *day = static_cast<int32_t>(v[3]);
-    *hour = static_cast<int32_t>(v[4]);
-    *minute = static_cast<int32_t>(v[5]);
-    *second = static_cast<int32_t>(v[6]);
-    *millisecond = static_cast<int32_t>(v[7]);
-    *firstFrame = static_cast<int32_t>(v[8]);
+    const std::optional<common::FFNameFields> f =
+        common::ParseFFName(std::string(text.substr(lastF - 1, static_cast<size_t>(length))), true);
+    const common::FFNameFields fields = f.value_or(common::FFNameFields{});
+    *camera = fields.camera;
+    *year = fields.year;
+    *month = fields.month;
+    *day = fields.day;
+    *hour = fields.hour;
+    *minute = fields.minute;
+    *second = fields.second;
+    *millisecond = fields.millisecond;
+    *firstFrame = fields.firstFrame;
 }
 
 namespace common {
@@ -106,6 +105,7 @@ std::optional<FFNameFields> ParseFFName(const std::string& name, bool acceptOlde
         name.compare(d + 27, 4, ".bin") != 0)
         return std::nullopt;
     FFNameFields f;
+    f.olderForm = cameraDigits == 3;
     bool ok = Digits(name, d - 1 - cameraDigits, cameraDigits, &f.camera) && Digits(name, d, 4, &f.year) &&
               Digits(name, d + 4, 2, &f.month) && Digits(name, d + 6, 2, &f.day) &&
               Digits(name, d + 9, 2, &f.hour) && Digits(name, d + 11, 2, &f.minute) &&
@@ -117,9 +117,13 @@ std::optional<FFNameFields> ParseFFName(const std::string& name, bool acceptOlde
     return f;
 }
 
-}  // namespace common
-
-namespace common {
+std::optional<FFNameFields> FindFFName(const std::string& text) {
+    const size_t written = text.find("FF_");
+    if (written != std::string::npos) return ParseFFName(text.substr(written, 41));
+    const size_t older = text.find("FF");
+    if (older == std::string::npos) return std::nullopt;
+    return ParseFFName(text.substr(older, 37), true);
+}
 
 std::string CutFFListingLine(const std::string& line) {
     const size_t keep = line.find("FF_") != std::string::npos ? 41 : 37;

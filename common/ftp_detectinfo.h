@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ff_names.h"
 #include "common/text_lines.h"
 
 constexpr int32_t FTPMaxSegments = 512;      // per track
@@ -112,6 +113,10 @@ bool CreateFTPMeteorFile(int32_t slot, const std::string& path, const std::strin
 bool WriteFTPMeteorRecord(const FTPMeteorRecord& record, std::string* error = nullptr);
 bool WriteFTPMeteorRecord(int32_t slot, const FTPMeteorRecord& record,
                           std::string* error = nullptr);
+
+// Sets the record's UT start (year to millisecond) from its FF name's fields; the camera is the
+// caller's to set.
+void SetRecordTime(FTPMeteorRecord& record, const common::FFNameFields& name);
 
 // The text WriteFTPMeteorRecord appends for a record (CR LF line ends), for owners that write
 // whole records themselves.

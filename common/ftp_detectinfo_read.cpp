@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "common/ftp_detectinfo.h"
+#include "common/ff_names.h"
 #include "common/heap_sort.h"
 #include "common/time_coords.h"
 #include "platform/os/fatal.h"
@@ -118,18 +119,14 @@ std::string BoundedName(FTPMeteorFileInfo& info, const std::string& line, const 
     return name;
 }
 
-// Camera and UT start from the 41-character FF name, or from the older form with a
-// three-digit camera.
+// Camera and UT start from the FF name the line holds (the 41-character form, or the older one
+// with a three-digit camera).
 bool ParseFFName(const std::string& name, FTPMeteorRecord& r) {
-    size_t at = name.find("FF_");
-    if (at != std::string::npos) {
-        return std::sscanf(name.c_str() + at, "FF_%6d_%4d%2d%2d_%2d%2d%2d_%3d", &r.camera, &r.year,
-                           &r.month, &r.day, &r.hour, &r.minute, &r.second, &r.millisecond) == 8;
-    }
-    at = name.find("FF");
-    if (at == std::string::npos) return false;
-    return std::sscanf(name.c_str() + at, "FF%3d_%4d%2d%2d_%2d%2d%2d_%3d", &r.camera, &r.year,
-                       &r.month, &r.day, &r.hour, &r.minute, &r.second, &r.millisecond) == 8;
+    const std::optional<common::FFNameFields> f = common::FindFFName(name);
+    if (!f) return false;
+    r.camera = f->camera;
+    SetRecordTime(r, *f);
+    return true;
 }
 
 // Reads the next track into info.record and returns its Julian date through *julianDate.
@@ -245,6 +242,16 @@ bool ReadTrack(FTPMeteorFileInfo& info, double* julianDate) {
 }
 
 }  // namespace
+
+void SetRecordTime(FTPMeteorRecord& r, const common::FFNameFields& name) {
+    r.year = name.year;
+    r.month = name.month;
+    r.day = name.day;
+    r.hour = name.hour;
+    r.minute = name.minute;
+    r.second = name.second;
+    r.millisecond = name.millisecond;
+}
 
 bool FTPSegmentFrameValid(double frame) {
     return std::isfinite(frame) && frame >= static_cast<double>(INT32_MIN) &&

@@ -1,8 +1,11 @@
 #include "controller/camera_list.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
 
+#include "common/ff_names.h"
 #include "controller/shared/ini_keys.h"
 #include "controller/shared/listings.h"
 
@@ -40,11 +43,11 @@ std::vector<std::string> CamerasOfFFfiles(const std::string& sessionFolder) {
     controller::AddFileNames(controller::AddTrailingBackslash(sessionFolder), "FF_*.bin", names);
     std::vector<std::string> cameras;
     for (const std::string& name : names) {
-        std::string camera = controller::CharactersOf(name, 4, 9);
-        int64_t value = 0;
-        if (!controller::ParseWholeNumber(camera, value)) {
-            throw std::runtime_error(sessionFolder + "/" + name + ": characters 4 to 9 are no camera number");
-        }
+        // A file that the mask lists but that is no FF file (a copy renamed by hand) names no camera.
+        const std::optional<common::FFNameFields> f = common::ParseFFName(name);
+        if (!f) continue;
+        char camera[16];
+        std::snprintf(camera, sizeof camera, "%06d", f->camera);
         AddCameraOnce(cameras, camera);
     }
     SortCameras(cameras);

@@ -6,8 +6,7 @@
 namespace orvigui {
 
 // The camera numbers of the FF files of a session folder ("FF_" + six digits + ...), each once,
-// ascending by value. Throws std::runtime_error naming a file whose characters 4 to 9 are no
-// number.
+// ascending by value. A listed file whose name is no FF name adds no camera.
 std::vector<std::string> CamerasOfFFfiles(const std::string& sessionFolder);
 
 // "0" prepended until the text has six characters.

@@ -8,6 +8,7 @@
 #include "controller/exit_texts.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
+#include "controller/shared/detector_exit_texts.h"
 #include "controller/shared/listings.h"
 #include "controller/shared/log.h"
 #include "platform/forms/message_dialogs.h"
@@ -21,9 +22,9 @@ namespace {
 
 void LogDetectorEnd(int code) {
     WriteLogLine("spotterbatch terminated");
-    std::optional<std::string> text = DetectorExitText(code);
+    const std::string text = controller::DetectorExitText(code);
     WriteLogLine("spotterbatch exitcode : " + std::to_string(code));
-    if (text) WriteLogLine("spotterbatch exitcode : " + std::to_string(code) + *text);
+    if (!text.empty()) WriteLogLine("spotterbatch exitcode : " + std::to_string(code) + text);
 }
 
 }  // namespace

@@ -1,14 +1,9 @@
 #pragma once
-// The texts with which the controller reports the exit codes of the batch detector and of the
-// capture programs.
-#include <optional>
+// The texts with which the controller reports the exit codes of the capture programs (the batch
+// detector's are in controller/shared/detector_exit_texts.h).
 #include <string>
 
 namespace orvigui {
-
-// The detector's text for its exit code (" Normal completion", ...), appended to
-// "spotterbatch exitcode : " + code; nothing for a code without a text.
-std::optional<std::string> DetectorExitText(int code);
 
 // The capture programs the capture button knows, by bare name.
 enum class CaptureKind { Usb, S2255, S812, S817, Other };

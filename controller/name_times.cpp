@@ -3,7 +3,10 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
+
+#include "common/ff_names.h"
 
 namespace orvigui {
 namespace {
@@ -47,11 +50,19 @@ int64_t CalLineTime(const std::string& line, bool oldForm) {
     return oldForm ? TimeAt(line, 8, 12, 14, 17, 19, 21, "CAL line") : TimeAt(line, 12, 16, 18, 21, 23, 25, "CAL line");
 }
 
-int64_t FFNameTime(const std::string& name) { return TimeAt(name, 11, 15, 17, 20, 22, 24, "FF file " + name); }
+int64_t FFNameTime(const std::string& name) {
+    const std::optional<common::FFNameFields> f = common::ParseFFName(name);
+    if (!f) throw std::runtime_error("FF file " + name + ": no FF name with a date and time");
+    return CivilSeconds(f->year, f->month, f->day, f->hour, f->minute, f->second);
+}
 
 std::string FFDateString(const std::string& name) {
-    auto at = [&](size_t first, size_t count) { return first - 1 < name.size() ? name.substr(first - 1, count) : ""; };
-    return at(17, 2) + "/" + at(15, 2) + "/" + at(11, 4) + " " + at(20, 2) + ":" + at(22, 2) + ":" + at(24, 2);
+    const std::optional<common::FFNameFields> f = common::ParseFFName(name);
+    if (!f) return "";
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", f->day, f->month, f->year, f->hour, f->minute,
+                  f->second);
+    return text;
 }
 
 std::string CivilText(int64_t seconds) {

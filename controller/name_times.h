@@ -18,11 +18,12 @@ int64_t CivilDays(int year, int month, int day);
 // std::runtime_error naming the line when a field is no number.
 int64_t CalLineTime(const std::string& line, bool oldForm);
 
-// The time of an FF file name "FF_cccccc_YYYYMMDD_hhmmss_...": year at characters 11-14.
-// Throws std::runtime_error naming the file when a field is no number.
+// The time of an FF file name "FF_cccccc_YYYYMMDD_hhmmss_mmm_fffffff.bin". Throws
+// std::runtime_error naming the file when the name is no FF name of that form.
 int64_t FFNameTime(const std::string& name);
 
-// "dd/mm/yyyy hh:mm:ss" of an FF file name, as the check logs it ("DateString : ").
+// "dd/mm/yyyy hh:mm:ss" of an FF file name, as the check logs it ("DateString : "); empty when
+// the name is no FF name.
 std::string FFDateString(const std::string& name);
 
 // "yyyy/mm/dd hh:mm:ss" of civil seconds.

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
+#include "common/ff_names.h"
 #include "controller/shared/ini_keys.h"
 #include "controller/shared/launch.h"
 #include "controller/shared/listings.h"
@@ -288,10 +290,9 @@ void Duskwatch::FindSessionCameras() {
     std::vector<std::string> files;
     controller::ListFiles(files, night.capturedSession, "FF_*.bin");
     for (const std::string& file : files) {
-        std::string name = fs::path(file).filename().string();
-        int64_t camera = 0;
-        if (!controller::ParseWholeNumber(controller::CharactersOf(name, 4, 9), camera)) continue;
-        auto value = static_cast<int32_t>(camera);
+        const std::optional<common::FFNameFields> f = common::ParseFFName(fs::path(file).filename().string());
+        if (!f) continue;  // listed by the mask, but no FF file
+        const int32_t value = f->camera;
         if (std::find(night.sessionCameras.begin(), night.sessionCameras.end(), value) == night.sessionCameras.end()) {
             night.sessionCameras.push_back(value);
         }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "controller/shared/detector_exit_texts.h"
 #include "controller/shared/ini_keys.h"
+#include "common/ff_names.h"
 #include "common/text_lines.h"
 #include "controller/shared/log.h"
 #include "platform/os/clock.h"
@@ -100,27 +102,23 @@ std::vector<std::string> FileNames(const std::string& folder, const std::string&
     return names;
 }
 
-// The FF name's UT time (characters 11-14, 15-16, 17-18, 20-21, 22-23, 24-25).
+// Seconds since 1970 of a UT date and time; false when they are no valid date and time.
+bool UnixSecondsOf(int y, int mo, int d, int h, int mi, int s, long double& unixSeconds) {
+    using namespace std::chrono;
+    year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!date.ok() || h > 23 || mi > 59 || s > 59) return false;
+    unixSeconds = static_cast<long double>(sys_days(date).time_since_epoch().count()) * 86400.0L + h * 3600 +
+                  mi * 60 + s;
+    return true;
+}
+
+// The UT time of an FF file's name; false when the name is no FF name.
 bool FFTime(const std::string& name, long double& unixSeconds) {
-    return TimeInName(name, 11, 15, 17, 20, 22, 24, unixSeconds);
+    const std::optional<common::FFNameFields> f = common::ParseFFName(name);
+    return f && UnixSecondsOf(f->year, f->month, f->day, f->hour, f->minute, f->second, unixSeconds);
 }
 
 }  // namespace
-
-std::string SpotterbatchExitText(int code) {
-    switch (code) {
-        case 0: return " Normal completion";
-        case 10: return " Memory not allocated for working arrays";
-        case 11: return " Critical section not initialized";
-        case 16: return " Writing FF thread not created";
-        case 17: return " Writing FF thread could not begin";
-        case 20: return " Detection thread not created";
-        case 21: return " Detection thread could not begin";
-        case 22: return " Could not open output log file";
-        case 27: return " Twilight calculation error for very high latitudes";
-        default: return "";
-    }
-}
 
 bool TimeInName(const std::string& name, int yearAt, int monthAt, int dayAt, int hourAt, int minuteAt,
                 int secondAt, long double& unixSeconds) {
@@ -129,12 +127,7 @@ bool TimeInName(const std::string& name, int yearAt, int monthAt, int dayAt, int
         !Digits(name, hourAt - 1, 2, h) || !Digits(name, minuteAt - 1, 2, mi) || !Digits(name, secondAt - 1, 2, s)) {
         return false;
     }
-    using namespace std::chrono;
-    year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
-    if (!date.ok() || h > 23 || mi > 59 || s > 59) return false;
-    unixSeconds = static_cast<long double>(sys_days(date).time_since_epoch().count()) * 86400.0L + h * 3600 +
-                  mi * 60 + s;
-    return true;
+    return UnixSecondsOf(y, mo, d, h, mi, s, unixSeconds);
 }
 
 bool CalLineTime(const std::string& line, bool sixDigitForm, long double& unixSeconds) {
@@ -188,7 +181,7 @@ int PostProcessing::RunSpotterbatch() {
     arguments.Words(flag + " 4 ").Whole(state_.night.capturedSession);
     int code = RunProgram("spotterbatch", arguments);
     WriteLogLine("spotterbatch exitcode : " + std::to_string(code));
-    std::string text = SpotterbatchExitText(code);
+    std::string text = controller::DetectorExitText(code);
     if (!text.empty()) WriteLogLine("spotterbatch exitcode : " + std::to_string(code) + text);
     return code;
 }
@@ -329,8 +322,8 @@ void PostProcessing::CheckFTPDetectInfo() {
         if (code != 0) {
             std::vector<std::string> body = {"Orvi " + station +
                                              " ArchivedFolder was Empty, Reprocess executed with errors"};
-            if (!SpotterbatchExitText(code).empty()) {
-                body.push_back("spotterbatch exitcode : " + std::to_string(code) + SpotterbatchExitText(code));
+            if (!controller::DetectorExitText(code).empty()) {
+                body.push_back("spotterbatch exitcode : " + std::to_string(code) + controller::DetectorExitText(code));
             }
             for (const std::string& line : body) Note(line);
             SendMail("Orvi " + station + " Archived Folder Problem", body, {AutoCalLog()});

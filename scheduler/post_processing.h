@@ -34,9 +34,6 @@
 
 namespace scheduler {
 
-// The texts of spotterbatch's exit codes (with their leading blank); empty for another code.
-std::string SpotterbatchExitText(int code);
-
 // A UT time carried in a name at 1-based character positions (year, month, day, hour, minute,
 // second, each the given width 4 or 2): seconds since 1970. False when the characters are not
 // digits or not a valid date and time.

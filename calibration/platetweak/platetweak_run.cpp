@@ -80,9 +80,7 @@ std::string WithSlash(std::string folder) {
 
 // The FF name used in texts: the file name cut to 41 characters (37 for the older form).
 std::string FFtext(const std::string& path) {
-    std::string name = std::filesystem::path(path).filename().string();
-    size_t keep = (name.size() >= 4 && name.compare(0, 3, "FF_") != 0) ? 37 : 41;
-    return name.substr(0, keep);
+    return common::CutFFListingLine(std::filesystem::path(path).filename().string());
 }
 
 void WriteSummary(NudgeLog& log, const Summary& s) {

@@ -458,3 +458,63 @@ TEST(FFHeader, DecodingCutBytesTellsWhichWordsArePresent) {
     EXPECT_TRUE(h.Has(FFfield::FrameRate));
     EXPECT_FALSE(h.Complete());
 }
+
+// Every program reads an FF name through ParseFFName: a detection file's line that carries a
+// folder before the name, the name in a path, and a bare name agree on the fields, and what one
+// refuses none takes for a name.
+TEST(FFNameStrict, LinesPathsAndBareNamesGiveTheSameFields) {
+    struct Case {
+        const char* text;       // a detection-file line
+        bool found;
+        int32_t expect[9];      // camera year month day hour minute second ms first
+    } cases[] = {
+        {"FF_000123_20181022_031505_123_0012544.bin", true, {123, 2018, 10, 22, 3, 15, 5, 123, 12544}},
+        {"C:/ORVI/CapturedFiles/FF_000123_20181022_031505_123_0012544.bin", true,
+         {123, 2018, 10, 22, 3, 15, 5, 123, 12544}},
+        {"FF123_20101231_235959_999_0000256.bin", true, {123, 2010, 12, 31, 23, 59, 59, 999, 256}},
+        {"FF_000123_20181022_031505_123_0012544.fits", false, {}},
+        {"FF_000123_20181022_031505_123_001254x.bin", false, {}},
+        {"FF_000123_20181022_241505_123_0012544.bin", false, {}},
+        {"no name here", false, {}},
+        {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto f = common::FindFFName(c.text);
+        ASSERT_EQ(f.has_value(), c.found);
+        const std::string text(c.text);
+        const size_t at = text.find("FF");
+        const std::string name = at == std::string::npos ? text : text.substr(at);
+        if (!c.found) {
+            EXPECT_FALSE(common::ParseFFName(name, true).has_value());
+            continue;
+        }
+        const auto bare = common::ParseFFName(name, true);
+        ASSERT_TRUE(bare.has_value());
+        int32_t v[9];
+        MTPcompression_UChar_FilenameParse(c.text, &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[0], &v[8]);
+        const int32_t found[9] = {f->camera, f->year, f->month, f->day, f->hour, f->minute, f->second, f->millisecond,
+                                  f->firstFrame};
+        const int32_t parsed[9] = {bare->camera, bare->year, bare->month, bare->day, bare->hour, bare->minute,
+                                   bare->second, bare->millisecond, bare->firstFrame};
+        for (int k = 0; k < 9; ++k) {
+            EXPECT_EQ(found[k], c.expect[k]) << k;
+            EXPECT_EQ(parsed[k], c.expect[k]) << k;
+            EXPECT_EQ(v[k], c.expect[k]) << k;
+        }
+        EXPECT_EQ(f->olderForm, name.size() == 37);
+    }
+}
+
+// The routine that ends the program on a name of wrong length reads a name of the right length
+// that is no FF name as all zeros, never as the digits it happens to hold.
+TEST(FFFilenameParse, ANameOfTheRightLengthThatIsNoFFNameGivesZeros) {
+    for (const char* path : {"/data/FF_000123_20181022_031505_123_001254x.bin",
+                             "/data/FF_000123_20181022_031505_123_0012544.bad",
+                             "FF_000123_20181322_031505_123_0012544.bin"}) {
+        SCOPED_TRACE(path);
+        int32_t v[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+        MTPcompression_UChar_FilenameParse(path, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(v[k], 0) << k;
+    }
+}

@@ -82,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                       s.FF(kSession, "001001", "20190422_220112_000_0000000");
                       s.FF(kSession, "001002", "20190422_220112_000_0000000");
                       s.FF(kSession, "001001", "20190422_220122_000_0000256");
+                      // Listed by the mask but no FF file: a copy renamed by hand, a cut name.
+                      s.FF(kSession, "001009", "20190422_220112_000_0000000 - Copy");
+                      s.Write("CapturedFiles/" + std::string(kSession) + "/FF_0010x8_junk.bin", "ff");
                   },
                   kSession,
                   {"001001", "001002", "001003"},

@@ -11,6 +11,7 @@
 #include "controller/name_times.h"
 #include "controller/no_detections_file.h"
 #include "controller/session_paths.h"
+#include "controller/shared/detector_exit_texts.h"
 
 namespace orvigui {
 namespace {
@@ -22,6 +23,10 @@ TEST(NameTimes, CalLinesAndFFNamesGiveTheirTimes) {
     EXPECT_EQ(FFDateString("FF_001001_20190422_220112_000_0000000.bin"), "22/04/2019 22:01:12");
     EXPECT_THROW(CalLineTime("CAL_001001_2019x423_010203_000.txt", false), std::runtime_error);
     EXPECT_THROW(FFNameTime("FF_1.bin"), std::runtime_error);
+    // Only a whole FF name gives a time: one with digits in the right places but more after is none.
+    EXPECT_THROW(FFNameTime("FF_001001_20190422_220112_000_0000000 - Copy.bin"), std::runtime_error);
+    EXPECT_THROW(FFNameTime("FF_001001_20191322_220112_000_0000000.bin"), std::runtime_error);
+    EXPECT_EQ(FFDateString("FF_001001_20191322_220112_000_0000000.bin"), "");
     EXPECT_LT(FFNameTime("FF_001001_20190422_235959_000_0000000.bin"),
               CalLineTime("CAL_001001_20190423_000000_000.txt", false));
 }
@@ -34,9 +39,9 @@ TEST(NameTimes, ShortestDecimals) {
 }
 
 TEST(ExitTexts, DetectorCodes) {
-    EXPECT_EQ(DetectorExitText(0).value(), " Normal completion");
-    EXPECT_EQ(DetectorExitText(27).value(), " Twilight calculation error for very high latitudes");
-    EXPECT_FALSE(DetectorExitText(5).has_value());
+    EXPECT_EQ(controller::DetectorExitText(0), " Normal completion");
+    EXPECT_EQ(controller::DetectorExitText(27), " Twilight calculation error for very high latitudes");
+    EXPECT_EQ(controller::DetectorExitText(5), "");
 }
 
 TEST(ExitTexts, CaptureCodesByProgram) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "calibration/platesky/tests/platesky_fixture.h"
+#include "controller/shared/detector_exit_texts.h"
 #include "controller/shared/log.h"
 #include "platform/os/clock.h"
 #include "scheduler/mail_job.h"
@@ -115,9 +116,9 @@ TEST(PostProcessingTexts, TimesInNamesAndExitTexts) {
     EXPECT_FALSE(scheduler::CalLineTime("CAL_000123_2024XX03_021000_000.txt", true, t));
     EXPECT_FALSE(scheduler::CalLineTime("CAL_000123_20241303_021000_000.txt", true, t));
     EXPECT_FALSE(scheduler::CalLineTime("CAL_000123", true, t));
-    EXPECT_EQ(scheduler::SpotterbatchExitText(22), " Could not open output log file");
-    EXPECT_EQ(scheduler::SpotterbatchExitText(0), " Normal completion");
-    EXPECT_EQ(scheduler::SpotterbatchExitText(5), "");
+    EXPECT_EQ(controller::DetectorExitText(22), " Could not open output log file");
+    EXPECT_EQ(controller::DetectorExitText(0), " Normal completion");
+    EXPECT_EQ(controller::DetectorExitText(5), "");
 }
 
 // The swap of platesky's copy: only after exit code 0, by one rename; otherwise the copy goes.

@@ -140,13 +140,7 @@ FTPMeteorRecord Record(const Track& t, int number) {
     r.calName = "CAL_000001_20261214_030000_000.txt";
     const std::optional<common::FFNameFields> f = common::ParseFFName(t.ffName, true);
     r.camera = t.camera;
-    r.year = f->year;
-    r.month = f->month;
-    r.day = f->day;
-    r.hour = f->hour;
-    r.minute = f->minute;
-    r.second = f->second;
-    r.millisecond = f->millisecond;
+    SetRecordTime(r, *f);
     r.meteorNumber = number;
     r.frameRate = kRate;
     r.segments = 3;
