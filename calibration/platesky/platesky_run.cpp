@@ -16,6 +16,7 @@
 #include "common/text_lines.h"
 #include "common/time_coords.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 
@@ -27,22 +28,17 @@ using common::Format;
 constexpr double kFailurePause = 15.0;
 constexpr double kDonePauseMs = 2000.0;
 
-void Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
-
 void PrintBanner() {
     const std::string rule(57, '=');
-    Print("\n\n" + rule + "\n" + Format("  Meteor Station Platesky Tool    %4.2f    \n", kVersion) +
+    os::ConsoleWrite("\n\n" + rule + "\n" + Format("  Meteor Station Platesky Tool    %4.2f    \n", kVersion) +
           rule + "\n\n");
 }
 
 void WarnOldVersion() {
-    Print("\n WARNING\n PlateskyTool should only be run on Reprocessed\n");
-    Print(" Detectinfo files of version 1.2 or greater\n");
-    Print("\n Reason: Poorer Ra/Dec accuracy because 1 less significant\n");
-    Print(" digit was written for row/col centroids\n");
+    os::ConsoleWrite("\n WARNING\n PlateskyTool should only be run on Reprocessed\n");
+    os::ConsoleWrite(" Detectinfo files of version 1.2 or greater\n");
+    os::ConsoleWrite("\n Reason: Poorer Ra/Dec accuracy because 1 less significant\n");
+    os::ConsoleWrite(" digit was written for row/col centroids\n");
 }
 
 // A CAL file that cannot be used (missing, damaged, a fit order outside 1..3, no frame rate)
@@ -66,10 +62,10 @@ void LoadCalibration(const std::string& path, common::SkyCalibration& calibratio
 // The CAL folder from the header, or the one the operator navigates to when it does not exist.
 std::string CalFolderToUse(const std::string& inputPath, std::string calFolder) {
     if (!os::FolderExists(calFolder)) {
-        Print(" ERROR ==> The path to the CAL folder in the header of:\n");
-        Print(Format("           %s\n", inputPath.c_str()));
-        Print("           does not exist. Navigate to the Calibration folder\n\n");
-        Print(Format(" Path tried= %s\n", calFolder.c_str()));
+        os::ConsoleWrite(" ERROR ==> The path to the CAL folder in the header of:\n");
+        os::ConsoleWrite(Format("           %s\n", inputPath.c_str()));
+        os::ConsoleWrite("           does not exist. Navigate to the Calibration folder\n\n");
+        os::ConsoleWrite(Format(" Path tried= %s\n", calFolder.c_str()));
         BrowseForCALfolder(calFolder);
     }
     AppendBackslash(calFolder);
@@ -85,7 +81,7 @@ void ChooseCalibration(const FTPMeteorRecord& track, const std::string& calFolde
     const double jdRise = SunriseAfterNight(track.year, track.month, track.day, latitude,
                                             longitudeWest, jdLast, &noSunrise);
     if (noSunrise) {
-        Print(Format(" WARNING: the sun does not rise on %04d-%02d-%02d at latitude %.4f (polar day or"
+        os::ConsoleWrite(Format(" WARNING: the sun does not rise on %04d-%02d-%02d at latitude %.4f (polar day or"
                      " night):\n          CAL files up to a day after the last track are used\n",
                      track.year, track.month, track.day, latitude * 57.29577951));
     }
@@ -124,9 +120,9 @@ int RunPlatesky(const std::vector<std::string>& args) {
     }
     const std::string ffFolder = reading->ffFolder;
     if (!os::FolderExists(ffFolder)) {
-        Print(" ERROR ==> The path to the FF folder in the header of:\n");
-        Print(Format("           %s\n", inputPath.c_str()));
-        Print("           does not exist. This is a mismatch but we will continue\n\n");
+        os::ConsoleWrite(" ERROR ==> The path to the FF folder in the header of:\n");
+        os::ConsoleWrite(Format("           %s\n", inputPath.c_str()));
+        os::ConsoleWrite("           does not exist. This is a mismatch but we will continue\n\n");
     }
     const std::string calFolder = CalFolderToUse(inputPath, reading->calFolder);
 
@@ -137,12 +133,12 @@ int RunPlatesky(const std::vector<std::string>& args) {
 
     AppliedOutput output;
     output.Create(AppliedFileName(inputPath), ffFolder, calFolder);
-    Print("\n Looping over meteor events in Detectinfo \n");
+    os::ConsoleWrite("\n Looping over meteor events in Detectinfo \n");
 
     auto calibration = std::make_unique<common::SkyCalibration>();
     int32_t previousCamera = 0;
     for (int32_t i = 1; i <= trackCount; ++i) {
-        Print(Format("Processing detect %i of %i\n", i, trackCount));
+        os::ConsoleWrite(Format("Processing detect %i of %i\n", i, trackCount));
         if (!ReadFTPMeteorTrack(*reading)) {
             os::FatalExit(Format("\n ERROR\n %s ended after %d of its %d tracks - aborting\n",
                                  inputPath.c_str(), i - 1, trackCount),
@@ -163,7 +159,7 @@ int RunPlatesky(const std::vector<std::string>& args) {
     output.Finish(trackCount);
     reading->reader.Close();
 
-    Print("\n Done with Platesky processing \n");
+    os::ConsoleWrite("\n Done with Platesky processing \n");
     os::SleepMs(kDonePauseMs);
     return 0;
 }

@@ -11,17 +11,13 @@
 #include "confirmation/core/ff_view.h"
 #include "confirmation/core/night_file.h"
 #include "platform/kit/image.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 
 namespace trackvet {
 
 namespace {
-
-void Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 std::string Format(const char* format, auto... values) {
     char buffer[2048];
@@ -114,7 +110,7 @@ void Outputs::CopySettings() {
                  {"         Copying ReprocessParameters.txt file\n", "ReprocessParameters.txt"},
                  {"        Copying CameraTimeOffsets.txt file\n", "CameraTimeOffsets.txt"}};
     for (const auto& f : files) {
-        Print(f.message);
+        os::ConsoleWrite(f.message);
         const std::string from = ffFolder_ + f.name;
         if (!os::FileExists(from)) continue;  // a missing settings file is no error
         std::string why;
@@ -125,7 +121,7 @@ void Outputs::CopySettings() {
 
 void Outputs::Fail(const std::string& message) {
     failed_ = true;
-    Print(message + "\n");
+    os::ConsoleWrite(message + "\n");
 }
 
 std::string Outputs::CodeOf(int32_t shower, const char* none) const {
@@ -157,7 +153,7 @@ void Outputs::Accept(const Decided& d, confirmation::Display* display, bool prod
             ReadSiteFile4Camera(t.camera, paths_.sitesPath, site);
             Snapshot(t, CodeOf(d.shower, "Unk"), site.stationName, display, ff.MaxPixel(), ff.Rows(),
                      ff.Cols());
-            Print(Format(endOfRun ? "\n        Copying %s to CONFIRMED fiolder\n\n"
+            os::ConsoleWrite(Format(endOfRun ? "\n        Copying %s to CONFIRMED fiolder\n\n"
                                   : "\n        Copying %s to CONFIRMED folder\n\n",
                          t.ffName.c_str()));
             std::string copyWhy;

@@ -12,6 +12,7 @@
 #include "common/time_coords.h"
 #include "platform/avi/avi_writer.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "tools/clipreel/meteor_parts.h"
 #include "tools/clipreel/movie_frame.h"
@@ -23,11 +24,6 @@ namespace {
 using common::Format;
 
 constexpr size_t kMaxCameras = 1000;
-
-void Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 // The FF file work record, released however the run ends normally.
 struct FFRecord {
@@ -84,7 +80,7 @@ private:
     void Report() {
         if (reported_) return;
         reported_ = true;
-        Print(Format("\n ERROR ===> Movie %s could not be written: %s \n", path_.c_str(), writer_.Error().c_str()));
+        os::ConsoleWrite(Format("\n ERROR ===> Movie %s could not be written: %s \n", path_.c_str(), writer_.Error().c_str()));
     }
 
     bool write_;
@@ -99,7 +95,7 @@ private:
 bool AddTrack(const FTPMeteorPartInfo& info, const MeteorPart& track, bool write, FFRecord& ff, CameraMovie& movie,
               bool& croppingReported) {
     if (!common::ParseFFName(track.ffName, true)) {
-        Print(Format(" Passing over a track whose FF file name is no bare FF name: \"%s\" \n", track.ffName.c_str()));
+        os::ConsoleWrite(Format(" Passing over a track whose FF file name is no bare FF name: \"%s\" \n", track.ffName.c_str()));
         return false;
     }
     const std::string path = info.ffFolder + track.ffName;
@@ -108,13 +104,13 @@ bool AddTrack(const FTPMeteorPartInfo& info, const MeteorPart& track, bool write
         if (!probe) return false;
     }
     if (MTPcompression_UChar_FileRead(path.c_str(), &ff.state) != 0) return false;
-    Print(Format(" Processing File = %s \n", track.ffName.c_str()));
+    os::ConsoleWrite(Format(" Processing File = %s \n", track.ffName.c_str()));
     if (!movie.Started()) movie.Start(info.ffFolder + MovieName(track.camera, track.julianDate, write));
 
     const int rows = ff.state.rows, cols = ff.state.cols;
     if ((rows > kMovieRows || cols > kMovieCols) && !croppingReported) {
         croppingReported = true;
-        Print(Format(" FF images of %d x %d pixels are cropped to the movie's %d x %d at the top left \n", cols, rows,
+        os::ConsoleWrite(Format(" FF images of %d x %d pixels are cropped to the movie's %d x %d at the top left \n", cols, rows,
                      kMovieCols, kMovieRows));
     }
     std::vector<uint8_t> frame, movieFrame;
@@ -140,9 +136,9 @@ long FormatArgument(const std::vector<std::string>& args) {
 }  // namespace
 
 int RunClipreel(const std::vector<std::string>& args) {
-    Print("\n" + std::string(57, '=') + "\n");
-    Print(Format("  Meteor Station Camera Clip Reel   %4.2f \n", kVersion));
-    Print(std::string(57, '=') + "\n\n");
+    os::ConsoleWrite("\n" + std::string(57, '=') + "\n");
+    os::ConsoleWrite(Format("  Meteor Station Camera Clip Reel   %4.2f \n", kVersion));
+    os::ConsoleWrite(std::string(57, '=') + "\n\n");
 
     const long format = FormatArgument(args);
     const bool write = format != 0;
@@ -155,7 +151,7 @@ int RunClipreel(const std::vector<std::string>& args) {
     FTPMeteorPartInfo info;
     ReadFTPMeteorPart(path, info);
     const std::vector<int32_t> cameras = UniqueCameras(info, kMaxCameras);
-    Print(Format(" Number of unique cameras = %li\n", static_cast<long>(cameras.size())));
+    os::ConsoleWrite(Format(" Number of unique cameras = %li\n", static_cast<long>(cameras.size())));
 
     FFRecord ff;
     bool croppingReported = false;
@@ -171,12 +167,12 @@ int RunClipreel(const std::vector<std::string>& args) {
     }
 
     if (failedMovies > 0) {
-        Print(Format("\n %d movie(s) could not be written (named above) \n", failedMovies));
-        Print("\n Done with processing \n");
+        os::ConsoleWrite(Format("\n %d movie(s) could not be written (named above) \n", failedMovies));
+        os::ConsoleWrite("\n Done with processing \n");
         os::SleepMs(1000.0);
         return kMovieFailedExit;
     }
-    Print("\n Done with processing \n");
+    os::ConsoleWrite("\n Done with processing \n");
     os::SleepMs(1000.0);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "common/text_stamp.h"
 #include "common/time_coords.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 #include "platform/os/listing.h"
@@ -36,11 +37,6 @@ using common::Format;
 
 constexpr double kFailurePause = 15.0;
 constexpr int kSheetCameras = 8;  // around the cue camera in the 3 x 3 sheet
-
-void Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 // What tells the two programs apart.
 struct Variant {
@@ -127,7 +123,7 @@ std::vector<BlockEntry> ReadTable(const Variant& v, const std::string& folder, c
         line = common::CutFFListingLine(line);
         const std::optional<common::FFNameFields> f = common::ParseFFName(line, true);
         if (!f) {
-            Print(Format(" Passing over %s: no FF file name \n", line.c_str()));
+            os::ConsoleWrite(Format(" Passing over %s: no FF file name \n", line.c_str()));
             continue;
         }
         if (!only.empty() && std::find(only.begin(), only.end(), f->camera) == only.end()) continue;
@@ -153,7 +149,7 @@ struct Run {
 void WriteFF(Run& run, const std::string& path, const FFcompressionState& record) {
     std::string error;
     if (!WriteFFrecord(path, record, &error)) {
-        Print(Format("\n ERROR ===> FF file not written: %s \n", error.c_str()));
+        os::ConsoleWrite(Format("\n ERROR ===> FF file not written: %s \n", error.c_str()));
         ++run.productsNotWritten;
     }
 }
@@ -167,10 +163,10 @@ void SkyOfTrack(Run& run, FTPMeteorRecord& track, double T, double ffJulianDate,
     CameraSiteRecord site;
     std::string damage;
     if (present && !TryReadCALfile(calPath, *cal, site, &damage)) {
-        Print(Format("\n Damaged CAL file: %s \n\n", damage.c_str()));
+        os::ConsoleWrite(Format("\n Damaged CAL file: %s \n\n", damage.c_str()));
         present = false;
     } else if (!present) {
-        Print(Format("\n Missing CAL file %s \n\n", calPath.c_str()));
+        os::ConsoleWrite(Format("\n Missing CAL file %s \n\n", calPath.c_str()));
     }
     if (!present) {
         track.peakMagnitude1 = track.peakMagnitude2 = 9.9;
@@ -212,7 +208,7 @@ bool AddOtherCamera(Run& run, int32_t camera, size_t j, double T, double fps, co
     const BlockEntry& a = run.table[*pair.a];
     auto sameSize = [&](const FFcompressionState& r, const std::string& name) {
         if (r.rows == cue.rows && r.cols == cue.cols && r.framesPerBlock == cue.framesPerBlock) return true;
-        Print(Format(" Leaving out %s: %d x %d pixels, %d frames, not the cue camera's %d x %d, %d frames \n",
+        os::ConsoleWrite(Format(" Leaving out %s: %d x %d pixels, %d frames, not the cue camera's %d x %d, %d frames \n",
                      name.c_str(), r.cols, r.rows, r.framesPerBlock, cue.cols, cue.rows, cue.framesPerBlock));
         return false;
     };
@@ -243,7 +239,7 @@ bool AddOtherCamera(Run& run, int32_t camera, size_t j, double T, double fps, co
 void ProcessTrack(Run& run, FTPMeteorRecord& track, common::FFWorkRecord& cue) {
     const std::optional<common::FFNameFields> name = common::ParseFFName(track.ffName, true);
     if (!name) {
-        Print(Format(" Passing over a track whose FF file name is no bare FF name: \"%s\" \n", track.ffName.c_str()));
+        os::ConsoleWrite(Format(" Passing over a track whose FF file name is no bare FF name: \"%s\" \n", track.ffName.c_str()));
         return;
     }
     const double fps = track.frameRate > 0.0 ? track.frameRate : FTPDefaultFrameRate;
@@ -263,9 +259,9 @@ void ProcessTrack(Run& run, FTPMeteorRecord& track, common::FFWorkRecord& cue) {
 
     const std::string cuePath = run.outputFolder + FFName(run.cue, t, cue.state.firstFrame);
     if (run.v.fragments) {
-        Print(Format("Writing %s\n", cuePath.c_str()));
+        os::ConsoleWrite(Format("Writing %s\n", cuePath.c_str()));
     } else {
-        Print(Format(" %02d//%02d//%04d  %02d:%02d:%02d   Mv = %6.1lf   %s\n", t.month, t.day, t.year, t.hour, t.minute,
+        os::ConsoleWrite(Format(" %02d//%02d//%04d  %02d:%02d:%02d   Mv = %6.1lf   %s\n", t.month, t.day, t.year, t.hour, t.minute,
                      t.second, magnitude, code.c_str()));
     }
     WriteFF(run, cuePath, cue.state);
@@ -296,7 +292,7 @@ void ProcessTrack(Run& run, FTPMeteorRecord& track, common::FFWorkRecord& cue) {
 
     for (size_t j = 0; j < run.others.size(); ++j) {
         if (!run.v.fragments && j >= static_cast<size_t>(kSheetCameras)) {
-            Print(Format(" No room on the sheet for camera %06d: left out \n", run.others[j]));
+            os::ConsoleWrite(Format(" No room on the sheet for camera %06d: left out \n", run.others[j]));
             continue;
         }
         AddOtherCamera(run, run.others[j], j, rebased, fps, cue.state, sheet, sheetCols);
@@ -312,7 +308,7 @@ void ProcessTrack(Run& run, FTPMeteorRecord& track, common::FFWorkRecord& cue) {
     std::string error;
     if (!TryBmpFileWriteBytes(sheetRows, sheetCols, run.outputFolder + run.v.sheetPrefix + part + ".bmp", sheet.data(),
                               grey, &error)) {
-        Print(Format("\n ERROR ===> Sheet not written: %s \n", error.c_str()));
+        os::ConsoleWrite(Format("\n ERROR ===> Sheet not written: %s \n", error.c_str()));
         ++run.productsNotWritten;
     }
 }
@@ -327,9 +323,9 @@ int32_t CameraArgument(const std::vector<std::string>& args, size_t at, const ch
 int RunExtract(ExtractKind kind, const std::vector<std::string>& args) {
     Run run;
     run.v = VariantOf(kind);
-    Print("\n\n=========================================================\n");
-    Print(Format(run.v.title, kVersion));
-    Print("=========================================================\n\n");
+    os::ConsoleWrite("\n\n=========================================================\n");
+    os::ConsoleWrite(Format(run.v.title, kVersion));
+    os::ConsoleWrite("=========================================================\n\n");
 
     size_t at = 0;
     run.cue = CameraArgument(args, at++, " Enter the cue camera's number: ");
@@ -358,7 +354,7 @@ int RunExtract(ExtractKind kind, const std::vector<std::string>& args) {
         os::FatalExit(Format(" Cannot make the output folder %s: %s \n", run.outputFolder.c_str(), error.c_str()), 1,
                       kFailurePause);
     }
-    Print(Format(run.v.fragments ? " out FRAG folder: %s\n" : " out FB folder: %s\n", run.outputFolder.c_str()));
+    os::ConsoleWrite(Format(run.v.fragments ? " out FRAG folder: %s\n" : " out FB folder: %s\n", run.outputFolder.c_str()));
 
     run.table = ReadTable(run.v, run.otherFolder, run.v.fragments ? run.others : std::vector<int32_t>{});
     const std::string summaryPath = run.outputFolder + run.v.summaryName;
@@ -391,7 +387,7 @@ int RunExtract(ExtractKind kind, const std::vector<std::string>& args) {
     run.calFolder = common::PortablePath(common::TrimLeft(info.calFolder));
     AppendBackslash(run.ffFolder);
     AppendBackslash(run.calFolder);
-    Print(Format(" Reading %li tracks from the FTPdetectinfo file\n\n\n", static_cast<long>(info.meteorCount)));
+    os::ConsoleWrite(Format(" Reading %li tracks from the FTPdetectinfo file\n\n\n", static_cast<long>(info.meteorCount)));
 
     common::FFWorkRecord cue;
     while (ReadFTPMeteorTrack(info)) {
@@ -404,10 +400,10 @@ int RunExtract(ExtractKind kind, const std::vector<std::string>& args) {
     info.reader.Close();
 
     if (!run.summary.Close()) {
-        Print(Format("\n ERROR ===> Summary file %s not written completely \n", summaryPath.c_str()));
+        os::ConsoleWrite(Format("\n ERROR ===> Summary file %s not written completely \n", summaryPath.c_str()));
         ++run.productsNotWritten;
     }
-    Print("\n Done with processing \n");
+    os::ConsoleWrite("\n Done with processing \n");
     os::SleepMs(run.v.endPause * 1000.0);
     return run.productsNotWritten > 0 ? kProductNotWrittenExit : 0;
 }

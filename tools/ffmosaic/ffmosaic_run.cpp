@@ -17,6 +17,7 @@
 #include "common/tiff_writer.h"
 #include "common/time_coords.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 #include "platform/os/listing.h"
@@ -34,11 +35,6 @@ constexpr size_t kMaxCameras = 1000;  // MAXUNIQUE
 constexpr int32_t kLastCamera = 999999;
 constexpr double kNearbyKm = 10.0;
 constexpr long kTiffLimit = 65535;
-
-void Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 [[noreturn]] void Fail(const std::string& message, double pause = kFailurePause) { os::FatalExit(message, 1, pause); }
 
@@ -85,7 +81,7 @@ std::vector<ListedFF> ListFolder(const std::string& folder) {
         line = common::CutFFListingLine(line);
         const std::optional<common::FFNameFields> fields = common::ParseFFName(line, true);
         if (!fields) {
-            Print(Format(" Passing over %s: no FF file name \n", line.c_str()));
+            os::ConsoleWrite(Format(" Passing over %s: no FF file name \n", line.c_str()));
             continue;
         }
         listed.push_back({line, *fields, JulianDateOf(*fields)});
@@ -151,7 +147,7 @@ void PrepareCamera(MosaicCamera& camera, const std::string& ffFolder, const std:
     CameraSiteRecord site;
     ReadCALfile(calPath, *camera.cal, site);
     const ListedFF& chosen = NearestFF(listing, camera.camera, jd0);
-    Print(Format(" FF %s \n", chosen.name.c_str()));
+    os::ConsoleWrite(Format(" FF %s \n", chosen.name.c_str()));
     ReadFF(ffFolder + chosen.name, ff);
     camera.rows = ff.state.rows;
     camera.cols = ff.state.cols;
@@ -184,9 +180,9 @@ double StandardLength(double ra, double dec, double ra0, double dec0) {
 }  // namespace
 
 int RunFfmosaic(const std::vector<std::string>&) {
-    Print("\n\n=========================================================\n");
-    Print(Format("  Meteor Station Mosaic Tool    %4.2f    \n", kVersion));
-    Print("=========================================================\n\n");
+    os::ConsoleWrite("\n\n=========================================================\n");
+    os::ConsoleWrite(Format("  Meteor Station Mosaic Tool    %4.2f    \n", kVersion));
+    os::ConsoleWrite("=========================================================\n\n");
 
     const long option = toolprompt::AskInteger("\n\n Enter the display option (0=average, 1=maxpixel): ");
     const double minimumElevation =
@@ -243,7 +239,7 @@ int RunFfmosaic(const std::vector<std::string>&) {
     const double step = first.plateScaleArcmin / 60.0 / kDeg;
     const double delta = 2.0 * StandardLength(raZ, decZ + step, raZ, decZ);
     const long nstd = MosaicSize(R, delta);
-    Print(Format(" Gnomic projection image size Nstd = %li \n", nstd));
+    os::ConsoleWrite(Format(" Gnomic projection image size Nstd = %li \n", nstd));
     if (!(nstd >= 1 && nstd <= kTiffLimit)) {
         Fail(Format(" A mosaic of %li x %li pixels is more than a TIFF file holds (%li): choose a higher elevation \n",
                     nstd, nstd, kTiffLimit),
@@ -257,7 +253,7 @@ int RunFfmosaic(const std::vector<std::string>&) {
     }
 
     for (long w = 0; w < nstd; ++w) {
-        if ((w + 1) % 100 == 0) Print(Format(" Mosaic complete to %li %%\n", 100 * (w + 1) / nstd));
+        if ((w + 1) % 100 == 0) os::ConsoleWrite(Format(" Mosaic complete to %li %%\n", 100 * (w + 1) / nstd));
         for (long c = 0; c < nstd; ++c) {
             double ra = 0, dec = 0;
             Standard2RADec(R - static_cast<double>(c) * delta, static_cast<double>(w) * delta - R, raZ, decZ, ra, dec);
@@ -270,7 +266,7 @@ int RunFfmosaic(const std::vector<std::string>&) {
                        static_cast<int>(nstd));
 
     os::RemoveFile(kListingFile);
-    Print("\n Done with processing \n");
+    os::ConsoleWrite("\n Done with processing \n");
     os::SleepMs(1000.0);
     return 0;
 }

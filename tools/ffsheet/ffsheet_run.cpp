@@ -25,11 +25,6 @@ constexpr double kFailurePause = 15.0;
 constexpr double kSheetMemoryPause = 5.0;
 constexpr int kMaxCameras = 1000;
 
-void Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
-
 struct Camera {
     int number = 0;
     int files = 0;
@@ -58,7 +53,7 @@ NameFields Parse(const std::string& name) {
 
 // Lists "FF*.bin" of the folder into the listing file of the working folder and reads it back.
 std::vector<std::string> ListingLines(const std::string& folder) {
-    Print(Format("\nObtaining list of FF files in folder: %s\n", folder.c_str()));
+    os::ConsoleWrite(Format("\nObtaining list of FF files in folder: %s\n", folder.c_str()));
     std::vector<std::string> names;
     for (const os::FolderEntry& entry : os::ListFolder(folder, "FF*.bin", os::ListWhat::Files)) names.push_back(entry.name);
     {
@@ -70,7 +65,7 @@ std::vector<std::string> ListingLines(const std::string& folder) {
             os::FatalExit(" FF file directory listing not found (not generated)", 3, kFailurePause);
         }
     }
-    Print("\nIdentifying unique camera numbers in the FF file list\n");
+    os::ConsoleWrite("\nIdentifying unique camera numbers in the FF file list\n");
     common::TextLineReader reader;
     if (!reader.Open(kListingFile)) {
         os::FatalExit(" FF file directory listing not found (not generated)", 3, kFailurePause);
@@ -107,10 +102,10 @@ Inventory TakeInventory(const std::string& folder, const std::vector<std::string
             ++known->files;
         } else if (inventory.cameras.size() < static_cast<size_t>(kMaxCameras)) {
             inventory.cameras.push_back({fields.camera, 1});
-            Print(Format("   Unique camera %6d\n", fields.camera));
+            os::ConsoleWrite(Format("   Unique camera %6d\n", fields.camera));
         } else if (!full) {
             full = true;
-            Print(Format(" More than %d cameras in the folder: camera %d and further ones get no sheet\n",
+            os::ConsoleWrite(Format(" More than %d cameras in the folder: camera %d and further ones get no sheet\n",
                          kMaxCameras, fields.camera));
         }
     }
@@ -128,8 +123,8 @@ std::vector<uint8_t> Allocate(size_t bytes, const char* failure, double pause) {
 // One camera's sheet, written into the folder.
 void BuildSheet(const std::string& folder, const std::vector<std::string>& lines, const Inventory& inventory,
                 const Camera& camera, const SheetOptions& options, std::vector<uint8_t>& combined, FFRecord& ff) {
-    Print(std::string(74, '=') + "\n\n");
-    Print(Format("Building Snapshots File for Cam Number %d\n\n", camera.number));
+    os::ConsoleWrite(std::string(74, '=') + "\n\n");
+    os::ConsoleWrite(Format("Building Snapshots File for Cam Number %d\n\n", camera.number));
     const int rows = inventory.rows, cols = inventory.cols, step = options.step;
     const SheetLayout layout = MakeSheetLayout(rows, cols, options.decimation, camera.files, step);
     std::vector<uint8_t> sheet = Allocate(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height),
@@ -140,7 +135,7 @@ void BuildSheet(const std::string& folder, const std::vector<std::string>& lines
     NameFields fields, labelTime;
     auto emit = [&]() {
         if (layout.ThumbRow(n) + layout.thumbRows > layout.height) {
-            Print(Format(" No room on the sheet for thumbnail %d of camera %d\n", n + 1, camera.number));
+            os::ConsoleWrite(Format(" No room on the sheet for thumbnail %d of camera %d\n", n + 1, camera.number));
         } else {
             PlaceThumbnail(combined, rows, cols, options.decimation, layout, n,
                            Format("%02d:%02d:%02d\n", labelTime.hour, labelTime.minute, labelTime.second), sheet);
@@ -160,11 +155,11 @@ void BuildSheet(const std::string& folder, const std::vector<std::string>& lines
         if (!options.combine && r > 0) continue;
         if (MTPcompression_UChar_FileRead(path.c_str(), &ff.state) != 0 || ff.state.decimation > 1) continue;
         if (ff.state.rows != rows || ff.state.cols != cols) {
-            Print(Format(" Passing over %s: %d x %d pixels, not the %d x %d of the folder's first file\n",
+            os::ConsoleWrite(Format(" Passing over %s: %d x %d pixels, not the %d x %d of the folder's first file\n",
                          name.c_str(), ff.state.cols, ff.state.rows, cols, rows));
             continue;
         }
-        Print(Format(" Pulling thumbnail for file %s\n", name.c_str()));
+        os::ConsoleWrite(Format(" Pulling thumbnail for file %s\n", name.c_str()));
         const uint8_t* maxpixel = ff.state.maxpixel;
         for (size_t p = 0; p < combined.size(); ++p) combined[p] = std::max(combined[p], maxpixel[p]);
         if (options.combine && k % step > 0) continue;  // the next files of the group first
@@ -175,7 +170,7 @@ void BuildSheet(const std::string& folder, const std::vector<std::string>& lines
     ImageTextLargeFont(Format("%06d   %02d-%02d-%04d\n", camera.number, fields.month, fields.day, fields.year), 4, 20,
                        sheet.data(), layout.height, layout.width);
     const std::string sheetPath = SheetPath(folder, camera.number);
-    Print(Format("\n Writing camera %d BMP file %s\n\n", camera.number, sheetPath.c_str()));
+    os::ConsoleWrite(Format("\n Writing camera %d BMP file %s\n\n", camera.number, sheetPath.c_str()));
     BmpFileWriteBytes(layout.height, layout.width, sheetPath, sheet.data());
 }
 
@@ -184,9 +179,9 @@ void BuildSheet(const std::string& folder, const std::vector<std::string>& lines
 int RunFfsheet(const std::vector<std::string>& args) {
     os::SetConsoleTitle("Console Window");
     os::SleepMs(40.0);
-    Print("\n\n=========================================================\n");
-    Print(Format("  Meteor Thumbnails File Build   %4.2f    \n", kVersion));
-    Print("=========================================================\n\n");
+    os::ConsoleWrite("\n\n=========================================================\n");
+    os::ConsoleWrite(Format("  Meteor Thumbnails File Build   %4.2f    \n", kVersion));
+    os::ConsoleWrite("=========================================================\n\n");
 
     FFRecord ff;
     const SheetOptions options = args.empty() ? OptionsFromOperator() : OptionsFromArguments(args);
@@ -200,7 +195,7 @@ int RunFfsheet(const std::vector<std::string>& args) {
                  " Memory not allocated for combined maxpixel\n", kFailurePause);
     for (const Camera& camera : inventory.cameras) BuildSheet(options.folder, lines, inventory, camera, options, combined, ff);
 
-    Print("\n Done with processing \n");
+    os::ConsoleWrite("\n Done with processing \n");
     os::SleepMs(2000.0);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/format.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 
 namespace mfrefine {
@@ -13,11 +14,6 @@ namespace {
 constexpr double kDegreesPerRadian = 57.2957795;
 
 double FractionOf(double frame) { return frame - static_cast<double>(static_cast<int64_t>(frame)); }
-
-void Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 // One image of rows x cols doubles per pair; memory short ends the program.
 void Allocate2Darray(size_t pairs, size_t pixels, std::vector<std::vector<double>>& images) {
@@ -38,7 +34,7 @@ double Speed(const Motion& m) { return std::sqrt(m[2] * m[2] + m[3] * m[3]); }
 template <typename Cost>
 PassResult RunSwarm(const char* label, const Motion& centre, const Motion& halfRange, const pso::PSOconfig& c,
                     Cost cost) {
-    Print(label);
+    os::ConsoleWrite(label);
     pso::ParticleSwarmState state;
     if (pso::ParticleSwarm_PrePopulate(c.particles, c.max_iterations, c.boundary_flag, c.expand_flag,
                                        c.distribution_mode, c.inertia, c.cognitive, c.social, c.tolerance,
@@ -56,7 +52,7 @@ PassResult RunSwarm(const char* label, const Motion& centre, const Motion& halfR
     result.cost = cost(result.motion);
     result.sweeps = state.iteration;
     pso::ParticleSwarm_Free(state);
-    Print(common::Format("TRT=%lf  MLE=%lf  #iter=%d\n", result.cost.trt, result.cost.mle, result.sweeps));
+    os::ConsoleWrite(common::Format("TRT=%lf  MLE=%lf  #iter=%d\n", result.cost.trt, result.cost.mle, result.sweeps));
     return result;
 }
 
@@ -182,7 +178,7 @@ RefineOutcome RefineTrack(FTPMeteorRecord& track, const FFcompressionState& ff, 
     const double dt = 1.0 / ff.frameRate;
     const FieldPairs pairs = FindFieldPairs(track, dt);
     if (pairs.count < 2) {
-        Print(common::Format(" Track has %d field pair(s), fewer than two: kept as read \n", pairs.count));
+        os::ConsoleWrite(common::Format(" Track has %d field pair(s), fewer than two: kept as read \n", pairs.count));
         return outcome;
     }
 

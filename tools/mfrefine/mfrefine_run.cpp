@@ -18,6 +18,7 @@
 #include "common/time_coords.h"
 #include "common/track_sky_positions.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 #include "tools/mfrefine/mf_refine_track.h"
@@ -35,11 +36,6 @@ constexpr double kNoMagnitude = 9.9;
 const char* const kPass1Config = "PSO_MatchedFilter_Pass1_Config.txt";
 const char* const kPass2Config = "PSO_MatchedFilter_Pass2_Config.txt";
 const char* const kAssociationName = "RadiantAssocRefined.txt";
-
-void Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 pso::PSOconfig ReadPassConfig(const char* name) {
     pso::PSOconfig config;
@@ -66,15 +62,15 @@ int32_t SkyAndShower(FTPMeteorRecord& track, const std::string& calFolder, doubl
     auto calibration = std::make_unique<common::SkyCalibration>();
     std::string damage;
     if (present && !TryReadCALfile(calPath, calibration->cal, calibration->site, &damage)) {
-        Print(Format("\n Damaged CAL file: %s \n", damage.c_str()));
+        os::ConsoleWrite(Format("\n Damaged CAL file: %s \n", damage.c_str()));
         present = false;
     }
     if (present && !(calibration->cal.frameRate > 0.0)) {
-        Print(Format("\n Damaged CAL file: %s has no frame rate \n", calPath.c_str()));
+        os::ConsoleWrite(Format("\n Damaged CAL file: %s has no frame rate \n", calPath.c_str()));
         present = false;
     }
     if (!present) {
-        Print(Format("\n Missing CAL file %s \n\n", calPath.c_str()));
+        os::ConsoleWrite(Format("\n Missing CAL file %s \n\n", calPath.c_str()));
         track.peakMagnitude1 = track.peakMagnitude2 = kNoMagnitude;
         return -1;
     }
@@ -104,7 +100,7 @@ std::string RefinedFileName(const std::string& inputPath) {
 
 int RunMfrefine(const std::vector<std::string>& args) {
     const std::string rule(57, '=');
-    Print("\n\n" + rule + "\n" + Format("  Meteor Station Refinement via MF  %4.2f \n", kVersion) + rule + "\n\n");
+    os::ConsoleWrite("\n\n" + rule + "\n" + Format("  Meteor Station Refinement via MF  %4.2f \n", kVersion) + rule + "\n\n");
 
     std::string inputPath;
     if (!args.empty()) {
@@ -139,7 +135,7 @@ int RunMfrefine(const std::vector<std::string>& args) {
     association.Line(ffFolder);
     association.Line(std::string(90, '-'));
     const int32_t trackCount = info->meteorCount;
-    Print(Format(" Reading %li tracks from the FTPdetectinfo file\n\n\n", static_cast<long>(trackCount)));
+    os::ConsoleWrite(Format(" Reading %li tracks from the FTPdetectinfo file\n\n\n", static_cast<long>(trackCount)));
 
     auto showers = std::make_unique<Showers>();
     common::FFWorkRecord ff;
@@ -154,7 +150,7 @@ int RunMfrefine(const std::vector<std::string>& args) {
         if (!safeName || MTPcompression_UChar_FileRead((ffFolder + track->ffName).c_str(), &ff.state) != 0) {
             continue;  // no frames: the track is left out of both outputs
         }
-        Print(Format("\n Working on %i of %i \n", k + 1, trackCount));
+        os::ConsoleWrite(Format("\n Working on %i of %i \n", k + 1, trackCount));
         RefineTrack(*track, ff.state, settings);
 
         const int32_t shower = SkyAndShower(*track, calFolder, jdTrack, *showers);
@@ -193,7 +189,7 @@ int RunMfrefine(const std::vector<std::string>& args) {
         os::FatalExit(Format(" Cannot complete the refined file %s: %s \n", refinedPath.c_str(), error.c_str()), 2,
                       kFailurePause);
     }
-    Print("\n Done with processing \n");
+    os::ConsoleWrite("\n Done with processing \n");
     os::SleepMs(kDonePauseMs);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "common/time_coords.h"
 #include "confirmation/core/night_file.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "tools/showermatch/association_list.h"
 
@@ -21,11 +22,6 @@ using common::Format;
 
 constexpr double kFailurePause = 15.0;
 constexpr int32_t kFewestSegments = 5;
-
-void Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 // What the sky says about one track: its peak magnitude and the shower it comes from.
 struct TrackResult {
@@ -48,9 +44,9 @@ TrackResult Associate(FTPMeteorRecord& track, double jd, const std::string& calF
     CameraSiteRecord site;
     std::string damage;
     if (!present) {
-        Print(Format("\n Missing CAL file %s \n\n", calPath.c_str()));
+        os::ConsoleWrite(Format("\n Missing CAL file %s \n\n", calPath.c_str()));
     } else if (!TryReadCALfile(calPath, cal, site, &damage)) {
-        Print(Format("\n Damaged CAL file: %s \n\n", damage.c_str()));
+        os::ConsoleWrite(Format("\n Damaged CAL file: %s \n\n", damage.c_str()));
         present = false;
     }
     if (!present) {
@@ -88,9 +84,9 @@ void CloseList(AssociationList& list) {
 }  // namespace
 
 int RunShowermatch(const std::vector<std::string>& args) {
-    Print("\n" + std::string(57, '=') + "\n");
-    Print(Format("  Meteor Station Radiant Association  %4.2f \n", kVersion));
-    Print(std::string(57, '=') + "\n\n");
+    os::ConsoleWrite("\n" + std::string(57, '=') + "\n");
+    os::ConsoleWrite(Format("  Meteor Station Radiant Association  %4.2f \n", kVersion));
+    os::ConsoleWrite(std::string(57, '=') + "\n\n");
 
     std::string path = args.empty() ? std::string() : args[0];
     if (path.empty()) {
@@ -108,7 +104,7 @@ int RunShowermatch(const std::vector<std::string>& args) {
     AssociationList showerList, sporadicList;
     CreateList(showerList, ffFolder + kShowersFile, ffFolder);
     CreateList(sporadicList, ffFolder + kSporadicsFile, ffFolder);
-    Print(Format(" Reading %li tracks from the FTPdetectinfo file\n\n\n", static_cast<long>(night.Count())));
+    os::ConsoleWrite(Format(" Reading %li tracks from the FTPdetectinfo file\n\n\n", static_cast<long>(night.Count())));
 
     IMOshowerRecord showers[IMO_SHOWER_SLOTS] = {};
     int32_t showerCount = 0;
@@ -138,7 +134,7 @@ int RunShowermatch(const std::vector<std::string>& args) {
     CloseList(sporadicList);
     showerList.Trailer(showers, showerCount, night.Count());
     CloseList(showerList);
-    Print("\n Done with processing \n");
+    os::ConsoleWrite("\n Done with processing \n");
     os::SleepMs(1000.0);
     return 0;
 }

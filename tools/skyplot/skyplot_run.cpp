@@ -8,6 +8,7 @@
 #include "common/text_lines.h"
 #include "common/time_coords.h"
 #include "platform/os/clock.h"
+#include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "tools/skyplot/gnomic_plot.h"
 #include "tools/skyplot/sky_night.h"
@@ -18,11 +19,6 @@ namespace skyplot {
 namespace {
 
 using common::Format;
-
-void Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 // The track log: its lines end with CR LF like every text file of the station.
 class TrackLog {
@@ -127,7 +123,7 @@ void DrawChart(Night& night, const Chart& chart) {
                                         night.month, night.day, chart.name.c_str());
         std::string error;
         if (!TryBmpFileWriteBytes(plot.rows, plot.cols, path, plot.image.data(), plot.palette, &error)) {
-            Print(Format("\n ERROR ===> Chart not written: %s \n", error.c_str()));
+            os::ConsoleWrite(Format("\n ERROR ===> Chart not written: %s \n", error.c_str()));
             ++night.chartsNotWritten;
         }
     }
@@ -138,7 +134,7 @@ void DrawChart(Night& night, const Chart& chart) {
 void ActiveShowerHeader(Night& night, const std::string& code) {
     night.log.Line(std::string(79, '-'));
     night.log.Line("Active Shower = " + code);
-    Print("Active Shower = " + code + "\n");
+    os::ConsoleWrite("Active Shower = " + code + "\n");
 }
 
 Chart ZenithChart(const Night& night, const char* name, double t) {
@@ -154,9 +150,9 @@ Chart ZenithChart(const Night& night, const char* name, double t) {
 }  // namespace
 
 int RunSkyPlot(const std::vector<std::string>& args) {
-    Print("\n\n=========================================================\n");
-    Print(Format("  Sky Plots   %4.2f    \n", kVersion));
-    Print("=========================================================\n\n");
+    os::ConsoleWrite("\n\n=========================================================\n");
+    os::ConsoleWrite(Format("  Sky Plots   %4.2f    \n", kVersion));
+    os::ConsoleWrite("=========================================================\n\n");
 
     Night night;
     night.options = ReadOptions(args);
@@ -166,8 +162,8 @@ int RunSkyPlot(const std::vector<std::string>& args) {
     FTPMeteorFileInfo info;
     ReadFTPMeteorHeader(options.detectionFile, info);
     if (!ReadFTPMeteorTrack(info)) {
-        Print(Format("\n No tracks in %s: no chart to draw \n", options.detectionFile.c_str()));
-        Print("\n Done with FTP_SkyPlot \n");
+        os::ConsoleWrite(Format("\n No tracks in %s: no chart to draw \n", options.detectionFile.c_str()));
+        os::ConsoleWrite("\n Done with FTP_SkyPlot \n");
         os::SleepMs(2000.0);
         return 0;
     }
@@ -197,7 +193,7 @@ int RunSkyPlot(const std::vector<std::string>& args) {
     }
     const std::string dateLine = Format("Date = %4d/%02d/%02d", night.year, night.month, night.day);
     night.log.Line(dateLine);
-    Print(dateLine + "\n");
+    os::ConsoleWrite(dateLine + "\n");
 
     night.showerCount = ReadIMOcalendar(night.midnight, night.showers);
     Gnomic_Palette(options.blackOnWhite, night.plot);
@@ -237,10 +233,10 @@ int RunSkyPlot(const std::vector<std::string>& args) {
     if (!night.log.Close()) {
         os::FatalExit(Format(" Cannot write %s \n", night.log.Path().c_str()), 1, 5.0);
     }
-    Print("\n Done with FTP_SkyPlot \n");
+    os::ConsoleWrite("\n Done with FTP_SkyPlot \n");
     os::SleepMs(2000.0);
     if (night.chartsNotWritten > 0) {
-        Print(Format("\n %d chart(s) could not be written (named above) \n", night.chartsNotWritten));
+        os::ConsoleWrite(Format("\n %d chart(s) could not be written (named above) \n", night.chartsNotWritten));
         return kChartNotWrittenExit;
     }
     return 0;
