@@ -22,13 +22,7 @@ std::string Bounded(std::string text, size_t capacity) {
 }
 
 // One site row: "%d %lf %lf %lf %s %3s %[^\n]". False when it does not scan.
-struct SiteRow {
-    int32_t camera = -1;
-    double latitude = 0.0, longitude = 0.0, height = 0.0;
-    std::string parameterFile, code, station;
-};
-
-bool ScanSiteRow(const std::string& line, SiteRow& row) {
+bool ScanSiteRow(const std::string& line, CameraSiteRow& row) {
     int consumed = 0;
     if (std::sscanf(line.c_str(), "%d %lf %lf %lf %n", &row.camera, &row.latitude, &row.longitude,
                     &row.height, &consumed) < 4 || consumed == 0) {
@@ -47,11 +41,6 @@ bool ScanSiteRow(const std::string& line, SiteRow& row) {
     row.code = rest.substr(0, codeLength);
     row.station = common::TrimRight(common::TrimLeft(rest.substr(codeLength)));
     return !row.parameterFile.empty() && !row.code.empty();
-}
-
-bool IsBareName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\:") == std::string::npos;
 }
 
 void ReadCameraParameters(const std::string& path, CameraSiteRecord& site) {
@@ -110,7 +99,7 @@ void ReadCameraParameters(const std::string& path, CameraSiteRecord& site) {
 namespace {
 
 // The record of a found row, its camera parameter file read (fatal as the readers say).
-void FillSite(const SiteRow& row, const std::string& sitesPath, CameraSiteRecord& site) {
+void FillSite(const CameraSiteRow& row, const std::string& sitesPath, CameraSiteRecord& site) {
     std::string folder, name;
     SplitPathName(sitesPath, folder, name);
     site.camera = row.camera;
@@ -119,7 +108,7 @@ void FillSite(const SiteRow& row, const std::string& sitesPath, CameraSiteRecord
     site.height = row.height;
     site.siteCode = row.code;
     site.stationName = Bounded(row.station, kMaxStationName);
-    if (!IsBareName(row.parameterFile)) {
+    if (!IsBareFileName(row.parameterFile)) {
         std::printf(" ERROR: the camera file %s of camera %d in %s must be a file name in that folder\n",
                     row.parameterFile.c_str(), row.camera, sitesPath.c_str());
         os::FatalExit(Format(" Cannot open the camera file %s for reading ",
@@ -131,36 +120,46 @@ void FillSite(const SiteRow& row, const std::string& sitesPath, CameraSiteRecord
     ReadCameraParameters(parameterPath + row.parameterFile, site);
 }
 
-// Calls `found` with every camera row of the sites file in order, until it returns false or a
-// line is no camera row (warned). The file not opening is fatal (exit code 1).
+// Calls `found` with every camera row of the sites file in order, until it returns false. The
+// file not opening is fatal (exit code 1).
 template <typename Found>
 void ScanSiteRows(const std::string& sitesPath, Found found) {
-    common::TextLineReader in;
-    if (!in.Open(sitesPath)) {
+    std::vector<CameraSiteRow> rows;
+    if (!ReadCameraSiteRows(sitesPath, rows)) {
         os::FatalExit(Format(" Cannot open the %s file for reading ", sitesPath.c_str()), 1, 10.0);
     }
-    std::string line;
-    for (int k = 0; k < 2 && in.ReadLine(line); ++k) {
-    }
-    while (in.ReadLine(line)) {
-        if (common::TrimRight(line).empty()) continue;
-        SiteRow row;
-        if (!ScanSiteRow(line, row)) {
-            common::ReportWarning(Format("line %lld of %s is not a camera row: \"%.60s\"",
-                                         static_cast<long long>(in.LineNumber()), sitesPath.c_str(),
-                                         line.c_str()));
-            break;
-        }
+    for (const CameraSiteRow& row : rows) {
         if (!found(row)) return;
     }
 }
 
 }  // namespace
 
+bool ReadCameraSiteRows(const std::string& sitesPath, std::vector<CameraSiteRow>& rows) {
+    rows.clear();
+    common::TextLineReader in;
+    if (!in.Open(sitesPath)) return false;
+    std::string line;
+    for (int k = 0; k < 2 && in.ReadLine(line); ++k) {
+    }
+    while (in.ReadLine(line)) {
+        if (common::TrimRight(line).empty()) continue;
+        CameraSiteRow row;
+        if (!ScanSiteRow(line, row)) {
+            common::ReportWarning(Format("line %lld of %s is not a camera row: \"%.60s\"",
+                                         static_cast<long long>(in.LineNumber()), sitesPath.c_str(),
+                                         line.c_str()));
+            break;
+        }
+        rows.push_back(std::move(row));
+    }
+    return true;
+}
+
 void ReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSiteRecord& site) {
     site = CameraSiteRecord{};
     bool listed = false;
-    ScanSiteRows(sitesPath, [&](const SiteRow& row) {
+    ScanSiteRows(sitesPath, [&](const CameraSiteRow& row) {
         if (row.camera != camera) return true;
         FillSite(row, sitesPath, site);
         listed = true;
@@ -171,7 +170,7 @@ void ReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSit
 
 std::vector<CameraSiteRecord> ReadSiteFileAllCameras(const std::string& sitesPath) {
     std::vector<CameraSiteRecord> sites;
-    ScanSiteRows(sitesPath, [&](const SiteRow& row) {
+    ScanSiteRows(sitesPath, [&](const CameraSiteRow& row) {
         for (const CameraSiteRecord& known : sites) {
             if (known.camera == row.camera) return true;  // the first row of a camera counts
         }

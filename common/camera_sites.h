@@ -33,6 +33,19 @@ struct CameraSiteRecord {
     double gamma = 0.0;
 };
 
+// One camera row of the sites file as written, before its parameter file is read.
+struct CameraSiteRow {
+    int32_t camera = -1;
+    double latitude = 0.0, longitude = 0.0;  // degrees
+    double height = 0.0;                     // km
+    std::string parameterFile, code, station;
+};
+
+// The camera rows after the sites file's two header lines, in order, up to the first line that
+// is no camera row (warned); blank lines are skipped. False when the file cannot be opened.
+// Never ends the program.
+bool ReadCameraSiteRows(const std::string& sitesPath, std::vector<CameraSiteRow>& rows);
+
 // Fills site with the first row of the camera in sitesPath and its parameter file. Fatal:
 // sites file unreadable (exit 1), parameter file unreadable or not a bare name (exit 1),
 // camera not listed (exit 2). The record is first set to its member defaults; a value that

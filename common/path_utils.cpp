@@ -26,3 +26,7 @@ void AppendBackslash(std::string& path) {
     }
     path += '/';
 }
+
+bool IsBareFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}

@@ -59,6 +59,7 @@ std::string Spotter() { return std::string(ORVI_BIN_DIR) + "/spotter"; }
 }  // namespace
 
 TEST(DetectorPool, DispatchesOnlyWhenMoreFilesWaitThanSlotsAndFinishesTheRest) {
+    setenv("ORVI_IDLE_PRIORITY", "1", 1);  // detectors as a station runs them, whatever the test run says
     PoolFixture f("pool");
     capture::DetectorPool pool(Spotter(), f.folder, f.log);
     pool.AddSlot(f.Subset(0));
@@ -71,7 +72,8 @@ TEST(DetectorPool, DispatchesOnlyWhenMoreFilesWaitThanSlotsAndFinishesTheRest) {
     pool.Dispatch(f.list);
     EXPECT_EQ(f.list.Dispatched(), 1);  // one pass fills both free slots
     for (size_t i = 3; i < f.names.size(); ++i) f.list.Add(f.names[i]);
-    pool.Finish(f.list, 60.0, 5.0);
+    // Idle detectors on a busy machine may wait long for a turn: only a hang reaches the limit.
+    pool.Finish(f.list, 600.0, 5.0);
     EXPECT_EQ(f.list.Dispatched(), 5);
     auto calls = test_support::FileLines(f.dir / "calls.txt");
     ASSERT_EQ(calls.size(), 6u);

@@ -70,6 +70,7 @@ std::string WriteCalAnHourAgo(const capture_test::Station& station) {
 }  // namespace
 
 TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
+    setenv("ORVI_IDLE_PRIORITY", "1", 1);  // detectors as a station runs them, whatever the test run says
     capture_test::Station station("night", kCameras);
     capture_test::SkyDevice device(kCameras, station.truthLog);
     // Camera 101 has a calibration from an hour ago; camera 102 has none.

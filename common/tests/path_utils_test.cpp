@@ -45,3 +45,10 @@ TEST(AppendBackslash, EndsAFolderWithOneSeparator) {
         EXPECT_EQ(path, c.out) << c.in;
     }
 }
+
+TEST(IsBareFileName, OnlyANameThatStaysInItsFolder) {
+    for (const char* name : {"cam123.txt", "CAL_000123_2024.txt", "a b", "...", ".hidden"})
+        EXPECT_TRUE(IsBareFileName(name)) << name;
+    for (const char* name : {"", ".", "..", "../cam.txt", "sub/cam.txt", "..\\cam.txt", "C:cam.txt", "/etc/passwd"})
+        EXPECT_FALSE(IsBareFileName(name)) << name;
+}

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <vector>
 
 #include "common/camera_sites.h"
 #include "tests/support/files.h"
@@ -118,3 +119,24 @@ TEST(SiteFileDeath, MissingFilesUnlistedCamerasAndPathsEndTheProgram) {
     EXPECT_EXIT(ReadSiteFile4Camera(123, sites, site), testing::ExitedWithCode(1), "");
 }
 
+
+TEST(SiteFileRows, RowsAsWrittenUpToTheFirstLineThatIsNoRow) {
+    test_support::TempFolder dir;
+    WriteAll(dir.File("CameraSites.txt"),
+             "h\r\nh\r\n000007 40.0 -100.0 1.5 cam007.txt XYZ Other Place \r\n\r\n"
+             "000123 45 -75.5 0.12 ../up.txt AB\r\nnot a row\r\n000124 1 2 3 cam124.txt ABC After\r\n");
+    std::vector<CameraSiteRow> rows;
+    ASSERT_TRUE(ReadCameraSiteRows(dir.File("CameraSites.txt"), rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].camera, 7);
+    EXPECT_DOUBLE_EQ(rows[0].longitude, -100.0);
+    EXPECT_EQ(rows[0].parameterFile, "cam007.txt");
+    EXPECT_EQ(rows[0].code, "XYZ");
+    EXPECT_EQ(rows[0].station, "Other Place");
+    // A row naming a path is read as written: only reading its parameter file refuses it.
+    EXPECT_EQ(rows[1].parameterFile, "../up.txt");
+    EXPECT_EQ(rows[1].code, "AB");
+
+    EXPECT_FALSE(ReadCameraSiteRows(dir.File("none.txt"), rows));
+    EXPECT_TRUE(rows.empty());
+}

@@ -59,9 +59,6 @@ bool NightFile::BareFFName(const std::string& name) {
     return common::ParseFFName(name, true).has_value();
 }
 
-bool NightFile::BareName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string::npos;
-}
+bool NightFile::BareName(const std::string& name) { return IsBareFileName(name); }
 
 }  // namespace confirmation

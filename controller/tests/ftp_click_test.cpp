@@ -7,6 +7,8 @@
 
 #include "station_fixture.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 using orvigui::testing::ReadFile;
@@ -24,21 +26,21 @@ const char kMailPassword[] = "smtp-Gui-Pass-8086";
 class FtpButton : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        certificates = std::make_unique<testservers::TempFolder>("ftp_button_certs");
+        certificates = std::make_unique<test_support::TempFolder>("ftp_button_certs");
         std::string error;
-        ASSERT_TRUE(testservers::MakeTestCertificates(certificates->Path(), ca, &error)) << error;
+        ASSERT_TRUE(testservers::MakeTestCertificates(certificates->Folder(), ca, &error)) << error;
     }
     static void TearDownTestSuite() { certificates.reset(); }
 
     void SetUp() override {
         testservers::FtpServerOptions ftpOptions;
-        ftpOptions.folder = servers.Path() + "ftp";
+        ftpOptions.folder = servers.Folder() + "ftp";
         ftpOptions.password = kFtpPassword;
         std::string error;
         ASSERT_TRUE(ftp.Start(ftpOptions, &error)) << error;
         fs::create_directories(ftp.Home() + "a/b");
         testservers::SmtpServerOptions smtpOptions;
-        smtpOptions.folder = servers.Path() + "smtp";
+        smtpOptions.folder = servers.Folder() + "smtp";
         smtpOptions.password = kMailPassword;
         smtpOptions.certFile = ca.serverCert;
         smtpOptions.keyFile = ca.serverKey;
@@ -75,15 +77,15 @@ protected:
         }
     }
 
-    static std::unique_ptr<testservers::TempFolder> certificates;
+    static std::unique_ptr<test_support::TempFolder> certificates;
     static testservers::TestCertificates ca;
-    testservers::TempFolder servers{"ftp_button_servers"};
+    test_support::TempFolder servers{"ftp_button_servers"};
     testservers::LocalFtpServer ftp;
     testservers::LocalSmtpServer smtp;
     Station station{"ftp_button"};
 };
 
-std::unique_ptr<testservers::TempFolder> FtpButton::certificates;
+std::unique_ptr<test_support::TempFolder> FtpButton::certificates;
 testservers::TestCertificates FtpButton::ca;
 
 TEST_F(FtpButton, UploadsVerifiesMovesAndMailsTheNotes) {
@@ -101,7 +103,7 @@ TEST_F(FtpButton, UploadsVerifiesMovesAndMailsTheNotes) {
     EXPECT_FALSE(fs::exists(station.Folder() / "Submitted" / "download.zip"));
     EXPECT_FALSE(fs::exists(station.Folder() / "Submitted" / zipName));
 
-    ASSERT_TRUE(testservers::WaitFor([&] { return smtp.Messages().size() == 1; }));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return smtp.Messages().size() == 1; }));
     const std::string mail = smtp.Messages()[0];
     EXPECT_NE(mail.find("\"subject\": \"Orvi Comments 000123 2024_01_02_03_04_05\""), std::string::npos) << mail;
     EXPECT_NE(mail.find("\"rcpt_tos\": [\"net@example.org\", \"ops@example.org\"]"), std::string::npos) << mail;
@@ -132,7 +134,7 @@ TEST_F(FtpButton, CorruptedCopyStaysForTheNextPressAndTheNotesStillGo) {
     EXPECT_FALSE(fs::exists(station.Folder() / "Transmitted" / zipName));
     const std::string log = station.Log();
     EXPECT_NE(log.find("Message box (Error) : MD5 check failed"), std::string::npos) << log;
-    ASSERT_TRUE(testservers::WaitFor([&] { return smtp.Messages().size() == 1; })) << log;
+    ASSERT_TRUE(test_support::WaitUntil([&] { return smtp.Messages().size() == 1; })) << log;
 
     // The next press makes the next serial and sends both once the server is sound again.
     ftp.SetCorrupting(false);

@@ -3,6 +3,7 @@
 
 #include "pipeline_fixture.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +17,7 @@ class SessionRuns : public PipelineTest {
 protected:
     void SetUp() override {
         testservers::FtpServerOptions options;
-        options.folder = servers_.Path() + "ftp";
+        options.folder = servers_.Folder() + "ftp";
         options.password = "runs-ftp-secret";
         std::string error;
         ASSERT_TRUE(ftp_.Start(options, &error)) << error;
@@ -55,7 +56,7 @@ protected:
         return names;
     }
 
-    testservers::TempFolder servers_{"session_runs"};
+    test_support::TempFolder servers_{"session_runs"};
     testservers::LocalFtpServer ftp_;
 };
 

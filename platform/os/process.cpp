@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/os/clock.h"
+#include "platform/os/env_number.h"
 #include "platform/os/events.h"
 
 namespace os {
@@ -165,7 +166,7 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
         if (error) *error = program + ": " + std::strerror(code);
         return false;
     }
-    if (options.idlePriority) {
+    if (options.idlePriority && EnvInteger("ORVI_IDLE_PRIORITY").value_or(1) != 0) {
         setpriority(PRIO_PROCESS, pid, 19);
         sched_param param{};
         sched_setscheduler(pid, SCHED_IDLE, &param);

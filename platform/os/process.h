@@ -3,7 +3,9 @@
 //
 // A child inherits no descriptors of ours: its standard streams are /dev/null unless the
 // caller names files for them, everything else is closed. It may start at idle priority (nice
-// 19 and the idle scheduling class), so that it only uses spare processor time.
+// 19 and the idle scheduling class), so that it only uses spare processor time; with
+// ORVI_IDLE_PRIORITY=0 (the test runs set it) such a child keeps normal priority, because on a
+// machine whose every core is busy an idle child may not run for minutes.
 #include <sys/types.h>
 
 #include <optional>

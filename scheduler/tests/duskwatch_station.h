@@ -107,7 +107,7 @@ public:
 
     // Runs Duskwatch with its clock starting at `startUnix` and running `speed` times fast.
     DuskwatchRun Run(long double startUnix, double speed, std::optional<long long> freeBytes = std::nullopt,
-                     double realTimeoutSeconds = 60.0) const {
+                     double realTimeoutSeconds = 300.0) const {
         return RunWhile(startUnix, speed, freeBytes, realTimeoutSeconds, [](os::Process&) {});
     }
 
@@ -240,5 +240,16 @@ inline double DayDifference(double a, double b) {
     double d = std::fmod(a - b + 86400.0 * 1.5, 86400.0) - 43200.0;
     return d;
 }
+
+// The given seconds after the test day's sunset (in the tests' zone): a night run started
+// then begins at once, inside the start-up.
+inline long double AfterSunset(long double seconds = 60) {
+    setenv("TZ", kZone, 1);
+    tzset();
+    return DuskwatchStation::SunAt(scheduler::UnixFromLocal(2024, 12, 10, 12, 0, 0)).sunset + seconds;
+}
+
+// The mail recipient the nights of these tests are set up with.
+inline constexpr char kMailBase[] = "IdMessage1.Recipients.Address4=first@example.org\r\n";
 
 }  // namespace scheduler_test

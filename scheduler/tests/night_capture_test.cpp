@@ -50,12 +50,6 @@ void MakeCaptureStation(DuskwatchStation& station) {
     station.Env("ORVI_SKY_FIRST_METEOR_S", "0.2");
 }
 
-long double TenMinutesAfterSunset() {
-    setenv("TZ", scheduler_test::kZone, 1);
-    tzset();
-    return DuskwatchStation::SunAt(scheduler::UnixFromLocal(2024, 12, 10, 12, 0, 0)).sunset + 600;
-}
-
 }  // namespace
 
 TEST(NightWithGrab2255, ALowDiskShortensTheCaptureAndTheNightGoesOn) {
@@ -64,7 +58,7 @@ TEST(NightWithGrab2255, ALowDiskShortensTheCaptureAndTheNightGoesOn) {
     // Room for six FF files beyond the 200 MB the capture keeps free: the capture is planned
     // that short, ends in order, and the night goes on with its session.
     long long freeBytes = 200000000LL + 6LL * (640 * 480 * 4 + 20);
-    DuskwatchRun run = station.Run(TenMinutesAfterSunset(), 1.0, freeBytes, 120.0);
+    DuskwatchRun run = station.Run(scheduler_test::AfterSunset(600), 1.0, freeBytes, 120.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(run.log, "The capture was shortened for disk space")) << run.log;
     EXPECT_TRUE(Has(run.log, "Capturing terminated : Error 0 - Normal completion")) << run.log;
@@ -85,7 +79,7 @@ TEST(NightWithGrab2255, KilledMidNightTheFailureIsMailedTheFinishedFFFilesStayAn
     MakeCaptureStation(station);
     std::string capturedFiles = station.Path("CapturedFiles");
     std::vector<fs::path> before;
-    DuskwatchRun run = station.RunWhile(TenMinutesAfterSunset(), 1.0, std::nullopt, 120.0, [&](os::Process& duskwatch) {
+    DuskwatchRun run = station.RunWhile(scheduler_test::AfterSunset(600), 1.0, std::nullopt, 120.0, [&](os::Process& duskwatch) {
         // Once each camera has written FF files, the capture program is killed.
         test_support::WaitUntil([&] { return FFFiles(capturedFiles).size() >= 8; });
         before = FFFiles(capturedFiles);

@@ -17,32 +17,21 @@
 #include "scheduler/duskwatch_view.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/duskwatch_station.h"
+#include "tests/support/files.h"
 #include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 using scheduler_test::DuskwatchRun;
+using scheduler_test::AfterSunset;
 using scheduler_test::DuskwatchStation;
+using scheduler_test::kMailBase;
 using scheduler_test::ReadBytes;
+using test_support::CountOf;
 using scheduler_test::WriteBytes;
 
 namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
-// A minute after tonight's sunset: the night runs at once, inside the start-up.
-long double AfterSunset() {
-    setenv("TZ", scheduler_test::kZone, 1);
-    tzset();
-    return DuskwatchStation::SunAt(scheduler::UnixFromLocal(2024, 12, 10, 12, 0, 0)).sunset + 60;
-}
-
-const char kMailBase[] = "IdMessage1.Recipients.Address4=first@example.org\r\n";
 
 // A session folder under CapturedFiles with FF files of the cameras.
 void Session(const DuskwatchStation& station, const std::string& name, const std::vector<std::string>& cameras) {
@@ -155,7 +144,7 @@ TEST(NightSessions, ATestSessionIsProcessedWithoutCaptureOrFailureMail) {
     EXPECT_TRUE(Has(run.log, "Searching confirmation setting : Confirmation=true"));
     EXPECT_FALSE(fs::exists(station.Path("SubmissionFiles")));
     EXPECT_TRUE(fs::exists(station.Path("CapturedFiles/2024_12_09_22_00_00")));
-    EXPECT_EQ(Count(run.log, "------------Procedure TimerProc2------------"), 1u);
+    EXPECT_EQ(CountOf(run.log, "------------Procedure TimerProc2------------"), 1);
     // The log goes on under the session's name, its first camera six digits wide.
     bool named = false;
     for (const std::string& name : run.logNames) named = named || name == "DuskwatchGUI_2024_12_09_000101_22_00_00.log";
@@ -210,14 +199,14 @@ TEST(NightSessions, EachSessionLeftIsRunOnceNewestFirstWithoutCaptureAndSubmitte
     DuskwatchRun run = station.Run(AfterSunset(), 10.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_EQ(station.Recorded(), "");  // TestSession= named the first; the others never capture
-    EXPECT_EQ(Count(run.log, "------------Procedure TimerProc2------------"), 2u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "------------Procedure TimerProc2------------"), 2) << run.log;
     size_t first = run.log.find("CapturedSession : " + station.Path("CapturedFiles/2024_12_08_22_00_00"));
     size_t second = run.log.find("CapturedSession : " + station.Path("CapturedFiles/2024_12_09_22_00_00"));
     ASSERT_NE(first, std::string::npos) << run.log;
     ASSERT_NE(second, std::string::npos) << run.log;
     EXPECT_LT(first, second);
     // A further run takes the session, not TestSession= again.
-    EXPECT_EQ(Count(run.log, "CapturedSession : " + station.Path("CapturedFiles/2024_12_08_22_00_00")), 1u);
+    EXPECT_EQ(CountOf(run.log, "CapturedSession : " + station.Path("CapturedFiles/2024_12_08_22_00_00")), 1);
     EXPECT_FALSE(Has(run.log, "CapturedSession still in CapturedFiles")) << run.log;
     EXPECT_FALSE(Has(station.Mails(), "Session not submitted")) << station.Mails();
 
@@ -256,13 +245,13 @@ TEST(NightSessions, ASessionWhoseFolderCannotMoveIsProcessedOnceMailedOnceAndLef
                 kMailBase);
     DuskwatchRun run = station.Run(AfterSunset(), 10.0);
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
-    EXPECT_EQ(Count(run.log, "------------Procedure TimerProc2------------"), 2u) << run.log;
-    EXPECT_EQ(Count(run.log, "CapturedSession : " + station.Path("CapturedFiles/2024_12_08_22_00_00")), 1u) << run.log;
-    EXPECT_EQ(Count(run.log, "CapturedSession still in CapturedFiles after its run, left there : " +
-                                 station.Path("CapturedFiles/2024_12_08_22_00_00")),
-              1u)
+    EXPECT_EQ(CountOf(run.log, "------------Procedure TimerProc2------------"), 2) << run.log;
+    EXPECT_EQ(CountOf(run.log, "CapturedSession : " + station.Path("CapturedFiles/2024_12_08_22_00_00")), 1) << run.log;
+    EXPECT_EQ(CountOf(run.log, "CapturedSession still in CapturedFiles after its run, left there : " +
+                                   station.Path("CapturedFiles/2024_12_08_22_00_00")),
+              1)
         << run.log;
-    EXPECT_EQ(Count(station.Mails(), "\r\nOrvi 101 Session not submitted\r\n"), 1u) << station.Mails();
+    EXPECT_EQ(CountOf(station.Mails(), "\r\nOrvi 101 Session not submitted\r\n"), 1) << station.Mails();
     // Its FF file is where it was; the other session went its way.
     EXPECT_TRUE(fs::exists(station.Path("CapturedFiles/2024_12_08_22_00_00/FF_000102_20241210_220000_000_0000000.bin")));
     EXPECT_FALSE(fs::exists(station.Path("CapturedFiles/2024_12_09_22_00_00")));
@@ -361,7 +350,7 @@ TEST(NightKeys, AltSOnceTheNightRunHasStartedStartsNoSecondNight) {
     duskwatch.FormKeyDown(83, true);  // returns: nothing starts
     duskwatch.TimerProc2();           // nor does the timer
     std::string log = ReadBytes((folder.Path() / "ORVI" / "logs" / "night.log").string());
-    EXPECT_EQ(Count(log, "------------Procedure TimerProc2------------"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "------------Procedure TimerProc2------------"), 1) << log;
     EXPECT_TRUE(Has(log, "Alt+S ignored: the night run has started")) << log;
     EXPECT_TRUE(Has(log, "TimerProc2 : the night run has started already")) << log;
     controller::SetLogFileName("");

@@ -1,11 +1,15 @@
-// The text of a CAL file, as another station or a person may have written it: any text is read
-// or refused with a reason, and never read past the record's star table.
+// A CAL file, as another station or a person may have written it: its text is read or refused
+// with a reason, never read past the record's star table, and the file reader that computes the
+// inverse fit from it either gives a record or says what is wrong with the file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "common/cal_file.h"
+#include "common/camera_sites.h"
+#include "common/plate_model.h"
+#include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -14,5 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     const common::CALparseStatus status = common::ParseCALtext(text, cal, camera, &error);
     if (status == common::CALparseStatus::Malformed && error.empty()) std::abort();
+
+    const std::string path = fuzz::Inputs().Write("CAL_000123_2024_01_02_03_04_05.txt", data, size);
+    CALrecord read;
+    CameraSiteRecord site;
+    error.clear();
+    if (!TryReadCALfile(path, read, site, &error) && error.find(path) == std::string::npos) std::abort();
     return 0;
 }

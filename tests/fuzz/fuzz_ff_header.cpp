@@ -14,15 +14,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Inputs().Write("FF_000123_20181022_031505_123_0012544.bin", data, size);
     common::FFheader header;
     std::string error;
-    if (!common::ReadFFHeader(path, header, &error) && error.empty()) std::abort();
+    const bool headerRead = common::ReadFFHeader(path, header, &error);
+    if (!headerRead && error.empty()) std::abort();
 
     const int32_t validity = MTPcompression_UChar_FileValidity(path.c_str());
     FFcompressionState state;
     const int32_t read = MTPcompression_UChar_FileRead(path.c_str(), &state);
     // The full reader refuses what the check refuses, save a camera differing from the name,
-    // which only the check tests.
-    if (validity == 0 && read != 0) std::abort();
+    // which only the check tests, and more frames than a block can hold, which only the reader
+    // refuses (code 4).
+    if (validity == 0 && read != 0 && !(read == 4 && header.framesPerBlock > 256)) std::abort();
     if (read == 0 && static_cast<int64_t>(state.rows) * state.cols * 4 > static_cast<int64_t>(size))
+        std::abort();
+    // What the full reader loads, the header reader reads alike.
+    if (read == 0 && (!headerRead || header.rows != state.rows || header.cols != state.cols ||
+                      header.framesPerBlock != state.framesPerBlock))
         std::abort();
     MTPcompression_UChar_MemCleanup(&state);
     return 0;

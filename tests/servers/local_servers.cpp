@@ -2,19 +2,20 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <sys/stat.h>
-#include <thread>
 
 #include "platform/os/files.h"
+#include "tests/support/files.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 
 namespace testservers {
+
+using test_support::ReadAll;
+using test_support::WaitUntil;
+using test_support::WriteAll;
 
 namespace {
 
@@ -28,59 +29,22 @@ std::string ScriptPath(const std::string& name) {
 }
 
 void WriteSecretFile(const std::string& path, const std::string& text) {
-    WriteFile(path, text);
+    WriteAll(path, text);
     ::chmod(path.c_str(), 0600);
 }
 
 bool WaitForPort(os::Process& process, const std::string& portFile, int& port, std::string* error) {
-    const bool ready = WaitFor([&] { return fs::exists(portFile) || process.Poll().has_value(); }, 30);
+    const bool ready = WaitUntil([&] { return fs::exists(portFile) || process.Poll().has_value(); }, 30);
     if (!ready || !fs::exists(portFile)) {
         if (error != nullptr) *error = "the server did not start (no port written)";
         process.Kill();
         return false;
     }
-    port = std::stoi(ReadFile(portFile));
+    port = std::stoi(ReadAll(portFile));
     return true;
 }
 
 }  // namespace
-
-TempFolder::TempFolder(const std::string& label) {
-    std::random_device random;
-    fs::path path = fs::temp_directory_path() /
-                    ("orvi_" + label + "_" + std::to_string(getpid()) + "_" + std::to_string(random() % 1000000));
-    fs::create_directories(path);
-    path_ = path.string() + "/";
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    // Folders a test made read-only must become writable again to be removed.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-}
-
-bool WaitFor(const std::function<bool()>& condition, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 bool LocalFtpServer::Start(const FtpServerOptions& options, std::string* error) {
     folder_ = options.folder;
@@ -107,12 +71,12 @@ void LocalFtpServer::Stop() {
 }
 
 void LocalFtpServer::SetCorrupting(bool on) {
-    if (on) WriteFile(folder_ + "corrupt.flag", "on");
+    if (on) WriteAll(folder_ + "corrupt.flag", "on");
     else fs::remove(folder_ + "corrupt.flag");
 }
 
 void LocalFtpServer::SetStalling(bool on) {
-    if (on) WriteFile(folder_ + "stall.flag", "on");
+    if (on) WriteAll(folder_ + "stall.flag", "on");
     else fs::remove(folder_ + "stall.flag");
 }
 
@@ -123,7 +87,7 @@ bool MakeTestCertificates(const std::string& folder, TestCertificates& out, std:
     out.caFile = dir + "ca.pem";
     out.serverCert = dir + "server.pem";
     out.serverKey = dir + "server.key";
-    WriteFile(dir + "server.ext",
+    WriteAll(dir + "server.ext",
               "basicConstraints=CA:FALSE\n"
               "keyUsage=digitalSignature,keyEncipherment\n"
               "extendedKeyUsage=serverAuth\n"
@@ -141,7 +105,7 @@ bool MakeTestCertificates(const std::string& folder, TestCertificates& out, std:
     for (const auto& arguments : steps) {
         const int code = os::RunAndWait(kOpenssl, arguments, quiet);
         if (code != 0) {
-            if (error != nullptr) *error = "openssl " + arguments[0] + " failed: " + ReadFile(dir + "openssl.err");
+            if (error != nullptr) *error = "openssl " + arguments[0] + " failed: " + ReadAll(dir + "openssl.err");
             return false;
         }
     }
@@ -174,14 +138,14 @@ void LocalSmtpServer::Stop() {
 std::vector<std::string> LocalSmtpServer::Messages() const {
     std::vector<std::string> records;
     for (int n = 1; fs::exists(SpoolFolder() + std::to_string(n) + ".json"); ++n)
-        records.push_back(ReadFile(SpoolFolder() + std::to_string(n) + ".json"));
+        records.push_back(ReadAll(SpoolFolder() + std::to_string(n) + ".json"));
     return records;
 }
 
 std::vector<std::string> LocalSmtpServer::RawMessages() const {
     std::vector<std::string> messages;
     for (int n = 1; fs::exists(SpoolFolder() + std::to_string(n) + ".eml"); ++n)
-        messages.push_back(ReadFile(SpoolFolder() + std::to_string(n) + ".eml"));
+        messages.push_back(ReadAll(SpoolFolder() + std::to_string(n) + ".eml"));
     return messages;
 }
 

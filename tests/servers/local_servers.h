@@ -3,34 +3,13 @@
 // server with STARTTLS (aiosmtpd), each started from its script beside this file on a free
 // port, and a test certificate authority made with the openssl program. Each server lives as
 // long as its object; the test's folders are the caller's.
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/os/process.h"
+#include "tests/support/files.h"
 
 namespace testservers {
-
-// A fresh folder under the system's temporary folder, removed with everything in it when the
-// object goes.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& label);
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return path_; }  // ends with '/'
-
-private:
-    std::string path_;
-};
-
-// Waits, polling, until the condition holds or the deadline (real seconds) passes.
-bool WaitFor(const std::function<bool()>& condition, double seconds = 30);
-
-// The whole text of a file, empty when it cannot be read.
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& text);
 
 struct FtpServerOptions {
     std::string folder;       // the server's own files (home, logs, flags) go below it
@@ -48,7 +27,7 @@ public:
     void Stop();
     int Port() const { return port_; }
     std::string Home() const { return folder_ + "home/"; }
-    std::string CommandLog() const { return ReadFile(folder_ + "commands.log"); }
+    std::string CommandLog() const { return test_support::ReadAll(folder_ + "commands.log"); }
     // While set, each stored file gets one byte flipped / the server stalls after a store.
     void SetCorrupting(bool on);
     void SetStalling(bool on);
@@ -85,7 +64,7 @@ public:
     void Stop();
     int Port() const { return port_; }
     // The commands the server received, by name, one a line ("CONNECT" for each connection).
-    std::string CommandLog() const { return ReadFile(folder_ + "commands.log"); }
+    std::string CommandLog() const { return test_support::ReadAll(folder_ + "commands.log"); }
     std::string SpoolFolder() const { return folder_ + "spool/"; }
     // The spooled messages' decoded records (JSON text), in the order received.
     std::vector<std::string> Messages() const;

@@ -13,6 +13,8 @@ std::string ReadAll(const std::filesystem::path& path) {
 }
 
 void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
+    std::error_code ignored;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }

@@ -8,7 +8,7 @@ namespace test_support {
 
 // The file's bytes; empty when it cannot be read.
 std::string ReadAll(const std::filesystem::path& path);
-// Replaces the file with the bytes.
+// Replaces the file with the bytes, making its folder first when it is missing.
 void WriteAll(const std::filesystem::path& path, const std::string& bytes);
 // The text's lines split at LF, a CR before the LF left out.
 std::vector<std::string> Lines(const std::string& text);

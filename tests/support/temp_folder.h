@@ -10,7 +10,8 @@ class TempFolder {
 public:
     // Named after the running test (suite, test and process id), so parallel tests never share.
     TempFolder();
-    // Named "orvi_<name>_<process id>", for a folder made outside a running test.
+    // Named "orvi_<name>_<process id>", for a folder made outside a running test. A process's
+    // second and later folders get a serial as well.
     explicit TempFolder(const std::string& name);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,28 +11,15 @@
 #include "calibration/core/star_matching.h"
 #include "common/plate_model.h"
 #include "common/time_coords.h"
+#include "tests/support/temp_folder.h"
 
 using namespace calibration;
+using test_support::TempFolder;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRad = kPi / 180.0;
-
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("calcat_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
-};
 
 std::unique_ptr<CalContext> VOnlyContext() {
     auto ctx = std::make_unique<CalContext>();
@@ -76,7 +61,7 @@ TEST(Catalog, ConeEdgesAreStrictAndOddLinesAreHandled) {
         << "0.1 30.0 11.0 0.5 4.6 4.3\n"                         // fainter than 10: not kept
         << "\n";
     out.close();
-    ctx->catalogPath = (folder / "STARS8TH_VBVRI.txt").string();
+    ctx->catalogPath = folder / "STARS8TH_VBVRI.txt";
     testing::internal::CaptureStdout();
     int n = Read_Star_Catalog(*ctx);
     std::string printed = testing::internal::GetCapturedStdout();
@@ -99,7 +84,7 @@ TEST(Catalog, MoreThan3000StarsLowerTheLimit) {
     for (int i = 0; i < 3500; ++i)
         out << 100.0 + (i % 50) * 0.2 - 5.0 << " " << (i / 50) * 0.1 - 3.5 << " " << 5.0 + i * 0.0014 << " 0.6 4.6 4.3\n";
     out.close();
-    ctx->catalogPath = (folder / "cat.txt").string();
+    ctx->catalogPath = folder / "cat.txt";
     int n = Read_Star_Catalog(*ctx);
     EXPECT_LT(n, 3000);
     EXPECT_LT(ctx->magnitudeLimit, 10.0);

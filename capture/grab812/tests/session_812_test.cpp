@@ -83,6 +83,7 @@ TEST(Grab812SessionTest, EightStreamBuildDetectsMergesAndArchives) {
                                                 {{"ORVI_SKY_METEOR_INTERVAL_S", "1"},
                                                  {"ORVI_SKY_FIRST_METEOR_S", "0"},
                                                  {"ORVI_SKY_TRUTH_LOG", truth},
+                                                 {"ORVI_IDLE_PRIORITY", "1"},  // as a station runs them
                                                  {"ORVI_SPOTTER_CALLLOG", calls}});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // Every detector ran at idle priority, on an FF file and its slot's subset file.

@@ -132,6 +132,7 @@ TEST(Grab817SessionTest, ShortNightBacksUpOneFilePerCameraAndMergesNothing) {
     test_support::ChildResult run = station.Run({std::to_string(kFirst), "1", "0.008", station.Base()},
                                                 {{"ORVI_S817_SIM_FPS", "30"},
                                                  {"ORVI_S817_SIM_BAD_CHANNEL", "17"},
+                                                 {"ORVI_IDLE_PRIORITY", "1"},  // as a station runs them
                                                  {"ORVI_SPOTTER_CALLLOG", calls}});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("named channel 17, outside 1..16"), std::string::npos);

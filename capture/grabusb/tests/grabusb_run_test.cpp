@@ -85,6 +85,7 @@ TEST(GrabusbRun, CapturesTheDevicesWithSignalAndEndsOnCtrlPTwice) {
                                {{"ORVI_VIDEO_SIM_DEVICES", "4"},
                                 {"ORVI_VIDEO_SIM_SILENT", "2"},
                                 {"ORVI_VIDEO_SIM_SIZE", "3:320x240"},
+                                {"ORVI_IDLE_PRIORITY", "1"},  // detectors as a station runs them
                                 {"ORVI_SKY_TRUTH_LOG", station.Base() + "SkyTruth.txt"},
                                 {"ORVI_SKY_METEOR_INTERVAL_S", "0.7"},
                                 {"ORVI_SKY_FIRST_METEOR_S", "0.2"},

@@ -12,9 +12,9 @@
 #include "shared_test_support.h"
 
 namespace fs = std::filesystem;
-using controller::testing::ReadFile;
+using controller::testing::ReadAll;
 using controller::testing::TempFolder;
-using controller::testing::WriteFile;
+using controller::testing::WriteAll;
 
 namespace {
 
@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MaskCases,
 
 TEST(Listings, SortByNameIgnoringCase) {
     TempFolder folder("sort");
-    fs::path cal = folder.path() / "Cal";
-    for (const char* name : {"cal_b.txt", "CAL_a.txt", "Cal_c.txt", "other.txt"}) WriteFile(cal / name, "x");
+    fs::path cal = folder.Path() / "Cal";
+    for (const char* name : {"cal_b.txt", "CAL_a.txt", "Cal_c.txt", "other.txt"}) WriteAll(cal / name, "x");
     fs::create_directories(cal / "Cal_folder.txt");
     std::vector<std::string> list;
     controller::ListFiles(list, cal.string(), "Cal_*.txt");
@@ -71,13 +71,13 @@ TEST(Listings, SortByNameIgnoringCase) {
 
 TEST(Listings, SubfoldersAndCounts) {
     TempFolder folder("subfolders");
-    fs::path captured = folder.path() / "CapturedFiles";
+    fs::path captured = folder.Path() / "CapturedFiles";
     fs::create_directories(captured / "2019_04_22_22_01_12");
     fs::create_directories(captured / "2019_04_21_22_01_12");
-    WriteFile(captured / "2019_04_21_22_01_12" / "FF_001001_a.bin", "x");
-    WriteFile(captured / "2019_04_21_22_01_12" / "FF_001001_b.BIN", "x");
-    WriteFile(captured / "2019_04_21_22_01_12" / "notes.txt", "x");
-    WriteFile(captured / "loose.txt", "x");
+    WriteAll(captured / "2019_04_21_22_01_12" / "FF_001001_a.bin", "x");
+    WriteAll(captured / "2019_04_21_22_01_12" / "FF_001001_b.BIN", "x");
+    WriteAll(captured / "2019_04_21_22_01_12" / "notes.txt", "x");
+    WriteAll(captured / "loose.txt", "x");
     std::vector<std::string> sessions;
     controller::ListSubfolders(captured.string(), sessions);
     EXPECT_EQ(sessions, (std::vector<std::string>{"2019_04_21_22_01_12", "2019_04_22_22_01_12"}));
@@ -88,19 +88,19 @@ TEST(Listings, SubfoldersAndCounts) {
 
 TEST(Listings, DirectoryIsEmpty) {
     TempFolder folder("empty");
-    fs::create_directories(folder.path() / "none");
-    WriteFile(folder.path() / "one" / "file.txt", "x");
-    EXPECT_TRUE(controller::DirectoryIsEmpty((folder.path() / "none").string()));
-    EXPECT_FALSE(controller::DirectoryIsEmpty((folder.path() / "one").string()));
-    EXPECT_FALSE(controller::DirectoryIsEmpty((folder.path() / "missing").string()));
+    fs::create_directories(folder.Path() / "none");
+    WriteAll(folder.Path() / "one" / "file.txt", "x");
+    EXPECT_TRUE(controller::DirectoryIsEmpty((folder.Path() / "none").string()));
+    EXPECT_FALSE(controller::DirectoryIsEmpty((folder.Path() / "one").string()));
+    EXPECT_FALSE(controller::DirectoryIsEmpty((folder.Path() / "missing").string()));
 }
 
 TEST(Listings, NewestFileComparesTwoSecondTimesAndTheFirstListedWinsTies) {
     TempFolder folder("newest");
-    fs::path cal = folder.path() / "Cal";
-    WriteFile(cal / "Cal_b.txt", "x");
-    WriteFile(cal / "Cal_a.txt", "x");
-    WriteFile(cal / "Cal_old.txt", "x");
+    fs::path cal = folder.Path() / "Cal";
+    WriteAll(cal / "Cal_b.txt", "x");
+    WriteAll(cal / "Cal_a.txt", "x");
+    WriteAll(cal / "Cal_old.txt", "x");
     time_t even = 1700000000;  // an even second
     SetTime(cal / "Cal_b.txt", even + 1);
     SetTime(cal / "Cal_a.txt", even);
@@ -117,42 +117,42 @@ TEST(Listings, NewestFileComparesTwoSecondTimesAndTheFirstListedWinsTies) {
 
 TEST(Listings, FindFileRecursiveDepthFirst) {
     TempFolder folder("find");
-    WriteFile(folder.path() / "a" / "deep" / "Kolvar_inspect.exe", "x");
-    WriteFile(folder.path() / "b" / "Kolvar_inspect.exe", "x");
+    WriteAll(folder.Path() / "a" / "deep" / "Kolvar_inspect.exe", "x");
+    WriteAll(folder.Path() / "b" / "Kolvar_inspect.exe", "x");
     std::string result = "stale";
-    controller::FindFileRecursive(folder.str(), "Kolvar_inspect.exe", false, result);
+    controller::FindFileRecursive(folder.Path().string(), "Kolvar_inspect.exe", false, result);
     EXPECT_EQ(result, "");
-    controller::FindFileRecursive(folder.str(), "kolvar_inspect.exe", true, result);
-    EXPECT_EQ(result, folder.str() + "/a/deep/Kolvar_inspect.exe");
+    controller::FindFileRecursive(folder.Path().string(), "kolvar_inspect.exe", true, result);
+    EXPECT_EQ(result, folder.Path().string() + "/a/deep/Kolvar_inspect.exe");
 }
 
 TEST(Listings, DeleteFilesByMaskKeepsSubfolders) {
     TempFolder folder("delete");
-    WriteFile(folder.path() / "FF_1.bin", "x");
-    WriteFile(folder.path() / "keep.txt", "x");
-    WriteFile(folder.path() / "sub" / "FF_2.bin", "x");
-    controller::DeleteFilesByMask(folder.str(), "*.bin");
-    EXPECT_FALSE(fs::exists(folder.path() / "FF_1.bin"));
-    EXPECT_TRUE(fs::exists(folder.path() / "keep.txt"));
-    EXPECT_TRUE(fs::exists(folder.path() / "sub" / "FF_2.bin"));
+    WriteAll(folder.Path() / "FF_1.bin", "x");
+    WriteAll(folder.Path() / "keep.txt", "x");
+    WriteAll(folder.Path() / "sub" / "FF_2.bin", "x");
+    controller::DeleteFilesByMask(folder.Path().string(), "*.bin");
+    EXPECT_FALSE(fs::exists(folder.Path() / "FF_1.bin"));
+    EXPECT_TRUE(fs::exists(folder.Path() / "keep.txt"));
+    EXPECT_TRUE(fs::exists(folder.Path() / "sub" / "FF_2.bin"));
 }
 
 TEST(Listings, FileHasText) {
     TempFolder folder("text");
-    WriteFile(folder.path() / "empty.txt", "\r\n\r\n");
-    WriteFile(folder.path() / "notes.txt", "\r\nclouds\r\n");
-    EXPECT_FALSE(controller::FileHasText((folder.path() / "empty.txt").string()));
-    EXPECT_TRUE(controller::FileHasText((folder.path() / "notes.txt").string()));
-    EXPECT_THROW(controller::FileHasText((folder.path() / "missing.txt").string()), std::runtime_error);
+    WriteAll(folder.Path() / "empty.txt", "\r\n\r\n");
+    WriteAll(folder.Path() / "notes.txt", "\r\nclouds\r\n");
+    EXPECT_FALSE(controller::FileHasText((folder.Path() / "empty.txt").string()));
+    EXPECT_TRUE(controller::FileHasText((folder.Path() / "notes.txt").string()));
+    EXPECT_THROW(controller::FileHasText((folder.Path() / "missing.txt").string()), std::runtime_error);
 }
 
 TEST(Log, HeaderThenDatedLinesWithCrLf) {
     TempFolder folder("log");
-    fs::create_directories(folder.path() / "logs");
-    controller::SetLogFileName((folder.path() / "Logs" / "OrviGUI20261214.log").string());  // finds logs
+    fs::create_directories(folder.Path() / "logs");
+    controller::SetLogFileName((folder.Path() / "Logs" / "OrviGUI20261214.log").string());  // finds logs
     controller::WriteLogLine("-------procedure FormCreate-----------");
     controller::WriteLogLine("second");
-    std::string text = ReadFile(folder.path() / "logs" / "OrviGUI20261214.log");
+    std::string text = ReadAll(folder.Path() / "logs" / "OrviGUI20261214.log");
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -178,10 +178,10 @@ TEST(Log, HeaderThenDatedLinesWithCrLf) {
 
 TEST(Log, MissingFolderDropsLines) {
     TempFolder folder("nolog");
-    controller::SetLogFileName((folder.path() / "logs" / "OrviGUI.log").string());
+    controller::SetLogFileName((folder.Path() / "logs" / "OrviGUI.log").string());
     controller::WriteLogLine("dropped");
     controller::CreateLogFile();
-    EXPECT_FALSE(fs::exists(folder.path() / "logs"));
+    EXPECT_FALSE(fs::exists(folder.Path() / "logs"));
 }
 
 TEST(Log, NameText) {
@@ -198,84 +198,84 @@ TEST(Log, NameText) {
 
 TEST(MoveFolder, ToAMissingDeepTargetMakesItsParents) {
     TempFolder folder("movedeep");
-    WriteFile(folder.path() / "CapturedFiles" / "S" / "FF_1.bin", "ff");
-    std::string target = (folder.path() / "SubmissionFiles" / "X" / "CapturedFiles" / "S").string();
-    EXPECT_TRUE(controller::MoveFolder((folder.path() / "CapturedFiles" / "S").string(), target));
-    EXPECT_EQ(ReadFile(fs::path(target) / "FF_1.bin"), "ff");
-    EXPECT_FALSE(fs::exists(folder.path() / "CapturedFiles" / "S"));
+    WriteAll(folder.Path() / "CapturedFiles" / "S" / "FF_1.bin", "ff");
+    std::string target = (folder.Path() / "SubmissionFiles" / "X" / "CapturedFiles" / "S").string();
+    EXPECT_TRUE(controller::MoveFolder((folder.Path() / "CapturedFiles" / "S").string(), target));
+    EXPECT_EQ(ReadAll(fs::path(target) / "FF_1.bin"), "ff");
+    EXPECT_FALSE(fs::exists(folder.Path() / "CapturedFiles" / "S"));
 }
 
 TEST(MoveFolder, IntoAnExistingFolderMergesLogsIntoLogs) {
     TempFolder folder("merge");
-    fs::path station = folder.path() / "ORVI";
-    WriteFile(station / "logs" / "OrviGUI_old.log", "old");
-    WriteFile(station / "logs" / "same.log", "station");
-    WriteFile(station / "SubmissionFiles" / "X" / "Logs" / "OrviGUI_X.log", "session");
-    WriteFile(station / "SubmissionFiles" / "X" / "Logs" / "same.log", "submission");
+    fs::path station = folder.Path() / "ORVI";
+    WriteAll(station / "logs" / "OrviGUI_old.log", "old");
+    WriteAll(station / "logs" / "same.log", "station");
+    WriteAll(station / "SubmissionFiles" / "X" / "Logs" / "OrviGUI_X.log", "session");
+    WriteAll(station / "SubmissionFiles" / "X" / "Logs" / "same.log", "submission");
     EXPECT_TRUE(controller::MoveFolder((station / "SubmissionFiles" / "X" / "Logs").string(), station.string()));
-    EXPECT_EQ(ReadFile(station / "logs" / "OrviGUI_old.log"), "old");
-    EXPECT_EQ(ReadFile(station / "logs" / "OrviGUI_X.log"), "session");
-    EXPECT_EQ(ReadFile(station / "logs" / "same.log"), "submission");
+    EXPECT_EQ(ReadAll(station / "logs" / "OrviGUI_old.log"), "old");
+    EXPECT_EQ(ReadAll(station / "logs" / "OrviGUI_X.log"), "session");
+    EXPECT_EQ(ReadAll(station / "logs" / "same.log"), "submission");
     EXPECT_FALSE(fs::exists(station / "SubmissionFiles" / "X" / "Logs"));
     EXPECT_FALSE(fs::exists(station / "Logs"));
 }
 
 TEST(MoveFolder, MissingSourceFails) {
     TempFolder folder("movemissing");
-    EXPECT_FALSE(controller::MoveFolder((folder.path() / "none").string(), (folder.path() / "t").string()));
+    EXPECT_FALSE(controller::MoveFolder((folder.Path() / "none").string(), (folder.Path() / "t").string()));
 }
 
 TEST(MoveFiles, NeverReplacesAFile) {
     TempFolder folder("movefiles");
-    fs::create_directories(folder.path() / "logs");
-    controller::SetLogFileName((folder.path() / "logs" / "test.log").string());
-    WriteFile(folder.path() / "Submitted" / "A_01.zip", "new");
-    WriteFile(folder.path() / "Submitted" / "B_01.zip", "b");
-    WriteFile(folder.path() / "Transmitted" / "A_01.zip", "kept");
-    int code = controller::MoveFiles((folder.path() / "Submitted" / "*.zip").string(),
-                                     (folder.path() / "Transmitted").string());
+    fs::create_directories(folder.Path() / "logs");
+    controller::SetLogFileName((folder.Path() / "logs" / "test.log").string());
+    WriteAll(folder.Path() / "Submitted" / "A_01.zip", "new");
+    WriteAll(folder.Path() / "Submitted" / "B_01.zip", "b");
+    WriteAll(folder.Path() / "Transmitted" / "A_01.zip", "kept");
+    int code = controller::MoveFiles((folder.Path() / "Submitted" / "*.zip").string(),
+                                     (folder.Path() / "Transmitted").string());
     EXPECT_EQ(code, 80);
-    EXPECT_EQ(ReadFile(folder.path() / "Transmitted" / "A_01.zip"), "kept");
-    EXPECT_EQ(ReadFile(folder.path() / "Submitted" / "A_01.zip"), "new");
-    EXPECT_EQ(ReadFile(folder.path() / "Transmitted" / "B_01.zip"), "b");
-    EXPECT_EQ(controller::MoveFiles((folder.path() / "Submitted" / "none*.zip").string(),
-                                    (folder.path() / "Transmitted").string()),
+    EXPECT_EQ(ReadAll(folder.Path() / "Transmitted" / "A_01.zip"), "kept");
+    EXPECT_EQ(ReadAll(folder.Path() / "Submitted" / "A_01.zip"), "new");
+    EXPECT_EQ(ReadAll(folder.Path() / "Transmitted" / "B_01.zip"), "b");
+    EXPECT_EQ(controller::MoveFiles((folder.Path() / "Submitted" / "none*.zip").string(),
+                                    (folder.Path() / "Transmitted").string()),
               2);
-    std::string log = ReadFile(folder.path() / "logs" / "test.log");
+    std::string log = ReadAll(folder.Path() / "logs" / "test.log");
     EXPECT_NE(log.find("Result Move Files: 80"), std::string::npos);
     EXPECT_NE(log.find("Result Move Files: 2"), std::string::npos);
 }
 
 TEST(CopyFiles, CopiesMaskIntoAMadeFolderOverwritingAndLogsFailures) {
     TempFolder folder("copy");
-    fs::create_directories(folder.path() / "logs");
-    controller::SetLogFileName((folder.path() / "logs" / "test.log").string());
-    WriteFile(folder.path() / "Confirmed" / "a.bmp", "a");
-    WriteFile(folder.path() / "Confirmed" / "B.BMP", "b");
-    WriteFile(folder.path() / "Confirmed" / "c.txt", "c");
-    WriteFile(folder.path() / "Sub" / "FTP" / "a.bmp", "old");
-    controller::CopyFiles((folder.path() / "Confirmed" / "*.bmp").string(), (folder.path() / "Sub" / "FTP").string());
-    EXPECT_EQ(ReadFile(folder.path() / "Sub" / "FTP" / "a.bmp"), "a");
-    EXPECT_EQ(ReadFile(folder.path() / "Sub" / "FTP" / "B.BMP"), "b");
-    EXPECT_FALSE(fs::exists(folder.path() / "Sub" / "FTP" / "c.txt"));
-    controller::CopyFiles((folder.path() / "Confirmed" / "CameraTimeOffsets.txt").string(),
-                          (folder.path() / "New" / "FTP").string());
-    std::string log = ReadFile(folder.path() / "logs" / "test.log");
-    EXPECT_NE(log.find("CopyFiles source : " + (folder.path() / "Confirmed" / "*.bmp").string()), std::string::npos);
-    EXPECT_NE(log.find("CopyFiles failed : " + (folder.path() / "Confirmed" / "CameraTimeOffsets.txt").string()),
+    fs::create_directories(folder.Path() / "logs");
+    controller::SetLogFileName((folder.Path() / "logs" / "test.log").string());
+    WriteAll(folder.Path() / "Confirmed" / "a.bmp", "a");
+    WriteAll(folder.Path() / "Confirmed" / "B.BMP", "b");
+    WriteAll(folder.Path() / "Confirmed" / "c.txt", "c");
+    WriteAll(folder.Path() / "Sub" / "FTP" / "a.bmp", "old");
+    controller::CopyFiles((folder.Path() / "Confirmed" / "*.bmp").string(), (folder.Path() / "Sub" / "FTP").string());
+    EXPECT_EQ(ReadAll(folder.Path() / "Sub" / "FTP" / "a.bmp"), "a");
+    EXPECT_EQ(ReadAll(folder.Path() / "Sub" / "FTP" / "B.BMP"), "b");
+    EXPECT_FALSE(fs::exists(folder.Path() / "Sub" / "FTP" / "c.txt"));
+    controller::CopyFiles((folder.Path() / "Confirmed" / "CameraTimeOffsets.txt").string(),
+                          (folder.Path() / "New" / "FTP").string());
+    std::string log = ReadAll(folder.Path() / "logs" / "test.log");
+    EXPECT_NE(log.find("CopyFiles source : " + (folder.Path() / "Confirmed" / "*.bmp").string()), std::string::npos);
+    EXPECT_NE(log.find("CopyFiles failed : " + (folder.Path() / "Confirmed" / "CameraTimeOffsets.txt").string()),
               std::string::npos);
 }
 
 TEST(RenameNoReplace, RefusesATakenName) {
     TempFolder folder("rename");
-    WriteFile(folder.path() / "a.log", "a");
-    WriteFile(folder.path() / "b.log", "b");
+    WriteAll(folder.Path() / "a.log", "a");
+    WriteAll(folder.Path() / "b.log", "b");
     std::string why;
-    EXPECT_FALSE(controller::RenameNoReplace((folder.path() / "a.log").string(), (folder.path() / "b.log").string(), &why));
+    EXPECT_FALSE(controller::RenameNoReplace((folder.Path() / "a.log").string(), (folder.Path() / "b.log").string(), &why));
     EXPECT_FALSE(why.empty());
-    EXPECT_EQ(ReadFile(folder.path() / "b.log"), "b");
-    EXPECT_TRUE(controller::RenameNoReplace((folder.path() / "a.log").string(), (folder.path() / "c.log").string()));
-    EXPECT_EQ(ReadFile(folder.path() / "c.log"), "a");
+    EXPECT_EQ(ReadAll(folder.Path() / "b.log"), "b");
+    EXPECT_TRUE(controller::RenameNoReplace((folder.Path() / "a.log").string(), (folder.Path() / "c.log").string()));
+    EXPECT_EQ(ReadAll(folder.Path() / "c.log"), "a");
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include "shared_test_support.h"
 
 namespace fs = std::filesystem;
-using controller::testing::ReadFile;
+using controller::testing::ReadAll;
 using controller::testing::TempFolder;
-using controller::testing::WriteFile;
+using controller::testing::WriteAll;
 
 namespace {
 
@@ -40,7 +40,7 @@ struct ChildRun {
 // The recorder's records, in order.
 std::vector<ChildRun> Records(const fs::path& log) {
     std::vector<ChildRun> runs;
-    std::istringstream lines(ReadFile(log));
+    std::istringstream lines(ReadAll(log));
     std::string line;
     while (std::getline(lines, line)) {
         std::vector<std::string> f;
@@ -59,10 +59,10 @@ std::vector<ChildRun> Records(const fs::path& log) {
 class LaunchStepTest : public ::testing::Test {
 protected:
     LaunchStepTest() : folder_("launch") {
-        station_ = folder_.path() / "ORVI";
+        station_ = folder_.Path() / "ORVI";
         fs::create_directories(station_ / "logs");
         controller::SetLogFileName((station_ / "logs" / "OrviGUI_test.log").string());
-        records_ = folder_.path() / "records.txt";
+        records_ = folder_.Path() / "records.txt";
         setenv("ORVI_RECORDER_LOG", records_.c_str(), 1);
     }
     ~LaunchStepTest() override {
@@ -73,7 +73,7 @@ protected:
         fs::create_directories(where);
         fs::copy_file(std::string(ORVI_BIN_DIR) + "/recorder", where / name, fs::copy_options::overwrite_existing);
     }
-    std::string Log() const { return ReadFile(station_ / "logs" / "OrviGUI_test.log"); }
+    std::string Log() const { return ReadAll(station_ / "logs" / "OrviGUI_test.log"); }
 
     TempFolder folder_;
     fs::path station_, records_;
@@ -151,7 +151,7 @@ TEST_F(LaunchStepTest, MissingProgramOrAPathIsAFailedStart) {
 }
 
 TEST_F(LaunchStepTest, LookupOrderStationThenBesideTheProgramThenPath) {
-    fs::path onPath = folder_.path() / "path";
+    fs::path onPath = folder_.Path() / "path";
     // binglance, the outside FF viewer, is never built beside the tests.
     Program("binglance", onPath);
     Program("recorder", onPath);
@@ -187,7 +187,7 @@ TEST_F(LaunchStepTest, InputScriptIsNotPassedOnUnlessNamedForTheProgram) {
 }
 
 TEST_F(LaunchStepTest, ChildOutputGoesToTheLog) {
-    WriteFile(station_ / "camera_on.bat", "echo camera power on\nexit 4\n");
+    WriteAll(station_ / "camera_on.bat", "echo camera power on\nexit 4\n");
     controller::LaunchResult result =
         controller::LaunchStep("camera_on.bat", controller::LaunchArguments(), station_.string(), "camera_on.bat", host_);
     EXPECT_TRUE(result.started);
@@ -197,7 +197,7 @@ TEST_F(LaunchStepTest, ChildOutputGoesToTheLog) {
 
 TEST_F(LaunchStepTest, TextFileOpensInTheNotesEditor) {
     std::string notes = (station_ / "ConfirmedFiles" / "S" / "User_Notables_001001_S.txt").string();
-    WriteFile(notes, "");
+    WriteAll(notes, "");
     controller::LaunchResult result =
         controller::LaunchStep(notes, controller::LaunchArguments(), station_.string(), "User_Notables", host_);
     EXPECT_TRUE(result.started);
@@ -214,13 +214,13 @@ TEST_F(LaunchStepTest, TextFileOpensInTheNotesEditor) {
 namespace {
 
 TEST_F(LaunchStepTest, APictureOpensWithTheDesktopWithoutWaiting) {
-    fs::path desktop = folder_.path() / "desktop";
+    fs::path desktop = folder_.Path() / "desktop";
     Program("xdg-open", desktop);
     std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (desktop.string() + ":" + oldPath).c_str(), 1);
     setenv("ORVI_RECORDER_xdg_open", "0 20000", 1);  // the viewer stays open a long while
     std::string sheet = (station_ / "CapturedFiles" / "S" / "FF_001001_sheet.bmp").string();
-    WriteFile(sheet, "BM");
+    WriteAll(sheet, "BM");
     controller::LaunchResult result =
         controller::LaunchStep(sheet, controller::LaunchArguments(), station_.string(), "Thumbnails", host_);
     setenv("PATH", oldPath.c_str(), 1);

@@ -1,51 +1,19 @@
 #pragma once
-// Temporary folders and small file helpers for the shared routines' tests.
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
+// The shared routines' tests: the suite's temporary folders, which here also forget the log
+// file a test pointed into them, and its whole-file reads and writes.
 #include "controller/shared/log.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace controller::testing {
 
-class TempFolder {
+class TempFolder : public test_support::TempFolder {
 public:
-    explicit TempFolder(const std::string& name) {
-        static int serial = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("orvi_ctl_" + name + "_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(path_, ec);
-        SetLogFileName("");
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
+    using test_support::TempFolder::TempFolder;
+    ~TempFolder() { SetLogFileName(""); }
 };
 
-inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::ReadAll;
+using test_support::WriteAll;
 
 }  // namespace controller::testing

@@ -10,9 +10,9 @@
 #include "shared_test_support.h"
 
 namespace fs = std::filesystem;
-using controller::testing::ReadFile;
+using controller::testing::ReadAll;
 using controller::testing::TempFolder;
-using controller::testing::WriteFile;
+using controller::testing::WriteAll;
 
 namespace {
 
@@ -30,9 +30,9 @@ class FindLineInFileCases : public ::testing::TestWithParam<LookupCase> {};
 TEST_P(FindLineInFileCases, FindsTheLastCutLineHoldingTheKey) {
     const LookupCase& c = GetParam();
     TempFolder folder("find");
-    WriteFile(folder.path() / "OrviGUI.ini", c.text);
+    WriteAll(folder.Path() / "OrviGUI.ini", c.text);
     std::string value = "left over from an earlier lookup";
-    controller::FindLineInFile((folder.path() / "OrviGUI.ini").string(), c.key, value);
+    controller::FindLineInFile((folder.Path() / "OrviGUI.ini").string(), c.key, value);
     EXPECT_EQ(value, c.expected);
 }
 
@@ -182,13 +182,13 @@ TEST(SetKeyValue, RewritesOnlyLinesWhoseKeyPartHoldsTheKey) {
 
 TEST(UpdateKeyInFile, KeepsLineEndsAndLeavesNoTemporaryFile) {
     TempFolder folder("update");
-    fs::path ini = folder.path() / "OrviGUI.ini";
-    WriteFile(ini, "ftpsite=x\r\nArchivePath_base=/old\r\n//ArchivePath_base=/c\r\nDeleteBinFiles=delete //ArchivePath\nlast=1");
+    fs::path ini = folder.Path() / "OrviGUI.ini";
+    WriteAll(ini, "ftpsite=x\r\nArchivePath_base=/old\r\n//ArchivePath_base=/c\r\nDeleteBinFiles=delete //ArchivePath\nlast=1");
     controller::UpdateKeyInFile(ini.string(), "ArchivePath", "/srv/new");
-    EXPECT_EQ(ReadFile(ini),
+    EXPECT_EQ(ReadAll(ini),
               "ftpsite=x\r\nArchivePath_base=/srv/new\r\n//ArchivePath_base=/c\r\nDeleteBinFiles=delete //ArchivePath\nlast=1");
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(folder.path())) {
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
         (void)entry;
         ++files;
     }
@@ -198,14 +198,14 @@ TEST(UpdateKeyInFile, KeepsLineEndsAndLeavesNoTemporaryFile) {
 TEST(UpdateKeyInFile, ReadOnlyFolderKeepsTheOriginalAndReportsIt) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempFolder folder("readonly");
-    fs::path station = folder.path() / "ORVI";
+    fs::path station = folder.Path() / "ORVI";
     fs::path ini = station / "OrviGUI.ini";
     const std::string original = "ArchivePath_base=/old\r\nother=1\r\n";
-    WriteFile(ini, original);
+    WriteAll(ini, original);
     fs::permissions(station, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(controller::UpdateKeyInFile(ini.string(), "ArchivePath", "/new"), std::runtime_error);
     fs::permissions(station, fs::perms::owner_all);
-    EXPECT_EQ(ReadFile(ini), original);
+    EXPECT_EQ(ReadAll(ini), original);
     EXPECT_EQ(std::distance(fs::directory_iterator(station), fs::directory_iterator()), 1);
 }
 
@@ -217,12 +217,12 @@ namespace {
 // made leaves the settings as they were.
 TEST(UpdateKeyInFile, TemporaryFileThatCannotBeMadeKeepsTheOriginal) {
     TempFolder folder("blocked");
-    fs::path ini = folder.path() / "OrviGUI.ini";
+    fs::path ini = folder.Path() / "OrviGUI.ini";
     const std::string original = "ArchivePath_base=/old\r\n";
-    WriteFile(ini, original);
+    WriteAll(ini, original);
     fs::create_directories(ini.string() + ".new" + std::to_string(getpid()));  // takes the temporary's name
     EXPECT_THROW(controller::UpdateKeyInFile(ini.string(), "ArchivePath", "/new"), std::runtime_error);
-    EXPECT_EQ(ReadFile(ini), original);
+    EXPECT_EQ(ReadAll(ini), original);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include "platform/net/ftp_client.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +19,7 @@ class FtpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testservers::FtpServerOptions options;
-        options.folder = dir.Path() + "server";
+        options.folder = dir.Folder() + "server";
         options.password = kPassword;
         std::string error;
         ASSERT_TRUE(server.Start(options, &error)) << error;
@@ -38,11 +41,11 @@ protected:
     std::string LocalFile(const std::string& name, size_t size) {
         std::string bytes(size, '\0');
         for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131) ^ (i >> 8));
-        testservers::WriteFile(dir.Path() + name, bytes);
-        return dir.Path() + name;
+        test_support::WriteAll(dir.Folder() + name, bytes);
+        return dir.Folder() + name;
     }
 
-    testservers::TempFolder dir{"ftp_client"};
+    test_support::TempFolder dir{"ftp_client"};
     testservers::LocalFtpServer server;
 };
 
@@ -58,17 +61,17 @@ TEST_F(FtpClientTest, PutsAndGetsBackThroughEachFolderPartInBinary) {
     ASSERT_TRUE(client.Connect(&error)) << error;
     ASSERT_TRUE(client.Put(local, "night_01.zip", &error)) << error;
     // The stale local copy is longer: the download must replace it, not write over its start.
-    testservers::WriteFile(dir.Path() + "download.zip", std::string(4 * 1024 * 1024, 'x'));
-    ASSERT_TRUE(client.Get("night_01.zip", dir.Path() + "download.zip", &error)) << error;
+    test_support::WriteAll(dir.Folder() + "download.zip", std::string(4 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(client.Get("night_01.zip", dir.Folder() + "download.zip", &error)) << error;
     client.Close();
 
-    EXPECT_EQ(testservers::ReadFile(server.Home() + "a/b/night_01.zip"), testservers::ReadFile(local));
-    EXPECT_EQ(testservers::ReadFile(dir.Path() + "download.zip"), testservers::ReadFile(local));
+    EXPECT_EQ(test_support::ReadAll(server.Home() + "a/b/night_01.zip"), test_support::ReadAll(local));
+    EXPECT_EQ(test_support::ReadAll(dir.Folder() + "download.zip"), test_support::ReadAll(local));
     EXPECT_EQ(begun, static_cast<int64_t>(fs::file_size(local)));
     EXPECT_EQ(last, static_cast<int64_t>(fs::file_size(local)));
     EXPECT_EQ(ended, 2);
 
-    ASSERT_TRUE(testservers::WaitFor([&] { return server.CommandLog().find("QUIT") != std::string::npos; }));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return server.CommandLog().find("QUIT") != std::string::npos; }));
     const std::string log = server.CommandLog();
     EXPECT_NE(log.find("USER station"), std::string::npos);
     EXPECT_NE(log.find("CWD a\n"), std::string::npos);
@@ -84,13 +87,13 @@ TEST_F(FtpClientTest, PutsAndGetsBackThroughEachFolderPartInBinary) {
 }
 
 TEST_F(FtpClientTest, StoreReplacesAnExistingRemoteFile) {
-    testservers::WriteFile(server.Home() + "a/b/z.zip", std::string(100000, 'o'));
+    test_support::WriteAll(server.Home() + "a/b/z.zip", std::string(100000, 'o'));
     const std::string local = LocalFile("z.zip", 1000);
     net::FtpClient client(Settings());
     std::string error;
     ASSERT_TRUE(client.Put(local, "z.zip", &error)) << error;
     client.Close();
-    EXPECT_EQ(testservers::ReadFile(server.Home() + "a/b/z.zip"), testservers::ReadFile(local));
+    EXPECT_EQ(test_support::ReadAll(server.Home() + "a/b/z.zip"), test_support::ReadAll(local));
 }
 
 TEST_F(FtpClientTest, WrongPasswordIsAnErrorThatDoesNotHoldThePassword) {
@@ -114,9 +117,9 @@ TEST_F(FtpClientTest, MissingRemoteFolderOrFileIsAnError) {
         EXPECT_FALSE(error.empty());
     }
     net::FtpClient client(Settings());
-    testservers::WriteFile(dir.Path() + "download.zip", "stale");
-    EXPECT_FALSE(client.Get("absent.zip", dir.Path() + "download.zip", &error));
-    EXPECT_FALSE(fs::exists(dir.Path() + "download.zip"));
+    test_support::WriteAll(dir.Folder() + "download.zip", "stale");
+    EXPECT_FALSE(client.Get("absent.zip", dir.Folder() + "download.zip", &error));
+    EXPECT_FALSE(fs::exists(dir.Folder() + "download.zip"));
 }
 
 TEST_F(FtpClientTest, StoppedServerIsAnError) {
@@ -137,7 +140,7 @@ TEST_F(FtpClientTest, StalledServerIsAnErrorAfterTheStallLimit) {
     std::string error;
     const auto start = std::chrono::steady_clock::now();
     const bool ok = client.Put(LocalFile("s.zip", 50000), "s.zip", &error) &&
-                    client.Get("s.zip", dir.Path() + "download.zip", &error);
+                    client.Get("s.zip", dir.Folder() + "download.zip", &error);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.empty());

@@ -2,6 +2,8 @@
 
 #include "platform/net/mail_message.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -61,14 +63,14 @@ TEST(MailMessage, NonAsciiHeaderTextIsAnEncodedWord) {
 }
 
 TEST(MailMessage, AttachmentsAreBase64PartsAndMissingPathsAreLeftOut) {
-    testservers::TempFolder dir("mail_message");
-    testservers::WriteFile(dir.Path() + "a.bin", std::string("\x00\xFF\x10", 3));
+    test_support::TempFolder dir("mail_message");
+    test_support::WriteAll(dir.Folder() + "a.bin", std::string("\x00\xFF\x10", 3));
     net::MailMessage m;
     m.from = "station@example.org";
     m.to = {"ops@example.org"};
     m.subject = "s";
     m.bodyLines = {"body"};
-    m.attachments = {dir.Path() + "a.bin", dir.Path() + "missing.bin", dir.Path()};
+    m.attachments = {dir.Folder() + "a.bin", dir.Folder() + "missing.bin", dir.Folder()};
     const std::string text = net::BuildMessage(m, "Mon, 14 Dec 2026 13:13:07 +0000");
     EXPECT_NE(text.find("Content-Type: multipart/mixed"), std::string::npos);
     EXPECT_NE(text.find("filename=\"a.bin\"\r\n\r\nAP8Q\r\n"), std::string::npos) << text;

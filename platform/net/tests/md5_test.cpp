@@ -5,6 +5,8 @@
 
 #include "platform/net/md5.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -16,9 +18,9 @@ struct Vector {
 class Rfc1321 : public ::testing::TestWithParam<Vector> {};
 
 TEST_P(Rfc1321, DigestOfAFileHoldingTheText) {
-    testservers::TempFolder dir("md5");
-    const std::string path = dir.Path() + "v.bin";
-    testservers::WriteFile(path, GetParam().text);
+    test_support::TempFolder dir("md5");
+    const std::string path = dir.Folder() + "v.bin";
+    test_support::WriteAll(path, GetParam().text);
     EXPECT_EQ(net::MD5(path), GetParam().digest);
 }
 
@@ -38,9 +40,9 @@ TEST(MD5, FileOfSeveralMegabytesMatchesTheOneShotDigest) {
     std::string bytes(5 * 1024 * 1024 + 17, '\0');
     std::mt19937 random(7);
     for (char& c : bytes) c = static_cast<char>(random());
-    testservers::TempFolder dir("md5");
-    const std::string path = dir.Path() + "big.bin";
-    testservers::WriteFile(path, bytes);
+    test_support::TempFolder dir("md5");
+    const std::string path = dir.Folder() + "big.bin";
+    test_support::WriteAll(path, bytes);
 
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -55,14 +57,14 @@ TEST(MD5, FileOfSeveralMegabytesMatchesTheOneShotDigest) {
 
     // One flipped byte changes the digest.
     bytes[bytes.size() / 2] ^= 1;
-    testservers::WriteFile(path, bytes);
+    test_support::WriteAll(path, bytes);
     EXPECT_NE(net::MD5(path), expected);
 }
 
 TEST(MD5, MissingOrUnreadableFileGivesAnEmptyDigest) {
-    testservers::TempFolder dir("md5");
-    EXPECT_EQ(net::MD5(dir.Path() + "missing.zip"), "");
-    EXPECT_EQ(net::MD5(dir.Path()), "");  // a folder reads as nothing
+    test_support::TempFolder dir("md5");
+    EXPECT_EQ(net::MD5(dir.Folder() + "missing.zip"), "");
+    EXPECT_EQ(net::MD5(dir.Folder()), "");  // a folder reads as nothing
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include "platform/net/smtp_client.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -12,16 +15,16 @@ const char kPassword[] = "mail-Secret-0815";
 class SmtpClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        certificates = std::make_unique<testservers::TempFolder>("smtp_certs");
+        certificates = std::make_unique<test_support::TempFolder>("smtp_certs");
         std::string error;
-        ASSERT_TRUE(testservers::MakeTestCertificates(certificates->Path() + "good", trusted, &error)) << error;
-        ASSERT_TRUE(testservers::MakeTestCertificates(certificates->Path() + "other", untrusted, &error)) << error;
+        ASSERT_TRUE(testservers::MakeTestCertificates(certificates->Folder() + "good", trusted, &error)) << error;
+        ASSERT_TRUE(testservers::MakeTestCertificates(certificates->Folder() + "other", untrusted, &error)) << error;
     }
     static void TearDownTestSuite() { certificates.reset(); }
 
     void StartServer(bool withTls) {
         testservers::SmtpServerOptions options;
-        options.folder = dir.Path() + "server";
+        options.folder = dir.Folder() + "server";
         options.password = kPassword;
         if (withTls) {
             options.certFile = trusted.serverCert;
@@ -52,24 +55,24 @@ protected:
         return m;
     }
 
-    static std::unique_ptr<testservers::TempFolder> certificates;
+    static std::unique_ptr<test_support::TempFolder> certificates;
     static testservers::TestCertificates trusted, untrusted;
-    testservers::TempFolder dir{"smtp_client"};
+    test_support::TempFolder dir{"smtp_client"};
     testservers::LocalSmtpServer server;
 };
 
-std::unique_ptr<testservers::TempFolder> SmtpClientTest::certificates;
+std::unique_ptr<test_support::TempFolder> SmtpClientTest::certificates;
 testservers::TestCertificates SmtpClientTest::trusted, SmtpClientTest::untrusted;
 
 TEST_F(SmtpClientTest, SendsOverVerifiedTlsAfterStarttlsThenAuth) {
     StartServer(true);
     net::MailMessage message = Message();
-    testservers::WriteFile(dir.Path() + "sheet.bmp", std::string("BM\0\1\2\3", 6));
-    message.attachments = {dir.Path() + "sheet.bmp", dir.Path() + "gone.bmp"};
+    test_support::WriteAll(dir.Folder() + "sheet.bmp", std::string("BM\0\1\2\3", 6));
+    message.attachments = {dir.Folder() + "sheet.bmp", dir.Folder() + "gone.bmp"};
     std::string error;
     ASSERT_TRUE(net::SendMail(Settings(), message, &error)) << error;
 
-    ASSERT_TRUE(testservers::WaitFor([&] { return server.Messages().size() == 1; }));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return server.Messages().size() == 1; }));
     const std::string record = server.Messages()[0];
     EXPECT_NE(record.find("\"mail_from\": \"station@example.org\""), std::string::npos) << record;
     EXPECT_NE(record.find("\"rcpt_tos\": [\"first@example.org\", \"second@example.net\"]"), std::string::npos) << record;
@@ -94,7 +97,7 @@ TEST_F(SmtpClientTest, UntrustedCertificateFailsBeforeAuth) {
     std::string error;
     EXPECT_FALSE(net::SendMail(settings, Message(), &error));
     EXPECT_FALSE(error.empty());
-    ASSERT_TRUE(testservers::WaitFor([&] { return server.CommandLog().find("STARTTLS") != std::string::npos; }));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return server.CommandLog().find("STARTTLS") != std::string::npos; }));
     EXPECT_EQ(server.CommandLog().find("AUTH"), std::string::npos);
     EXPECT_TRUE(server.Messages().empty());
 }
@@ -104,7 +107,7 @@ TEST_F(SmtpClientTest, ServerWithoutStarttlsFailsBeforeAuth) {
     std::string error;
     EXPECT_FALSE(net::SendMail(Settings(), Message(), &error));
     EXPECT_FALSE(error.empty());
-    ASSERT_TRUE(testservers::WaitFor([&] { return server.CommandLog().find("EHLO") != std::string::npos; }));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return server.CommandLog().find("EHLO") != std::string::npos; }));
     EXPECT_EQ(server.CommandLog().find("AUTH"), std::string::npos);
     EXPECT_TRUE(server.Messages().empty());
 }

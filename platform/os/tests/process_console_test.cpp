@@ -50,6 +50,7 @@ TEST(Process, ChildGetsIdlePriorityNullStreamsAndNoInheritedDescriptors) {
     fs::path dir = folder.Path();
     int leaked = open((dir / "leak.txt").c_str(), O_CREAT | O_WRONLY, 0644);  // no close-on-exec
     ASSERT_GE(leaked, 3);
+    unsetenv("ORVI_IDLE_PRIORITY");  // the test runs keep children at normal priority
     os::ProcessOptions options;
     options.idlePriority = true;
     options.stdoutPath = (dir / "stat.txt").string();

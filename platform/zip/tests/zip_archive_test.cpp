@@ -8,10 +8,12 @@
 
 #include "platform/zip/zip_archive.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
-using testservers::ReadFile;
-using testservers::WriteFile;
+using test_support::ReadAll;
+using test_support::WriteAll;
 
 namespace {
 
@@ -39,19 +41,19 @@ std::map<std::string, std::string> ReadBack(const std::string& path) {
 class ZipTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ftp = dir.Path() + "SubmissionFiles/D/FTP/";
+        ftp = dir.Folder() + "SubmissionFiles/D/FTP/";
         fs::create_directories(ftp + "sub");
-        WriteFile(ftp + "FTPdetectinfo_000123.txt", std::string(20000, 'd'));
-        WriteFile(ftp + "CAL_000123.txt", "cal");
-        WriteFile(ftp + "User_Notables_000123.txt", "notes\r\n");
-        WriteFile(ftp + "sub/inner.txt", "inner");
+        WriteAll(ftp + "FTPdetectinfo_000123.txt", std::string(20000, 'd'));
+        WriteAll(ftp + "CAL_000123.txt", "cal");
+        WriteAll(ftp + "User_Notables_000123.txt", "notes\r\n");
+        WriteAll(ftp + "sub/inner.txt", "inner");
     }
-    testservers::TempFolder dir{"zip"};
+    test_support::TempFolder dir{"zip"};
     std::string ftp;
 };
 
 TEST_F(ZipTest, BareNamesOfTheFolderFilesOnly) {
-    const std::string path = dir.Path() + "s_01.zip";
+    const std::string path = dir.Folder() + "s_01.zip";
     zipfile::ZipWriter zip;
     std::string error;
     ASSERT_TRUE(zip.Create(path, &error)) << error;
@@ -67,17 +69,17 @@ TEST_F(ZipTest, BareNamesOfTheFolderFilesOnly) {
 }
 
 TEST_F(ZipTest, CreateNeverWritesOverAnExistingFile) {
-    const std::string path = dir.Path() + "s_01.zip";
-    WriteFile(path, "precious");
+    const std::string path = dir.Folder() + "s_01.zip";
+    WriteAll(path, "precious");
     zipfile::ZipWriter zip;
     std::string error;
     EXPECT_FALSE(zip.Create(path, &error));
     EXPECT_NE(error.find("s_01.zip"), std::string::npos);
-    EXPECT_EQ(ReadFile(path), "precious");
+    EXPECT_EQ(ReadAll(path), "precious");
 }
 
 TEST_F(ZipTest, RecursiveNamesAreRelativeToTheBaseAndAddingKeepsOldEntries) {
-    const std::string path = dir.Path() + "D.zip";
+    const std::string path = dir.Folder() + "D.zip";
     {
         zipfile::ZipWriter zip;
         std::string error;
@@ -90,7 +92,7 @@ TEST_F(ZipTest, RecursiveNamesAreRelativeToTheBaseAndAddingKeepsOldEntries) {
     double lastProgress = 0;
     zip.SetProgress([&](double f) { lastProgress = f; });
     ASSERT_TRUE(zip.OpenOrCreate(path, &error)) << error;
-    ASSERT_TRUE(zip.AddFilesRecursive(dir.Path() + "SubmissionFiles/", dir.Path() + "SubmissionFiles/D", "*", &error))
+    ASSERT_TRUE(zip.AddFilesRecursive(dir.Folder() + "SubmissionFiles/", dir.Folder() + "SubmissionFiles/D", "*", &error))
         << error;
     ASSERT_TRUE(zip.Save(&error)) << error;
     EXPECT_DOUBLE_EQ(lastProgress, 1.0);
@@ -105,17 +107,17 @@ TEST_F(ZipTest, RecursiveNamesAreRelativeToTheBaseAndAddingKeepsOldEntries) {
 }
 
 TEST_F(ZipTest, OpeningAFileThatIsNoZipToAddToItIsRefused) {
-    const std::string path = dir.Path() + "notes.zip";
-    WriteFile(path, "this is no zip archive, but it is somebody's data");
+    const std::string path = dir.Folder() + "notes.zip";
+    WriteAll(path, "this is no zip archive, but it is somebody's data");
     zipfile::ZipWriter zip;
     std::string error;
     EXPECT_FALSE(zip.OpenOrCreate(path, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(ReadFile(path), "this is no zip archive, but it is somebody's data");
+    EXPECT_EQ(ReadAll(path), "this is no zip archive, but it is somebody's data");
 }
 
 TEST_F(ZipTest, TestFailsOnOneFlippedDataByte) {
-    const std::string path = dir.Path() + "s_01.zip";
+    const std::string path = dir.Folder() + "s_01.zip";
     zipfile::ZipWriter zip;
     std::string error;
     zip.SetCompressionLevel(0);  // stored data: the flipped byte is one byte of the file itself
@@ -124,11 +126,11 @@ TEST_F(ZipTest, TestFailsOnOneFlippedDataByte) {
     ASSERT_TRUE(zip.Save(&error)) << error;
     ASSERT_TRUE(zipfile::TestZip(path, &error)) << error;
 
-    std::string bytes = ReadFile(path);
+    std::string bytes = ReadAll(path);
     const size_t data = bytes.find(std::string(100, 'd'));
     ASSERT_NE(data, std::string::npos);
     bytes[data + 5000] ^= 0x04;
-    WriteFile(path, bytes);
+    WriteAll(path, bytes);
     EXPECT_FALSE(zipfile::TestZip(path, &error));
     EXPECT_NE(error.find("FTPdetectinfo_000123.txt"), std::string::npos) << error;
 }
@@ -136,7 +138,7 @@ TEST_F(ZipTest, TestFailsOnOneFlippedDataByte) {
 TEST_F(ZipTest, SaveThatCannotWriteFailsAndLeavesNoFile) {
     // A folder nobody may write into; as the superuser, whom permissions do not stop, a folder
     // of the process file system, which nobody can create files in.
-    std::string folder = dir.Path() + "readonly/";
+    std::string folder = dir.Folder() + "readonly/";
     fs::create_directories(folder);
     ::chmod(folder.c_str(), 0555);
     if (::access(folder.c_str(), W_OK) == 0) folder = "/proc/self/";
@@ -156,7 +158,7 @@ TEST_F(ZipTest, SaveThatCannotWriteFailsAndLeavesNoFile) {
 }
 
 TEST_F(ZipTest, FileGoneBeforeTheSaveFailsAndLeavesNoFile) {
-    const std::string path = dir.Path() + "s_01.zip";
+    const std::string path = dir.Folder() + "s_01.zip";
     zipfile::ZipWriter zip;
     std::string error;
     ASSERT_TRUE(zip.Create(path, &error)) << error;
@@ -165,17 +167,17 @@ TEST_F(ZipTest, FileGoneBeforeTheSaveFailsAndLeavesNoFile) {
     EXPECT_FALSE(zip.Save(&error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(fs::exists(path));
-    for (const auto& e : fs::directory_iterator(dir.Path()))
+    for (const auto& e : fs::directory_iterator(dir.Folder()))
         EXPECT_EQ(e.path().filename().string().rfind("s_01.zip", 0), std::string::npos) << e.path();
 }
 
 TEST_F(ZipTest, EmptyFolderGivesAnEmptyArchive) {
-    fs::create_directories(dir.Path() + "empty");
-    const std::string path = dir.Path() + "e_01.zip";
+    fs::create_directories(dir.Folder() + "empty");
+    const std::string path = dir.Folder() + "e_01.zip";
     zipfile::ZipWriter zip;
     std::string error;
     ASSERT_TRUE(zip.Create(path, &error)) << error;
-    ASSERT_TRUE(zip.AddFiles(dir.Path() + "empty", "*", &error)) << error;
+    ASSERT_TRUE(zip.AddFiles(dir.Folder() + "empty", "*", &error)) << error;
     ASSERT_TRUE(zip.Save(&error)) << error;
     EXPECT_TRUE(fs::exists(path));
     EXPECT_TRUE(zipfile::TestZip(path, &error)) << error;
@@ -185,7 +187,7 @@ TEST_F(ZipTest, EmptyFolderGivesAnEmptyArchive) {
 TEST_F(ZipTest, MoreThan65535EntriesAreWrittenAndReadBack) {
     // One small file added under 65,600 names: more entries than the classic zip form holds.
     constexpr int kCount = 65600;
-    const std::string path = dir.Path() + "many.zip";
+    const std::string path = dir.Folder() + "many.zip";
     zipfile::ZipWriter zip;
     std::string error;
     zip.SetCompressionLevel(0);

@@ -3,37 +3,47 @@
 // beside.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/os/process.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/duskwatch_station.h"
+#include "tests/support/files.h"
 #include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 using scheduler_test::DuskwatchRun;
+using scheduler_test::AfterSunset;
 using scheduler_test::DuskwatchStation;
+using scheduler_test::kMailBase;
 using scheduler_test::ReadBytes;
+using test_support::CountOf;
 
 namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
+// How many of the logged counts of running schedulers ("N_Duskwatch : n") are at least `least`.
+int StepsSeeingAtLeast(const std::string& log, int least) {
+    const std::string label = "N_Duskwatch : ";
+    int steps = 0;
+    for (size_t at = log.find(label); at != std::string::npos; at = log.find(label, at + label.size())) {
+        if (std::atoi(log.c_str() + at + label.size()) >= least) ++steps;
+    }
+    return steps;
 }
 
-// A minute after tonight's sunset: the night runs at once, inside the start-up.
-long double AfterSunset() {
-    setenv("TZ", scheduler_test::kZone, 1);
-    tzset();
-    return DuskwatchStation::SunAt(scheduler::UnixFromLocal(2024, 12, 10, 12, 0, 0)).sunset + 60;
+// What the running scheduler has logged so far.
+std::string LogsSoFar(const DuskwatchStation& station) {
+    std::string text;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(station.Path("logs"), ec)) {
+        if (entry.path().filename().string().rfind("DuskwatchGUI", 0) == 0) text += ReadBytes(entry.path().string());
+    }
+    return text;
 }
-
-const char kMailBase[] = "IdMessage1.Recipients.Address4=first@example.org\r\n";
 
 }  // namespace
 
@@ -46,6 +56,8 @@ TEST(NightFaults, AValueThatDoesNotConvertEndsTheNightLoggedMailedAndPoweredOff)
     EXPECT_EQ(run.exitCode, scheduler::kExitNightFailed) << run.log;
     EXPECT_TRUE(Has(run.log, " HOOK: ")) << run.log;
     EXPECT_TRUE(Has(run.log, "is not a whole number")) << run.log;
+    // The sender may still be running when the scheduler has ended.
+    test_support::WaitUntil([&] { return Has(station.Mails(), "\r\nOrvi 101 Night run failed\r\n"); });
     EXPECT_TRUE(Has(station.Mails(), "\r\nOrvi 101 Night run failed\r\n")) << run.log;
     EXPECT_TRUE(Has(station.Mails(), "Orvi 101 The night run stopped: ")) << run.log;
     EXPECT_EQ(ReadBytes(station.Path("power.txt")), "on\noff\n");
@@ -54,7 +66,7 @@ TEST(NightFaults, AValueThatDoesNotConvertEndsTheNightLoggedMailedAndPoweredOff)
     // The next night's scheduler, of board 0 as a lone station's is, does not wait for it.
     station.Board(-1);
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n") + kMailBase);
-    DuskwatchRun next = station.Run(AfterSunset() + 86400, 3000.0);
+    DuskwatchRun next = station.Run(AfterSunset() + 86400, 3000.0, std::nullopt, 600.0);
     EXPECT_EQ(next.exitCode, scheduler::kExitNightDone) << next.log;
     EXPECT_TRUE(Has(next.log, "N_Duskwatch : ")) << next.log;
     EXPECT_FALSE(Has(next.log, "N_Board : ")) << next.log;  // no Sensoray812_config.txt: board 0
@@ -64,18 +76,24 @@ TEST(NightInstances, BoardZeroWaitsInStepsUntilItRunsAlone) {
     DuskwatchStation station("instances_wait");
     station.Board(0);
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n") + kMailBase);
-    // Two other schedulers for about three real seconds.
+    // Two other schedulers, until the night has seen them in two of its steps.
     fs::create_symlink("/bin/sleep", station.Temp() / "Duskwatch");
     os::Process a, b;
-    ASSERT_TRUE(a.Start((station.Temp() / "Duskwatch").string(), {"3"}));
-    ASSERT_TRUE(b.Start((station.Temp() / "Duskwatch").string(), {"3"}));
-    DuskwatchRun run = station.Run(AfterSunset(), 1000.0);  // a 300-second step is 0.3 s
+    ASSERT_TRUE(a.Start((station.Temp() / "Duskwatch").string(), {"600"}));
+    ASSERT_TRUE(b.Start((station.Temp() / "Duskwatch").string(), {"600"}));
+    bool seen = false;
+    DuskwatchRun run = station.RunWhile(AfterSunset(), 1000.0, std::nullopt, 600.0, [&](os::Process&) {
+        // A 300-second step is 0.3 s; a Duskwatch of another test running meanwhile counts too.
+        seen = test_support::WaitUntil([&] { return StepsSeeingAtLeast(LogsSoFar(station), 3) >= 2; });
+        a.Kill();
+        b.Kill();
+    });
+    EXPECT_TRUE(seen) << run.log;
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(run.log, "N_Board : 0")) << run.log;
-    EXPECT_TRUE(Has(run.log, "N_Duskwatch : 3")) << run.log;
-    EXPECT_GE(Count(run.log, "N_Duskwatch : "), 3u) << run.log;
-    a.Kill();
-    b.Kill();
+    // It went on in the first step that found it alone.
+    EXPECT_EQ(CountOf(run.log, "N_Duskwatch : 1"), 1) << run.log;
+    EXPECT_EQ(run.log.rfind("N_Duskwatch : "), run.log.find("N_Duskwatch : 1")) << run.log;
 }
 
 TEST(NightInstances, AfterTwelveHoursTheWaitEndsWithOneMail) {
@@ -85,13 +103,13 @@ TEST(NightInstances, AfterTwelveHoursTheWaitEndsWithOneMail) {
     fs::create_symlink("/bin/sleep", station.Temp() / "Duskwatch");
     os::Process hung;
     ASSERT_TRUE(hung.Start((station.Temp() / "Duskwatch").string(), {"120"}));
-    DuskwatchRun run = station.Run(AfterSunset(), 20000.0);  // 12 hours in about two seconds
+    DuskwatchRun run = station.Run(AfterSunset(), 20000.0, std::nullopt, 600.0);  // 12 hours in seconds
     hung.Kill();
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
-    EXPECT_GE(Count(run.log, "N_Duskwatch : "), 145u);
+    EXPECT_GE(CountOf(run.log, "N_Duskwatch : "), 145);
     EXPECT_TRUE(Has(run.log, "more schedulers than boards after 12 hours of waiting: going on")) << run.log;
     // The sender may still be running when the sped-up scheduler has ended.
-    test_support::WaitUntil([&] { return Has(station.Mails(), "\r\nOrvi 101 Schedulers waiting\r\n"); }, 30);
-    EXPECT_EQ(Count(station.Mails(), "\r\nOrvi 101 Schedulers waiting\r\n"), 1u) << run.log;
+    test_support::WaitUntil([&] { return Has(station.Mails(), "\r\nOrvi 101 Schedulers waiting\r\n"); });
+    EXPECT_EQ(CountOf(station.Mails(), "\r\nOrvi 101 Schedulers waiting\r\n"), 1) << run.log;
     EXPECT_LT(run.log.find("after 12 hours"), run.log.find("CapturedSession : "));
 }

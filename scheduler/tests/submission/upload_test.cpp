@@ -6,6 +6,7 @@
 #include "platform/net/md5.h"
 #include "scheduler/tests/submission/submission_station.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
 
 namespace submission_test {
 namespace {
@@ -20,7 +21,7 @@ protected:
     void SetUp() override {
         ::unsetenv("ORVI_FTP_PASSWORD");
         testservers::FtpServerOptions options;
-        options.folder = server_root.Path() + "server";
+        options.folder = server_root.Folder() + "server";
         options.password = kPassword;
         std::string error;
         ASSERT_TRUE(server.Start(options, &error)) << error;
@@ -57,7 +58,7 @@ protected:
     }
 
     SubmissionStation s;
-    testservers::TempFolder server_root{"submission_upload"};
+    test_support::TempFolder server_root{"submission_upload"};
     testservers::LocalFtpServer server;
 };
 

@@ -9,10 +9,12 @@
 #include "controller/shared/log.h"
 #include "platform/net/md5.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
-using testservers::ReadFile;
-using testservers::WriteFile;
+using test_support::ReadAll;
+using test_support::WriteAll;
 
 namespace {
 
@@ -22,12 +24,12 @@ class FtpUploadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::unsetenv("ORVI_FTP_PASSWORD");
-        station = root.Path() + "ORVI/";
+        station = root.Folder() + "ORVI/";
         fs::create_directories(station + "Submitted");
         fs::create_directories(station + "logs");
         controller::SetLogFileName(station + "logs/OrviGUI_test.log");
         testservers::FtpServerOptions options;
-        options.folder = root.Path() + "server";
+        options.folder = root.Folder() + "server";
         options.password = kPassword;
         std::string error;
         ASSERT_TRUE(server.Start(options, &error)) << error;
@@ -37,17 +39,17 @@ protected:
     }
     void TearDown() override { controller::SetLogFileName(""); }
 
-    void WriteIni(const std::string& text) { WriteFile(station + "OrviGUI.ini", text); }
+    void WriteIni(const std::string& text) { WriteAll(station + "OrviGUI.ini", text); }
     void WriteSecrets(const std::string& text, mode_t mode) {
-        WriteFile(station + "OrviGUI.secrets", text);
+        WriteAll(station + "OrviGUI.secrets", text);
         ::chmod((station + "OrviGUI.secrets").c_str(), mode);
     }
     std::string Zip(const std::string& name, const std::string& content = "") {
         const std::string path = station + "Submitted/" + name;
-        WriteFile(path, content.empty() ? "PK zip of " + name + std::string(70000, 'z') : content);
+        WriteAll(path, content.empty() ? "PK zip of " + name + std::string(70000, 'z') : content);
         return path;
     }
-    std::string Log() const { return ReadFile(station + "logs/OrviGUI_test.log"); }
+    std::string Log() const { return ReadAll(station + "logs/OrviGUI_test.log"); }
 
     controller::UploadOptions Options() {
         controller::UploadOptions options;
@@ -58,7 +60,7 @@ protected:
         return options;
     }
 
-    testservers::TempFolder root{"ftp_upload"};
+    test_support::TempFolder root{"ftp_upload"};
     testservers::LocalFtpServer server;
     std::string station;
     std::vector<std::string> shown, statuses;
@@ -66,14 +68,14 @@ protected:
 
 TEST_F(FtpUploadTest, VerifiedZipMovesToTransmitted) {
     const std::string zip = Zip("2024_01_02_000123_03_04_05_01.zip");
-    const std::string content = ReadFile(zip);
+    const std::string content = ReadAll(zip);
     const controller::UploadOutcome outcome = controller::UploadSubmission(station, zip, Options());
 
     EXPECT_TRUE(outcome.verified);
     EXPECT_TRUE(outcome.errors.empty());
     EXPECT_FALSE(fs::exists(zip));
-    EXPECT_EQ(ReadFile(station + "Transmitted/2024_01_02_000123_03_04_05_01.zip"), content);
-    EXPECT_EQ(ReadFile(server.Home() + "a/b/2024_01_02_000123_03_04_05_01.zip"), content);
+    EXPECT_EQ(ReadAll(station + "Transmitted/2024_01_02_000123_03_04_05_01.zip"), content);
+    EXPECT_EQ(ReadAll(server.Home() + "a/b/2024_01_02_000123_03_04_05_01.zip"), content);
     EXPECT_FALSE(fs::exists(station + "Submitted/download.zip"));
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(statuses, (std::vector<std::string>{"Uploading to FTP", "MD5 check", "MD5 check ok"}));
@@ -156,8 +158,8 @@ TEST_F(FtpUploadTest, FailuresAreLoggedShownAndKeepTheZip) {
 }
 
 TEST_F(FtpUploadTest, StrayCheckFileAndOtherFilesAreLeftAlone) {
-    WriteFile(station + "Submitted/download.zip", "stale check copy");
-    WriteFile(station + "Submitted/notes.txt", "not a zip");
+    WriteAll(station + "Submitted/download.zip", "stale check copy");
+    WriteAll(station + "Submitted/notes.txt", "not a zip");
     fs::create_directories(station + "Submitted/folder.zip");
     const controller::UploadOutcome outcome = controller::UploadLeftovers(station, Options());
     EXPECT_EQ(outcome.leftoversTried, 0);

@@ -8,10 +8,13 @@
 #include "controller/shared/log.h"
 #include "controller/shared/notes_mail.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
-using testservers::ReadFile;
-using testservers::WriteFile;
+using test_support::ReadAll;
+using test_support::WriteAll;
 
 namespace {
 
@@ -21,29 +24,29 @@ const char kSession[] = "2024_01_02_03_04_05";
 class NotesMailTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        certificates = std::make_unique<testservers::TempFolder>("notes_mail_certs");
+        certificates = std::make_unique<test_support::TempFolder>("notes_mail_certs");
         std::string error;
-        ASSERT_TRUE(testservers::MakeTestCertificates(certificates->Path() + "good", trusted, &error)) << error;
-        ASSERT_TRUE(testservers::MakeTestCertificates(certificates->Path() + "other", untrusted, &error)) << error;
+        ASSERT_TRUE(testservers::MakeTestCertificates(certificates->Folder() + "good", trusted, &error)) << error;
+        ASSERT_TRUE(testservers::MakeTestCertificates(certificates->Folder() + "other", untrusted, &error)) << error;
     }
     static void TearDownTestSuite() { certificates.reset(); }
 
     void SetUp() override {
         ::unsetenv("ORVI_SMTP_PASSWORD");
-        station = root.Path() + "ORVI/";
+        station = root.Folder() + "ORVI/";
         ftp = station + "SubmissionFiles/2024_01_02_000123_03_04_05/FTP/";
         fs::create_directories(ftp);
         fs::create_directories(station + "logs");
         controller::SetLogFileName(station + "logs/OrviGUI_test.log");
-        WriteFile(ftp + "User_Notables_000123_2024_01_02_03_04_05.txt", "Bright fireball at 02:13.\r\n\r\nClouds after 4.\r\n");
-        WriteFile(station + "OrviGUI.secrets", std::string("smtppassword=") + kMailPassword + "\n");
+        WriteAll(ftp + "User_Notables_000123_2024_01_02_03_04_05.txt", "Bright fireball at 02:13.\r\n\r\nClouds after 4.\r\n");
+        WriteAll(station + "OrviGUI.secrets", std::string("smtppassword=") + kMailPassword + "\n");
         ::chmod((station + "OrviGUI.secrets").c_str(), 0600);
     }
     void TearDown() override { controller::SetLogFileName(""); }
 
     void StartServer(bool withTls) {
         testservers::SmtpServerOptions options;
-        options.folder = root.Path() + "server";
+        options.folder = root.Folder() + "server";
         options.password = kMailPassword;
         if (withTls) {
             options.certFile = trusted.serverCert;
@@ -54,7 +57,7 @@ protected:
     }
 
     void WriteIni(const std::string& caFile, const std::string& extra = "") {
-        WriteFile(station + "OrviGUI.ini",
+        WriteAll(station + "OrviGUI.ini",
                   "smtpserver= localhost \r\nsmtpport=" + std::to_string(server.Port()) +
                       "\r\nsmtpuser=station@example.org\r\nsmtpfrom=station@example.org\r\nsmtpcafile=" + caFile +
                       "\r\n"
@@ -73,23 +76,23 @@ protected:
         return controller::SendMailJob(station, job, find);
     }
 
-    std::string Log() const { return ReadFile(station + "logs/OrviGUI_test.log"); }
+    std::string Log() const { return ReadAll(station + "logs/OrviGUI_test.log"); }
 
-    static std::unique_ptr<testservers::TempFolder> certificates;
+    static std::unique_ptr<test_support::TempFolder> certificates;
     static testservers::TestCertificates trusted, untrusted;
-    testservers::TempFolder root{"notes_mail"};
+    test_support::TempFolder root{"notes_mail"};
     testservers::LocalSmtpServer server;
     std::string station, ftp;
 };
 
-std::unique_ptr<testservers::TempFolder> NotesMailTest::certificates;
+std::unique_ptr<test_support::TempFolder> NotesMailTest::certificates;
 testservers::TestCertificates NotesMailTest::trusted, NotesMailTest::untrusted;
 
 TEST_F(NotesMailTest, NotesGoToTheRecipientsFourDownToOne) {
     StartServer(true);
     WriteIni(trusted.caFile);
     ASSERT_TRUE(PrepareAndSend());
-    ASSERT_TRUE(testservers::WaitFor([&] { return server.Messages().size() == 1; }));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return server.Messages().size() == 1; }));
     const std::string record = server.Messages()[0];
     EXPECT_NE(record.find("\"rcpt_tos\": [\"four@example.org\", \"three@example.org\", \"one@example.org\"]"),
               std::string::npos)
@@ -107,12 +110,12 @@ TEST_F(NotesMailTest, UntrustedCertificateOrNoStarttlsFailsBeforeAuthAndIsLogged
     for (bool tls : {true, false}) {
         SCOPED_TRACE(tls ? "untrusted CA" : "no STARTTLS");
         server.Stop();
-        fs::remove_all(root.Path() + "server");
+        fs::remove_all(root.Folder() + "server");
         StartServer(tls);
         WriteIni(tls ? untrusted.caFile : trusted.caFile);
         EXPECT_FALSE(PrepareAndSend());
         EXPECT_NE(Log().find("Mail not sent: "), std::string::npos);
-        ASSERT_TRUE(testservers::WaitFor([&] { return server.CommandLog().find("EHLO") != std::string::npos; }));
+        ASSERT_TRUE(test_support::WaitUntil([&] { return server.CommandLog().find("EHLO") != std::string::npos; }));
         EXPECT_EQ(server.CommandLog().find("AUTH"), std::string::npos) << server.CommandLog();
         EXPECT_TRUE(server.Messages().empty());
     }
@@ -127,9 +130,9 @@ TEST_F(NotesMailTest, NoMailWithoutNotesOrSettingsOrASafePassword) {
     };
     const std::vector<Case> cases = {
         {"notes of empty lines",
-         [&] { WriteFile(ftp + "User_Notables_000123_2024_01_02_03_04_05.txt", "\r\n\r\n"); }, ""},
+         [&] { WriteAll(ftp + "User_Notables_000123_2024_01_02_03_04_05.txt", "\r\n\r\n"); }, ""},
         {"no notes file", [&] { fs::remove(ftp + "User_Notables_000123_2024_01_02_03_04_05.txt"); }, ""},
-        {"no mail settings", [&] { WriteFile(station + "OrviGUI.ini", "ftpsite=x\r\n"); },
+        {"no mail settings", [&] { WriteAll(station + "OrviGUI.ini", "ftpsite=x\r\n"); },
          "Mail not sent: OrviGUI.ini has no smtpserver=, smtpuser=, smtpfrom="},
         {"secrets readable by others",
          [&] { ::chmod((station + "OrviGUI.secrets").c_str(), 0644); }, "OrviGUI.secrets refused: "},
@@ -151,7 +154,7 @@ TEST_F(NotesMailTest, LineBreaksInSessionOrRecipientAddNoHeader) {
     StartServer(true);
     WriteIni(trusted.caFile, "IdMessage1.Recipients.Address4=four@example.org\rBcc: spy@example.org\r\n");
     ASSERT_TRUE(PrepareAndSend("2024_01_02_03_04_05\r\nBcc: spy@example.org"));
-    ASSERT_TRUE(testservers::WaitFor([&] { return server.Messages().size() == 1; }));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return server.Messages().size() == 1; }));
     const std::string raw = server.RawMessages()[0];
     EXPECT_EQ(raw.find("\nBcc:"), std::string::npos) << raw;
     EXPECT_EQ(server.Messages()[0].find("\"Bcc\""), std::string::npos) << "no Bcc header";
@@ -169,7 +172,7 @@ TEST_F(NotesMailTest, PasswordsAppearNowhereUnderTheStation) {
     EXPECT_TRUE(PrepareAndSend());
     for (const auto& entry : fs::recursive_directory_iterator(station)) {
         if (!entry.is_regular_file() || entry.path().filename() == "OrviGUI.secrets") continue;
-        EXPECT_EQ(ReadFile(entry.path().string()).find(kMailPassword), std::string::npos) << entry.path();
+        EXPECT_EQ(ReadAll(entry.path().string()).find(kMailPassword), std::string::npos) << entry.path();
     }
     for (const std::string& raw : server.RawMessages()) EXPECT_EQ(raw.find(kMailPassword), std::string::npos);
 }

@@ -7,10 +7,12 @@
 #include "controller/shared/log.h"
 #include "controller/shared/secrets.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
-using testservers::ReadFile;
-using testservers::WriteFile;
+using test_support::ReadAll;
+using test_support::WriteAll;
 
 namespace {
 
@@ -19,7 +21,7 @@ protected:
     void SetUp() override {
         ::unsetenv("ORVI_FTP_PASSWORD");
         ::unsetenv("ORVI_SMTP_PASSWORD");
-        station = root.Path() + "ORVI/";
+        station = root.Folder() + "ORVI/";
         fs::create_directories(station + "logs");
         controller::SetLogFileName(station + "logs/OrviGUI_test.log");
     }
@@ -29,19 +31,19 @@ protected:
         controller::SetLogFileName("");
     }
     void Secrets(const std::string& text, mode_t mode) {
-        WriteFile(station + "OrviGUI.secrets", text);
+        WriteAll(station + "OrviGUI.secrets", text);
         ::chmod((station + "OrviGUI.secrets").c_str(), mode);
     }
     void Ini(const std::string& text, mode_t mode) {
-        WriteFile(station + "OrviGUI.ini", text);
+        WriteAll(station + "OrviGUI.ini", text);
         ::chmod((station + "OrviGUI.ini").c_str(), mode);
     }
     controller::Password Ftp() {
         return controller::FtpPassword(station, controller::IniLineLookup(station + "OrviGUI.ini"));
     }
-    std::string Log() const { return ReadFile(station + "logs/OrviGUI_test.log"); }
+    std::string Log() const { return ReadAll(station + "logs/OrviGUI_test.log"); }
 
-    testservers::TempFolder root{"secrets"};
+    test_support::TempFolder root{"secrets"};
     std::string station;
 };
 
@@ -73,9 +75,9 @@ TEST_F(SecretsTest, FileOthersCanReadIsRefusedAndLogged) {
 }
 
 TEST_F(SecretsTest, LinkToASecretsFileIsRefused) {
-    WriteFile(root.Path() + "elsewhere", "smtppassword=mailFile33\n");
-    ::chmod((root.Path() + "elsewhere").c_str(), 0600);
-    fs::create_symlink(root.Path() + "elsewhere", station + "OrviGUI.secrets");
+    WriteAll(root.Folder() + "elsewhere", "smtppassword=mailFile33\n");
+    ::chmod((root.Folder() + "elsewhere").c_str(), 0600);
+    fs::create_symlink(root.Folder() + "elsewhere", station + "OrviGUI.secrets");
     EXPECT_FALSE(controller::SmtpPassword(station).found);
 }
 

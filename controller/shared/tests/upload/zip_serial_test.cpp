@@ -5,6 +5,8 @@
 
 #include "controller/shared/zip_serial.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -21,15 +23,15 @@ struct SerialCase {
 class ZipSerialTable : public ::testing::TestWithParam<SerialCase> {};
 
 TEST_P(ZipSerialTable, FirstFreeSerialFromTheCount) {
-    testservers::TempFolder station("zip_serial");
-    const std::string submitted = station.Path() + "Submitted/", transmitted = station.Path() + "Transmitted/";
+    test_support::TempFolder station("zip_serial");
+    const std::string submitted = station.Folder() + "Submitted/", transmitted = station.Folder() + "Transmitted/";
     fs::create_directories(submitted);
     fs::create_directories(transmitted);
-    for (int k : GetParam().submitted) testservers::WriteFile(submitted + controller::ZipFileName(kName, k), "z");
-    for (int k : GetParam().transmitted) testservers::WriteFile(transmitted + controller::ZipFileName(kName, k), "z");
+    for (int k : GetParam().submitted) test_support::WriteAll(submitted + controller::ZipFileName(kName, k), "z");
+    for (int k : GetParam().transmitted) test_support::WriteAll(transmitted + controller::ZipFileName(kName, k), "z");
     // Another submission's zips and other files do not count.
-    testservers::WriteFile(submitted + "2024_01_03_000123_03_04_05_01.zip", "z");
-    testservers::WriteFile(submitted + "download.zip", "z");
+    test_support::WriteAll(submitted + "2024_01_03_000123_03_04_05_01.zip", "z");
+    test_support::WriteAll(submitted + "download.zip", "z");
 
     const int serial = controller::ZipSerial(submitted, transmitted, kName);
     EXPECT_EQ(controller::ZipFileName(kName, serial), std::string(kName) + GetParam().expected);
@@ -45,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SerialCase{{1}, {3}, "_04.zip"}, SerialCase{{2}, {}, "_03.zip"}));
 
 TEST(ZipSerial, MakesBothFoldersWhenMissing) {
-    testservers::TempFolder station("zip_serial");
-    EXPECT_EQ(controller::ZipSerial(station.Path() + "Submitted", station.Path() + "Transmitted", kName), 1);
-    EXPECT_TRUE(fs::is_directory(station.Path() + "Submitted"));
-    EXPECT_TRUE(fs::is_directory(station.Path() + "Transmitted"));
+    test_support::TempFolder station("zip_serial");
+    EXPECT_EQ(controller::ZipSerial(station.Folder() + "Submitted", station.Folder() + "Transmitted", kName), 1);
+    EXPECT_TRUE(fs::is_directory(station.Folder() + "Submitted"));
+    EXPECT_TRUE(fs::is_directory(station.Folder() + "Transmitted"));
 }
 
 TEST(ZipSerial, SubmissionNameIsDateCameraTime) {

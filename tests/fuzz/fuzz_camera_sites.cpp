@@ -1,0 +1,49 @@
+// CameraSites.txt as a person may have edited it: every row is read or the reading stops at the
+// first line that is no camera row. A row naming a parameter file outside the folder ends the
+// program on purpose (handled), so the whole-file readers run only on inputs whose named files
+// are bare names; those are then written, so that the readers find them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/camera_sites.h"
+#include "common/path_utils.h"
+#include "fuzz_file.h"
+
+namespace {
+
+const char kSitesName[] = "CameraSites.txt";
+const char kCameraFile[] =
+    "Camera = Fuzz camera\nLens = 6 mm\nFrame rate = 25\nFocal length = 6\nFocal ratio = 1.2\n"
+    "Pitch H = 8.6\nPitch V = 8.3\nB = 0.1\nV = 0.5\nR = 0.3\nI = 0.1\nVignetting = 0.0005\nGamma = 1.0\n";
+
+bool Writable(const std::string& name) {
+    return IsBareFileName(name) && name != kSitesName && name.size() < 200 && name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::InputFolder& inputs = fuzz::Inputs();
+    const std::string sites = inputs.Write(kSitesName, data, size);
+    std::vector<CameraSiteRow> rows;
+    if (!ReadCameraSiteRows(sites, rows)) std::abort();  // it was just written
+
+    std::vector<std::string> written;
+    for (const CameraSiteRow& row : rows) {
+        if (!Writable(row.parameterFile)) return 0;
+        written.push_back(inputs.Write(row.parameterFile, kCameraFile));
+    }
+    const std::vector<CameraSiteRecord> cameras = ReadSiteFileAllCameras(sites);
+    if (!rows.empty()) {
+        CameraSiteRecord site;
+        ReadSiteFile4Camera(rows.front().camera, sites, site);
+        if (cameras.empty() || site.camera != rows.front().camera) std::abort();
+    }
+    std::error_code ignored;
+    for (const std::string& path : written) std::filesystem::remove(path, ignored);
+    return 0;
+}
