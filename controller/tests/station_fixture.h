@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/os/process.h"
+#include "tests/support/files.h"
 
 namespace orvigui::testing {
 
@@ -52,10 +53,7 @@ public:
     std::string Log() const {
         std::string text;
         for (const auto& entry : std::filesystem::directory_iterator(Folder() / "logs")) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream all;
-            all << in.rdbuf();
-            text += all.str();
+            text += test_support::ReadAll(entry.path());
         }
         return text;
     }
@@ -64,12 +62,7 @@ private:
     std::filesystem::path root_;
 };
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string ReadFile(const std::filesystem::path& path) { return test_support::ReadAll(path); }
 
 // The entry names of a zip archive (checked as it is opened); empty when it cannot be read.
 inline std::set<std::string> ZipEntryNames(const std::string& path) {

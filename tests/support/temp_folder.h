@@ -26,6 +26,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    std::string testPrefix_;  // "orvi_<suite>_<test>_" for a folder named after the running test
 };
 
 // True when ORVI_KEEP_TEST_FOLDERS asks to keep temporary folders.

@@ -12,14 +12,15 @@
 #include <sstream>
 
 #include "calibration/core/plate_fits.h"
-#include "calibration/platetweak/platetweak_run.h"
 #include "calibration/core/tests/sky_field.h"
+#include "calibration/platetweak/platetweak_run.h"
 #include "common/camera_sites.h"
 #include "common/plate_model.h"
-#include "tests/support/child.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
 #include "platform/grabbers/sky/sky_plate.h"
 #include "platform/grabbers/sky/sky_stars.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 namespace sky = grabbers::sky;
@@ -56,17 +57,10 @@ std::string WriteCal(const fs::path& folder, int64_t unixMs, double dRaDeg = 0.0
     return path;
 }
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The controller's reading of the log: the last line that holds "Camera", runs of blanks made
 // one, split at blanks.
 std::vector<std::string> LastCameraLine(const fs::path& log) {
-    std::istringstream lines(ReadText(log));
+    std::istringstream lines(test_support::ReadAll(log));
     std::string line, last;
     while (std::getline(lines, line))
         if (line.find("Camera") != std::string::npos) last = line;
@@ -129,7 +123,7 @@ TEST_F(Platetweak, CalibratesFromTheTruthOfThreeDaysBefore) {
     ASSERT_EQ(result.exitCode, 0) << result.output;
     ASSERT_TRUE(fs::exists(cal_ / kNewCal)) << result.output;
     // The log block, in order.
-    std::string log = ReadText(Log());
+    std::string log = test_support::ReadAll(Log());
     const char* order[] = {"==========", "FF  folder = ", "CAL folder = ", "Minumum number of stars required = 50",
                            "User desired mean O-C in arcmin  = 2.000000", "Nudge Calibrating Cam Number 42",
                            "  Previous calibration file was CAL_000042_20261211_030000_000.txt",
@@ -189,7 +183,7 @@ TEST_F(Platetweak, NudgeOffsetsBringADisturbedCalibrationBack) {
         EXPECT_EQ(fields[2], row.code == 0 ? "0" : "1");
         if (row.code != 0) {
             EXPECT_NE(result.output.find("No valid minumum star count"), std::string::npos);
-            std::string log = ReadText(Log());
+            std::string log = test_support::ReadAll(Log());
             EXPECT_NE(log.find("FF file did not meet calibration criteria"), std::string::npos);
             EXPECT_FALSE(fs::exists(cal_ / kNewCal));
         }
@@ -208,7 +202,7 @@ TEST_F(Platetweak, NudgeKeysByScriptEqualTheOffsets) {
     auto keyed = Run({"50", "2.0", cal_.string(), FF()}, script);
     ASSERT_EQ(keyed.exitCode, 0) << keyed.output;
     auto byKeys = LastCameraLine(Log());
-    std::string keyedCal = ReadText(cal_ / kNewCal);
+    std::string keyedCal = test_support::ReadAll(cal_ / kNewCal);
     fs::remove(cal_ / kNewCal);
     char ra[32], r[32];
     std::snprintf(ra, sizeof ra, "%.12f", dRa);
@@ -217,14 +211,14 @@ TEST_F(Platetweak, NudgeKeysByScriptEqualTheOffsets) {
     ASSERT_EQ(offset.exitCode, 0) << offset.output;
     auto byOffsets = LastCameraLine(Log());
     EXPECT_EQ(byKeys, byOffsets);
-    EXPECT_EQ(keyedCal, ReadText(cal_ / kNewCal));
+    EXPECT_EQ(keyedCal, test_support::ReadAll(cal_ / kNewCal));
 }
 
 TEST_F(Platetweak, FailuresLeaveAFlagOneSummary) {
     // No previous CAL file.
     auto none = Run({"50", "2.0", cal_.string(), FF(), "0", "0", "0"});
     EXPECT_EQ(none.exitCode, 1) << none.output;
-    EXPECT_NE(ReadText(Log()).find("No pre-existing calibration file for camera number 42"), std::string::npos);
+    EXPECT_NE(test_support::ReadAll(Log()).find("No pre-existing calibration file for camera number 42"), std::string::npos);
     auto fields = LastCameraLine(Log());
     ASSERT_GE(fields.size(), 3u);
     EXPECT_EQ(fields[2], "1");
@@ -293,7 +287,7 @@ TEST_F(Platetweak, PreviousCalibrationIsTheNewestUpToAMinuteAfterTheBlock) {
             if (offset == row.chosen) expected = fs::path(path).filename().string();
         }
         auto result = Run({"50", "2.0", cal_.string(), FF(), "0", "0", "0"});
-        EXPECT_NE(ReadText(Log()).find("  Previous calibration file was " + expected + "\r\n"), std::string::npos)
+        EXPECT_NE(test_support::ReadAll(Log()).find("  Previous calibration file was " + expected + "\r\n"), std::string::npos)
             << result.output;
         fs::remove(Log());
     }

@@ -29,6 +29,7 @@
 #include "common/time_coords.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_config.h"
+#include "tests/support/files.h"
 
 namespace nightfixture {
 
@@ -40,17 +41,8 @@ constexpr double kLatitude = 45.0, kLongitudeWest = 75.0;
 // The night: 2026-12-14, FF files from 03:30:00 UT.
 constexpr int kYear = 2026, kMonth = 12, kDay = 14, kHour = 3, kMinute = 30;
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+inline std::string ReadFile(const std::string& path) { return test_support::ReadAll(path); }
+inline void WriteFile(const std::string& path, const std::string& text) { test_support::WriteAll(path, text); }
 
 // The FF name of camera `camera` starting `second` seconds after 03:30:00.
 inline std::string FFName(int camera, int second) {

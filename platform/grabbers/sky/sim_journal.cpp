@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
+
+#include "platform/os/env_number.h"
 
 namespace grabbers::sky {
 
@@ -23,13 +26,11 @@ std::vector<std::string> CallJournal::Lines() const {
 
 namespace {
 
+// A whole number by the suite's one rule for settings (platform/os).
 bool ParseWhole(const std::string& text, long long* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
-    *out = v;
-    return true;
+    const std::optional<int64_t> value = os::ParseInteger(text);
+    if (value) *out = *value;
+    return value.has_value();
 }
 
 }  // namespace
@@ -40,11 +41,9 @@ std::string SimEnvText(const char* name) {
 }
 
 bool SimEnvInt(const char* name, long long* out, std::string* problems) {
-    std::string text = SimEnvText(name);
-    if (text.empty()) return false;
-    if (ParseWhole(text, out)) return true;
-    if (problems) *problems += std::string(name) + " is not a whole number: \"" + text + "\"\n";
-    return false;
+    const std::optional<int64_t> value = os::EnvInteger(name, problems);
+    if (value) *out = *value;
+    return value.has_value();
 }
 
 std::vector<long long> SimEnvList(const char* name, std::string* problems) {

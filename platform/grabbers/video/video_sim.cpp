@@ -5,21 +5,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/grabbers/sky/sim_journal.h"
+
 namespace grabbers::video {
 namespace {
-
-bool EnvWhole(const char* name, long long& out, std::string* problems) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    long long v = std::strtoll(text, &end, 10);
-    if (*end != '\0') {
-        if (problems) *problems += std::string(name) + " is not a whole number: \"" + text + "\"\n";
-        return false;
-    }
-    out = v;
-    return true;
-}
 
 std::vector<std::string> Items(const char* text) {
     std::vector<std::string> items;
@@ -36,12 +25,12 @@ SimVideoSettings SimVideoSettingsFromEnvironment(std::string* problems) {
     SimVideoSettings s;
     s.sky = sky::ApplySkyEnvironment(s.sky);
     long long v = 0;
-    if (EnvWhole("ORVI_VIDEO_SIM_DEVICES", v, problems)) {
+    if (sky::SimEnvInt("ORVI_VIDEO_SIM_DEVICES", &v, problems)) {
         if (v >= 0 && v <= 16) s.devices = static_cast<int>(v);
         else if (problems) *problems += "ORVI_VIDEO_SIM_DEVICES must be 0..16\n";
     }
-    if (EnvWhole("ORVI_VIDEO_SIM_STALL_AFTER", v, problems)) s.stallAfterFrames = v;
-    if (EnvWhole("ORVI_VIDEO_SIM_LEVEL", v, problems) && v >= 0 && v <= 255) s.uniformLevel = static_cast<int>(v);
+    if (sky::SimEnvInt("ORVI_VIDEO_SIM_STALL_AFTER", &v, problems)) s.stallAfterFrames = v;
+    if (sky::SimEnvInt("ORVI_VIDEO_SIM_LEVEL", &v, problems) && v >= 0 && v <= 255) s.uniformLevel = static_cast<int>(v);
     for (const std::string& item : Items(std::getenv("ORVI_VIDEO_SIM_SILENT"))) s.silent.insert(std::atoi(item.c_str()));
     for (const std::string& item : Items(std::getenv("ORVI_VIDEO_SIM_SIZE"))) {
         int d = 0, w = 0, h = 0;

@@ -37,6 +37,39 @@ TEST(TempFolder, IsFreshPerTestAndRemovedUnlessAskedToKeep) {
     fs::remove_all(kept);
 }
 
+TEST(TempFolder, TwoInOneTestAreApartAndReadOnlyFoldersGoToo) {
+    unsetenv("ORVI_KEEP_TEST_FOLDERS");
+    fs::path first, second;
+    {
+        TempFolder a, b;
+        first = a.Path();
+        second = b.Path();
+        EXPECT_NE(first, second);
+        WriteAll(b / "locked/inner.txt", "x");
+        fs::permissions(b / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+}
+
+TEST(TempFolderDeathTest, AChildThatDiesLeavesNoFolderOnceTheTestEnds) {
+    unsetenv("ORVI_KEEP_TEST_FOLDERS");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs the test again, folder and all
+    const std::string prefix = "orvi_TempFolderDeathTest_AChildThatDiesLeavesNoFolderOnceTheTestEnds_";
+    auto folders = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+            n += entry.path().filename().string().rfind(prefix, 0) == 0;
+        return n;
+    };
+    {
+        TempFolder folder;
+        EXPECT_EXIT(std::_Exit(3), ::testing::ExitedWithCode(3), "");
+        EXPECT_EQ(folders(), 2);  // the test's and the dead child's
+    }
+    EXPECT_EQ(folders(), 0);
+}
+
 TEST(Files, ReadWriteLinesAndCounts) {
     TempFolder folder;
     WriteAll(folder / "t.txt", WithCrLf("one\ntwo\n\nfour"));
