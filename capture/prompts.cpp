@@ -57,10 +57,10 @@ std::string ArgumentReader::Word(const std::string& prompt) {
     return word ? *word : PromptWord(prompt, pauseSeconds_, fd_);
 }
 
-void ArgumentReader::Night(int* processes, double* duration, std::string* baseFolder) {
-    *processes = Int(" Enter the number of detection processes: ");
-    *duration = Double(" Enter the duration in +hours, or sun elevation in -degrees: ");
-    *baseFolder = Word(" Enter the ORVI directory location (without \\ORVI): ");
+void ArgumentReader::Night(NightArguments* night) {
+    night->processes = Int(" Enter the number of detection processes: ");
+    night->duration = Double(" Enter the duration in +hours, or sun elevation in -degrees: ");
+    night->baseFolder = Word(" Enter the ORVI directory location (without \\ORVI): ");
 }
 
 }  // namespace capture

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "capture/night_arguments.h"
+
 namespace capture {
 
 // Reads with atoi / atof semantics (a word that is not a number reads as 0); the folder is the
@@ -26,7 +28,7 @@ public:
     // The three arguments that end every capture program's command line, with their prompts:
     // the detection processes, the duration (hours; negative: the sun elevation) and the folder
     // that holds ORVI/.
-    void Night(int* processes, double* duration, std::string* baseFolder);
+    void Night(NightArguments* night);
 
 private:
     const std::string* Next();

@@ -32,6 +32,7 @@
 #include "capture/ff_list.h"
 #include "capture/ff_threads.h"
 #include "capture/frame_device.h"
+#include "capture/night_arguments.h"
 #include "capture/station_links.h"
 
 namespace capture {
@@ -84,6 +85,12 @@ struct SessionSettings {
     int detectionProcesses = 1; // P; below 1 no detector runs
     double duration = 0.0;      // > 0 hours; 0 ENTER and 24 hours; < 0 sun elevation (degrees)
     std::string baseFolder;     // the folder holding ORVI/ ('/' appended when missing)
+    void TakeArguments(const NightArguments& a) {
+        archiveFlag = a.archiveFlag;
+        detectionProcesses = a.processes;
+        duration = a.duration;
+        baseFolder = a.baseFolder;
+    }
 
     // The program's settings for the frame.
     ThreadVariant threadVariant = ThreadVariant::Two;

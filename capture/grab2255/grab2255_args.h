@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "capture/night_arguments.h"
+
 namespace grab2255 {
 
-struct Arguments {
-    int archiveFlag = 0;
+struct Arguments : capture::NightArguments {
     std::array<int, 4> cameras{};
-    int processes = 1;
-    double duration = 0.0;   // > 0 hours, 0 ENTER, < 0 sun elevation in degrees
-    std::string baseFolder;
 };
 
 // Asks one question and returns the answer line, or nothing when nobody can answer.

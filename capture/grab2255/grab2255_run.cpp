@@ -10,6 +10,7 @@
 #include "capture/grab2255/grab2255_args.h"
 #include "capture/grab2255/latest_detection.h"
 #include "capture/grab2255/windows_2255.h"
+#include "capture/sensoray_words.h"
 #include "capture/session.h"
 #include "common/capture_settings.h"
 #include "platform/grabbers/s2255/s2255_choice.h"
@@ -55,14 +56,9 @@ int RunGrab2255(int argc, char** argv) {
     std::string capturedFolder;
 
     capture::SessionSettings s;
-    s.archiveFlag = args.archiveFlag;
-    s.detectionProcesses = args.processes;
-    s.duration = args.duration;
-    s.baseFolder = args.baseFolder;
+    s.TakeArguments(args);
     s.interleaveModeMessage = "           as this is the mode used by the Sensoray 2255 device\n\n";
-    s.writeEventMessage = "====> ERROR: Compressed file write event for sensoray channel %d not created \n";
-    s.compressionEventMessage = "====> ERROR: Frame detection processing event for sensoray channel %d not created \n";
-    s.skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
+    capture::UseSensorayChannelWords(s);
     s.threadVariant = capture::ThreadVariant::Two;
     s.cameras.assign(args.cameras.begin(), args.cameras.end());
     s.framesPerBlock = framesPerFF;

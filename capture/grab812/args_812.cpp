@@ -10,7 +10,7 @@ Arguments812 ReadArguments812(const std::vector<std::string>& words, double paus
     a.configFile = read.Word(" Enter the Sensoray 812 parameter config filename:  ");
     a.archiveFlag = read.Int(" Enter the archive flag (0=NONE, 1=COPY, 2=MOVE, -1=NoDetect): ");
     a.firstCamera = read.Int(" Enter the starting camera number: ");
-    read.Night(&a.processes, &a.duration, &a.baseFolder);
+    read.Night(&a);
     return a;
 }
 

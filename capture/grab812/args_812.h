@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "capture/night_arguments.h"
+
 namespace grab812 {
 
-struct Arguments812 {
+struct Arguments812 : capture::NightArguments {
     std::string configFile;  // a bare file name in the program's folder
-    int archiveFlag = 0;
     int firstCamera = 0;
-    int processes = 0;
-    double duration = 0.0;
-    std::string baseFolder;
 };
 
 // words: the arguments after the program name. Asks the console for the rest (no answer ends

@@ -12,6 +12,7 @@
 #include "capture/grab812/board_812.h"
 #include "capture/grab812/merge_812dec.h"
 #include "capture/grab812/sensoray812_config.h"
+#include "capture/sensoray_words.h"
 #include "capture/session.h"
 #include "common/text_lines.h"
 #include "platform/grabbers/s812/s812_choice.h"
@@ -136,14 +137,9 @@ int RunGrab812(int argc, char** argv, bool decimated) {
     const capture::ChannelPictures* pictures = nullptr;
 
     capture::SessionSettings s;
-    s.archiveFlag = args.archiveFlag;
-    s.detectionProcesses = args.processes;
-    s.duration = args.duration;
-    s.baseFolder = args.baseFolder;
+    s.TakeArguments(args);
     s.interleaveModeMessage = "           as this is the mode used by the Sensoray 812 board\n\n";
-    s.writeEventMessage = "====> ERROR: Compressed file write event for sensoray channel %d not created \n";
-    s.compressionEventMessage = "====> ERROR: Frame detection processing event for sensoray channel %d not created \n";
-    s.skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
+    capture::UseSensorayChannelWords(s);
     s.threadVariant = decimated ? capture::ThreadVariant::One : capture::ThreadVariant::Two;
     for (int i = 0; i < streams; ++i) s.cameras.push_back(args.firstCamera + i);
     s.framesPerBlock = config.framesPerFF;

@@ -10,8 +10,9 @@ Arguments817 ReadArguments817(std::vector<std::string> words, double pause, int 
     if (words.size() > 4) words.clear();
     capture::ArgumentReader read(std::move(words), pause, fd);
     Arguments817 a;
+    a.archiveFlag = 0;
     a.firstCamera = read.Int(" Enter the starting camera number: ");
-    read.Night(&a.processes, &a.duration, &a.baseFolder);
+    read.Night(&a);
     return a;
 }
 

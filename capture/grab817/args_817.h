@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "capture/night_arguments.h"
+
 namespace grab817 {
 
-struct Arguments817 {
+// No archive flag: the FF files and the subset files stay in the captured folder (flag 0).
+struct Arguments817 : capture::NightArguments {
     int firstCamera = 0;
-    int processes = 0;
-    double duration = 0.0;
-    std::string baseFolder;
 };
 
 Arguments817 ReadArguments817(std::vector<std::string> words, double pauseSeconds, int fd = 0);

@@ -11,6 +11,7 @@
 #include "capture/grab817/args_817.h"
 #include "capture/grab817/device_817.h"
 #include "capture/grab817/ff_backup.h"
+#include "capture/sensoray_words.h"
 #include "capture/session.h"
 #include "common/text_lines.h"
 #include "platform/grabbers/s817/s817_choice.h"
@@ -141,14 +142,9 @@ int RunGrab817(int argc, char** argv) {
     std::vector<int32_t> counters(s817::kChannels, 0);
 
     capture::SessionSettings s;
-    s.archiveFlag = 0;  // no archive: the subset files stay in the captured folder
-    s.detectionProcesses = args.processes;
-    s.duration = args.duration;
-    s.baseFolder = args.baseFolder;
+    s.TakeArguments(args);
     s.interleaveModeMessage = "           as this is the mode used by the Sensoray 817 board\n\n";
-    s.writeEventMessage = "====> ERROR: Compressed file write event for sensoray channel %d not created \n";
-    s.compressionEventMessage = "====> ERROR: Frame detection processing event for sensoray channel %d not created \n";
-    s.skipMessage = " ====> Compression thread not done Sensoray channel %d, skipping frame\n";
+    capture::UseSensorayChannelWords(s);
     s.threadVariant = capture::ThreadVariant::One;
     for (int i = 0; i < s817::kChannels; ++i) s.cameras.push_back(args.firstCamera + i);
     s.framesPerBlock = 256;

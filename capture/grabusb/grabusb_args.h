@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "capture/night_arguments.h"
+
 namespace grabusb {
 
-struct Arguments {
-    int archiveFlag = 0;
-    int processes = 1;
-    double duration = 0.0;  // > 0 hours, 0 ENTER, < 0 sun elevation in degrees
-    std::string baseFolder;
-};
+using Arguments = capture::NightArguments;
 
 // Reads the arguments after the program name, asks for the rest and echoes the values.
 Arguments ReadArguments(const std::vector<std::string>& words, double fatalPauseSeconds);

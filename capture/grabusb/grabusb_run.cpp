@@ -64,10 +64,7 @@ int RunGrabusb(int argc, char** argv) {
     frames.SetPump([&keys] { keys.Pump(); });
 
     capture::SessionSettings s;
-    s.archiveFlag = args.archiveFlag;
-    s.detectionProcesses = args.processes;
-    s.duration = args.duration;
-    s.baseFolder = args.baseFolder;
+    s.TakeArguments(args);
     s.threadVariant = capture::ThreadVariant::One;
     for (const DongleLine& line : lines) s.cameras.push_back(line.camera);
     s.framesPerBlock = dongles.framesPerFF > 0 ? dongles.framesPerFF : 256;

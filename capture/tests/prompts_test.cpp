@@ -28,13 +28,11 @@ TEST(Prompts, AnArgumentReaderAsksOnlyForWhatTheCommandLineLacks) {
     ASSERT_EQ(write(p[1], answers, sizeof answers - 1), static_cast<ssize_t>(sizeof answers - 1));
     capture::ArgumentReader read({"1", "x3"}, 0, p[0]);
     EXPECT_EQ(read.Int(" archive: "), 1);
-    int processes = -1;
-    double duration = 0.0;
-    std::string folder;
-    read.Night(&processes, &duration, &folder);
-    EXPECT_EQ(processes, 0);  // a word that is not a number reads as 0, as answered ones do
-    EXPECT_DOUBLE_EQ(duration, -0.5);
-    EXPECT_EQ(folder, "station/base");
+    capture::NightArguments night;
+    read.Night(&night);
+    EXPECT_EQ(night.processes, 0);  // a word that is not a number reads as 0, as answered ones do
+    EXPECT_DOUBLE_EQ(night.duration, -0.5);
+    EXPECT_EQ(night.baseFolder, "station/base");
     EXPECT_EXIT(read.Int(" one too many: "), testing::ExitedWithCode(capture::kExitNoConsoleAnswer), "");
     close(p[0]);
     close(p[1]);

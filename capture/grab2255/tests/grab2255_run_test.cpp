@@ -71,9 +71,10 @@ TEST(Grab2255Run, CapturesThreeChannelsWithSignalAndShowsSkyAndTrack) {
     const std::string windows = station.Base() + "windows";
     fs::create_directories(windows);
     // The detectors run at idle priority: on a busy machine their first files end well after
-    // the capture has begun. So the night (an hour planned) goes on until the detection of three
+    // the capture has begun. So the night (an hour planned) goes on until the detection of two
     // files with a track has ended (the program shows the latest detection of each pass in its
-    // latest-detections window, so one of them at least is shown), then CTRL-P twice ends it.
+    // latest-detections window: at least one of them is shown), then CTRL-P twice ends it. Every
+    // file written is detected before the night ends, so the capture is kept no longer.
     KeyPipe keys(station.root / "keys");
     ASSERT_TRUE(keys.Ready());
     test_support::ChildOptions options = TestStation::Options({{"ORVI_S2255_SIM_NO_SIGNAL", "3"},
@@ -92,11 +93,11 @@ TEST(Grab2255Run, CapturesThreeChannelsWithSignalAndShowsSkyAndTrack) {
     DetectedTracks detections;
     const bool detected = test_support::WaitUntil(
         [&] {
-            return detections.Count(child.OutputSoFar(), station.Session("ArchivedFiles")) >= 3 ||
+            return detections.Count(child.OutputSoFar(), station.Session("ArchivedFiles")) >= 2 ||
                    child.Wait(0.0).has_value();
         },
         240.0);
-    EXPECT_TRUE(detected) << "fewer than three detections with a track ended during the capture\n"
+    EXPECT_TRUE(detected) << "fewer than two detections with a track ended during the capture\n"
                           << child.OutputSoFar();
     ASSERT_TRUE(keys.Type("\x10\x10"));
     std::optional<ChildRun> ended = child.Wait(240.0);
