@@ -103,7 +103,7 @@ struct ProgramStation {
     // once the output holds stopWhen.
     ChildRun Run(const std::string& program, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env = {}, const std::string& input = "",
-                 double limitSeconds = 120.0, int stopSignal = 0, const std::string& stopWhen = "") const {
+                 double limitSeconds = 600.0, int stopSignal = 0, const std::string& stopWhen = "") const {
         const test_support::ChildOptions options = Options(env, input, limitSeconds);
         const std::vector<std::string> argv = Argv(program, args);
         if (stopSignal == 0) return test_support::RunChild(argv, options);

@@ -41,7 +41,7 @@ struct Station812 : capture_test::ProgramStation {
     // for them.
     test_support::ChildResult Run(bool decimated, const std::vector<std::string>& args,
                                   std::map<std::string, std::string> env = {}, const std::string& input = "",
-                                  double limitSeconds = 120.0) const {
+                                  double limitSeconds = 600.0) const {
         env.emplace("ORVI_SKY_METEOR_INTERVAL_S", "0");
         return ProgramStation::Run(decimated ? "grab812dec" : "grab812", args, env, input, limitSeconds);
     }

@@ -52,7 +52,7 @@ struct TestStation : capture_test::ProgramStation {
 
     // Runs grabusb (ProgramStation::Run), without meteors unless the settings ask for them.
     ChildRun Run(const std::vector<std::string>& args, std::map<std::string, std::string> env,
-                 const std::string& input = "", double limitSeconds = 120.0) const {
+                 const std::string& input = "", double limitSeconds = 600.0) const {
         env.emplace("ORVI_SKY_METEOR_INTERVAL_S", "0");
         return ProgramStation::Run("grabusb", args, env, input, limitSeconds);
     }

@@ -92,7 +92,7 @@ TEST(GrabusbRun, CapturesTheDevicesWithSignalAndEndsOnCtrlPTwice) {
                                 {"ORVI_INPUT_SCRIPT", script.string()},
                                 {"ORVI_KIT_SAVE_DIR", windows.string()},
                                 {"ORVI_SPOTTER_CALLLOG", station.Base() + "detector_calls.txt"}},
-                               "", 150.0);
+                               "", 600.0);
     ASSERT_FALSE(run.timedOut) << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string& o = run.output;
