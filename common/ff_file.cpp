@@ -21,7 +21,8 @@
 //   36+4RC  end of file: the size is exactly 36 + 4 R C (computed in 64 bits)
 //
 //   Older form, read only (20 bytes): R (> 0, also the form marker), C, log2 N (0 or less
-//   gives 1; above 16 is code 4), first frame, camera; then the four planes, size 20 + 4 R C.
+//   gives 1; outside 3..8 for the reader and 3..15 for the check it is code 4), first frame,
+//   camera; then the four planes, size 20 + 4 R C.
 //   It implies decimation 1, interleave 1 and 29.970 Hz (stored as 29970).
 //
 // Both readers decode the header through common/ff_header (one decoding for every program)

@@ -170,6 +170,15 @@ public:
 
     const std::filesystem::path& Temp() const { return temp_.Path(); }
 
+    // Everything Duskwatch's logs hold now, oldest log first (also while it runs).
+    std::string LogsSoFar() const {
+        std::vector<LogFile> logs = Logs();
+        std::sort(logs.begin(), logs.end(), [](const LogFile& a, const LogFile& b) { return a.time < b.time; });
+        std::string text;
+        for (const LogFile& log : logs) text += ReadBytes(log.path.string());
+        return text;
+    }
+
 private:
     struct LogFile {
         std::filesystem::path path;

@@ -35,16 +35,6 @@ int StepsSeeingAtLeast(const std::string& log, int least) {
     return steps;
 }
 
-// What the running scheduler has logged so far.
-std::string LogsSoFar(const DuskwatchStation& station) {
-    std::string text;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(station.Path("logs"), ec)) {
-        if (entry.path().filename().string().rfind("DuskwatchGUI", 0) == 0) text += ReadBytes(entry.path().string());
-    }
-    return text;
-}
-
 }  // namespace
 
 TEST(NightFaults, AValueThatDoesNotConvertEndsTheNightLoggedMailedAndPoweredOff) {
@@ -84,7 +74,7 @@ TEST(NightInstances, BoardZeroWaitsInStepsUntilItRunsAlone) {
     bool seen = false;
     DuskwatchRun run = station.RunWhile(AfterSunset(), 1000.0, std::nullopt, 600.0, [&](os::Process&) {
         // A 300-second step is 0.3 s; a Duskwatch of another test running meanwhile counts too.
-        seen = test_support::WaitUntil([&] { return StepsSeeingAtLeast(LogsSoFar(station), 3) >= 2; });
+        seen = test_support::WaitUntil([&] { return StepsSeeingAtLeast(station.LogsSoFar(), 3) >= 2; });
         a.Kill();
         b.Kill();
     });
