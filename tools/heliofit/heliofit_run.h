@@ -24,8 +24,8 @@ struct TrajectoryInput {
 };
 
 // Reads the trajectory file; on a line that is missing, does not scan or holds a number that is
-// not finite (or seconds outside 0 to 61), prints a message naming the file and the line and
-// returns nothing.
+// not finite, a date outside the years 1 to 9999 or a time that is no time of day (seconds up
+// to 61), prints a message naming the file and the line and returns nothing.
 std::optional<TrajectoryInput> ReadTrajectoryParameters(const std::string& path);
 
 // TAI - UTC (s) at a UTC Julian date from the leap-second table: the value of the last line

@@ -74,7 +74,9 @@ std::optional<TrajectoryInput> ReadTrajectoryParameters(const std::string& path)
     auto date = next("a date yyyy-mm-dd");
     if (!date) return std::nullopt;
     TrajectoryTime& t = input.time;
-    if (std::sscanf(date->c_str(), "%d-%d-%d", &t.year, &t.month, &t.day) != 3) {
+    // A date of the calendar's years, so that the day count and the table's name hold it.
+    if (std::sscanf(date->c_str(), "%d-%d-%d", &t.year, &t.month, &t.day) != 3 || t.year < 1 || t.year > 9999 ||
+        t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) {
         ReportBadLine(path, reader.LineNumber(), "a date yyyy-mm-dd");
         return std::nullopt;
     }
@@ -82,10 +84,11 @@ std::optional<TrajectoryInput> ReadTrajectoryParameters(const std::string& path)
     auto time = next("a time hh:mm:ss +- sigma");
     if (!time) return std::nullopt;
     double seconds = 0.0;
-    // Seconds beyond a minute with a leap second are no time of day (and would not convert).
+    // A time of day (seconds up to a leap second's end): other seconds would not convert.
     if (std::sscanf(time->c_str(), "%d:%d:%lf +- %lf", &t.hour, &t.minute, &seconds,
                     &t.sigmaSeconds) != 4 ||
-        !(seconds >= 0.0 && seconds < 61.0) || !std::isfinite(t.sigmaSeconds)) {
+        t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || !(seconds >= 0.0 && seconds < 61.0) ||
+        !std::isfinite(t.sigmaSeconds)) {
         ReportBadLine(path, reader.LineNumber(), "a time hh:mm:ss +- sigma");
         return std::nullopt;
     }
