@@ -32,8 +32,8 @@ void DetectorPool::Reap(DetectionSlot& slot) {
     std::lock_guard<std::recursive_mutex> guard(log_.Lock());
     if (*code == 0) {
         latest_ = slot.ffName;
-        log_.Console("Detection done %s\n", slot.ffName.c_str());
-        log_.Log("%s Detection done %s\n", UtcStamp().c_str(), slot.ffName.c_str());
+        log_.Console("%s", Format(Texts().done.c_str(), slot.ffName.c_str()).c_str());
+        log_.Log("%s %s", UtcStamp().c_str(), Format(Texts().doneLog.c_str(), slot.ffName.c_str()).c_str());
         return;
     }
     failed_.emplace_back(slot.ffName, *code);
@@ -48,9 +48,10 @@ void DetectorPool::Launch(DetectionSlot& slot, FFlist& list) {
     std::string error;
     os::Process child;
     if (!child.Start(detector_, {capturedFolder_ + name, slot.subsetFile}, options, &error)) {
-        log_.Console("===> Detection process not launched for %s\n", name.c_str());
-        log_.Log("%s ===> Detection process not launched for %s (%s)\n", UtcStamp().c_str(),
-                 name.c_str(), error.c_str());
+        std::string said = Format(Texts().notLaunched.c_str(), name.c_str());
+        log_.Console("%s", said.c_str());
+        if (!said.empty() && said.back() == '\n') said.pop_back();
+        log_.Log("%s %s (%s)\n", UtcStamp().c_str(), said.c_str(), error.c_str());
         undetected_.push_back(name);
         return;
     }
@@ -87,6 +88,7 @@ void DetectorPool::Dispatch(FFlist& list) {
 
 void DetectorPool::Finish(FFlist& list, double limitSeconds, double pollMs) {
     if (slots_.empty()) return;
+    finishing_ = true;
     const double lastDeadline = os::ClockSeconds() + limitSeconds;
     for (;;) {
         bool running = false;

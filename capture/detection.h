@@ -20,6 +20,14 @@
 
 namespace capture {
 
+// The program's words for a detector run: its end (console; the log's line follows the UT stamp
+// and a blank) and a child that could not be started (console). Each has one %s: the FF name.
+struct DetectionTexts {
+    std::string done = "Detection done %s\n";
+    std::string doneLog = "Detection done %s\n";
+    std::string notLaunched = "===> Detection process not launched for %s\n";
+};
+
 struct DetectionSlot {
     os::Process process;
     std::string ffName;      // the FF name last given to it
@@ -37,6 +45,11 @@ public:
     void AddSlot(const std::string& subsetFile);
     // The longest a child may run during the capture (clock seconds; 0 or less: no limit).
     void SetRunLimit(double seconds) { runLimitSeconds_ = seconds; }
+    // The words during the capture (Dispatch) and after it (Finish).
+    void SetTexts(const DetectionTexts& dispatch, const DetectionTexts& finish) {
+        dispatchTexts_ = dispatch;
+        finishTexts_ = finish;
+    }
     size_t Slots() const { return slots_.size(); }
     const DetectionSlot& Slot(size_t s) const { return slots_[s]; }
 
@@ -71,6 +84,9 @@ private:
     std::vector<std::string> undetected_;
     std::vector<std::pair<std::string, int>> failed_;
     double runLimitSeconds_ = 0.0;
+    DetectionTexts dispatchTexts_, finishTexts_;
+    bool finishing_ = false;  // after the capture: the finish texts
+    const DetectionTexts& Texts() const { return finishing_ ? finishTexts_ : dispatchTexts_; }
 };
 
 }  // namespace capture

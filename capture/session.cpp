@@ -32,21 +32,31 @@ SessionResult Session::Run() {
     WaitForStart();
     SeedPictures();
 
-    log_.Console("\n CAPTURE STARTED \n\n\n");
+    SayCaptureStarted();
     log_.Both("\n Planned duration = %lf hr \n\n", plannedSeconds_ / 3600.0);
     if (settings_.onCaptureStart) settings_.onCaptureStart();
     log_.Console(" Enter CTRL-P twice anytime to stop capture \n\n");
+    device_.WarmUp();
+    TakeSignalsAfterWarmUp();
     runStart_ = os::ClockSeconds();
     nameTime_ = settings_.mergedNameTime == MergedNameTime::PlannedStart ? CalendarDate(plan_.start)
                                                                          : os::SystemTimeUTC();
+    Say(log_, settings_.texts.captureLoop);
     EndCause cause = Capture();
     captureSeconds_ = os::ClockSeconds() - runStart_;
+    Say(log_, settings_.texts.exitedLoop);
 
-    WindDownThreads();
-    device_.Stop();
-    ReportDroppedFrames();
+    if (settings_.texts.reportBeforeWrapUp) {
+        Report();
+        device_.Stop();
+        WindDownThreads();
+    } else {
+        WindDownThreads();
+        device_.Stop();
+        Report();
+    }
     if (settings_.archiveFlag >= 0) {
-        log_.Log(" Finishing Detection Processing \n");
+        Say(log_, settings_.texts.remainingDetection);
         pool_->Finish(ffList_, settings_.detectorLimitSeconds);
     }
     if (settings_.merge) {
@@ -57,7 +67,10 @@ SessionResult Session::Run() {
         ArchiveFiles(archiveList_);
         CopyLogs();
     }
-    if (settings_.writeTimeOffsets) WriteOffsets();
+    if (settings_.writeTimeOffsets) {
+        Say(log_, settings_.texts.writingOffsets);
+        WriteOffsets();
+    }
     if (settings_.onRelease) settings_.onRelease([this](const std::string& text) { log_.Both("%s", text.c_str()); });
 
     result_.filesWritten = threads_.writtenCount.load();

@@ -147,6 +147,7 @@ void Session::ReadCalibrations() {
         } else if (os::FileSize(calFolder_ + name) < 2448) {
             // A file whose size cannot be read counts as too short.
             log_.Console(" =========> CORRUPT Cal file size for camera %d\n\n", camera);
+            if (settings_.texts.corruptCalLogged) log_.Log(" =========> CORRUPT Cal file size for camera %d\n", camera);
             records->ReadSite(siteFile_, camera);
             records->Uncalibrated(sessionUT_);
         } else {
@@ -169,6 +170,7 @@ void Session::MakeDetectionSlots() {
     int p = settings_.detectionProcesses;
     pool_ = std::make_unique<DetectorPool>(detector_, capturedFolder_, log_);
     pool_->SetRunLimit(settings_.detectorLimitSeconds);
+    pool_->SetTexts(settings_.texts.dispatch, settings_.texts.finish);
     if (p < 1) return;
     log_.Both(" Memory allocated for child processing in Main \n");
     for (int s = 0; s < p; ++s) {
@@ -208,12 +210,15 @@ void Session::SetUpChannels() {
         int rows = formats_[static_cast<size_t>(i)].rows > 0 ? formats_[static_cast<size_t>(i)].rows : rows_;
         int cols = formats_[static_cast<size_t>(i)].cols > 0 ? formats_[static_cast<size_t>(i)].cols : cols_;
         if (rows <= 0 || cols <= 0) rows = cols = 8;  // a channel that never delivers
-        double rate = cameras_[static_cast<size_t>(i)]->CalFrameRate();
-        c->block.Setup(rows, cols, n, c->camera, settings_.interleave, capturedFolder_, rate);
-        const int group = settings_.staggerGroup > 0 ? settings_.staggerGroup : channels;
-        c->counter = -1 - (i % group) * (n / (group + 1));
+        const CameraRecords& records = *cameras_[static_cast<size_t>(i)];
+        double rate = records.CalFrameRate();
+        c->block.Setup(rows, cols, n, c->camera, settings_.interleave, capturedFolder_,
+                       settings_.ffFrameRateFromSite ? records.SiteFrameRate() : rate,
+                       formats_[static_cast<size_t>(i)].decimation);
+        c->counter = -1 - (i % StaggerGroup()) * (n / (StaggerGroup() + 1));
         c->FFdata_ptr.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), 64);
-        log_.Both(" Memory allocated for FFdata_ptr chan index %d in Main \n", i);
+        if (c->signal || !settings_.texts.channelMemorySignalOnly)
+            Say(log_, settings_.texts.channelMemory, i, rows, cols, rows_, cols_);
         ChannelTiming t;
         t.camera = c->camera;
         t.signal = c->signal;
@@ -224,7 +229,24 @@ void Session::SetUpChannels() {
     }
 }
 
+// Channels whose device decides their signal only when it warms up take it now.
+void Session::TakeSignalsAfterWarmUp() {
+    channelsWithSignal_ = 0;
+    for (auto& c : threads_.channels) {
+        const size_t i = static_cast<size_t>(c->index);
+        formats_[i].signal = device_.Format(c->index).signal;
+        c->signal = formats_[i].signal;
+        timing_[i].signal = c->signal;
+        if (c->signal) ++channelsWithSignal_;
+    }
+}
+
+int Session::StaggerGroup() const {
+    return settings_.staggerGroup > 0 ? settings_.staggerGroup : static_cast<int>(settings_.cameras.size());
+}
+
 void Session::OpenTimingLogs() {
+    timingLogs_.SetLayout(settings_.texts.timing);
     if (!settings_.timingLogs) return;
     std::string failed;
     const auto& ref = timing_[static_cast<size_t>(settings_.referenceChannel)];
@@ -237,14 +259,39 @@ void Session::StartThreads() {
     threads_.run.Set(1);
     int channel = 0;
     bool writer = true;
-    if (!StartCaptureThreads(threads_, settings_.threadStartPauseMs, &channel, &writer))
+    auto say = [this](int i, ThreadStartStep step) { SayThreadStart(i, step); };
+    if (!StartCaptureThreads(threads_, settings_.threadStartPauseMs, &channel, &writer, say))
         Fatal(Format((writer ? settings_.writeEventMessage : settings_.compressionEventMessage).c_str(),
                      channel + settings_.eventChannelBase),
               kExitEvent);
 }
 
+// The program's lines at each step of the threads' start (for channels with signal).
+void Session::SayThreadStart(int i, ThreadStartStep step) {
+    using Step = ThreadStartStep;
+    const SessionTexts& t = settings_.texts;
+    switch (step) {
+        case Step::WritersPause: Say(log_, t.writersPausing); return;
+        case Step::WritersResumed: Say(log_, t.writersResumed); return;
+        case Step::CompressionPause: Say(log_, t.compressionPausing); return;
+        case Step::CompressionResumed: Say(log_, t.compressionResumed); return;
+        default: break;
+    }
+    const CaptureChannel& c = *threads_.channels[static_cast<size_t>(i)];
+    if (!c.signal) return;
+    const bool isWriter = step == Step::BeforeWriter || step == Step::AfterWriter;
+    if (step == Step::BeforeWriter || step == Step::BeforeCompression) {
+        Say(log_, isWriter ? t.writerCreating : t.compressionCreating, i);
+        Say(log_, isWriter ? t.writerCreated : t.compressionCreated, i);
+    } else {
+        Say(log_, isWriter ? t.writerStarted : t.compressionStarted, i);
+        Say(log_, isWriter ? t.writerPosted : t.compressionPosted, i, c.block.Rows(), c.block.Cols(), rows_, cols_);
+    }
+}
+
 void Session::PlanAndMeasureDisk() {
     const CameraRecords& ref = *cameras_[static_cast<size_t>(settings_.referenceChannel)];
+    if (settings_.duration < 0.0) Say(log_, settings_.texts.twilightToCompute);
     plan_ = PlanCapture(sessionJD_, sessionUT_, settings_.duration, ref.Latitude(), ref.LongitudeWest());
     if (plan_.refused)
         Fatal(settings_.twilightMessageNamesLatitude
@@ -258,6 +305,7 @@ void Session::PlanAndMeasureDisk() {
         log_.Both("\n Start Time = %02d/%02d/%4d  %02d:%02d  UT \n", s.month, s.day, s.year, s.hour, s.minute);
         log_.Both("\n   End Time = %02d/%02d/%4d  %02d:%02d  UT \n", e.month, e.day, e.year, e.hour, e.minute);
     }
+    Say(log_, settings_.texts.startEstablished);
 
     os::DiskSpace space;
     os::FreeDiskSpace(base_, &space);
@@ -273,6 +321,9 @@ void Session::PlanAndMeasureDisk() {
                   static_cast<long long>(space.FreeBytes()), static_cast<long long>(settings_.diskReserveBytes),
                   static_cast<long long>(bytesPerFile));
     }
+    if (diskCapacity_ < settings_.texts.diskWarningBelow)
+        Say(log_, settings_.texts.diskWarning, static_cast<int>(std::max<int64_t>(diskCapacity_, 0)));
+    Say(log_, settings_.texts.diskChecked);
     if (!settings_.shortenDurationForDisk) return;
     double secondsPerFile = settings_.framesPerBlock / settings_.droppedFrameRate;
     // Copying the detected files into the archive needs room for them too.
@@ -317,13 +368,38 @@ void Session::WaitForStart() {
     if (plan_.start > now) {
         os::UtcTime s = CalendarDate(plan_.start);
         log_.Both("\n WAITING for sun to drop lower before capture start at %02d:%02d UT\n", s.hour, s.minute);
+        const bool enterStarts = !settings_.texts.earlyStartPrompt.Empty();
+        Say(log_, settings_.texts.earlyStartPrompt);
         while (plan_.start > now && os::StopSignal() == 0) {
             device_.WhileWaiting();
             // Never sleep past the start: a short last pause keeps the start on time.
-            double leftMs = (plan_.start - now) * 86400000.0;
-            os::SleepMs(std::min(settings_.waitForSunPauseMs, leftMs + 1.0));
+            double pauseMs = std::min(settings_.waitForSunPauseMs, (plan_.start - now) * 86400000.0 + 1.0);
+            if (enterStarts && !keys_->Ended()) {
+                // ENTER starts the capture at once; other keys only shorten this pause.
+                if (keys_->WaitKey(pauseMs) == os::kKeyEnter) {
+                    plan_.start = JulianDate(os::SystemTimeUTC());
+                    if (shortenedFromSeconds_ <= 0.0) plannedSeconds_ = plan_.PlannedSeconds();
+                    return;
+                }
+            } else {
+                os::SleepMs(pauseMs);
+            }
+            Say(log_, settings_.texts.sunPause);
             now = JulianDate(os::SystemTimeUTC());
         }
+    }
+}
+
+void Session::SayCaptureStarted() {
+    const SessionTexts& t = settings_.texts;
+    if (plan_.waitForEnter && !t.captureStartedAt.Empty()) {
+        os::UtcTime start = CalendarDate(plan_.start);
+        Say(log_, t.captureStartedAt, start.hour, start.minute);
+    } else if (!plan_.waitForEnter && !t.captureStartedUntil.Empty()) {
+        os::UtcTime end = CalendarDate(plan_.end);
+        Say(log_, t.captureStartedUntil, end.hour, end.minute);
+    } else {
+        Say(log_, t.captureStarted);
     }
 }
 

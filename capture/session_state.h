@@ -42,9 +42,13 @@ private:
     void MakeDetectionSlots();
     void OpenTimingLogs();
     void StartThreads();
+    void SayThreadStart(int channel, ThreadStartStep step);
     void PlanAndMeasureDisk();
     void WaitForStart();
     void SeedPictures();
+    void TakeSignalsAfterWarmUp();
+    int StaggerGroup() const;
+    void SayCaptureStarted();
     [[noreturn]] void Fatal(const std::string& message, int code, bool toLog = true);
 
     // Capture loop (session_loop.cpp).
@@ -56,7 +60,7 @@ private:
 
     // End of the run (session_end.cpp).
     void WindDownThreads();
-    void ReportDroppedFrames();
+    void Report();
     void Merge();
     void ProgramMerge();
     void ArchiveFiles(const std::vector<std::string>& ffNames);

@@ -616,6 +616,20 @@ TEST(CaptureSessionRules, DroppedFramesCountTheStaggerAndFrameNumbersStopBeforeE
     EXPECT_TRUE(capture::FrameNumberWouldOverflow(10000127, 256));   // block 10000128 would need eight
 }
 
+TEST(CaptureSessionRules, DroppedFramesPastTheStaggerAreAlikeForEveryStreamOfAGroup) {
+    // Sixteen streams staggered in groups of eight (a board's channels and their twins), N = 64:
+    // stream k starts at -1 - (k mod 8) x 7. In 12 s at 25 frames per second 300 frames come;
+    // every stream handed them all reports none, and every stream that lost 20 reports the same
+    // 14 (the offset (k mod 8 + 1) x 7 takes 6 frames more than the stream's own lead of 1).
+    for (int k = 0; k < 16; ++k) {
+        const int32_t start = -1 - (k % 8) * 7;
+        EXPECT_EQ(capture::DroppedFramesPastStagger(12.0, 25.0, start + 300, k, 8, 64), 0) << k;
+        EXPECT_EQ(capture::DroppedFramesPastStagger(12.0, 25.0, start + 280, k, 8, 64), 20 - 6) << k;
+    }
+    // Sixteen channels of 256 frames in one group (15 frames apart), at 30 counted as 29.97.
+    EXPECT_EQ(capture::DroppedFramesPastStagger(60.0, 30.0, -1 - 15 * 15 + 1700, 15, 16, 256), 1798 - 1700 - 14);
+}
+
 TEST(CaptureSessionRules, CrossingsArePlacedAroundNow) {
     struct Case {
         double now, evening, morning, start, end;
