@@ -76,90 +76,115 @@ bool MakeFolders(const std::string& path, std::string* error) {
 
 namespace {
 
-// Writes all of the bytes, going on after a short write; false with errno set on failure.
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+std::string Failure(const std::string& what, const std::string& file, int code) {
+    return "cannot " + what + " " + file + ": " + std::strerror(code);
 }
 
-// The copy's bytes go under a hidden name beside the target, so that no listing of the
-// target's kind offers a partial file and the rename that completes it stays in one file system.
-std::string CopyTemplate(const std::string& to) {
-    fs::path target(to);
-    fs::path folder = target.parent_path();
-    std::string leaf = "." + target.filename().string() + ".XXXXXX.tmp";
-    return folder.empty() ? leaf : (folder / leaf).string();
+// A file's new bytes go under a hidden name beside it, so that no listing of the file's kind
+// offers a partial file and the rename that completes it stays in one file system. Every write,
+// the flush to disk and the close are checked; only whole bytes take the file's name.
+class WholeFileWriter {
+public:
+    explicit WholeFileWriter(std::string target) : target_(std::move(target)) {
+        fs::path path(target_);
+        std::string leaf = "." + path.filename().string() + ".XXXXXX.tmp";
+        temporary_ = path.parent_path().empty() ? leaf : (path.parent_path() / leaf).string();
+        fd_ = ::mkostemps(temporary_.data(), 4, O_CLOEXEC);
+        if (fd_ < 0) error_ = Failure("write", target_, errno);
+    }
+    ~WholeFileWriter() { Abandon(); }
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    bool Ok() const { return fd_ >= 0; }
+    // The first failure, naming the target.
+    const std::string& Error() const { return error_; }
+
+    // Writes all of the bytes, going on after a short write.
+    bool Write(const char* data, size_t size) {
+        while (Ok() && size > 0) {
+            ssize_t n = ::write(fd_, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return Fail(n == 0 ? EIO : errno);
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return Ok();
+    }
+    // Gives the bytes the mode, flushes them to the disk (a power cut leaves the old file or the
+    // new one), closes and renames.
+    bool Commit(mode_t mode) {
+        if (!Ok()) return false;
+        if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return Fail(errno);
+        int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            error_ = Failure("write", target_, errno);
+            ::unlink(temporary_.c_str());
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+    // Drops the partial bytes, keeping error as the reason when given.
+    void Abandon(const std::string& error = "") {
+        if (!error.empty()) error_ = error;
+        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0 && !committed_) ::unlink(temporary_.c_str());
+        fd_ = -1;
+    }
+
+private:
+    bool Fail(int code) {
+        Abandon(Failure("write", target_, code));
+        return false;
+    }
+
+    std::string target_, temporary_, error_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+bool Report(const std::string& failure, std::string* error) {
+    if (error != nullptr) *error = failure;
+    return false;
 }
 
 }  // namespace
 
 bool CopyFile(const std::string& from, const std::string& to, std::string* error) {
-    auto fail = [&](const std::string& what, const std::string& file, int code) {
-        if (error != nullptr) *error = "cannot " + what + " " + file + ": " + std::strerror(code);
-        return false;
-    };
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return fail("read", from, errno);
+    if (in < 0) return Report(Failure("read", from, errno), error);
     struct stat info {};
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         int code = S_ISREG(info.st_mode) ? errno : EINVAL;
         ::close(in);
-        return fail("copy", from, code);
+        return Report(Failure("copy", from, code), error);
     }
-    std::string temporary = CopyTemplate(to);
-    int out = ::mkostemps(temporary.data(), 4, O_CLOEXEC);
-    if (out < 0) {
-        int code = errno;
-        ::close(in);
-        return fail("write", to, code);
-    }
-    // Every step is checked; the partial copy never takes the target's name.
-    auto abandon = [&](const std::string& what, const std::string& file, int code) {
-        ::close(in);
-        if (out >= 0) ::close(out);
-        ::unlink(temporary.c_str());
-        return fail(what, file, code);
-    };
+    WholeFileWriter out(to);
     std::vector<char> buffer(1 << 20);
-    for (;;) {
+    while (out.Ok()) {
         ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return abandon("read", from, errno);
-        if (got == 0) break;
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) return abandon("write", to, errno);
+        if (got < 0) out.Abandon(Failure("read", from, errno));
+        if (got <= 0) break;
+        out.Write(buffer.data(), static_cast<size_t>(got));
     }
-    if (::fchmod(out, info.st_mode & 07777) != 0) return abandon("write", to, errno);
-    // Flushed to the disk before it takes the name: a power cut leaves the old file or the new.
-    if (::fsync(out) != 0) return abandon("write", to, errno);
-    int closed = ::close(out);
-    out = -1;
-    if (closed != 0) return abandon("write", to, errno);
     ::close(in);
-    if (::rename(temporary.c_str(), to.c_str()) != 0) {
-        int code = errno;
-        ::unlink(temporary.c_str());
-        return fail("write", to, code);
-    }
-    return true;
+    return out.Commit(info.st_mode & 07777) || Report(out.Error(), error);
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error) {
+    WholeFileWriter out(path);
+    out.Write(bytes.data(), bytes.size());
+    return out.Commit(0644) || Report(out.Error(), error);
 }
 
 bool MoveFile(const std::string& from, const std::string& to, std::string* error) {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (!ec) return true;
-    if (ec != std::errc::cross_device_link) {
-        if (error != nullptr) *error = ec.message();
-        return false;
-    }
+    if (ec != std::errc::cross_device_link) return Report("cannot move " + from + " to " + to + ": " + ec.message(), error);
     // Across file systems: copy first, delete the source only once the copy is whole.
     if (!CopyFile(from, to, error)) return false;
     fs::remove(from, ec);

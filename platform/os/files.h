@@ -34,6 +34,10 @@ bool MakeFolders(const std::string& path, std::string* error = nullptr);
 // partial copy is removed, and false comes back with *error naming the file that failed and why.
 bool CopyFile(const std::string& from, const std::string& to, std::string* error = nullptr);
 
+// Writes the bytes as the whole file at the path, replacing it, the same way: under a hidden
+// temporary name, every step checked, renamed only when whole; false with *error naming the file.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+
 // Moves a file, replacing the target: a rename, or across file systems a CopyFile and the
 // source's removal once the copy is whole.
 bool MoveFile(const std::string& from, const std::string& to, std::string* error = nullptr);

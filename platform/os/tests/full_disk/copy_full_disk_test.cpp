@@ -33,7 +33,7 @@ std::vector<std::string> Entries(const fs::path& folder) {
 
 }  // namespace
 
-// A copy or a move across file systems that runs out of room leaves the target as it was (absent,
+// A copy, a move across file systems or a whole-file write that runs out of room leaves the target as it was (absent,
 // or its earlier bytes), no partial file under any name, the source in place, and an error that
 // names the target. One that fits arrives whole.
 TEST(CopyOntoAFullDisk, NeverLeavesAPartialFileAndNamesTheTarget) {
@@ -41,18 +41,21 @@ TEST(CopyOntoAFullDisk, NeverLeavesAPartialFileAndNamesTheTarget) {
     test_support::SmallDisk disk(temp.Path() / "small", 256 * 1024);
     ASSERT_TRUE(disk.Mounted());
     const std::string big = Noise(600 * 1024), small = Noise(20 * 1024);
+    enum Kind { Copy, Move, Write };
     struct Case {
         const char* name;
-        bool move;
+        Kind kind;
         const std::string* bytes;
         bool targetExists;
         bool fits;
     } cases[] = {
-        {"copy_too_big_new", false, &big, false, false},
-        {"copy_too_big_over_an_older_file", false, &big, true, false},
-        {"move_too_big", true, &big, false, false},
-        {"copy_that_fits", false, &small, true, true},
-        {"move_that_fits", true, &small, false, true},
+        {"copy_too_big_new", Copy, &big, false, false},
+        {"copy_too_big_over_an_older_file", Copy, &big, true, false},
+        {"move_too_big", Move, &big, false, false},
+        {"write_too_big_over_an_older_file", Write, &big, true, false},
+        {"copy_that_fits", Copy, &small, true, true},
+        {"move_that_fits", Move, &small, false, true},
+        {"write_that_fits", Write, &small, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,11 +65,13 @@ TEST(CopyOntoAFullDisk, NeverLeavesAPartialFileAndNamesTheTarget) {
         if (c.targetExists) test_support::WriteAll(to, "older bytes");
         const std::vector<std::string> before = Entries(disk.Path());
         std::string error;
-        const bool done = c.move ? os::MoveFile(from, to, &error) : os::CopyFile(from, to, &error);
+        const bool done = c.kind == Move   ? os::MoveFile(from, to, &error)
+                          : c.kind == Copy ? os::CopyFile(from, to, &error)
+                                           : os::WriteWholeFile(to, *c.bytes, &error);
         EXPECT_EQ(done, c.fits) << error;
         if (c.fits) {
             EXPECT_EQ(ReadAll(to), *c.bytes);
-            EXPECT_EQ(fs::exists(from), !c.move);
+            EXPECT_EQ(fs::exists(from), c.kind != Move);
         } else {
             EXPECT_NE(error.find(to), std::string::npos) << error;
             EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
