@@ -18,6 +18,7 @@ SessionResult Session::Run() {
     FindCalFolder();
     CheckReprocessParameters();
     OpenCaptureLog();
+    LogFolderChoice();
     ReadCalibrations();
     if (settings_.onLogOpen)
         settings_.onLogOpen({capturedFolder_, siteFile_, [this](const std::string& text) { log_.Log("%s", text.c_str()); },
@@ -49,6 +50,7 @@ SessionResult Session::Run() {
         log_.Log(" Finishing Detection Processing \n");
         pool_->Finish(ffList_, settings_.detectorLimitSeconds);
     }
+    RemoveHalfWrittenFiles();
     if (settings_.merge) {
         ProgramMerge();
         CopyLogs();

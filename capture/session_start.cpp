@@ -22,10 +22,6 @@ std::string WithSlash(std::string folder) {
     return folder;
 }
 
-std::string SessionName(const os::UtcTime& t) {
-    return Format("%04d_%02d_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-}
-
 }  // namespace
 
 Session::Session(const SessionSettings& settings, FrameDevice& device)
@@ -73,16 +69,21 @@ void Session::CheckStartSettings() {
 
 void Session::MakeFolders() {
     base_ = WithSlash(settings_.baseFolder);
-    sessionUT_ = os::SystemTimeUTC();
+    RunIdentity run;
+    run.cameras = settings_.cameras;
+    for (int s = 0; s < settings_.detectionProcesses; ++s)
+        run.subsetNames.push_back(Format("FTPdetectinfo_%06d_Subset.txt", settings_.slotNumberBase + s));
+    run.archiveFolder = settings_.archiveFlag >= 1;
+    std::string error;
+    FolderFailure failure = ClaimSessionFolders(base_, run, &folders_, &error);
+    if (failure != FolderFailure::None)
+        // Without its archive folder no subset file can be made; without the captured one, no log.
+        Fatal(Format(" ERROR ===> No session folder: %s\n", error.c_str()),
+              failure == FolderFailure::Archive ? kExitSubsetMissing : kExitLogFile, false);
+    sessionUT_ = folders_.time;
     sessionJD_ = JulianDate(sessionUT_);
-    std::string name = SessionName(sessionUT_);
-    capturedFolder_ = base_ + "ORVI/CapturedFiles/" + name + "/";
-    os::MakeFolders(capturedFolder_);
-    archiveFolder_ = capturedFolder_;
-    if (settings_.archiveFlag >= 1) {
-        archiveFolder_ = base_ + "ORVI/ArchivedFiles/" + name + "/";
-        os::MakeFolders(archiveFolder_);
-    }
+    capturedFolder_ = folders_.captured;
+    archiveFolder_ = folders_.archive;
     result_.capturedFolder = capturedFolder_;
     result_.archiveFolder = archiveFolder_;
 }
@@ -123,7 +124,7 @@ void Session::CheckReprocessParameters() {
 }
 
 void Session::OpenCaptureLog() {
-    std::string path = capturedFolder_ + "CaptureStats.log";
+    std::string path = capturedFolder_ + RunFileName("CaptureStats", folders_.logTag, ".log");
     if (!log_.Open(path)) {
         std::string message = Format(" Cannot open log file %s for writing \n", path.c_str());
         os::FatalExit(message, kExitLogFile, 0.0);
@@ -132,6 +133,18 @@ void Session::OpenCaptureLog() {
     os::SetFatalMessageHook([this](const std::string& message) {
         log_.Log("%s%s", message.c_str(), !message.empty() && message.back() == '\n' ? "" : "\n");
     });
+}
+
+void Session::LogFolderChoice() {
+    if (folders_.secondsSkipped > 0)
+        log_.Both(" ===> The session folders of %d seconds before hold a capture of these cameras: this session is"
+                  " %s\n",
+                  folders_.secondsSkipped, folders_.name.c_str());
+    if (!folders_.logTag.empty())
+        log_.Both(" Session folder %s is shared with another capture: this capture's logs are named with %s\n",
+                  folders_.name.c_str(), folders_.logTag.c_str() + 1);
+    for (const std::string& name : folders_.removedTemporaries)
+        log_.Both(" Removed %s, left half-written by a capture that was stopped\n", name.c_str());
 }
 
 void Session::ReadCalibrations() {
@@ -228,7 +241,7 @@ void Session::OpenTimingLogs() {
     if (!settings_.timingLogs) return;
     std::string failed;
     const auto& ref = timing_[static_cast<size_t>(settings_.referenceChannel)];
-    if (!timingLogs_.Open(capturedFolder_, settings_.framesPerBlock, ref.frameRate, &failed))
+    if (!timingLogs_.Open(capturedFolder_, settings_.framesPerBlock, ref.frameRate, &failed, folders_.logTag))
         Fatal(Format(" Cannot open log file %s for writing \n", failed.c_str()), kExitLogFile);
 }
 

@@ -86,6 +86,12 @@ std::string Failure(const std::string& what, const std::string& file, int code) 
 class WholeFileWriter {
 public:
     explicit WholeFileWriter(std::string target) : target_(std::move(target)) {
+        // Only a file is ever replaced: never a folder or a device that happens to bear the name.
+        struct stat existing {};
+        if (::stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+            error_ = "cannot write " + target_ + ": not a regular file";
+            return;
+        }
         fs::path path(target_);
         std::string leaf = "." + path.filename().string() + ".XXXXXX.tmp";
         temporary_ = path.parent_path().empty() ? leaf : (path.parent_path() / leaf).string();
