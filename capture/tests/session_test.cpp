@@ -16,6 +16,7 @@
 #include "common/text_lines.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/os/disk.h"
+#include "platform/os/file_locks.h"
 #include "platform/os/stop_signals.h"
 #include "tests/support/wait.h"
 
@@ -662,6 +663,28 @@ capture::SessionResult RunInTheSecondOf(const std::string& folder, const capture
 
 }  // namespace
 
+// FF files of the night's cameras that never got their own name (a writer stopped mid-file) are
+// removed at the merge; a half-written file of another camera is not this night's to remove.
+TEST(CaptureSession, HalfWrittenFFFilesOfTheNightAreRemovedAtTheMerge) {
+    capture_test::Station station("half", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 1.0 / 3600.0;
+    const std::string ours = "FF_000102_20240101_000000_000_0000000.bin.tmp";
+    const std::string other = "FF_000555_20240101_000000_000_0000000.bin.tmp";
+    std::string folder;
+    settings.onLogOpen = [&](const capture::SessionOpened& opened) {
+        folder = opened.capturedFolder;
+        for (const std::string& half : {ours, other}) std::ofstream(folder + half) << "half";
+    };
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    EXPECT_EQ(result.exitCode, capture::kExitNormal);
+    EXPECT_FALSE(fs::exists(folder + ours));
+    EXPECT_TRUE(fs::exists(folder + other));
+    EXPECT_NE(ReadAll(folder + "CaptureStats.log").find(" Removed " + ours + ", an FF file that was never completed\r\n"),
+              std::string::npos);
+}
+
 // A clock that shows a night's start second again: the second night takes the next free second
 // for its folders and says so; the first night's files stay as they were.
 TEST(CaptureSession, ARepeatedStartSecondNeverOverwritesAnEarlierNight) {
@@ -702,6 +725,16 @@ TEST(CaptureSession, CapturesOfOtherCamerasInOneSecondShareTheFolderAndLoseNothi
     ASSERT_EQ(a.exitCode, capture::kExitNormal);
     const std::string logA = ReadAll(a.capturedFolder + "CaptureStats.log");
 
+    // Half-written FF files in the folder: one of the first capture, which has ended, and one of
+    // a third that is still running (its log in use); the joining capture removes only the first.
+    const std::string deadHalf = "FF_000101_20240101_000000_000_0000000.bin.tmp";
+    const std::string liveHalf = "FF_000301_20240101_000000_000_0000000.bin.tmp";
+    for (const std::string& half : {deadHalf, liveHalf}) std::ofstream(a.capturedFolder + half) << "half";
+    std::ofstream(a.capturedFolder + "CaptureRuns.txt", std::ios::app) << "CaptureStats_000301.log 301\r\n";
+    std::ofstream(a.capturedFolder + "CaptureStats_000301.log") << "running\r\n";
+    std::FILE* running = std::fopen((a.capturedFolder + "CaptureStats_000301.log").c_str(), "rb");
+    ASSERT_TRUE(running != nullptr && os::MarkInUse(fileno(running)));
+
     capture_test::SkyDevice device(others, station.truthLog);
     capture::SessionSettings board = station.Settings(others);
     board.duration = 2.0 / 3600.0;
@@ -727,8 +760,15 @@ TEST(CaptureSession, CapturesOfOtherCamerasInOneSecondShareTheFolderAndLoseNothi
                   .find(" Session folder " + fs::path(a.capturedFolder).parent_path().filename().string() +
                         " is shared with another capture: this capture's logs are named with 000201\r\n"),
               std::string::npos);
+    std::fclose(running);
     EXPECT_EQ(FileLines(a.capturedFolder + "CaptureRuns.txt"),
-              (std::vector<std::string>{"CaptureStats.log 101 102", "CaptureStats_000201.log 201 202"}));
+              (std::vector<std::string>{"CaptureStats.log 101 102", "CaptureStats_000301.log 301",
+                                        "CaptureStats_000201.log 201 202"}));
+    EXPECT_FALSE(fs::exists(a.capturedFolder + deadHalf));
+    EXPECT_TRUE(fs::exists(a.capturedFolder + liveHalf));
+    EXPECT_NE(ReadAll(a.capturedFolder + "CaptureStats_000201.log")
+                  .find(" Removed " + deadHalf + ", left half-written by a capture that was stopped\r\n"),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(a.mergedFile));
     EXPECT_TRUE(fs::exists(b.mergedFile));
     EXPECT_NE(a.mergedFile, b.mergedFile);
