@@ -64,8 +64,10 @@ SessionResult Session::Run() {
 
     result_.filesWritten = threads_.writtenCount.load();
     result_.exitCode = ExitCodeFor(cause);
-    // An early end is the first failure of the night and keeps its code; a failed merge of an
-    // otherwise good night must not pass for one either.
+    // An early end is the first failure of the night and keeps its code; a stop request after the
+    // capture cut the night's end short, and a failed merge of an otherwise good night must not
+    // pass for a good night either.
+    if (result_.exitCode == kExitNormal && pool_->StoppedBy() != 0) result_.exitCode = kExitStopSignal;
     if (result_.exitCode == kExitNormal) result_.exitCode = mergeFailure_;
     if (shortenedFromSeconds_ > 0.0 && !noRoomAtStart_)
         log_.Both("\n ===> The capture was shortened for disk space: %lf of the %lf hours planned\n",

@@ -536,6 +536,42 @@ TEST(CaptureSession, AHungDetectorIsEndedAfterItsLimitAndTheNightFinishes) {
     EXPECT_NE(ReadAll(result.capturedFolder + "CaptureStats.log").find("left undetected"), std::string::npos);
 }
 
+// SIGTERM while the end of the night waits for hung detectors: they are ended in order, the merge,
+// the archive and the time offsets follow at once, the files never detected are counted in the
+// log, and the code says a signal stopped the night.
+TEST(CaptureSession, AStopSignalDuringTheLastDetectionsGoesStraightToTheMerge) {
+    capture_test::Station station("stop_hung", kCameras);
+    setenv("ORVI_SPOTTER_HANG", "1", 1);
+    os::CatchStopSignals();
+    os::ClearStopSignal();
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.detectorLimitSeconds = 300.0;
+    std::string log;
+    settings.onLogOpen = [&](const capture::SessionOpened& opened) { log = opened.capturedFolder + "CaptureStats.log"; };
+    std::atomic<double> signalled{0.0};
+    std::thread stopper([&] {
+        test_support::WaitUntil([&] { return ReadAll(log).find(" Finishing Detection Processing") != std::string::npos; },
+                                600.0);
+        signalled = os::ClockSeconds();
+        std::raise(SIGTERM);
+    });
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    const double afterSignal = os::ClockSeconds() - signalled;
+    stopper.join();
+    os::ClearStopSignal();
+    EXPECT_LT(afterSignal, 120.0) << "ended by the signal, not by the detectors' limit";
+    EXPECT_EQ(result.exitCode, capture::kExitStopSignal);
+    EXPECT_TRUE(fs::exists(result.mergedFile));
+    EXPECT_TRUE(fs::exists(result.archiveFolder + "CameraTimeOffsets.txt"));
+    EXPECT_TRUE(fs::exists(result.archiveFolder + "CaptureStats.log"));
+    std::string text = ReadAll(log);
+    EXPECT_NE(text.find(" ===> SIGTERM received: the running detectors are ended in order"), std::string::npos) << text;
+    EXPECT_NE(text.find(capture::Format("\r\n Undetected FF files = %d\r\n", result.filesWritten)), std::string::npos)
+        << text;
+    EXPECT_LT(text.find(" Undetected FF files = "), text.find(" Combining "));
+}
+
 TEST(CaptureSession, CameraNumbersThatCannotNameFFFilesAreRefusedAtStart) {
     capture_test::Station station("camera", {1000000, 102});
     capture_test::SkyDevice device({1000000, 102}, station.truthLog);
