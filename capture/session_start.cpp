@@ -272,8 +272,10 @@ void Session::PlanAndMeasureDisk() {
         log_.Both("\n   End Time = %02d/%02d/%4d  %02d:%02d  UT \n", e.month, e.day, e.year, e.hour, e.minute);
     }
 
+    // The room that counts is where the FF files are written: a captured folder on a disk of its
+    // own has that disk's room, not the base folder's.
     os::DiskSpace space;
-    os::FreeDiskSpace(base_, &space);
+    os::FreeDiskSpace(capturedFolder_, &space);
     int64_t bytesPerFile = settings_.bytesPerFFFile > 0
                                ? settings_.bytesPerFFFile
                                : static_cast<int64_t>(rows_) * cols_ * 4 + 20;
