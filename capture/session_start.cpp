@@ -91,10 +91,14 @@ void Session::MakeFolders() {
 void Session::CopySettingsFiles() {
     programFolder_ = settings_.programFolder.empty() ? os::ProgramFolder() : WithSlash(settings_.programFolder);
     if (settings_.archiveFlag >= 0 && settings_.copySettingsFiles) {
-        log_.Console(" Copying LASTSETTINGS.txt file\n");
-        os::CopyFile(programFolder_ + "LASTSETTINGS.txt", archiveFolder_ + "LASTSETTINGS.txt");
-        log_.Console(" Copying ReprocessParameters.txt file\n");
-        os::CopyFile(programFolder_ + "ReprocessParameters.txt", archiveFolder_ + "ReprocessParameters.txt");
+        for (const char* name : {"LASTSETTINGS.txt", "ReprocessParameters.txt"}) {
+            log_.Console(" Copying %s file\n", name);
+            // A settings file the station does not have is no failure; a copy that fails is said.
+            std::string error;
+            if (os::FileExists(programFolder_ + name) &&
+                !os::CopyFile(programFolder_ + name, archiveFolder_ + name, &error))
+                log_.Console(" ===> %s not copied: %s\n", name, error.c_str());
+        }
     }
     detector_ = settings_.detector.empty() ? programFolder_ + "spotter" : settings_.detector;
 }
