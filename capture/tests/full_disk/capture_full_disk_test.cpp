@@ -27,13 +27,6 @@ namespace {
 
 const std::vector<int> kCameras{101, 102};
 
-// The names of a folder's entries, hidden ones included.
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The FF names of the tracks of detection files, each once.
 std::set<std::string> TrackNames(const std::vector<std::string>& files) {
@@ -91,7 +84,7 @@ TEST(MergeOntoAFullDisk, TheMergedFileIsWholeOrAbsent) {
                       std::string::npos)
                 << text;
         }
-        EXPECT_EQ(Entries(disk.Path()), (leave > 100 * 1024 ? std::vector<std::string>{fs::path(merged).filename().string(),
+        EXPECT_EQ(test_support::EntryNames(disk.Path()), (leave > 100 * 1024 ? std::vector<std::string>{fs::path(merged).filename().string(),
                                                                                         "filler.bin"}
                                                             : std::vector<std::string>{"filler.bin"}));
         fs::remove(disk.Path() / "filler.bin");
@@ -117,7 +110,7 @@ TEST(ArchiveOntoAFullDisk, NoBrokenFileTakesItsNameAndEveryFailureIsNamed) {
         const std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
         EXPECT_TRUE(result.exitCode == capture::kExitNormal || result.exitCode == capture::kExitMergeWrite) << log;
         std::vector<std::string> subsets;
-        for (const std::string& name : Entries(result.archiveFolder)) {
+        for (const std::string& name : test_support::EntryNames(result.archiveFolder)) {
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
             if (name.find("_Subset.txt") != std::string::npos) subsets.push_back(result.archiveFolder + name);
             if (name.rfind("FF_", 0) == 0) {

@@ -24,13 +24,6 @@ std::string Noise(size_t size) {
     return bytes;
 }
 
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 // A copy, a move across file systems or a whole-file write that runs out of room leaves the target as it was (absent,
@@ -63,7 +56,7 @@ TEST(CopyOntoAFullDisk, NeverLeavesAPartialFileAndNamesTheTarget) {
         test_support::WriteAll(from, *c.bytes);
         const std::string to = (disk.Path() / (std::string(c.name) + ".bin")).string();
         if (c.targetExists) test_support::WriteAll(to, "older bytes");
-        const std::vector<std::string> before = Entries(disk.Path());
+        const std::vector<std::string> before = test_support::EntryNames(disk.Path());
         std::string error;
         const bool done = c.kind == Move   ? os::MoveFile(from, to, &error)
                           : c.kind == Copy ? os::CopyFile(from, to, &error)
@@ -75,7 +68,7 @@ TEST(CopyOntoAFullDisk, NeverLeavesAPartialFileAndNamesTheTarget) {
         } else {
             EXPECT_NE(error.find(to), std::string::npos) << error;
             EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
-            EXPECT_EQ(Entries(disk.Path()), before) << "no partial copy under any name";
+            EXPECT_EQ(test_support::EntryNames(disk.Path()), before) << "no partial copy under any name";
             if (c.targetExists) {
                 EXPECT_EQ(ReadAll(to), "older bytes");
             }
