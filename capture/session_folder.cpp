@@ -187,6 +187,7 @@ FolderFailure ClaimSessionFolders(const std::string& base, const RunIdentity& ru
         const std::string captured = base + "ORVI/CapturedFiles/" + name + "/";
         const std::string archive = run.archiveFolder ? base + "ORVI/ArchivedFiles/" + name + "/" : captured;
         FolderState state = Inspect(captured, archive, run);
+        if (skipped == 0) out->firstName = name;
         if (state.taken) continue;
         if (!os::MakeFolders(captured, &why)) {
             *error = "cannot make the folder " + captured + ": " + why;

@@ -36,6 +36,7 @@ struct SessionFolders {
     std::string archive;       // ends with '/'; the captured folder without an archive folder
     std::string logTag;        // "" for a folder's first run, else "_%06d" of its lowest camera
     int secondsSkipped = 0;    // seconds passed over because their folders held a run of ours
+    std::string firstName;     // the session time's own name, when it was passed over
     std::vector<std::string> removedTemporaries;  // FF files left half-written by a killed run
 };
 

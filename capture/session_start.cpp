@@ -141,9 +141,8 @@ void Session::OpenCaptureLog() {
 
 void Session::LogFolderChoice() {
     if (folders_.secondsSkipped > 0)
-        log_.Both(" ===> The session folders of %d seconds before hold a capture of these cameras: this session is"
-                  " %s\n",
-                  folders_.secondsSkipped, folders_.name.c_str());
+        log_.Both(" ===> The session folders %s hold a capture of these cameras already: this session is %s\n",
+                  folders_.firstName.c_str(), folders_.name.c_str());
     if (!folders_.logTag.empty())
         log_.Both(" Session folder %s is shared with another capture: this capture's logs are named with %s\n",
                   folders_.name.c_str(), folders_.logTag.c_str() + 1);

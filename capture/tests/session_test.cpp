@@ -742,8 +742,9 @@ TEST(CaptureSession, ARepeatedStartSecondNeverOverwritesAnEarlierNight) {
     EXPECT_TRUE(fs::exists(again.mergedFile));
     EXPECT_FALSE(FFFiles(again.capturedFolder).empty());
     const std::string name = fs::path(again.capturedFolder).parent_path().filename().string();
+    const std::string taken = fs::path(night.capturedFolder).parent_path().filename().string();
     EXPECT_NE(ReadAll(again.capturedFolder + "CaptureStats.log")
-                  .find(" ===> The session folders of 1 seconds before hold a capture of these cameras: this session is " +
+                  .find(" ===> The session folders " + taken + " hold a capture of these cameras already: this session is " +
                         name + "\r\n"),
               std::string::npos);
 }
