@@ -18,6 +18,7 @@ SessionResult Session::Run() {
     FindCalFolder();
     CheckReprocessParameters();
     OpenCaptureLog();
+    LogFolderChoice();
     ReadCalibrations();
     if (settings_.onLogOpen)
         settings_.onLogOpen({capturedFolder_, siteFile_, [this](const std::string& text) { log_.Log("%s", text.c_str()); },
@@ -59,6 +60,7 @@ SessionResult Session::Run() {
         Say(log_, settings_.texts.remainingDetection);
         pool_->Finish(ffList_, settings_.detectorLimitSeconds);
     }
+    RemoveHalfWrittenFiles();
     if (settings_.merge) {
         ProgramMerge();
         CopyLogs();
@@ -75,8 +77,10 @@ SessionResult Session::Run() {
 
     result_.filesWritten = threads_.writtenCount.load();
     result_.exitCode = ExitCodeFor(cause);
-    // An early end is the first failure of the night and keeps its code; a failed merge of an
-    // otherwise good night must not pass for one either.
+    // An early end is the first failure of the night and keeps its code; a stop request after the
+    // capture cut the night's end short, and a failed merge of an otherwise good night must not
+    // pass for a good night either.
+    if (result_.exitCode == kExitNormal && pool_->StoppedBy() != 0) result_.exitCode = kExitStopSignal;
     if (result_.exitCode == kExitNormal) result_.exitCode = mergeFailure_;
     if (shortenedFromSeconds_ > 0.0 && !noRoomAtStart_)
         log_.Both("\n ===> The capture was shortened for disk space: %lf of the %lf hours planned\n",

@@ -93,6 +93,14 @@ void Session::Report() {
     if (settings_.onFinalDisplay) settings_.onFinalDisplay();
 }
 
+// A writer stopped in the middle of a file (the program killed then, or a write that failed)
+// leaves it under its temporary name; with every writer ended, none of ours is still written.
+void Session::RemoveHalfWrittenFiles() {
+    if (threadsLeftRunning_ > 0) return;
+    for (const std::string& name : RemoveFFTemporaries(capturedFolder_, settings_.cameras))
+        log_.Both(" Removed %s, an FF file that was never completed\n", name.c_str());
+}
+
 void Session::Merge() {
     int low = 999999, high = 0;
     for (const auto& c : threads_.channels) {
@@ -178,17 +186,21 @@ void Session::ArchiveFiles(const std::vector<std::string>& archiveList) {
 
 void Session::CopyLogs() {
     if (settings_.archiveFlag < 1) return;
-    for (const char* logName : {"CaptureStats.log", "CaptureTimesBlock.log", "CaptureTimesF2F.log"}) {
-        log_.Both(" Copying %s file to archive\n", logName);
-        os::CopyFile(capturedFolder_ + logName, archiveFolder_ + logName);
+    for (const char* stem : {"CaptureStats", "CaptureTimesBlock", "CaptureTimesF2F"}) {
+        const std::string logName = RunFileName(stem, folders_.logTag, ".log");
+        log_.Both(" Copying %s file to archive\n", logName.c_str());
+        std::string error;
+        if (!os::CopyFile(capturedFolder_ + logName, archiveFolder_ + logName, &error))
+            log_.Both(" ===> %s not archived: %s\n", logName.c_str(), error.c_str());
     }
 }
 
 void Session::WriteOffsets() {
     std::vector<const CameraRecords*> records;
     for (const auto& r : cameras_) records.push_back(r.get());
-    WriteTimeOffsets(capturedFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records, log_);
-    WriteTimeOffsets(archiveFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records, log_);
+    WriteTimeOffsets(base_, capturedFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records, log_);
+    if (archiveFolder_ != capturedFolder_)
+        WriteTimeOffsets(base_, archiveFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records, log_);
 }
 
 int Session::ExitCodeFor(EndCause cause) const {

@@ -22,10 +22,6 @@ std::string WithSlash(std::string folder) {
     return folder;
 }
 
-std::string SessionName(const os::UtcTime& t) {
-    return Format("%04d_%02d_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-}
-
 }  // namespace
 
 Session::Session(const SessionSettings& settings, FrameDevice& device)
@@ -73,16 +69,21 @@ void Session::CheckStartSettings() {
 
 void Session::MakeFolders() {
     base_ = WithSlash(settings_.baseFolder);
-    sessionUT_ = os::SystemTimeUTC();
+    RunIdentity run;
+    run.cameras = settings_.cameras;
+    for (int s = 0; s < settings_.detectionProcesses; ++s)
+        run.subsetNames.push_back(Format("FTPdetectinfo_%06d_Subset.txt", settings_.slotNumberBase + s));
+    run.archiveFolder = settings_.archiveFlag >= 1;
+    std::string error;
+    FolderFailure failure = ClaimSessionFolders(base_, run, &folders_, &error);
+    if (failure != FolderFailure::None)
+        // Without its archive folder no subset file can be made; without the captured one, no log.
+        Fatal(Format(" ERROR ===> No session folder: %s\n", error.c_str()),
+              failure == FolderFailure::Archive ? kExitSubsetMissing : kExitLogFile, false);
+    sessionUT_ = folders_.time;
     sessionJD_ = JulianDate(sessionUT_);
-    std::string name = SessionName(sessionUT_);
-    capturedFolder_ = base_ + "ORVI/CapturedFiles/" + name + "/";
-    os::MakeFolders(capturedFolder_);
-    archiveFolder_ = capturedFolder_;
-    if (settings_.archiveFlag >= 1) {
-        archiveFolder_ = base_ + "ORVI/ArchivedFiles/" + name + "/";
-        os::MakeFolders(archiveFolder_);
-    }
+    capturedFolder_ = folders_.captured;
+    archiveFolder_ = folders_.archive;
     result_.capturedFolder = capturedFolder_;
     result_.archiveFolder = archiveFolder_;
 }
@@ -90,10 +91,14 @@ void Session::MakeFolders() {
 void Session::CopySettingsFiles() {
     programFolder_ = settings_.programFolder.empty() ? os::ProgramFolder() : WithSlash(settings_.programFolder);
     if (settings_.archiveFlag >= 0 && settings_.copySettingsFiles) {
-        log_.Console(" Copying LASTSETTINGS.txt file\n");
-        os::CopyFile(programFolder_ + "LASTSETTINGS.txt", archiveFolder_ + "LASTSETTINGS.txt");
-        log_.Console(" Copying ReprocessParameters.txt file\n");
-        os::CopyFile(programFolder_ + "ReprocessParameters.txt", archiveFolder_ + "ReprocessParameters.txt");
+        for (const char* name : {"LASTSETTINGS.txt", "ReprocessParameters.txt"}) {
+            log_.Console(" Copying %s file\n", name);
+            // A settings file the station does not have is no failure; a copy that fails is said.
+            std::string error;
+            if (os::FileExists(programFolder_ + name) &&
+                !os::CopyFile(programFolder_ + name, archiveFolder_ + name, &error))
+                log_.Console(" ===> %s not copied: %s\n", name, error.c_str());
+        }
     }
     detector_ = settings_.detector.empty() ? programFolder_ + "spotter" : settings_.detector;
 }
@@ -123,7 +128,7 @@ void Session::CheckReprocessParameters() {
 }
 
 void Session::OpenCaptureLog() {
-    std::string path = capturedFolder_ + "CaptureStats.log";
+    std::string path = capturedFolder_ + RunFileName("CaptureStats", folders_.logTag, ".log");
     if (!log_.Open(path)) {
         std::string message = Format(" Cannot open log file %s for writing \n", path.c_str());
         os::FatalExit(message, kExitLogFile, 0.0);
@@ -132,6 +137,17 @@ void Session::OpenCaptureLog() {
     os::SetFatalMessageHook([this](const std::string& message) {
         log_.Log("%s%s", message.c_str(), !message.empty() && message.back() == '\n' ? "" : "\n");
     });
+}
+
+void Session::LogFolderChoice() {
+    if (folders_.secondsSkipped > 0)
+        log_.Both(" ===> The session folders %s hold a capture of these cameras already: this session is %s\n",
+                  folders_.firstName.c_str(), folders_.name.c_str());
+    if (!folders_.logTag.empty())
+        log_.Both(" Session folder %s is shared with another capture: this capture's logs are named with %s\n",
+                  folders_.name.c_str(), folders_.logTag.c_str() + 1);
+    for (const std::string& name : folders_.removedTemporaries)
+        log_.Both(" Removed %s, left half-written by a capture that was stopped\n", name.c_str());
 }
 
 void Session::ReadCalibrations() {
@@ -250,7 +266,7 @@ void Session::OpenTimingLogs() {
     if (!settings_.timingLogs) return;
     std::string failed;
     const auto& ref = timing_[static_cast<size_t>(settings_.referenceChannel)];
-    if (!timingLogs_.Open(capturedFolder_, settings_.framesPerBlock, ref.frameRate, &failed))
+    if (!timingLogs_.Open(capturedFolder_, settings_.framesPerBlock, ref.frameRate, &failed, folders_.logTag))
         Fatal(Format(" Cannot open log file %s for writing \n", failed.c_str()), kExitLogFile);
 }
 
@@ -307,8 +323,10 @@ void Session::PlanAndMeasureDisk() {
     }
     Say(log_, settings_.texts.startEstablished);
 
+    // The room that counts is where the FF files are written: a captured folder on a disk of its
+    // own has that disk's room, not the base folder's.
     os::DiskSpace space;
-    os::FreeDiskSpace(base_, &space);
+    os::FreeDiskSpace(capturedFolder_, &space);
     int64_t bytesPerFile = settings_.bytesPerFFFile > 0
                                ? settings_.bytesPerFFFile
                                : static_cast<int64_t>(rows_) * cols_ * 4 + 20;

@@ -13,6 +13,7 @@
 #include "capture/ff_threads.h"
 #include "capture/schedule.h"
 #include "capture/session.h"
+#include "capture/session_folder.h"
 #include "capture/station_links.h"
 #include "capture/timing_logs.h"
 #include "platform/os/console.h"
@@ -37,6 +38,7 @@ private:
     void FindCalFolder();
     void CheckReprocessParameters();
     void OpenCaptureLog();
+    void LogFolderChoice();
     void ReadCalibrations();
     void SetUpChannels();
     void MakeDetectionSlots();
@@ -61,6 +63,7 @@ private:
     // End of the run (session_end.cpp).
     void WindDownThreads();
     void Report();
+    void RemoveHalfWrittenFiles();
     void Merge();
     void ProgramMerge();
     void ArchiveFiles(const std::vector<std::string>& ffNames);
@@ -73,6 +76,7 @@ private:
     SessionResult result_;
 
     std::string base_, capturedFolder_, archiveFolder_, programFolder_, calFolder_, siteFile_, detector_;
+    SessionFolders folders_;  // the claimed folders; their log tag names this run's logs
     os::UtcTime sessionUT_;
     double sessionJD_ = 0.0;
 

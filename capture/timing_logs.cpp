@@ -38,9 +38,9 @@ std::string Row(const std::string& label, const std::vector<ChannelTiming>& chan
 }  // namespace
 
 bool TimingLogs::Open(const std::string& capturedFolder, int framesPerBlock, double frameRate,
-                      std::string* failed) {
-    std::string blockPath = capturedFolder + "CaptureTimesBlock.log";
-    std::string f2fPath = capturedFolder + "CaptureTimesF2F.log";
+                      std::string* failed, const std::string& nameTag) {
+    std::string blockPath = capturedFolder + "CaptureTimesBlock" + nameTag + ".log";
+    std::string f2fPath = capturedFolder + "CaptureTimesF2F" + nameTag + ".log";
     block_ = std::fopen(blockPath.c_str(), "wbe");
     if (block_ == nullptr) {
         *failed = blockPath;

@@ -41,9 +41,10 @@ public:
     ~TimingLogs() { Close(); }
     void SetLayout(const TimingLayout& layout) { layout_ = layout; }
     // Opens both logs in the captured folder and writes their headers with the reference
-    // channel's N and frame rate; false names the file that failed in *failed.
+    // channel's N and frame rate; false names the file that failed in *failed. A run that shares
+    // its session folder adds its tag to the names ("CaptureTimesBlock_000309.log").
     bool Open(const std::string& capturedFolder, int framesPerBlock, double frameRate,
-              std::string* failed);
+              std::string* failed, const std::string& nameTag = "");
     // One frame of a channel: counter = the channel's counter before this frame is counted,
     // t = performance counter (os::ClockSeconds), ut = the pass's UT.
     void Frame(ChannelTiming& c, int32_t counter, double t, const os::UtcTime& ut);

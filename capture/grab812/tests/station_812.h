@@ -32,8 +32,9 @@ struct Station812 : capture_test::ProgramStation {
         Make(spec);
         WriteConfig(framesPerFF, mode, version, 0);
     }
-    void WriteConfig(int framesPerFF, int mode, double version, int board, int system = 0) const {
-        std::ofstream out(Bin() / "Sensoray812_config.txt", std::ios::binary);
+    void WriteConfig(int framesPerFF, int mode, double version, int board, int system = 0,
+                     const std::string& name = "Sensoray812_config.txt") const {
+        std::ofstream out(Bin() / name, std::ios::binary);
         out << "Version = " << version << "\r\nSensoray board # (0 based) = " << board
             << "\r\nVideo system (1 for PAL) = " << system << "\r\nResolution mode = " << mode
             << "\r\nFrames per FF = " << framesPerFF
