@@ -11,64 +11,28 @@
 #include <memory>
 #include <sstream>
 
-#include "calibration/core/plate_fits.h"
-#include "calibration/core/tests/sky_field.h"
 #include "calibration/platetweak/platetweak_run.h"
+#include "calibration/platetweak/tests/platetweak_fixture.h"
 #include "common/camera_sites.h"
-#include "common/plate_model.h"
-#include "platform/grabbers/sky/sky_ff_file.h"
-#include "platform/grabbers/sky/sky_plate.h"
 #include "platform/grabbers/sky/sky_stars.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 
-namespace fs = std::filesystem;
-namespace sky = grabbers::sky;
+using namespace platetweak_test;
 using calibration::kDegPerRad;
 
 namespace {
 
-constexpr int64_t kStart = 1797217200000LL;  // 2026-12-14 03:00:00 UT, the FF block's start
-constexpr int64_t kDay = 86400000LL;
-const char* const kFFname = "FF_000042_20261214_030000_000_0000000.bin";
-const char* const kNewCal = "CAL_000042_20261214_030004_283.txt";  // the block's middle
-
-sky::SkyConfig Config() { return caltest::SkyFieldConfig(); }
-
-const sky::SkyCalSite kSite{75.0, 45.0, 0.2};
-
-// The truth plate calibrated at a time, perhaps disturbed, written as a CAL file.
-std::string WriteCal(const fs::path& folder, int64_t unixMs, double dRaDeg = 0.0, double dDecDeg = 0.0,
-                     double rotDeg = 0.0, double frameRate = -1.0) {
-    sky::SkyConfig c = Config();
-    auto cal = std::make_unique<CALrecord>(sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, unixMs), 42, unixMs,
-                                                                  frameRate < 0.0 ? c.frameRate : frameRate, kSite));
-    cal->raCenterDeg += dRaDeg;
-    cal->decCenterDeg += dDecDeg;
-    if (rotDeg != 0.0) calibration::Rotate_Plate_Coefs(rotDeg, *cal);
-    common::CALcameraParameters camera;
-    camera.cameraDescription = "Simulated camera";
-    camera.lensDescription = "Simulated lens";
-    camera.spectralV = 1.0;
-    camera.gamma = 1.0;
-    std::string error;
-    std::string path = (folder / common::CALfileName(*cal)).string();
-    EXPECT_TRUE(common::WriteCALtext(path, *cal, camera, {1.2, 6.0}, &error)) << error;
-    return path;
-}
-
-// The controller's reading of the log: the last line that holds "Camera", runs of blanks made
-// one, split at blanks.
-std::vector<std::string> LastCameraLine(const fs::path& log) {
-    std::istringstream lines(test_support::ReadAll(log));
-    std::string line, last;
-    while (std::getline(lines, line))
-        if (line.find("Camera") != std::string::npos) last = line;
-    if (!last.empty() && last.back() == '\r') last.pop_back();
-    std::istringstream words(last);
-    std::vector<std::string> fields;
-    for (std::string w; words >> w;) fields.push_back(w);
-    return fields;
+// Replaces the first number of the CAL file's line that starts with `prefix` (after its "=" or,
+// for a coefficient row, after its label) by `value`.
+void SpoilValue(const std::string& path, const std::string& prefix, const std::string& value) {
+    std::string text = test_support::ReadAll(path);
+    size_t at = text.find("\r\n" + prefix) + 2;
+    size_t eq = text.find('=', at);
+    size_t start = eq < text.find('\r', at) ? eq + 1 : at + prefix.size();
+    start = text.find_first_not_of(' ', start);
+    text.replace(start, text.find_first_of(" \r", start) - start, value);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 class Platetweak : public ::testing::Test {
@@ -257,6 +221,12 @@ TEST_F(Platetweak, AnUnusablePreviousCalibrationLeavesAFlagOneSummary) {
              std::ofstream(path, std::ios::trunc) << "Camera number = 42\r\nnot a CAL file\r\n";
          },
          "is damaged"},
+        {"centre RA nan",
+         [](const fs::path& cal) { SpoilValue(WriteCal(cal, kStart - 3 * kDay), " Cal center RA", "nan"); },
+         "is damaged: line 12: the centre RA value \"nan\" is not a finite number"},
+        {"x coefficient inf",
+         [](const fs::path& cal) { SpoilValue(WriteCal(cal, kStart - 3 * kDay), " x    ", "inf"); },
+         "is damaged: line 40: the coefficient row \"x"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
