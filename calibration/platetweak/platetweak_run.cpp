@@ -259,14 +259,17 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     if (r == kAutoCalOk) {
         *best = *working;
         bestFF = ffName;
+    }
+    // The second pass starts from the first fit, confirmed or not: a fit that the field did not
+    // bear out is still right where its stars were, and pairs the rest far better than the
+    // previous calibration did.
+    if ((r == kAutoCalOk || r == kAutoCalNotConfirmed) && working->nstars >= 1) {
         common::CALphotometricLimits bestLimits = limits;
-        if (best->nstars >= 1) {
-            *working = *best;
-            int r2 = Auto_Calibrate(*ctx, ff, *working, minStars, log.File());
-            if (r2 == kAutoCalOk && SecondPassIsBetter(*best, *working)) {
-                *best = *working;
-                bestLimits = {ctx->phot.colourLimit, ctx->phot.magnitudeLimit};
-            }
+        int r2 = Auto_Calibrate(*ctx, ff, *working, minStars, log.File());
+        if (r2 == kAutoCalOk && SecondPassIsBetter(*best, *working)) {
+            *best = *working;
+            bestFF = ffName;
+            bestLimits = {ctx->phot.colourLimit, ctx->phot.magnitudeLimit};
         }
         limits = bestLimits;
     }

@@ -6,8 +6,10 @@
 // The previous calibration is moved on by the Earth's rotation to the FF block's middle, nudged
 // onto the stars (keys Z, D, R with and without CTRL, CTRL-P when aligned; or the three offsets
 // in degrees when all seven arguments are given), then the stars are paired automatically and a
-// cubic plate with outlier refinement is fitted, twice. When the best fit has stars and a mean
-// O-C not above the desired one, it is written as a new CAL file.
+// cubic plate with outlier refinement is fitted, twice (the second pass from the first fit).
+// Only a fit that every star it pairs over the field bears out counts (plate_check.h). When the
+// best such fit has stars and a mean O-C not above the desired one, it is written as a new CAL
+// file.
 //
 // Every run appends a block to NudgeCalUpdate.log in the FF file's folder; its last line holding
 // "Camera" is the summary the controller reads: "Camera %06d  %1d  %3d  %9.2f  %s  %s" (camera,
