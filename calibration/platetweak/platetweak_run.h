@@ -14,7 +14,9 @@
 // Every run appends a block to NudgeCalUpdate.log in the FF file's folder; its last line holding
 // "Camera" is the summary the controller reads: "Camera %06d  %1d  %3d  %9.2f  %s  %s" (camera,
 // flag 0 calibrated / 1 not, star count, mean O-C in arcmin, FF text, CAL text). Every way out
-// after the log is open writes that summary, flag 1 when no CAL file was written.
+// after the log is open writes that summary, flag 1 when no CAL file was written: the program's
+// own exits, a fatal exit below it (an input script run out ends with 97), an uncaught exception,
+// and SIGTERM, SIGINT or SIGHUP.
 //
 // Exit codes: 0 a new CAL file was written; 1 not calibrated, no previous CAL file, a damaged
 // previous CAL file or one without a frame rate, an unreadable FF file; 2 the log file cannot be

@@ -2,6 +2,7 @@
 // star catalog in the working folder and the truth plate calibrated three days earlier.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "platform/grabbers/sky/sky_stars.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/wait.h"
 
 using namespace platetweak_test;
 using calibration::kDegPerRad;
@@ -206,6 +208,63 @@ TEST_F(Platetweak, FailuresLeaveAFlagOneSummary) {
     auto noLog = Run({"50", "2.0", cal_.string(), (blocked / kFFname).string(), "0", "0", "0"});
     EXPECT_EQ(noLog.exitCode, 2) << noLog.output;
     EXPECT_NE(noLog.output.find(" Cannot open log file "), std::string::npos);
+}
+
+// A run that ends without deciding (its input script runs out in the nudge, or it is stopped by
+// a signal) still closes its log block with a flag-1 summary: the last "Camera" line is never
+// the previous run's, which named a CAL file this run did not write.
+TEST_F(Platetweak, EveryEndAfterTheStartLeavesThisRunsSummary) {
+    WriteCal(cal_, kStart - 3 * kDay);
+    struct Row {
+        const char* what;
+        const char* script;  // the nudge's keys; the run is interactive
+        int signal;          // sent once the nudge waits for keys (0: none)
+        int code;            // exit code (-1: ended by the signal)
+    } rows[] = {
+        {"the script runs out in the nudge", "key Z\n", 0, 97},
+        {"SIGTERM in the nudge", "wait 600000\nkey ^P\n", SIGTERM, -1},
+        {"SIGHUP in the nudge", "wait 600000\nkey ^P\n", SIGHUP, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(Log());
+        auto calibrated = Run({"50", "2.0", cal_.string(), FF(), "0", "0", "0"});
+        ASSERT_EQ(calibrated.exitCode, 0) << calibrated.output;
+        ASSERT_EQ(LastCameraLine(Log()).at(2), "0");
+        fs::remove(cal_ / kNewCal);
+
+        fs::path script = cal_ / "script.txt";
+        std::ofstream(script) << row.script;
+        test_support::ChildOptions options;
+        options.env["QT_QPA_PLATFORM"] = "offscreen";
+        options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
+        options.env["ORVI_INPUT_SCRIPT"] = script.string();
+        test_support::Child child;
+        ASSERT_TRUE(child.Start({std::string(ORVI_BIN_DIR) + "/platetweak", "50", "2.0", cal_.string(), FF()}, options));
+        if (row.signal != 0) {  // once this run (the log's second block) has reached the nudge
+            ASSERT_TRUE(test_support::WaitUntil([&] {
+                const std::string log = test_support::ReadAll(Log());
+                const size_t first = log.find("Nudge Calibration of Cam Number 42");
+                return first != std::string::npos &&
+                       log.find("Nudge Calibration of Cam Number 42", first + 1) != std::string::npos;
+            }));
+            child.Signal(row.signal);
+        }
+        auto ended = child.Wait(120.0);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->exitCode, row.code) << ended->output;
+        EXPECT_EQ(ended->signal, row.signal) << ended->output;
+        const std::string log = test_support::ReadAll(Log());
+        const size_t thisRun = log.rfind("FF  folder = ");
+        ASSERT_NE(thisRun, std::string::npos);
+        EXPECT_NE(log.find("##########", thisRun), std::string::npos) << log.substr(thisRun);
+        auto fields = LastCameraLine(Log());
+        ASSERT_GE(fields.size(), 5u);
+        EXPECT_EQ(fields[1], "000042");
+        EXPECT_EQ(fields[2], "1");
+        EXPECT_EQ(log.find(kNewCal, thisRun), std::string::npos);
+        EXPECT_FALSE(fs::exists(cal_ / kNewCal));
+    }
 }
 
 TEST_F(Platetweak, AnUnusablePreviousCalibrationLeavesAFlagOneSummary) {
