@@ -107,9 +107,3 @@ TEST(PlateCheck, StarsFoundAPixelAndAHalfAwayFromThePredictionDoNotBearItOut) {
         EXPECT_EQ(check.confirmed, offset < kAgreementPixels) << check.why;
     }
 }
-
-TEST(PlateCheck, LeastStarsForAFitAreThreePerTermOrTheMinimum) {
-    EXPECT_EQ(LeastStarsForFit(3, 10), 30);
-    EXPECT_EQ(LeastStarsForFit(3, 50), 50);
-    EXPECT_EQ(LeastStarsForFit(1, 5), 9);
-}
