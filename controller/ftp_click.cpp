@@ -10,6 +10,7 @@
 
 #include "controller/orvi_gui.h"
 #include "controller/shared/ftp_upload.h"
+#include "controller/shared/listings.h"
 #include "controller/shared/log.h"
 #include "controller/shared/notes_mail.h"
 #include "controller/shared/submission_zip.h"
@@ -23,6 +24,13 @@ using controller::WriteLogLine;
 namespace {
 
 void HandlePendingEvents() { QCoreApplication::processEvents(); }
+
+// True when the submission's FTP folder holds its detection file.
+bool HoldsDetectionFile(const std::string& ftpFolder) {
+    std::vector<std::string> files;
+    controller::ListFiles(files, ftpFolder, "FTPdetectinfo_*.txt");
+    return !files.empty();
+}
 
 }  // namespace
 
@@ -49,7 +57,14 @@ void OrviGui::FTPClick() {
     options.pumpEvents = HandlePendingEvents;
 
     std::string error;
-    if (controller::ZipSubmission(zipPath, submission + "/FTP", &error, [](double) { HandlePendingEvents(); })) {
+    std::string notSent;
+    if (!HoldsDetectionFile(submission + "/FTP")) {
+        // Without its detection file a submission reports nothing: it is kept for the operator.
+        notSent = "Not sent : " + submissionName + " has no detection file";
+        WriteLogLine("No detection file in " + submission + "/FTP: the submission " + submissionName +
+                     " is not sent and stays in SubmissionFiles");
+        controller::UploadLeftovers(station, options);
+    } else if (controller::ZipSubmission(zipPath, submission + "/FTP", &error, [](double) { HandlePendingEvents(); })) {
         controller::UploadSubmission(station, zipPath, options);
     } else {
         forms::MessageDlg("Zip failed : " + error, forms::DialogType::Error, {forms::mrOk});
@@ -61,7 +76,7 @@ void OrviGui::FTPClick() {
         Button1Click();
         mailJob_.Clear();
     }
-    form_.SetText("ProgramStatus", "");
+    form_.SetText("ProgramStatus", notSent);
 }
 
 void OrviGui::Button1Click() {

@@ -67,31 +67,50 @@ bool Merge(const fs::path& from, const fs::path& to) {
     return all && !ec;
 }
 
-std::string Reason(const std::error_code& ec) { return ec.message(); }
+// Copies a file into the folder under its own name, or a folder with everything in it; false,
+// with the failed file and the reason logged, at the first copy that fails.
+bool CopyEntry(const fs::path& from, const fs::path& folder) {
+    const fs::path to = folder / from.filename();
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) {
+        std::string why;
+        if (os::CopyFile(from.string(), to.string(), &why)) return true;
+        WriteLogLine("CopyFiles failed : " + from.string() + " : " + why);
+        return false;
+    }
+    fs::create_directories(to, ec);
+    if (!fs::is_directory(to, ec)) {
+        WriteLogLine("CopyFiles failed : " + from.string() + " : cannot make the folder " + to.string());
+        return false;
+    }
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!CopyEntry(it->path(), to)) return false;
+    }
+    if (ec) WriteLogLine("CopyFiles failed : " + from.string() + " : " + ec.message());
+    return !ec;
+}
 
 }  // namespace
 
-void CopyFiles(const std::string& source, const std::string& target) {
+CopyOutcome CopyFiles(const std::string& source, const std::string& target) {
     WriteLogLine("CopyFiles source : " + source);
     WriteLogLine("CopyFiles Target : " + target);
     std::vector<fs::path> sources = Sources(source);
     if (sources.empty()) {
         WriteLogLine("CopyFiles failed : " + source + " : no such file");
-        return;
+        return CopyOutcome::NothingMatched;
     }
     std::error_code ec;
     fs::path folder = os::PathIgnoringCase(target);
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) {
         WriteLogLine("CopyFiles failed : " + source + " : cannot make the folder " + target);
-        return;
+        return CopyOutcome::Failed;
     }
     for (const fs::path& from : sources) {
-        std::error_code step;
-        fs::copy(from, folder / from.filename(),
-                 fs::copy_options::overwrite_existing | fs::copy_options::recursive, step);
-        if (step) WriteLogLine("CopyFiles failed : " + from.string() + " : " + Reason(step));
+        if (!CopyEntry(from, folder)) return CopyOutcome::Failed;
     }
+    return CopyOutcome::Copied;
 }
 
 bool MoveFolder(const std::string& source, const std::string& target) {

@@ -2,14 +2,20 @@
 // The window programs' file moves and copies, with the outcomes the original shell operations
 // had, done with std::filesystem (no shell ever sees a name).
 #include <string>
+#include <vector>
 
 namespace controller {
 
+// What a copy came to: every match copied, nothing there to copy, or a copy that failed.
+enum class CopyOutcome { Copied, NothingMatched, Failed };
+
 // Copies a file, or every entry matching a mask in the source's last part (folders with their
-// content), into the target folder, made when missing; existing files are replaced. Logs
-// "CopyFiles source : " and "CopyFiles Target : ", and every failure (nothing matches, a copy
-// that fails) as "CopyFiles failed : " with the source and the reason.
-void CopyFiles(const std::string& source, const std::string& target);
+// content), into the target folder, made when missing; existing files are replaced. Each file
+// is copied by os::CopyFile, so a copy that fails leaves no part of it under the target's name.
+// Logs "CopyFiles source : " and "CopyFiles Target : ", and every failure (nothing matches, a
+// copy that fails) as "CopyFiles failed : " with the source and the reason. Stops at the first
+// copy that fails.
+CopyOutcome CopyFiles(const std::string& source, const std::string& target);
 
 // Moves a folder: to the target path when nothing is there (its parents made), or into the
 // target when it is an existing folder, merging with a folder of the same name there (files of

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,10 +93,10 @@ protected:
     std::string Root() const { return temp_.File("station"); }
     fs::path Station() const { return fs::path(Root()) / "ORVI"; }
 
-    // Runs the station's OrviGUI in the station folder with the operator's script (and one for
-    // trackvet); its result once it ended.
+    // Runs the station's OrviGUI in the station folder with the operator's script (and scripts
+    // for the programs it starts, by program name); its result once it ended.
     test_support::ChildResult RunOrviGui(const std::string& name, const std::string& script,
-                                         const std::string& trackvetScript = "") {
+                                         const std::map<std::string, std::string>& programScripts = {}) {
         test_support::WriteAll(temp_ / (name + ".script"), script);
         test_support::ChildOptions options;
         options.workingFolder = Station().string();
@@ -110,9 +111,9 @@ protected:
                        {"ORVI_SKY_FIRST_METEOR_S", std::string("1")},
                        // The calibration updater fits every camera anew.
                        {"ORVI_PLATEREFIT_NEWCAL_STARS", std::string("1000")}};
-        if (!trackvetScript.empty()) {
-            test_support::WriteAll(temp_ / "trackvet.script", trackvetScript);
-            options.env["ORVI_INPUT_SCRIPT_trackvet"] = temp_ / "trackvet.script";
+        for (const auto& [program, text] : programScripts) {
+            test_support::WriteAll(temp_ / (name + "_" + program + ".script"), text);
+            options.env["ORVI_INPUT_SCRIPT_" + program] = temp_ / (name + "_" + program + ".script");
         }
         return test_support::RunChild({Root() + "/bin/OrviGUI"}, options);
     }
@@ -142,7 +143,7 @@ TEST_F(StationNight, CaptureThenFullAutoSubmitsTheNight) {
     std::string keys;
     for (int i = 0; i < 300; ++i) keys += "key ENTER\n";
     const test_support::ChildResult morning =
-        RunOrviGui("morning", "press FullAuto\nanswer Yes\nanswer " + std::string(kNotes) + "\n", keys);
+        RunOrviGui("morning", "press FullAuto\nanswer Yes\nanswer " + std::string(kNotes) + "\n", {{"trackvet", keys}});
     log = AllLogs(Station());
     ASSERT_EQ(morning.exitCode, kit::kInputScriptRunOutCode) << morning.output << log;
     EXPECT_FALSE(Has(log, "Window closed")) << log;
@@ -196,6 +197,85 @@ TEST_F(StationNight, CaptureThenFullAutoSubmitsTheNight) {
     EXPECT_TRUE(Has(smtp_.Messages()[0], kNotes)) << smtp_.Messages()[0];
     EXPECT_TRUE(Has(log, "FTP upload succes")) << log;
     EXPECT_TRUE(Has(log, "Email sent")) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// Every regular file below the folder, by its path relative to it.
+std::set<std::string> Tree(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file()) names.insert(fs::relative(it->path(), folder).string());
+    return names;
+}
+
+// A confirmation that fails (trackvet is missing) leaves no confirmed folder: the night is
+// packaged with its archived detection file, and that is what reaches the server.
+TEST_F(StationNight, AFailedConfirmationSubmitsTheArchivedDetectionFile) {
+    const test_support::ChildResult evening =
+        RunOrviGui("evening", "press ManualMode\npress CaptureAndDetect\nanswer 0.0167\n");
+    ASSERT_EQ(evening.exitCode, kit::kInputScriptRunOutCode) << evening.output;
+    const std::vector<std::string> sessions = Subfolders(Station() / "CapturedFiles");
+    ASSERT_EQ(sessions.size(), 1u) << AllLogs(Station());
+    const std::string session = sessions[0];
+    const std::string submission = session.substr(0, 10) + "_000101" + session.substr(10);
+    std::string archivedDetections;
+    for (const std::string& name : FilesOf(Station() / "ArchivedFiles" / session))
+        if (name.rfind("FTPdetectinfo_", 0) == 0 && !Has(name, "Subset")) archivedDetections = name;
+    ASSERT_FALSE(archivedDetections.empty());
+
+    fs::remove(fs::path(Root()) / "bin" / "trackvet");
+    const test_support::ChildResult morning = RunOrviGui("morning", "press FullAuto\nanswer Yes\nanswer OK\n");
+    const std::string log = AllLogs(Station());
+    ASSERT_EQ(morning.exitCode, kit::kInputScriptRunOutCode) << morning.output << log;
+    EXPECT_TRUE(Has(log, "Error starting trackvet.exe!")) << log;
+    EXPECT_TRUE(Has(log, "No User_Notables file made: no confirmed detection file in ")) << log;
+    EXPECT_FALSE(Has(log, "CopyFiles failed :  : no such file")) << log;
+    const fs::path packaged = Station() / "SubmissionFiles" / submission;
+    EXPECT_FALSE(fs::exists(Station() / "ConfirmedFiles" / session)) << log;
+    EXPECT_FALSE(fs::exists(packaged / "ConfirmedFiles")) << log;
+
+    const std::string zipName = submission + "_01.zip";
+    const fs::path uploaded = fs::path(ftp_.Home()) / "upload" / zipName;
+    ASSERT_TRUE(fs::exists(uploaded)) << log;
+    const std::set<std::string> entries = ZipEntryNames(uploaded.string());
+    EXPECT_EQ(entries.count(archivedDetections), 1u) << log;
+    EXPECT_EQ(test_support::ReadAll(Station() / "Transmitted" / zipName), test_support::ReadAll(uploaded));
+}
+
+// A night without FF files on a new station: the folders it needs are made, the operator's
+// notes are written and mailed, and the submission, which holds no detection file, is kept and
+// never sent.
+TEST_F(StationNight, AnEmptyNightIsKeptAndNeverSent) {
+    const std::string session = "2024_06_21_21_30_00";
+    fs::create_directories(Station() / "CapturedFiles" / session);
+    ASSERT_FALSE(fs::exists(Station() / "ConfirmedFiles"));
+    const test_support::ChildResult morning =
+        RunOrviGui("morning", "press FullAuto\nanswer OK\nanswer Yes\nanswer " + std::string(kNotes) + "\n");
+    const std::string log = AllLogs(Station());
+    ASSERT_EQ(morning.exitCode, kit::kInputScriptRunOutCode) << morning.output << log;
+    EXPECT_TRUE(Has(log, "New directory added OK : " + (Station() / "ConfirmedFiles" / session).string())) << log;
+    EXPECT_TRUE(Has(log, "User_Notables terminated")) << log;
+    EXPECT_TRUE(Has(log, "is not sent and stays in SubmissionFiles")) << log;
+    EXPECT_FALSE(Has(log, "FTP upload succes")) << log;
+
+    // Nothing reached the server, and no zip waits to be sent later.
+    EXPECT_TRUE(Tree(ftp_.Home()).empty()) << log;
+    EXPECT_TRUE(Tree(Station() / "Submitted").empty()) << log;
+    EXPECT_TRUE(Tree(Station() / "Transmitted").empty()) << log;
+    // The submission is kept with the notes, which went by mail.
+    const std::vector<std::string> submissions = Subfolders(Station() / "SubmissionFiles");
+    ASSERT_EQ(submissions.size(), 1u) << log;
+    bool notes = false;
+    for (const std::string& name : FilesOf(Station() / "SubmissionFiles" / submissions[0] / "FTP"))
+        notes = notes || name.rfind("User_Notables_", 0) == 0;
+    EXPECT_TRUE(notes) << log;
+    ASSERT_TRUE(test_support::WaitUntil([&] { return smtp_.Messages().size() == 1; })) << log;
+    EXPECT_TRUE(Has(smtp_.Messages()[0], kNotes));
 }
 
 }  // namespace
