@@ -135,9 +135,11 @@ bool OrviGui::Package() {
     MakeOneFolder(submission + "/FTP", "New FTP directory added OK ", "New FTP directory add failed with error : ");
     MakeOneFolder(submission + "/Logs", "New Logs directory added OK ", "New Logs directory add failed with error : ");
 
-    // The session's log goes along and is written on there.
-    controller::MoveFiles(os::PathIgnoringCase(station + "logs") + "/*" + name + ".log", submission + "/Logs");
+    // The session's log goes along and is written on there, the move's own lines too.
+    const controller::MoveFilesResult logsMoved =
+        controller::MoveFilesUnlogged(os::PathIgnoringCase(station + "logs") + "/*" + name + ".log", submission + "/Logs");
     controller::SetLogFileName(submission + "/Logs/OrviGUI_" + name + ".log");
+    controller::LogMoveFiles(logsMoved);
 
     // A file that is not there is logged and packaging goes on; a copy that fails stops it, so
     // that no submission goes out without one of its files.

@@ -136,25 +136,35 @@ bool MoveFolder(const std::string& source, const std::string& target) {
 }
 
 int MoveFiles(const std::string& source, const std::string& target) {
-    int code = 0;
+    const MoveFilesResult result = MoveFilesUnlogged(source, target);
+    LogMoveFiles(result);
+    return result.code;
+}
+
+MoveFilesResult MoveFilesUnlogged(const std::string& source, const std::string& target) {
+    MoveFilesResult result;
     std::vector<fs::path> sources = Sources(source);
     std::error_code ec;
     fs::path folder = os::PathIgnoringCase(target);
     if (sources.empty()) {
-        code = 2;
+        result.code = 2;
     } else if (!fs::create_directories(folder, ec) && !fs::is_directory(folder, ec)) {
-        WriteLogLine("MoveFiles failed : " + target + " : cannot make the folder");
-        code = 1;
+        result.lines.push_back("MoveFiles failed : " + target + " : cannot make the folder");
+        result.code = 1;
     } else {
         for (const fs::path& from : sources) {
             std::string why;
             if (RenameNoReplace(from.string(), (folder / from.filename()).string(), &why)) continue;
-            WriteLogLine("MoveFiles failed : " + from.string() + " : " + why);
-            if (code == 0) code = fs::exists(folder / from.filename(), ec) ? 80 : 1;
+            result.lines.push_back("MoveFiles failed : " + from.string() + " : " + why);
+            if (result.code == 0) result.code = fs::exists(folder / from.filename(), ec) ? 80 : 1;
         }
     }
-    WriteLogLine("Result Move Files: " + std::to_string(code));
-    return code;
+    result.lines.push_back("Result Move Files: " + std::to_string(result.code));
+    return result;
+}
+
+void LogMoveFiles(const MoveFilesResult& result) {
+    for (const std::string& line : result.lines) WriteLogLine(line);
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error) {

@@ -29,6 +29,15 @@ bool MoveFolder(const std::string& source, const std::string& target);
 // 2 nothing matched, 80 a target name was taken, 1 another failure (each failure also logged).
 int MoveFiles(const std::string& source, const std::string& target);
 
+// The moves of MoveFiles with what it would log kept back, for a caller whose log file is among
+// the files moved: it logs them (LogMoveFiles) once it writes to the moved log.
+struct MoveFilesResult {
+    int code = 0;
+    std::vector<std::string> lines;  // the failures' lines and "Result Move Files: " + code
+};
+MoveFilesResult MoveFilesUnlogged(const std::string& source, const std::string& target);
+void LogMoveFiles(const MoveFilesResult& result);
+
 // Renames a file or folder unless the new name is taken (os::RenameFileNoReplace), across file
 // systems by a copy and remove; false with the reason in *error.
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
