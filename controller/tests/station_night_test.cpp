@@ -278,4 +278,29 @@ TEST_F(StationNight, AnEmptyNightIsKeptAndNeverSent) {
     EXPECT_TRUE(Has(smtp_.Messages()[0], kNotes));
 }
 
+// A capture program that the controller does not know (here the station's grab2255 under
+// another name) is started without arguments and asks for them: its own script answers at its
+// prompts, and it captures.
+TEST_F(StationNight, AnUnknownCaptureProgramAsksForItsArgumentsAndCaptures) {
+    fs::create_symlink("../bin/grab2255", Station() / "nightcam");
+    const fs::path ini = Station() / "OrviGUI.ini";
+    std::string settings = test_support::ReadAll(ini);
+    const std::string known = "CaptureProgram=grab2255.exe";
+    ASSERT_NE(settings.find(known), std::string::npos);
+    settings.replace(settings.find(known), known.size(), "CaptureProgram=nightcam.exe");
+    test_support::WriteAll(ini, settings);
+    // The answers, then a wait: the capture polls for keys until its end.
+    const std::string answers =
+        "answer 1\nanswer 101\nanswer 102\nanswer 103\nanswer 104\nanswer 2\nanswer 0.005\nanswer " + Root() +
+        "\nwait 600000\n";
+    const test_support::ChildResult evening = RunOrviGui(
+        "evening", "press ManualMode\npress CaptureAndDetect\nanswer 0.005\n", {{"nightcam", answers}});
+    const std::string log = AllLogs(Station());
+    EXPECT_EQ(evening.exitCode, kit::kInputScriptRunOutCode) << evening.output;
+    EXPECT_TRUE(Has(log, "ExecuteFile : nightcam.exeIs not supported !!!! FATAL ERROR!!!!")) << log;
+    EXPECT_TRUE(Has(log, "ParamString : \r\n")) << log;
+    EXPECT_TRUE(Has(log, "Capturing terminated : ")) << log;
+    EXPECT_EQ(Subfolders(Station() / "CapturedFiles").size(), 1u) << log;
+}
+
 }  // namespace
