@@ -3,9 +3,10 @@
 // operator's notes (Button1Click). Each failure is logged and shown, the zip stays in
 // Submitted/ for the next press, and the handler always goes on to the mail.
 //
-// During the zip and the transfers the window's pending events are handled from inside the
-// progress callbacks, so the window stays alive; the form keeps its buttons disabled while a
-// handler runs. No progress controls are driven here.
+// During the zip, the transfers and the mail the window's pending events are handled between
+// the waits on the network (every 50 ms at most, also while a server is silent), so the window
+// stays drawn and answers; the form keeps its buttons disabled while a handler runs. No
+// progress controls are driven here.
 #include <QCoreApplication>
 
 #include "controller/orvi_gui.h"
@@ -81,7 +82,7 @@ void OrviGui::FTPClick() {
 
 void OrviGui::Button1Click() {
     controller::SendMailJob(state_.stationFolder + "/", mailJob_,
-                            controller::IniLineLookup(state_.stationFolder + "/OrviGUI.ini"));
+                            controller::IniLineLookup(state_.stationFolder + "/OrviGUI.ini"), HandlePendingEvents);
 }
 
 }  // namespace orvigui
