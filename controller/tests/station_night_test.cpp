@@ -303,4 +303,37 @@ TEST_F(StationNight, AnUnknownCaptureProgramAsksForItsArgumentsAndCaptures) {
     EXPECT_EQ(Subfolders(Station() / "CapturedFiles").size(), 1u) << log;
 }
 
+// Every button of the ManualMode group finds its program on a made station: each starts (its
+// exit code is its own, never the 99 of a start that failed).
+TEST_F(StationNight, EveryButtonFindsItsProgram) {
+    const std::string session = "2024_06_21_21_30_00";
+    test_support::WriteAll(Station() / "CapturedFiles" / session / "FF_000101_20240621_213000_000_0000000.bin", "ff");
+    const std::string detections = (Station() / "ArchivedFiles" / session / ("FTPdetectinfo_000101_" + session + ".txt")).string();
+    test_support::WriteAll(detections, "Meteor Count = 000000\r\n");
+    struct Case {
+        const char* caption;
+        std::string answers;                        // the controller's dialogs
+        std::map<std::string, std::string> scripts;  // the started program's
+        const char* ended;                          // its exit code's log line
+    };
+    const std::vector<Case> cases = {
+        {"Sky Plot", "", {}, "SkyPlot.exe exitcode : "},
+        {"Clip Reel", "", {}, "clipreel.exe exitcode : "},
+        {"ShowerMatch", "answer " + detections + "\n", {}, "showermatch.exe exitcode : "},
+        {"Eyepiece", "", {{"scope2255", "key ^P\nkey ^P\n"}}, "scope2255.exe ExitCode : "},
+        {"Reprocess", "", {}, "spotterbatch exitcode : 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const test_support::ChildResult run =
+            RunOrviGui(std::string("button_") + c.caption[0], "press ManualMode\npress " + std::string(c.caption) + "\n" + c.answers,
+                       c.scripts);
+        const std::string log = AllLogs(Station());
+        EXPECT_EQ(run.exitCode, kit::kInputScriptRunOutCode) << run.output;
+        EXPECT_TRUE(Has(log, c.ended)) << log;
+        EXPECT_FALSE(Has(log, "Error starting ")) << log;
+        for (const auto& entry : fs::directory_iterator(Station() / "logs")) fs::remove(entry.path());
+    }
+}
+
 }  // namespace
