@@ -3,6 +3,7 @@
 // FullAuto checks, calibrates, confirms (trackvet, scripted), packages, uploads and mails the
 // night to local FTP and SMTP servers. The outside programs are the stand-ins make-station puts
 // beside grab2255; everything else is the suite's own.
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,6 +58,44 @@ std::string AllLogs(const fs::path& station) {
             text += test_support::ReadAll(entry.path());
     }
     return text;
+}
+
+// The paths that a command line of the README's "Confirming a night" names (its argument, from
+// the station's bin/ folder): <session> stands for a session folder's name, <cameras> for
+// camera numbers, any other placeholder for any name.
+std::vector<fs::path> ReadmeCommandMatches(const std::string& program, const fs::path& bin) {
+    const std::string readme = test_support::ReadAll(std::string(ORVI_SOURCE_DIR) + "/README.md");
+    const size_t section = readme.find("## Confirming a night");
+    const std::string command = "    ./" + program + " ";
+    const size_t at = readme.find(command, section);
+    if (section == std::string::npos || at == std::string::npos) return {};
+    const std::string argument = readme.substr(at + command.size(), readme.find('\n', at) - at - command.size());
+    std::vector<fs::path> found{bin};
+    for (const fs::path& part : fs::path(argument)) {
+        std::string pattern = part.string();
+        for (size_t open; (open = pattern.find('<')) != std::string::npos;) {
+            const size_t close = pattern.find('>', open);
+            const std::string name = pattern.substr(open + 1, close - open - 1);
+            const std::string digits2 = "[0-9][0-9]";
+            const std::string stands = name == "session" ? digits2 + digits2 + "_" + digits2 + "_" + digits2 + "_" +
+                                                               digits2 + "_" + digits2 + "_" + digits2
+                                       : name == "cameras" ? "[0-9]*"
+                                                           : "*";
+            pattern.replace(open, close - open + 1, stands);
+        }
+        std::vector<fs::path> next;
+        for (const fs::path& folder : found) {
+            if (pattern == "..") {
+                next.push_back(folder / "..");
+                continue;
+            }
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(folder, ec))
+                if (fnmatch(pattern.c_str(), entry.path().filename().c_str(), 0) == 0) next.push_back(entry.path());
+        }
+        found = next;
+    }
+    return found;
 }
 
 class StationNight : public ::testing::Test {
@@ -191,6 +230,16 @@ TEST_F(StationNight, CaptureThenFullAutoSubmitsTheNight) {
     EXPECT_GE(cals, 1);
     EXPECT_GE(sheets, 1);
     for (const std::string& name : FilesOf(packaged / "FTP")) EXPECT_EQ(entries.count(name), 1u) << name;
+
+    // The README's "Confirming a night" finds the packaged night's detection file from bin/.
+    std::string archivedDetections;
+    for (const std::string& name : FilesOf(packaged / "ArchivedFiles" / session))
+        if (name.rfind("FTPdetectinfo_", 0) == 0 && !Has(name, "Subset")) archivedDetections = name;
+    for (const char* program : {"trackvet", "trackreview"}) {
+        const std::vector<fs::path> named = ReadmeCommandMatches(program, fs::path(Root()) / "bin");
+        ASSERT_EQ(named.size(), 1u) << program;
+        EXPECT_TRUE(fs::equivalent(named[0], packaged / "ArchivedFiles" / session / archivedDetections)) << named[0];
+    }
 
     // One mail, the notes.
     ASSERT_TRUE(test_support::WaitUntil([&] { return smtp_.Messages().size() == 1; })) << log;
