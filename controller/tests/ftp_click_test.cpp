@@ -151,7 +151,8 @@ TEST_F(FtpButton, CorruptedCopyStaysForTheNextPressAndTheNotesStillGo) {
 TEST_F(FtpButton, TheWindowAnswersWhileTheServerStalls) {
     ftp.SetStalling(true);
     const fs::path script = station.Root() / "stall.script";
-    std::ofstream(script) << "press ManualMode\npress FTP\nwait 5000\nsave during\n";
+    // The picture is due well after the zip has reached the stalled server (a second or so).
+    std::ofstream(script) << "press ManualMode\npress FTP\nwait 10000\nsave during\n";
     os::ProcessOptions options;
     options.workingFolder = station.Path();
     options.stderrPath = (station.Root() / "stderr.txt").string();
