@@ -13,6 +13,7 @@
 #include "common/ff_names.h"
 #include "common/text_lines.h"
 #include "controller/shared/log.h"
+#include "controller/shared/secrets.h"
 #include "platform/os/clock.h"
 #include "platform/os/events.h"
 #include "platform/os/listing.h"
@@ -167,6 +168,7 @@ int PostProcessing::RunProgram(const std::string& program, const controller::Lau
     options.workingFolder = state_.stationFolder;
     options.stdoutPath = controller::LogFileName();
     options.stderrPath = controller::LogFileName();
+    controller::WithholdPasswords(options.environment);
     if (!path || !process.Start(*path, arguments.Vector(), options, &error)) {
         WriteLogLine(program + " could not be started: " + error);
         return controller::kNotStartedExitCode;

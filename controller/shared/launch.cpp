@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "controller/shared/log.h"
+#include "controller/shared/secrets.h"
 #include "platform/os/events.h"
 #include "platform/os/files.h"
 #include "platform/os/listing.h"
@@ -41,7 +42,8 @@ bool IsDocument(const std::string& name) {
     return false;
 }
 
-// The child's environment: no input script of ours; the one a test named for this program.
+// The child's environment: no input script of ours, the one a test named for this program; never
+// the station's passwords.
 std::vector<std::pair<std::string, std::optional<std::string>>> ChildEnvironment(const std::string& program) {
     std::string bare = fs::path(program).filename().string();
     if (EndsWithIgnoringCase(bare, ".exe")) bare.resize(bare.size() - 4);
@@ -49,7 +51,9 @@ std::vector<std::pair<std::string, std::optional<std::string>>> ChildEnvironment
     if (const char* own = std::getenv(("ORVI_INPUT_SCRIPT_" + bare).c_str()); own != nullptr && *own != '\0') {
         script = own;
     }
-    return {{"ORVI_INPUT_SCRIPT", script}};
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment{{"ORVI_INPUT_SCRIPT", script}};
+    WithholdPasswords(environment);
+    return environment;
 }
 
 }  // namespace
@@ -194,6 +198,7 @@ bool OpenWithDesktop(const std::string& path, const std::string& startFolder) {
     os::ProcessOptions options;
     options.workingFolder = startFolder;
     options.environment = {{"ORVI_INPUT_SCRIPT", std::nullopt}};
+    WithholdPasswords(options.environment);
     os::Process child;
     return child.Start(*opener, {path}, options);
 }

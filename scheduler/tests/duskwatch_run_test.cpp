@@ -176,6 +176,10 @@ TEST(DuskwatchTimers, ArmedTwelveMinutesBeforeSunsetWithPower) {
     DuskwatchStation station("timers_12min");
     station.Ini(std::string(kIni) + "PowerCamera=true\r\n");
     station.PowerScripts();
+    // The power scripts, like every program the scheduler starts, never see its passwords.
+    station.Env("ORVI_FTP_PASSWORD", std::string("ftp-Env-Pass-4711"));
+    station.Env("ORVI_SMTP_PASSWORD", std::string("smtp-Env-Pass-0815"));
+    scheduler_test::WriteBytes(station.Path("camera_on.bat"), "echo on >> power.txt\nenv > power_env.txt\n");
     long double sunset = DuskwatchStation::SunAt(Noon()).sunset;
     long double start = sunset - 12 * 60;
     // The labels are saved a minute before sunset; the night then runs and ends the program.
@@ -203,6 +207,10 @@ TEST(DuskwatchTimers, ArmedTwelveMinutesBeforeSunsetWithPower) {
     EXPECT_EQ(scheduler_test::ReadBytes(station.Path("power.txt")), "on\noff\n");
     EXPECT_TRUE(Has(run.log, "camera_on.bat exitcode : 0"));
     EXPECT_TRUE(Has(run.log, "camera_off.bat exitcode : 3"));
+    const std::string env = scheduler_test::ReadBytes(station.Path("power_env.txt"));
+    EXPECT_TRUE(Has(env, "PATH=")) << env;
+    EXPECT_FALSE(Has(env, "ORVI_FTP_PASSWORD")) << env;
+    EXPECT_FALSE(Has(env, "ORVI_SMTP_PASSWORD")) << env;
 }
 
 TEST(DuskwatchTimers, WithoutPowerTheNightRunsAtSunsetAndNoBatchFileRuns) {

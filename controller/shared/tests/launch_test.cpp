@@ -10,6 +10,7 @@
 #include "controller/shared/launch.h"
 #include "controller/shared/log.h"
 #include "shared_test_support.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 using controller::testing::ReadAll;
@@ -236,6 +237,46 @@ TEST_F(LaunchStepTest, APictureOpensWithTheDesktopWithoutWaiting) {
     EXPECT_EQ(runs[0].name, "xdg-open");
     EXPECT_EQ(runs[0].arguments, std::vector<std::string>{sheet});
     EXPECT_FALSE(runs[0].ended) << "the launch step does not wait for the picture's viewer";
+}
+
+}  // namespace
+
+namespace {
+
+// A program that the launch step starts, and the desktop's opener, never see the station's
+// passwords, whatever the window program's own environment holds.
+TEST_F(LaunchStepTest, NoChildSeesThePasswordsOfTheEnvironment) {
+    const fs::path desktop = folder_.Path() / "desktop";
+    fs::create_directories(desktop);
+    const fs::path viewerEnv = folder_.Path() / "viewer_env.txt";
+    WriteAll(desktop / "xdg-open",
+             "#!/bin/sh\nenv > " + viewerEnv.string() + ".part && mv " + viewerEnv.string() + ".part " +
+                 viewerEnv.string() + "\n");
+    fs::permissions(desktop / "xdg-open", fs::perms::owner_all);
+    WriteAll(station_ / "viewer.bat", "env > program_env.txt\n");
+    const std::string sheet = (station_ / "sheet.bmp").string();
+    WriteAll(sheet, "BM");
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (desktop.string() + ":" + oldPath).c_str(), 1);
+    setenv("ORVI_FTP_PASSWORD", "ftp-Env-Pass-4711", 1);
+    setenv("ORVI_SMTP_PASSWORD", "smtp-Env-Pass-0815", 1);
+    const controller::LaunchResult program =
+        controller::LaunchStep("viewer.bat", controller::LaunchArguments(), station_.string(), "viewer.bat", host_);
+    const controller::LaunchResult picture =
+        controller::LaunchStep(sheet, controller::LaunchArguments(), station_.string(), "Thumbnails", host_);
+    unsetenv("ORVI_FTP_PASSWORD");
+    unsetenv("ORVI_SMTP_PASSWORD");
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(program.exitCode, 0);
+    ASSERT_TRUE(picture.started);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return fs::exists(viewerEnv); }));
+    for (const fs::path& dump : {station_ / "program_env.txt", viewerEnv}) {
+        const std::string env = ReadAll(dump);
+        EXPECT_NE(env.find("PATH="), std::string::npos) << dump;
+        EXPECT_EQ(env.find("ORVI_FTP_PASSWORD"), std::string::npos) << dump;
+        EXPECT_EQ(env.find("ORVI_SMTP_PASSWORD"), std::string::npos) << dump;
+        EXPECT_EQ(env.find("Env-Pass"), std::string::npos) << dump;
+    }
 }
 
 }  // namespace

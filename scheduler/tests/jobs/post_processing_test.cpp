@@ -161,6 +161,24 @@ TEST_F(PostProcessingTest, PlateskysCopyReplacesTheDetectionFileOnlyAfterSuccess
     EXPECT_TRUE(Noted("Test caption"));
 }
 
+// The programs of the post-processing never see the station's passwords of the environment.
+TEST_F(PostProcessingTest, ItsProgramsNeverSeeThePasswords) {
+    NightFF(123);
+    Detections({{123, "CAL_000000_20000101_000000_000.txt"}});
+    const std::string dump = temp.Folder() + "platesky_env.txt";
+    WriteAll(station + "platesky", "#!/bin/sh\nenv > " + dump + "\nexit 1\n");
+    fs::permissions(station + "platesky", fs::perms::owner_all);
+    ::setenv("ORVI_FTP_PASSWORD", "ftp-Env-Pass-4711", 1);
+    ::setenv("ORVI_SMTP_PASSWORD", "smtp-Env-Pass-0815", 1);
+    post->Apply();
+    ::unsetenv("ORVI_FTP_PASSWORD");
+    ::unsetenv("ORVI_SMTP_PASSWORD");
+    const std::string env = ReadAll(dump);
+    ASSERT_NE(env.find("PATH="), std::string::npos) << Log();
+    EXPECT_EQ(env.find("ORVI_FTP_PASSWORD"), std::string::npos);
+    EXPECT_EQ(env.find("ORVI_SMTP_PASSWORD"), std::string::npos);
+}
+
 TEST_F(PostProcessingTest, NoDetectionFileMeansNoPlateskyAndNoCalLine) {
     NightFF(123);
     WriteAll(captured + "/AutoCalUpdate.log", "Camera 000123 not updated\r\n");
