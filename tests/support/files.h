@@ -18,5 +18,7 @@ std::vector<std::string> FileLines(const std::filesystem::path& path);
 std::string WithCrLf(const std::string& text);
 // How often `what` occurs in the text.
 int CountOf(const std::string& text, const std::string& what);
+// True when the parts occur in the text in this order (each after the end of the one before).
+bool InOrder(const std::string& text, const std::vector<std::string>& parts);
 
 }  // namespace test_support
