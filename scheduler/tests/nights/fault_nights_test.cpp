@@ -176,6 +176,12 @@ TEST(FaultNight, FtpServerStoppedDuringTheUploadTheZipWaitsAndTheNextNightSendsI
     EXPECT_FALSE(Has(run.log, "FTP upload succes")) << run.log;
     EXPECT_EQ(NightStation::Names(night.Path("Submitted")), std::vector<std::string>{waiting}) << run.log;
     EXPECT_TRUE(NightStation::Names(night.Path("Transmitted")).empty()) << run.log;
+    // The operator is told that the night's zip waits.
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Mailed(night, "Orvi 101 Submission not sent"); }, 60)) << run.log;
+    bool named = false;
+    for (const std::string& mail : night.Smtp().RawMessages())
+        named = named || Has(mail, "The zip " + waiting + " was not sent");
+    EXPECT_TRUE(named);
 
     // The next night, the server back: tonight's zip and last night's both go, each checked.
     std::string error;
