@@ -296,7 +296,15 @@ void PostProcessing::DetectUndetected() {
 
     const int code = RunSpotterbatch();
     FindDetectInfoFile();
-    const std::string batchFile = state_.detectInfoFile;
+    // The batch detector's file: the one it made, or the night's name when it wrote over that.
+    std::string batchFile = state_.detectInfoFile;
+    if (!nightFile.empty()) {
+        batchFile = nightFile;
+        for (const std::string& name : FileNames(WithSlash(night.archivedSession), "FTPdetectinfo_*.txt")) {
+            if (name.find("Subset") == std::string::npos && std::find(before.begin(), before.end(), name) == before.end())
+                batchFile = WithSlash(night.archivedSession) + name;
+        }
+    }
     if (nightFile.empty()) {
         report(batchFile.empty() ? "spotterbatch made no detection file (exitcode " + std::to_string(code) + ")"
                                  : "spotterbatch made the detection file " + batchFile);

@@ -390,17 +390,27 @@ TEST_F(PostProcessingTest, UndetectedFFFilesAreDetectedAgainAndTheirTracksJoinTh
 
     struct Case {
         const char* name;
-        const char* statsLine;        // CaptureStats.log's last line
+        const char* nightFile;         // the night's detection file
+        const char* statsLine;         // CaptureStats.log's last line
         const char* spotterbatchExit;  // "": it detects
         bool detectedAgain, added;
     };
+    // Cameras 124 and 125 without meteors: spotterbatch names its file after all three, the
+    // capture after the lowest and highest, a name listed after spotterbatch's.
+    AddFF(124, {evening});
+    AddFF(125, {evening});
+    const std::string batchName = std::string("FTPdetectinfo_000123000124000125_") + kSession + ".txt";
+    const std::string captureName = std::string("FTPdetectinfo_000123000125_") + kSession + ".txt";
     const std::vector<Case> cases = {
-        {"spotterbatch detects", " Undetected FF files = 2", "", true, true},
-        {"spotterbatch fails", " Undetected FF files = 2", "22", true, false},
-        {"nothing left undetected", " FF files written = 4", "", false, false},
+        {"spotterbatch writes over the night's name", batchName.c_str(), " Undetected FF files = 2", "", true, true},
+        {"spotterbatch writes a file of its own", captureName.c_str(), " Undetected FF files = 2", "", true, true},
+        {"spotterbatch fails", captureName.c_str(), " Undetected FF files = 2", "22", true, false},
+        {"nothing left undetected", captureName.c_str(), " FF files written = 4", "", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        for (const std::string& name : platesky_test::FileNames(archived, "FTPdetectinfo_*")) fs::remove(archived + name);
+        detectFile = archived + c.nightFile;
         platesky_test::WriteDetections(detectFile, archived, cal, {nightTrack.get()});
         const std::string before = ReadAll(detectFile);
         WriteAll(captured + "/CaptureStats.log", std::string(" Capture started\r\n") + c.statsLine + "\r\n");

@@ -126,7 +126,7 @@ TEST(FaultNight, AHungDetectorIsEndedAfterItsLimitAndItsFilesAreDetectedAgain) {
     // The hung camera's tracks reached the server in the night's detection file; the operator
     // was told how many files the capture had left.
     std::string names;
-    EXPECT_GT(TracksOf102InTheZipSent(night, &names), 0) << names;
+    EXPECT_GT(TracksOf102InTheZipSent(night, &names), 0) << names << run.log;
     ASSERT_TRUE(test_support::WaitUntil([&] { return Mailed(night, "Orvi 101 Undetected FF files"); }, 60));
     bool counted = false;
     for (const std::string& mail : night.Smtp().RawMessages()) counted = counted || Has(mail, "Undetected FF files = 7 in ");
