@@ -43,17 +43,4 @@ inline int64_t FreeBytes(const std::string& folder) {
     return static_cast<int64_t>(s.f_bavail) * static_cast<int64_t>(s.f_frsize);
 }
 
-// Writes the file so that about `leave` bytes stay free in its file system; false when it
-// cannot. Removing the file gives the room back.
-inline bool FillLeaving(const std::string& file, int64_t leave) {
-    const std::string folder = std::filesystem::path(file).parent_path().string();
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    const std::string block(4096, '\xA5');
-    for (int64_t left = FreeBytes(folder) - leave; left > 0 && out; left -= static_cast<int64_t>(block.size())) {
-        out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        out.flush();
-    }
-    return FreeBytes(folder) <= leave + 8192;
-}
-
 }  // namespace scheduler_test

@@ -1,6 +1,7 @@
 // A night on a full disk: the station folder lies on a small file system of its own (a tmpfs
 // in a mount namespace of this test program; skipped with exit code 77 where none can be
-// mounted), which fills up once the capture has ended. The night cannot be sent: nothing half
+// mounted), which fills up once the capture has ended (the capture's own full disk is the
+// capture programs' tests' to check). The night cannot be sent: nothing half
 // copied reaches the FTP server and the operator is mailed. The next night, with room again,
 // sends its own session and the one left behind.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 
 namespace fs = std::filesystem;
 using night_test::NightStation;
+using night_test::Read;
 
 namespace {
 
@@ -52,18 +54,17 @@ TEST(FullDiskNight, TheNightIsNotSentTheOperatorIsMailedAndTheNextNightSendsBoth
     const std::string filler = (night.Station().Temp() / "ORVI" / "filler.bin").string();
     // Room for about 40 FF files: a short night.
     const long long freeBytes = 200000000LL + 40LL * (640 * 480 * 4 + 20);
+    // Once the capture has ended (when the cameras are powered off, before the post-processing)
+    // the disk fills up but for a quarter of a megabyte: room for the logs and the mail job,
+    // none for an FF file.
+    const std::string powerOff = Read(night.Path("camera_off.bat"));
+    scheduler_test::WriteBytes(night.Path("camera_off.bat"),
+                               "free=$(df --output=avail -B1 . | tail -n 1)\n"
+                               "head -c $((free - 262144)) /dev/zero > filler.bin\n" + powerOff);
 
-    scheduler_test::DuskwatchRun first = night.RunNightWhile(
-        [&](os::Process&) {
-            // Once the capture has ended, the disk fills up but for half a megabyte: room for
-            // the logs and the mail job, none for an FF file or the zip.
-            ASSERT_TRUE(test_support::WaitUntil(
-                [&] { return night.Station().LogsSoFar().find("Capturing terminated : ") != std::string::npos; },
-                300));
-            ASSERT_TRUE(scheduler_test::FillLeaving(filler, 512 * 1024));
-        },
-        0, 6.0, freeBytes, 400.0);
+    scheduler_test::DuskwatchRun first = night.RunNightWhile([](os::Process&) {}, 0, 6.0, freeBytes, 400.0);
     ASSERT_EQ(first.exitCode, scheduler::kExitNightDone) << first.log;
+    ASSERT_LT(scheduler_test::FreeBytes(night.Path("")), 300 * 1024) << "the disk did not fill up";
     EXPECT_TRUE(test_support::InOrder(first.log, {"Capturing terminated : ", "Copy failed : ", "Submission stopped, ",
                                                   "-----------Email Button1Click"}))
         << first.log;
@@ -83,6 +84,7 @@ TEST(FullDiskNight, TheNightIsNotSentTheOperatorIsMailedAndTheNextNightSendsBoth
 
     // The next night, with room again.
     fs::remove(filler);
+    scheduler_test::WriteBytes(night.Path("camera_off.bat"), powerOff);
     scheduler_test::DuskwatchRun next = night.RunNightWhile([](os::Process&) {}, 1, 6.0, freeBytes, 400.0);
     ASSERT_EQ(next.exitCode, scheduler::kExitNightDone) << next.log;
     const auto sent = night_test::ExpectZipsSentWhole(night);
