@@ -36,7 +36,8 @@ int Duskwatch::RunBatchFile(const std::string& name) {
 
 void Duskwatch::FormClose(int exitCode) {
     controller::WriteLogLine("-----------Procedure FormClose-------------");
-    if (state_.powered) {
+    // A second scheduler of the station never powers off the first one's cameras.
+    if (state_.powered && ownsCameras_) {
         controller::WriteLogLine("Power Camera OFF");
         RunBatchFile("camera_off.bat");
         Timer(4).reset();

@@ -1,14 +1,18 @@
 #include "controller/shared/launch.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "controller/shared/log.h"
 #include "controller/shared/secrets.h"
+#include "platform/os/clock.h"
 #include "platform/os/events.h"
 #include "platform/os/files.h"
 #include "platform/os/listing.h"
@@ -179,7 +183,7 @@ bool StartLaunchedProgram(const std::string& program, const LaunchArguments& arg
 }
 
 LaunchResult LaunchAndWait(const std::string& program, const LaunchArguments& arguments,
-                           const std::string& startFolder) {
+                           const std::string& startFolder, const ChildLimits& limits) {
     LaunchResult result;
     os::Process child;
     std::string why;
@@ -188,7 +192,30 @@ LaunchResult LaunchAndWait(const std::string& program, const LaunchArguments& ar
         return result;
     }
     result.started = true;
-    if (std::optional<int> code = child.Wait(os::kInfinite)) result.exitCode = *code;
+    if (limits.limitMs < 0.0 && !limits.stopRequested) {
+        if (std::optional<int> code = child.Wait(os::kInfinite)) result.exitCode = *code;
+        return result;
+    }
+    const double start = os::ClockSeconds();
+    for (;;) {
+        if (std::optional<int> code = child.Poll()) {
+            result.exitCode = *code;
+            return result;
+        }
+        result.stopped = limits.stopRequested && limits.stopRequested();
+        result.timedOut = !result.stopped && limits.limitMs >= 0.0 &&
+                          (os::ClockSeconds() - start) * 1000.0 >= limits.limitMs;
+        if (result.stopped || result.timedOut) break;
+        // Real time between polls: a sped-up clock must not turn the wait into a busy loop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(child.Id(), SIGTERM);
+    std::optional<int> code = child.Wait(limits.graceMs);
+    if (!code) {
+        child.Kill();
+        code = child.Poll();
+    }
+    result.exitCode = code.value_or(kNotStartedExitCode);
     return result;
 }
 

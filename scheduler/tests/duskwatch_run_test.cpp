@@ -296,6 +296,22 @@ TEST(DuskwatchOldLogs, LogsOlderThanAWeekGoFoldersStay) {
     EXPECT_TRUE(named);
 }
 
+TEST(DuskwatchOldLogs, TheLogBeingWrittenStaysWhenTheClockRunsAheadOfTheFileTimes) {
+    // The station's clock a week and a day ahead of the file system's (at noon, before the
+    // night): the new log's file time lies more than a week before the clock's now.
+    DuskwatchStation station("old_logs_clock_ahead");
+    station.Script("close\n");
+    setenv("TZ", scheduler_test::kZone, 1);
+    tzset();
+    const os::LocalTime ahead = scheduler::LocalFromUnix(os::UnixMillisecondsUTC() / 1000.0 + 8 * 86400.0);
+    DuskwatchRun run = station.Run(scheduler::UnixFromLocal(ahead.year, ahead.month, ahead.day, 12, 0, 0), 1.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitClosedEarly) << run.log;
+    ASSERT_EQ(run.logNames.size(), 1u) << run.log;
+    EXPECT_EQ(run.log.find("//---"), 0u) << run.log;
+    EXPECT_TRUE(Has(run.log, "------------Procedure FormCreate------------")) << run.log;
+    EXPECT_TRUE(Has(run.log, "OrviDir : OrviDir : ")) << run.log;
+}
+
 
 TEST(DuskwatchDisk, DiskFullMailsTheNightsThatFit) {
     DuskwatchStation station("disk_full");

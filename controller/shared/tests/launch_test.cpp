@@ -280,3 +280,48 @@ TEST_F(LaunchStepTest, NoChildSeesThePasswordsOfTheEnvironment) {
 }
 
 }  // namespace
+
+// The scheduler's wait with limits: a child past its time limit, or running when a stop is
+// asked for, is ended (SIGTERM, then SIGKILL after the grace time); one that ends in time is
+// waited for as without limits.
+struct LimitCase {
+    const char* name;
+    const char* program;    // the recorder, or a script that ignores SIGTERM
+    const char* behaviour;  // the recorder's
+    double limitMs;
+    bool stop;
+    int code;
+    bool timedOut, stopped;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+
+class LaunchAndWaitLimits : public LaunchStepTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(LaunchAndWaitLimits, EndTheChildInOrder) {
+    const LimitCase& c = GetParam();
+    Program("platerefit", station_);
+    WriteAll(station_ / "stubborn.bat", "trap '' TERM\nexec sleep 600\n");
+    setenv("ORVI_RECORDER_platerefit", c.behaviour, 1);
+    controller::ChildLimits limits;
+    limits.limitMs = c.limitMs;
+    if (c.stop) limits.stopRequested = [] { return true; };
+    limits.graceMs = 300;
+    const auto begun = std::chrono::steady_clock::now();
+    controller::LaunchResult result =
+        controller::LaunchAndWait(c.program, controller::LaunchArguments(), station_.string(), limits);
+    unsetenv("ORVI_RECORDER_platerefit");
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, c.code);
+    EXPECT_EQ(result.timedOut, c.timedOut);
+    EXPECT_EQ(result.stopped, c.stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(120));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LaunchAndWaitLimits,
+    ::testing::Values(LimitCase{"EndsInTime", "platerefit", "4 50", 60000, false, 4, false, false},
+                      LimitCase{"PastItsLimit", "platerefit", "0 600000", 200, false, 128 + 15, true, false},
+                      LimitCase{"StopAsked", "platerefit", "0 600000", -1, true, 128 + 15, false, true},
+                      LimitCase{"IgnoresSIGTERM", "stubborn.bat", "0", 200, false, 128 + 9, true, false}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
