@@ -1,15 +1,20 @@
 #include "platform/os/stop_signals.h"
 
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
 
 namespace os {
 namespace {
 
-volatile std::sig_atomic_t received = 0;
+// A lock-free atomic is safe in a handler and orders the write for the threads that poll it
+// (a signal raised on one thread is handled there, while another thread reads the flag).
+std::atomic<int> received{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int signal) {
-    if (received == 0) received = signal;
+    int none = 0;
+    received.compare_exchange_strong(none, signal);
 }
 
 }  // namespace
@@ -22,9 +27,9 @@ void CatchStopSignals() {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-int StopSignal() { return received; }
+int StopSignal() { return received.load(); }
 
-void ClearStopSignal() { received = 0; }
+void ClearStopSignal() { received.store(0); }
 
 const char* StopSignalName(int signal) {
     switch (signal) {
