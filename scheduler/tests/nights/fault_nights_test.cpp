@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,14 +82,23 @@ TEST(FaultNight, CaptureKilledTheFailureIsMailedTheFinishedFFFilesKeptAndTheNigh
     EXPECT_EQ(NightStation::Names(night.Path("Transmitted")).size(), 1u) << run.log;
 }
 
-// The count the capture gives of the FF files it never had detected, as its CaptureStats.log
-// line: written here by camera_off.bat, which runs after the capture and before the
-// post-processing, into every captured session.
+// A count of FF files never detected, forged as the capture's CaptureStats.log line by
+// camera_off.bat (which runs after the capture and before the post-processing) in every captured
+// session: for a night whose detectors all finish, so that the real capture writes no count.
 void CaptureSaysUndetected(NightStation& night, const std::string& what) {
     scheduler_test::WriteBytes(night.Path("camera_off.bat"),
                                "echo off >> power.txt\nfor session in CapturedFiles/*/; do\n"
                                "  printf ' Undetected FF files = " + what + "\\r\\n' >> \"$session/CaptureStats.log\"\n"
                                "done\nexit 3\n");
+}
+
+// The counts of the lines " Undetected FF files = %d" in a capture's log, in order.
+std::vector<int> UndetectedCountsLogged(const std::string& captureStatsLog) {
+    const std::string key = " Undetected FF files = ";
+    std::vector<int> counts;
+    for (const std::string& line : test_support::FileLines(captureStatsLog))
+        if (line.rfind(key, 0) == 0) counts.push_back(std::atoi(line.c_str() + key.size()));
+    return counts;
 }
 
 // The tracks of camera 102 in the detection file of the one zip sent.
@@ -113,13 +123,28 @@ TEST(FaultNight, AHungDetectorIsEndedAfterItsLimitAndItsFilesAreDetectedAgain) {
     // fast enough for it to pass in seconds (the sky skips frames meanwhile).
     night.Station().Env("ORVI_SPOTTER_HANG", "1");
     night.Station().Env("ORVI_SPOTTER_FAULTMATCH", "FF_000102_");
-    CaptureSaysUndetected(night, "7");
-    scheduler_test::DuskwatchRun run = night.RunNightWhile([](os::Process&) {}, 0, 90.0, 200000000LL + 400LL * (640 * 480 * 4 + 20));
+    // At that speed a busy machine drops most frames and writes few FF files: a capture planned
+    // for 1200 FF files and a meteor every second or so still give camera 102 files with meteors.
+    night.Station().Env("ORVI_SKY_METEOR_INTERVAL_S", "1");
+    scheduler_test::DuskwatchRun run = night.RunNightWhile([](os::Process&) {}, 0, 90.0,
+                                                           200000000LL + 1200LL * (640 * 480 * 4 + 20), 900.0);
     ASSERT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    // The capture itself counted the files no detector finished, once, at the end of its night:
+    // camera 102's files at least.
+    const std::string submission = Submission(night);
+    ASSERT_FALSE(submission.empty()) << run.log;
+    const std::vector<std::string> sessions = NightStation::Names(submission + "/CapturedFiles");
+    ASSERT_EQ(sessions.size(), 1u) << run.log;
+    const std::string captureLog = submission + "/CapturedFiles/" + sessions[0] + "/CaptureStats.log";
+    const std::vector<int> counts = UndetectedCountsLogged(captureLog);
+    ASSERT_EQ(counts.size(), 1u) << Read(captureLog);
+    ASSERT_GT(counts[0], 0) << Read(captureLog);
+    const std::string count = "Undetected FF files = " + std::to_string(counts[0]);
+    // The scheduler read that count and had the session detected again.
     EXPECT_TRUE(InOrder(run.log, {"stopped after 30 minutes, file left undetected",
                                   "Capturing terminated : Error 0 - Normal completion", "camera_off.bat exitcode : 3",
                                   "------------Procedure Calibrate------------",
-                                  "Undetected FF files = 7 : spotterbatch detects ", "tracks of spotterbatch added to ",
+                                  count + " : spotterbatch detects ", "tracks of spotterbatch added to ",
                                   "Zip.fileName : ", "FTP upload succes"}))
         << run.log;
     EXPECT_EQ(NightStation::Names(night.Path("Transmitted")).size(), 1u) << run.log;
@@ -127,14 +152,15 @@ TEST(FaultNight, AHungDetectorIsEndedAfterItsLimitAndItsFilesAreDetectedAgain) {
     // was told how many files the capture had left.
     std::string names;
     EXPECT_GT(TracksOf102InTheZipSent(night, &names), 0) << names << run.log;
-    ASSERT_TRUE(test_support::WaitUntil([&] { return Mailed(night, "Orvi 101 Undetected FF files"); }, 60));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Mailed(night, "Orvi 101 Undetected FF files"); }, 300)) << run.log;
     bool counted = false;
-    for (const std::string& mail : night.Smtp().RawMessages()) counted = counted || Has(mail, "Undetected FF files = 7 in ");
-    EXPECT_TRUE(counted);
+    for (const std::string& mail : night.Smtp().RawMessages()) counted = counted || Has(mail, count + " in ");
+    EXPECT_TRUE(counted) << count;
 }
 
 // The batch detector hangs too: it is ended after the post-processing's time limit, which is
-// logged and mailed, the night's own detection file stays as it was, and the night is sent.
+// logged and mailed, the night's own detection file stays as it was, and the night is sent. The
+// capture's detectors all finish, so the capture writes no count: the count is forged.
 TEST(FaultNight, AHungPostProcessingProgramIsEndedAfterItsLimitAndTheNightIsSent) {
     night_test::NightOptions options;
     options.extraIni = "ChildTimeLimitHours=0.02\r\n";  // 72 seconds of the clock

@@ -5,17 +5,16 @@
 // copied reaches the FTP server and the operator is mailed. The next night, with room again,
 // sends its own session and the one left behind.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/nights/night_station.h"
-#include "scheduler/tests/small_disk.h"
 #include "tests/support/files.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
@@ -24,16 +23,19 @@ using night_test::Read;
 
 namespace {
 
-// The station's files moved onto a tmpfs of the size mounted over the station folder.
-bool StationOnSmallDisk(const fs::path& station, const std::string& size) {
+// The station's files moved onto a small disk of `bytes` mounted over the station folder; null
+// when that fails.
+std::unique_ptr<test_support::SmallDisk> StationOnSmallDisk(const fs::path& station, int64_t bytes) {
     const fs::path made = station.string() + ".made";
     std::error_code ec;
     fs::rename(station, made, ec);
-    if (ec || !scheduler_test::MountSmallDisk(station.string(), size)) return false;
+    if (ec) return nullptr;
+    auto disk = std::make_unique<test_support::SmallDisk>(station, bytes);
+    if (!disk->Mounted()) return nullptr;
     fs::copy(made, station, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) return false;
+    if (ec) return nullptr;
     fs::remove_all(made, ec);
-    return true;
+    return disk;
 }
 
 int MailsWithSubject(const NightStation& night, const std::string& subject) {
@@ -50,7 +52,8 @@ TEST(FullDiskNight, TheNightIsNotSentTheOperatorIsMailedAndTheNextNightSendsBoth
     options.extraIni = "IncludeExtraBinFiles=true\r\n";
     NightStation night("full_disk_night", options);
     const fs::path station = night.Station().Temp() / "ORVI";
-    ASSERT_TRUE(StationOnSmallDisk(station, "128m"));
+    const std::unique_ptr<test_support::SmallDisk> disk = StationOnSmallDisk(station, 128LL * 1024 * 1024);
+    ASSERT_TRUE(disk) << "the station could not be moved onto a small disk";
     const std::string filler = (night.Station().Temp() / "ORVI" / "filler.bin").string();
     // Room for about 40 FF files: a short night.
     const long long freeBytes = 200000000LL + 40LL * (640 * 480 * 4 + 20);
@@ -64,7 +67,7 @@ TEST(FullDiskNight, TheNightIsNotSentTheOperatorIsMailedAndTheNextNightSendsBoth
 
     scheduler_test::DuskwatchRun first = night.RunNightWhile([](os::Process&) {}, 0, 6.0, freeBytes, 400.0);
     ASSERT_EQ(first.exitCode, scheduler::kExitNightDone) << first.log;
-    ASSERT_LT(scheduler_test::FreeBytes(night.Path("")), 300 * 1024) << "the disk did not fill up";
+    ASSERT_LT(disk->FreeBytes(), 300 * 1024) << "the disk did not fill up";
     EXPECT_TRUE(test_support::InOrder(first.log, {"Capturing terminated : ", "Copy failed : ", "Submission stopped, ",
                                                   "-----------Email Button1Click"}))
         << first.log;
@@ -101,11 +104,4 @@ TEST(FullDiskNight, TheNightIsNotSentTheOperatorIsMailedAndTheNextNightSendsBoth
     EXPECT_EQ(MailsWithSubject(night, "Orvi 101 Submission not sent"), 1);
 }
 
-int main(int argc, char** argv) {
-    if (!scheduler_test::EnterPrivateMounts()) {
-        std::printf("skipped: no mount namespace can be made here\n");
-        return 77;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return test_support::RunTestsWithSmallDisks(argc, argv); }

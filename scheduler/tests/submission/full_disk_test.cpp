@@ -1,21 +1,20 @@
-// The submission onto a full file system: a small tmpfs, mounted for the test in a mount
-// namespace of its own, stands where the zip or the FTP folder is written. Where no namespace
-// or mount can be made the tests are skipped (exit code 77).
+// The submission onto a full file system: a small tmpfs, mounted for each test in a mount
+// namespace of the program's own, stands where the zip or the FTP folder is written. Where no
+// namespace or mount can be made the tests are skipped (exit code 77).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "scheduler/quiet_files.h"
 #include "scheduler/shell_items.h"
-#include "scheduler/tests/small_disk.h"
 #include "scheduler/tests/submission/submission_station.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/small_disk.h"
 
 namespace submission_test {
 namespace {
-
-std::string g_smallDisk;  // the tmpfs of 64 KiB, mounted by main
 
 const char kPassword[] = "Full-Disk-5521";
 
@@ -30,7 +29,7 @@ std::string Incompressible(size_t size) {
 class SubmissionFullDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const auto& e : fs::directory_iterator(g_smallDisk)) fs::remove_all(e.path());
+        ASSERT_TRUE(disk.Mounted()) << smallDisk;
         SubmissionStation::Write(s.station + "Cal/" + kCalFile, Incompressible(300000));
     }
     // The mail job the night left for the sender: its subject and body lines.
@@ -39,16 +38,19 @@ protected:
     }
 
     SubmissionStation s;
+    // A file system of 64 KiB beside the station, fresh for each test.
+    test_support::SmallDisk disk{s.root.Path() / "small_disk", 64 * 1024};
+    const std::string smallDisk = disk.Path().string();
 };
 
 TEST_F(SubmissionFullDisk, AZipThatCannotBeWrittenIsRemovedNothingIsUploadedAndTheOperatorIsMailed) {
-    fs::create_directory_symlink(g_smallDisk, s.station + "Submitted");
+    fs::create_directory_symlink(smallDisk, s.station + "Submitted");
     // The upload is asked for; a server that is never reached.
     s.Ini("ftpsite=127.0.0.1:9\r\nftpuser=station\r\nftpdir=a\r\nftpupload=true\r\n");
 
     EXPECT_TRUE(s.duskwatch->MoveToSubmission());
 
-    EXPECT_TRUE(SubmissionStation::Names(g_smallDisk).empty()) << "no partial zip is left";
+    EXPECT_TRUE(SubmissionStation::Names(smallDisk).empty()) << "no partial zip is left";
     EXPECT_EQ(SubmissionStation::Read(s.submission + "/FTP/" + kCalFile), SubmissionStation::Read(s.station + "Cal/" + kCalFile));
     EXPECT_TRUE(fs::exists(s.submission + "/FTP/FTPdetectinfo_2024_12_10_22_00_00.txt"));
     EXPECT_TRUE(fs::exists(s.submission + "/CapturedFiles/" + kSession + "/FF_000101_20241210_220000_000_0000000.bin"));
@@ -77,7 +79,7 @@ TEST_F(SubmissionFullDisk, ALaterNightZipsTheSubmissionLeftWithoutAZipAndSendsIt
     fs::create_directories(server.Home() + "a");
     s.Ini("ftpsite=127.0.0.1:" + std::to_string(server.Port()) + "\r\nftpuser=station\r\nftppassword=" + kPassword +
           "\r\nftpdir=a\r\nftpupload=true\r\n");
-    fs::create_directory_symlink(g_smallDisk, s.station + "Submitted");
+    fs::create_directory_symlink(smallDisk, s.station + "Submitted");
     ASSERT_TRUE(s.duskwatch->MoveToSubmission());
     EXPECT_TRUE(SubmissionStation::Names(server.Home() + "a").empty());
 
@@ -122,12 +124,12 @@ TEST_F(SubmissionFullDisk, ALaterNightZipsTheSubmissionLeftWithoutAZipAndSendsIt
 // operator is mailed.
 TEST_F(SubmissionFullDisk, AFileThatCannotBeCopiedIntoTheFtpFolderStopsTheSubmission) {
     fs::create_directories(s.submission);
-    fs::create_directory_symlink(g_smallDisk, s.submission + "/FTP");
+    fs::create_directory_symlink(smallDisk, s.submission + "/FTP");
     s.Ini("ftpsite=127.0.0.1:9\r\nftpuser=station\r\nftpdir=a\r\nftpupload=true\r\n");
 
     EXPECT_TRUE(s.duskwatch->MoveToSubmission());
 
-    EXPECT_FALSE(fs::exists(g_smallDisk + "/" + kCalFile)) << "no partial copy is left";
+    EXPECT_FALSE(fs::exists(smallDisk + "/" + kCalFile)) << "no partial copy is left";
     EXPECT_FALSE(fs::exists(s.submission + "/FTP"));
     EXPECT_TRUE(fs::exists(s.captured + "/FF_000101_20241210_220000_000_0000000.bin"));
     EXPECT_TRUE(fs::exists(s.detectInfo));
@@ -149,36 +151,20 @@ TEST_F(SubmissionFullDisk, AFileThatCannotBeCopiedIntoTheFtpFolderStopsTheSubmis
 TEST_F(SubmissionFullDisk, ACopyThatFailsNamesTheFileAndLeavesNoPartialFile) {
     const std::string source = s.station + "Cal/" + kCalFile;
     try {
-        scheduler::ShellCopyItem(source, g_smallDisk + "/");
+        scheduler::ShellCopyItem(source, smallDisk + "/");
         ADD_FAILURE() << "the copy onto the full disk did not fail";
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find(source), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(SubmissionStation::Names(g_smallDisk).empty());
+    EXPECT_TRUE(SubmissionStation::Names(smallDisk).empty());
     std::string failure;
-    EXPECT_FALSE(scheduler::SchedulerCopyFiles(s.station + "Cal/CAL_*.txt", g_smallDisk, &failure));
+    EXPECT_FALSE(scheduler::SchedulerCopyFiles(s.station + "Cal/CAL_*.txt", smallDisk, &failure));
     EXPECT_NE(failure.find(kCalFile), std::string::npos) << failure;
     // The small CAL file fitted; the large one left nothing.
-    EXPECT_EQ(SubmissionStation::Names(g_smallDisk), std::vector<std::string>{"CAL_000102_20241209_021000_000.txt"});
+    EXPECT_EQ(SubmissionStation::Names(smallDisk), std::vector<std::string>{"CAL_000102_20241209_021000_000.txt"});
 }
 
 }  // namespace
 }  // namespace submission_test
 
-int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("orvi_small_disk_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    submission_test::g_smallDisk = folder.string();
-    int code = 77;
-    if (scheduler_test::EnterPrivateMounts() && scheduler_test::MountSmallDisk(folder.string(), "64k")) {
-        ::testing::InitGoogleTest(&argc, argv);
-        code = RUN_ALL_TESTS();
-        ::umount(folder.c_str());
-    } else {
-        std::printf("skipped: no tmpfs can be mounted here\n");
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return code;
-}
+int main(int argc, char** argv) { return test_support::RunTestsWithSmallDisks(argc, argv); }
