@@ -3,6 +3,7 @@
 // with the file named, a number read is one the programs can hold (32-bit whole numbers, finite
 // reals), a line found holds its key. The same text serves as DonglesConfig.txt and
 // Cal/CameraSites.txt for the scheduler's station camera and site.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -66,17 +67,30 @@ void CheckLineLookup(const std::string& path, const std::string& key) {
     controller::TextAfterEquals(line);
 }
 
+// A whole number's text as std::to_string writes it: no "+", no leading zeros.
+std::string TrimmedNumber(std::string text) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.erase(0, 1);
+    }
+    text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+    return (negative && text != "0" ? "-" : "") + text;
+}
+
 void CheckStationCamera(const std::string& path) {
     for (const char* ordinal : {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"}) {
         std::string line, piece;
         scheduler::FindLineInFileCleared(path, std::string(ordinal) + " PC assigned device", line);
+        int32_t camera = 0;
         try {
-            scheduler::DeviceLineCamera(path, ordinal, line, &piece);
+            camera = scheduler::DeviceLineCamera(path, ordinal, line, &piece);
         } catch (const std::runtime_error& e) {
             if (std::string(e.what()).find(path) == std::string::npos) std::abort();
             continue;
         }
-        if (piece.find(' ') != std::string::npos) std::abort();
+        // The camera is the number the line gives, never another one (such as an unused slot).
+        if (piece.find(' ') != std::string::npos || std::to_string(camera) != TrimmedNumber(piece)) std::abort();
     }
 }
 
