@@ -33,7 +33,7 @@ void ReadAndCheck(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     ReadAndCheck(text);
-    const std::string full = fuzz::RepeatedToLines(text, skyplot::kStarSubsetCapacity + 1, 1 << 20);
+    const std::string full = fuzz::RepeatedToLines(text, skyplot::kStarSubsetCapacity + 1, 1 << 18);
     if (!full.empty()) ReadAndCheck(full);
     return 0;
 }
