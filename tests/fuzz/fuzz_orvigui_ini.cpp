@@ -1,9 +1,11 @@
 // OrviGUI.ini as an operator's editor may have left it (any line ends, a byte-order mark, UTF-16),
 // looked up as the controller and the scheduler look up their keys: a value is read or refused
 // with the file named, a number read is one the programs can hold (32-bit whole numbers, finite
-// reals), a line found holds its key. The same text serves as DonglesConfig.txt and
-// Cal/CameraSites.txt for the scheduler's station camera and site.
+// reals), a line found holds its key, and the archive's rewrite of its folder changes only
+// the lines of its key. The same text serves as DonglesConfig.txt and Cal/CameraSites.txt for
+// the scheduler's station camera and site.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +80,25 @@ std::string TrimmedNumber(std::string text) {
     return (negative && text != "0" ? "-" : "") + text;
 }
 
+// The archive's rewrite of its folder (every line whose key part holds "ArchivePath", any
+// letter case): read back as the lookups read, those lines carry the new folder and every
+// other line is as it was.
+void CheckArchivePathRewrite(const std::string& path) {
+    const std::vector<std::string> before = controller::ReadTextLines(path);
+    controller::UpdateKeyInFile(path, "ArchivePath", "/srv/archive");
+    const std::vector<std::string> after = controller::ReadTextLines(path);
+    if (after.size() != before.size()) std::abort();
+    for (size_t i = 0; i < before.size(); ++i) {
+        std::string keyPart = before[i].substr(0, before[i].find('='));
+        keyPart = keyPart.substr(0, keyPart.find("//"));
+        std::transform(keyPart.begin(), keyPart.end(), keyPart.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool rewritten = before[i].find('=') != std::string::npos && keyPart.find("archivepath") != std::string::npos;
+        const std::string expected = rewritten ? before[i].substr(0, before[i].find('=')) + "=/srv/archive" : before[i];
+        if (after[i] != expected) std::abort();
+    }
+}
+
 void CheckStationCamera(const std::string& path) {
     for (const char* ordinal : {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"}) {
         std::string line, piece;
@@ -121,6 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             "emailnotification", "MaxDaysToKeep="}) {
         CheckLineLookup(ini, key);
     }
+
+    CheckArchivePathRewrite(ini);
 
     CheckStationCamera(inputs.Write("DonglesConfig.txt", data, size));
     CheckSites(inputs.Write("CameraSites.txt", data, size));

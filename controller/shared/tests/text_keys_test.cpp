@@ -212,6 +212,29 @@ TEST(UpdateKeyInFile, KeepsLineEndsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(files, 1);
 }
 
+// A UTF-16 settings file (as a Windows editor saves "Unicode") holds the key as its readers
+// decode it: the rewrite finds it there and keeps the file's encoding, byte order and mark.
+TEST(UpdateKeyInFile, RewritesAUtf16FileInItsOwnEncoding) {
+    auto utf16 = [](const std::string& text, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : text) {
+            out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        }
+        return out;
+    };
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        TempFolder folder("update16");
+        fs::path ini = folder.Path() / "OrviGUI.ini";
+        WriteAll(ini, utf16("ftpsite=x\r\nArchivePath_base=/old\r\nlast=1", bigEndian));
+        controller::UpdateKeyInFile(ini.string(), "ArchivePath", "/srv/new");
+        EXPECT_EQ(ReadAll(ini), utf16("ftpsite=x\r\nArchivePath_base=/srv/new\r\nlast=1", bigEndian));
+        std::string value;
+        controller::FindLineInFile(ini.string(), "ArchivePath_base=", value);
+        EXPECT_EQ(value, "ArchivePath_base=/srv/new");
+    }
+}
+
 TEST(UpdateKeyInFile, ReadOnlyFolderKeepsTheOriginalAndReportsIt) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempFolder folder("readonly");
