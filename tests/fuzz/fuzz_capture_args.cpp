@@ -9,8 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,15 +39,10 @@ void Rewind(const std::string& answers) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
-    std::string line;
-    std::getline(lines, line);
-    std::vector<std::string> words;
-    std::istringstream split(line);
-    for (std::string word; split >> word;) words.push_back(word);
+    const fuzz::CommandInput command = fuzz::SplitCommandInput(data, size);
+    const std::vector<std::string>& words = command.words;
     // More answer lines than any program asks for.
-    const std::string answers =
-        fuzz::Inputs().Write("answers.txt", std::string(std::istreambuf_iterator<char>(lines), {}) + "\n\n\n\n\n\n\n");
+    const std::string answers = fuzz::Inputs().Write("answers.txt", command.answers + "\n\n\n\n\n\n\n");
 
     Rewind(answers);
     CheckNight(grabusb::ReadArguments(words, 0.0));

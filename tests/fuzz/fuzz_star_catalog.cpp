@@ -48,9 +48,6 @@ void ReadAndCheck(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    ReadAndCheck(text);
-    const std::string full = fuzz::RepeatedToLines(text, calibration::kMaxCatalogStars + 1, 1 << 18);
-    if (!full.empty()) ReadAndCheck(full);
+    fuzz::AsItStandsAndRepeated(data, size, calibration::kMaxCatalogStars + 1, ReadAndCheck);
     return 0;
 }
