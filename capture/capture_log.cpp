@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/os/file_locks.h"
+
 namespace capture {
 
 void WriteCrLf(std::FILE* file, const std::string& text) {
@@ -21,6 +23,9 @@ bool CaptureLog::Open(const std::string& path) {
     if (file_ != nullptr) std::fclose(file_);
     file_ = std::fopen(path.c_str(), "wbe");
     path_ = path;
+    // Marked in use while open: a run that joins the session folder tells a capture still
+    // running from one that was killed by it.
+    if (file_ != nullptr) os::MarkInUse(fileno(file_));
     return file_ != nullptr;
 }
 

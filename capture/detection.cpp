@@ -1,11 +1,17 @@
 #include "capture/detection.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/os/clock.h"
+#include "platform/os/stop_signals.h"
 
 namespace capture {
 namespace {
+
+// Ending a child: the time it has to end by itself, and then to end by force.
+constexpr double kEndGraceMs = 2000.0;
+constexpr double kEndForceMs = 10000.0;
 
 std::string UtcStamp() {
     os::UtcTime t = os::SystemTimeUTC();
@@ -32,8 +38,8 @@ void DetectorPool::Reap(DetectionSlot& slot) {
     std::lock_guard<std::recursive_mutex> guard(log_.Lock());
     if (*code == 0) {
         latest_ = slot.ffName;
-        log_.Console("Detection done %s\n", slot.ffName.c_str());
-        log_.Log("%s Detection done %s\n", UtcStamp().c_str(), slot.ffName.c_str());
+        log_.Console("%s", Format(Texts().done.c_str(), slot.ffName.c_str()).c_str());
+        log_.Log("%s %s", UtcStamp().c_str(), Format(Texts().doneLog.c_str(), slot.ffName.c_str()).c_str());
         return;
     }
     failed_.emplace_back(slot.ffName, *code);
@@ -48,9 +54,10 @@ void DetectorPool::Launch(DetectionSlot& slot, FFlist& list) {
     std::string error;
     os::Process child;
     if (!child.Start(detector_, {capturedFolder_ + name, slot.subsetFile}, options, &error)) {
-        log_.Console("===> Detection process not launched for %s\n", name.c_str());
-        log_.Log("%s ===> Detection process not launched for %s (%s)\n", UtcStamp().c_str(),
-                 name.c_str(), error.c_str());
+        std::string said = Format(Texts().notLaunched.c_str(), name.c_str());
+        log_.Console("%s", said.c_str());
+        if (!said.empty() && said.back() == '\n') said.pop_back();
+        log_.Log("%s %s (%s)\n", UtcStamp().c_str(), said.c_str(), error.c_str());
         undetected_.push_back(name);
         return;
     }
@@ -60,16 +67,38 @@ void DetectorPool::Launch(DetectionSlot& slot, FFlist& list) {
     slot.startedAt = os::ClockSeconds();
 }
 
+void DetectorPool::End(DetectionSlot& slot, const std::string& why) {
+    // A moment to end by itself, then by force; a child that not even that ends is left behind.
+    const bool ended = slot.process.Terminate(kEndGraceMs, kEndForceMs);
+    slot.busy = false;
+    undetected_.push_back(slot.ffName);
+    std::lock_guard<std::recursive_mutex> guard(log_.Lock());
+    log_.Both("%s ===> Detection of %s %s, file left undetected\n", UtcStamp().c_str(), slot.ffName.c_str(),
+              why.c_str());
+    if (!ended)
+        log_.Both("%s ===> The detector of %s (process %d) did not end and is left running\n", UtcStamp().c_str(),
+                  slot.ffName.c_str(), static_cast<int>(slot.process.Id()));
+}
+
 bool DetectorPool::EndIfOverdue(DetectionSlot& slot, double deadline, double limitSeconds) {
     if (!slot.busy || os::ClockSeconds() <= deadline) return false;
     Reap(slot);  // it may have ended on its own just now
     if (!slot.busy) return false;
-    slot.process.Kill();
-    slot.busy = false;
-    undetected_.push_back(slot.ffName);
-    std::lock_guard<std::recursive_mutex> guard(log_.Lock());
-    log_.Both("%s ===> Detection of %s stopped after %.0f minutes, file left undetected\n", UtcStamp().c_str(),
-              slot.ffName.c_str(), limitSeconds / 60.0);
+    End(slot, Format("stopped after %.0f minutes", limitSeconds / 60.0));
+    return true;
+}
+
+bool DetectorPool::StopRequested() {
+    if (stoppedBy_ != 0) return true;
+    stoppedBy_ = os::StopSignal();
+    if (stoppedBy_ == 0) return false;
+    log_.Both("%s ===> %s received: the running detectors are ended in order and the night's files are merged as"
+              " they are\n",
+              UtcStamp().c_str(), os::StopSignalName(stoppedBy_));
+    for (DetectionSlot& slot : slots_) {
+        Reap(slot);
+        if (slot.busy) End(slot, "ended for the stop request");
+    }
     return true;
 }
 
@@ -87,8 +116,11 @@ void DetectorPool::Dispatch(FFlist& list) {
 
 void DetectorPool::Finish(FFlist& list, double limitSeconds, double pollMs) {
     if (slots_.empty()) return;
+    finishing_ = true;
+    // Every pass ends a child that is past its limit or past the last deadline, and launches
+    // nothing past it: the loop ends by the last deadline plus the time to end the children.
     const double lastDeadline = os::ClockSeconds() + limitSeconds;
-    for (;;) {
+    while (!StopRequested()) {
         bool running = false;
         const bool pastTheEnd = os::ClockSeconds() > lastDeadline;
         for (DetectionSlot& slot : slots_) {
@@ -107,8 +139,8 @@ void DetectorPool::Finish(FFlist& list, double limitSeconds, double pollMs) {
         ++notGiven;
     }
     if (notGiven > 0)
-        log_.Both("%s ===> %lld FF files were not given to a detector before the detection limit\n",
-                  UtcStamp().c_str(), static_cast<long long>(notGiven));
+        log_.Both("%s ===> %lld FF files were not given to a detector before the %s\n", UtcStamp().c_str(),
+                  static_cast<long long>(notGiven), stoppedBy_ != 0 ? "stop request" : "detection limit");
     LogSummary();
 }
 
@@ -118,6 +150,10 @@ void DetectorPool::LogSummary() {
               failed_.size());
     for (const std::string& name : undetected_) log_.Both("   undetected %s\n", name.c_str());
     for (const auto& [name, code] : failed_) log_.Both("   failed     %s (exit code %d)\n", name.c_str(), code);
+    // The files that no detector finished, each once: post-processing detects them again.
+    std::set<std::string> notDetected(undetected_.begin(), undetected_.end());
+    for (const auto& failed : failed_) notDetected.insert(failed.first);
+    if (!notDetected.empty()) log_.Both(" Undetected FF files = %d\n", static_cast<int>(notDetected.size()));
 }
 
 std::optional<std::string> DetectorPool::TakeLatestDetection() {

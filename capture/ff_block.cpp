@@ -13,8 +13,8 @@ FFBlock::FFBlock() : state_(std::make_unique<FFcompressionState>()) {
 FFBlock::~FFBlock() { MTPcompression_UChar_MemCleanup(state_.get()); }
 
 void FFBlock::Setup(int rows, int cols, int framesPerBlock, int camera, int interleave,
-                    const std::string& folder, double frameRate) {
-    MTPcompression_UChar_MemSetup(rows, cols, framesPerBlock, camera, 1, interleave, frameRate,
+                    const std::string& folder, double frameRate, int decimation) {
+    MTPcompression_UChar_MemSetup(rows, cols, framesPerBlock, camera, decimation, interleave, frameRate,
                                   folder.c_str(), state_.get());
 }
 

@@ -20,8 +20,9 @@ public:
     FFBlock(const FFBlock&) = delete;
     FFBlock& operator=(const FFBlock&) = delete;
 
+    // decimation: the factor written into the FF headers (1: frames at the camera's size).
     void Setup(int rows, int cols, int framesPerBlock, int camera, int interleave,
-               const std::string& folder, double frameRate);
+               const std::string& folder, double frameRate, int decimation = 1);
     // Adds frame number frameNumber (0, 1, 2, ... of the stream); frame 0 of a block names it.
     void Compress(const uint8_t* frame, int32_t frameNumber);
     // Turns the finished block into the four planes and takes the writer's copy of its name.

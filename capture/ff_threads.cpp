@@ -137,22 +137,34 @@ void Thread_FFcmpwrite(CaptureThreads& shared, int channel) {
     }
 }
 
-bool StartCaptureThreads(CaptureThreads& shared, double pauseMs, int* failedChannel, bool* failedWriter) {
+bool StartCaptureThreads(CaptureThreads& shared, double pauseMs, int* failedChannel, bool* failedWriter,
+                         const std::function<void(int channel, ThreadStartStep step)>& onStep) {
     auto failed = [&](int channel, bool writer) {
         if (failedChannel != nullptr) *failedChannel = channel;
         if (failedWriter != nullptr) *failedWriter = writer;
         return false;
     };
+    auto step = [&](int channel, ThreadStartStep s) {
+        if (onStep) onStep(channel, s);
+    };
     for (auto& c : shared.channels) {
         int i = c->index;
+        step(i, ThreadStartStep::BeforeWriter);
         if (!c->writerThread.Start([&shared, i] { Thread_FFcmpwrite(shared, i); })) return failed(i, true);
+        step(i, ThreadStartStep::AfterWriter);
     }
+    step(-1, ThreadStartStep::WritersPause);
     os::SleepMs(pauseMs);
+    step(-1, ThreadStartStep::WritersResumed);
     for (auto& c : shared.channels) {
         int i = c->index;
+        step(i, ThreadStartStep::BeforeCompression);
         if (!c->compressionThread.Start([&shared, i] { Thread_FFcompression(shared, i); })) return failed(i, false);
+        step(i, ThreadStartStep::AfterCompression);
     }
+    step(-1, ThreadStartStep::CompressionPause);
     os::SleepMs(pauseMs);
+    step(-1, ThreadStartStep::CompressionResumed);
     return true;
 }
 

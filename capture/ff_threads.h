@@ -13,6 +13,7 @@
 // the session frame ends the capture in order.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,11 +77,17 @@ struct CaptureThreads {
 void Thread_FFcompression(CaptureThreads& shared, int channel);
 void Thread_FFcmpwrite(CaptureThreads& shared, int channel);
 
+// The steps of the threads' start, for a program that reports them (channel -1 at the pauses).
+enum class ThreadStartStep { BeforeWriter, AfterWriter, WritersPause, WritersResumed, BeforeCompression,
+                             AfterCompression, CompressionPause, CompressionResumed };
+
 // Starts every channel's writer, pauses, starts every compression thread, pauses (clock ms).
 // False when the system refuses a thread; then *failedChannel is its channel index and
-// *failedWriter tells a writer from a compression thread (when given).
+// *failedWriter tells a writer from a compression thread (when given). onStep, when given, is
+// called at each step.
 bool StartCaptureThreads(CaptureThreads& shared, double pauseMs, int* failedChannel = nullptr,
-                         bool* failedWriter = nullptr);
+                         bool* failedWriter = nullptr,
+                         const std::function<void(int channel, ThreadStartStep step)>& onStep = {});
 
 // Main thread: hands a frame to the channel when its compression thread is free. Returns false
 // when the thread is still busy (the frame is dropped and the counter does not advance).

@@ -10,6 +10,7 @@ struct ChannelFormat {
     int rows = 0;
     int cols = 0;
     bool signal = false;  // the channel has video
+    int decimation = 1;   // the channel's frames are the camera's reduced by this factor each way
 };
 
 class FrameDevice {
@@ -22,6 +23,10 @@ public:
 
     // Starts acquisition on every channel (start-up step 20).
     virtual void Start() = 0;
+    // Called once when the capture starts, before the run's clock starts: a device that warms up
+    // (frames thrown away) does it here. The session then takes every channel's signal flag
+    // again (Format), so a device may decide its channels' signal only now.
+    virtual void WarmUp() {}
     // Called while the session waits for its start (every pause): drain buffers, show a picture.
     virtual void WhileWaiting() = 0;
     // Waits up to the clock time-out for a frame of any channel: the channel (the lowest when

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <queue>
+#include <set>
 
 #include "capture/exit_codes.h"
 #include "common/ff_file.h"
 #include "common/ftp_detectinfo.h"
 #include "common/text_lines.h"
+#include "platform/os/files.h"
 
 namespace capture {
 
@@ -52,18 +55,24 @@ struct Track {
     std::vector<Segment> segment;
 };
 
-// One subset file read record by record.
+// One subset file read record by record. With keepOpen false the file is open only while a
+// record is read: the cursor keeps its place and opens the file again for the next record, so
+// that a merge of any number of files holds no more than one of them open.
 class Cursor {
 public:
-    Cursor(std::string path, CaptureLog& log) : path_(std::move(path)), log_(log) {}
+    Cursor(std::string path, bool keepOpen, CaptureLog& log) : path_(std::move(path)), keepOpen_(keepOpen), log_(log) {}
     bool Open() {
         in_.open(path_, std::ios::binary);
         if (!in_) return false;
         std::string line;
         // The header block: the count line and ten more.
         for (int i = 0; i < 11; ++i)
-            if (!std::getline(in_, line)) return true;  // header only: no record
-        Advance();
+            if (!std::getline(in_, line)) {  // header only: no record
+                Finish();
+                return true;
+            }
+        ReadNext();
+        Park();
         return true;
     }
     bool HasTrack() const { return has_; }
@@ -71,8 +80,16 @@ public:
     const Track& Current() const { return track_; }
     int Skipped() const { return skipped_; }
 
-    // Reads the next well-formed record; malformed ones are logged and skipped.
+    // Moves to the next well-formed record; malformed ones are logged and skipped.
     void Advance() {
+        has_ = false;
+        if (!Resume()) return;
+        ReadNext();
+        Park();
+    }
+
+private:
+    void ReadNext() {
         has_ = false;
         std::string line;
         bool haveSeparator = false;
@@ -98,6 +115,34 @@ public:
                 return;
             }
         }
+    }
+
+    // After a record: the file is closed when it has no more, or when it is not kept open.
+    void Park() {
+        // A record that ends the file leaves nothing to read after it.
+        if (!has_ || in_.eof()) {
+            Finish();
+            return;
+        }
+        if (keepOpen_) return;
+        position_ = in_.tellg();
+        in_.close();
+    }
+    bool Resume() {
+        if (ended_) return false;
+        if (in_.is_open()) return true;
+        in_.open(path_, std::ios::binary);
+        if (in_) in_.seekg(position_);
+        if (!in_) {
+            log_.Both(" ===> %s can no longer be read: its remaining tracks are not merged\n", path_.c_str());
+            Finish();
+            return false;
+        }
+        return true;
+    }
+    void Finish() {
+        ended_ = true;
+        in_.close();
     }
 
 private:
@@ -150,8 +195,11 @@ private:
     }
 
     std::string path_;
+    bool keepOpen_;
     CaptureLog& log_;
     std::ifstream in_;
+    std::streampos position_ = 0;
+    bool ended_ = false;
     std::string pending_;
     Track track_;
     int64_t time_ = 0;
@@ -162,6 +210,10 @@ private:
 
 // The merged file's slot of the common writer (the capture program writes one file at a time).
 constexpr int32_t kMergeSlot = 0;
+
+// Past this many subset files the merge no longer keeps each open between its records: the
+// open-file limit of a process is often 1,024.
+constexpr size_t kMaxOpenSubsetFiles = 100;
 
 void ToRecord(const Track& t, const FFNameFields& name, FTPMeteorRecord& r) {
     r.ffName = t.ffName;
@@ -196,9 +248,10 @@ MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const 
                              const std::string& ffFolder, const std::string& calFolder, CaptureLog& log,
                              const TrackTransform& transform) {
     MergeResult result;
+    const bool keepOpen = subsetFiles.size() <= kMaxOpenSubsetFiles;
     std::vector<std::unique_ptr<Cursor>> cursors;
     for (const std::string& path : subsetFiles) {
-        auto cursor = std::make_unique<Cursor>(path, log);
+        auto cursor = std::make_unique<Cursor>(path, keepOpen, log);
         if (cursor->Open()) {
             cursors.push_back(std::move(cursor));
             continue;
@@ -208,31 +261,33 @@ MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const 
         log.Both(" ===> The tracks of the other detection files are merged without it\n");
         result.exitCode = kExitMergeOpen;
     }
+    // The merged file takes its name only when it is whole: a reader never finds it cut short.
+    const std::string temporary = MergeTemporaryPath(mergedPath);
     std::string error;
-    const bool open = CreateFTPMeteorFile(kMergeSlot, mergedPath, ffFolder, calFolder, &error);
+    const bool open = CreateFTPMeteorFile(kMergeSlot, temporary, ffFolder, calFolder, &error);
     bool writing = open;
     auto writeFailed = [&] {
         log.Log("%s\n", error.c_str());  // the writer has shown it on the console
-        log.Both(" ===> The merged detection file %s is not complete\n", mergedPath.c_str());
-        result.exitCode = kExitMergeWrite;
         writing = false;
     };
     if (!writing) writeFailed();
+    // The cursors with a track waiting, earliest first; a tie goes to the lower slot.
+    using Due = std::pair<int64_t, size_t>;
+    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due;
+    for (size_t i = 0; i < cursors.size(); ++i)
+        if (cursors[i]->HasTrack()) due.emplace(cursors[i]->Time(), i);
     auto record = std::make_unique<FTPMeteorRecord>();
+    std::set<std::string> listed;
     std::string last = "FF_999999_20000101_000000_000_0000000.bin";
-    for (;;) {
-        Cursor* next = nullptr;
-        for (auto& c : cursors)  // a later cursor wins only when strictly earlier
-            if (c->HasTrack() && (next == nullptr || c->Time() < next->Time())) next = c.get();
-        if (next == nullptr) break;
+    while (!due.empty()) {
+        const size_t slot = due.top().second;
+        due.pop();
+        Cursor* next = cursors[slot].get();
         const Track& t = next->Current();
         *record = FTPMeteorRecord{};
         ToRecord(t, *ParseFFName(t.ffName), *record);
-        if (transform && !transform(*record)) {
-            next->Advance();
-            continue;
-        }
-        if (writing) {
+        const bool kept = !transform || transform(*record);
+        if (kept && writing) {
             if (t.segment.size() > static_cast<size_t>(FTPMaxSegments))
                 log.Both(" ===> Track %ld of %s has %ld segments, the first %d are kept\n", t.meteor,
                          t.ffName.c_str(), t.segments, FTPMaxSegments);
@@ -242,18 +297,35 @@ MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const 
                 writeFailed();
         }
         const std::string& ffName = record->ffName;
-        if (ffName != last) {
-            bool listed = false;
-            for (const auto& n : result.archiveList) listed = listed || n == ffName;
-            if (!listed) result.archiveList.push_back(ffName);
+        if (kept && ffName != last) {
+            if (listed.insert(ffName).second) result.archiveList.push_back(ffName);
             last = ffName;
         }
         next->Advance();
+        if (next->HasTrack()) due.emplace(next->Time(), slot);
     }
     for (auto& c : cursors) result.skippedRecords += c->Skipped();
     // The count line and the close are checked as well: a full disk shows up there last.
     if (open && !CloseFTPMeteorFile(kMergeSlot, result.tracks, &error) && writing) writeFailed();
+    if (writing && !os::RenameFile(temporary, mergedPath, &error)) {
+        log.Log(" ===> %s cannot take its name: %s\n", temporary.c_str(), error.c_str());
+        writing = false;
+    }
+    if (!writing) {
+        os::RemoveFile(temporary);
+        log.Both(" ===> The merged detection file %s could not be written\n", mergedPath.c_str());
+        log.Both(" ===> Its tracks are kept in the subset files FTPdetectinfo_*_Subset.txt of %s\n",
+                 ffFolder.c_str());
+        result.exitCode = kExitMergeWrite;
+        result.tracks = 0;
+    }
     return result;
+}
+
+std::string MergeTemporaryPath(const std::string& mergedPath) {
+    const size_t slash = mergedPath.find_last_of('/');
+    const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+    return mergedPath.substr(0, leaf) + "." + mergedPath.substr(leaf) + ".tmp";
 }
 
 }  // namespace capture

@@ -18,6 +18,7 @@ SessionResult Session::Run() {
     FindCalFolder();
     CheckReprocessParameters();
     OpenCaptureLog();
+    LogFolderChoice();
     ReadCalibrations();
     if (settings_.onLogOpen)
         settings_.onLogOpen({capturedFolder_, siteFile_, [this](const std::string& text) { log_.Log("%s", text.c_str()); },
@@ -32,23 +33,34 @@ SessionResult Session::Run() {
     WaitForStart();
     SeedPictures();
 
-    log_.Console("\n CAPTURE STARTED \n\n\n");
+    SayCaptureStarted();
     log_.Both("\n Planned duration = %lf hr \n\n", plannedSeconds_ / 3600.0);
     if (settings_.onCaptureStart) settings_.onCaptureStart();
     log_.Console(" Enter CTRL-P twice anytime to stop capture \n\n");
+    device_.WarmUp();
+    TakeSignalsAfterWarmUp();
     runStart_ = os::ClockSeconds();
     nameTime_ = settings_.mergedNameTime == MergedNameTime::PlannedStart ? CalendarDate(plan_.start)
                                                                          : os::SystemTimeUTC();
+    Say(log_, settings_.texts.captureLoop);
     EndCause cause = Capture();
     captureSeconds_ = os::ClockSeconds() - runStart_;
+    Say(log_, settings_.texts.exitedLoop);
 
-    WindDownThreads();
-    device_.Stop();
-    ReportDroppedFrames();
+    if (settings_.texts.reportBeforeWrapUp) {
+        Report();
+        device_.Stop();
+        WindDownThreads();
+    } else {
+        WindDownThreads();
+        device_.Stop();
+        Report();
+    }
     if (settings_.archiveFlag >= 0) {
-        log_.Log(" Finishing Detection Processing \n");
+        Say(log_, settings_.texts.remainingDetection);
         pool_->Finish(ffList_, settings_.detectorLimitSeconds);
     }
+    RemoveHalfWrittenFiles();
     if (settings_.merge) {
         ProgramMerge();
         CopyLogs();
@@ -57,13 +69,18 @@ SessionResult Session::Run() {
         ArchiveFiles(archiveList_);
         CopyLogs();
     }
-    if (settings_.writeTimeOffsets) WriteOffsets();
+    if (settings_.writeTimeOffsets) {
+        Say(log_, settings_.texts.writingOffsets);
+        WriteOffsets();
+    }
     if (settings_.onRelease) settings_.onRelease([this](const std::string& text) { log_.Both("%s", text.c_str()); });
 
     result_.filesWritten = threads_.writtenCount.load();
     result_.exitCode = ExitCodeFor(cause);
-    // An early end is the first failure of the night and keeps its code; a failed merge of an
-    // otherwise good night must not pass for one either.
+    // An early end is the first failure of the night and keeps its code; a stop request after the
+    // capture cut the night's end short, and a failed merge of an otherwise good night must not
+    // pass for a good night either.
+    if (result_.exitCode == kExitNormal && pool_->StoppedBy() != 0) result_.exitCode = kExitStopSignal;
     if (result_.exitCode == kExitNormal) result_.exitCode = mergeFailure_;
     if (shortenedFromSeconds_ > 0.0 && !noRoomAtStart_)
         log_.Both("\n ===> The capture was shortened for disk space: %lf of the %lf hours planned\n",

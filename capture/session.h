@@ -33,11 +33,18 @@
 #include "capture/ff_threads.h"
 #include "capture/frame_device.h"
 #include "capture/night_arguments.h"
+#include "capture/session_texts.h"
 #include "capture/station_links.h"
 
 namespace capture {
 
 // How the merged file's name is built: "FTPdetectinfo_%06d%06d_%04d_%02d_%02d_%02d_%02d_%02d.txt".
+// How the dropped frames of channel i take the stagger S = floor(N / (G + 1)) of the channels'
+// first blocks (G the stagger group, i counted within it): FramesHanded counts the frames handed
+// over, counter + 1 + i x S; StaggerSteps takes counter + (i + 1) x S, as the Sensoray and USB
+// programs count them.
+enum class DroppedOffset { FramesHanded, StaggerSteps };
+
 enum class MergedNameTime {
     PlannedStart,  // grab2255: the planned start (duration 0: the moment ENTER was pressed)
     CaptureStart,  // grabusb: the capture start
@@ -100,6 +107,9 @@ struct SessionSettings {
     int requiredInterleave = 2;        // what ReprocessParameters.txt must hold (-1: any)
     int referenceChannel = 0;          // site for the twilight, N and rate for the timing logs
     double droppedFrameRate = 30.0;    // frames per second for the dropped-frame count
+    bool droppedRateFromCal = false;   // each camera's CAL frame rate instead
+    DroppedOffset droppedOffset = DroppedOffset::FramesHanded;
+    bool ffFrameRateFromSite = false;  // the FF headers' frame rate: the camera file's, not the CAL file's
     size_t expectedNames = 40800;      // FF list reservation (the list grows past it)
     double frameTimeoutMs = 60000.0;   // no frame of any channel this long ends the capture
     double frameTimeoutPauseMs = 0.0;  // after the time-out's messages, before the capture ends
@@ -118,6 +128,7 @@ struct SessionSettings {
     bool shortenDurationForDisk = true;// grab2255: cut the planned duration to the free space
     MergedNameTime mergedNameTime = MergedNameTime::PlannedStart;
     int slotNumberBase = 800001;       // subset file numbers (812 boards add 100 x board)
+    SessionTexts texts;                // the program's own lines
     // The lines that name the device are the program's own words for it (the defaults name none).
     // The second line of the refusal of ReprocessParameters.txt's interleave flag (after
     // " ERROR ==> The interleave flag in ReprocessParameters.txt must be %d\n").
@@ -156,6 +167,9 @@ struct SessionSettings {
     // Called once when the capture starts, after "\n Planned duration = %lf hr \n\n" and before
     // " Enter CTRL-P twice anytime to stop capture \n\n": the program shows that it has started.
     std::function<void()> onCaptureStart;
+    // Called once after the capture's report (dropped frames, timing summaries): the program's
+    // final display. May be empty.
+    std::function<void()> onFinalDisplay;
     // Called once per pass of the capture loop after the detector dispatch with the FF name of
     // a detection that just ended successfully (grab2255's latest-detections window).
     std::function<void(const std::string&)> onDetection;
@@ -197,5 +211,8 @@ bool FrameNumberWouldOverflow(int32_t counter, int framesPerBlock);
 // (counter + 1 + i x floor(N / (channels + 1)), the stagger included); never negative.
 long DroppedFrames(double seconds, double frameRate, int32_t counter, int channel, int channels,
                    int framesPerBlock);
+// The same with the offset (channel mod group + 1) x floor(N / (group + 1)) (DroppedOffset::StaggerSteps).
+long DroppedFramesPastStagger(double seconds, double frameRate, int32_t counter, int channel, int group,
+                              int framesPerBlock);
 
 }  // namespace capture

@@ -13,6 +13,14 @@ namespace capture {
 
 using common::ParseFFName;
 
+long DroppedFramesPastStagger(double seconds, double frameRate, int32_t counter, int channel, int group,
+                              int framesPerBlock) {
+    if (frameRate == 30.0) frameRate = 29.97;
+    long offset = static_cast<long>(channel % group + 1) * (framesPerBlock / (group + 1));
+    long dropped = static_cast<long>(seconds * frameRate) - counter - offset;
+    return dropped < 0 ? 0 : dropped;
+}
+
 long DroppedFrames(double seconds, double frameRate, int32_t counter, int channel, int channels,
                    int framesPerBlock) {
     if (frameRate == 30.0) frameRate = 29.97;
@@ -45,25 +53,52 @@ void Session::WindDownThreads() {
     WriteLastBlocks(threads_, settings_.writerWaitMs);
     log_.Both("\n Killing the compression/writing threads\n\n");
     threadsLeftRunning_ = StopCaptureThreads(threads_, settings_.writerWaitMs + 10000.0);
+    Say(log_, settings_.texts.threadsKilled);
     if (threadsLeftRunning_ > 0)
         log_.Both(" ===> %d capture threads did not end in time\n", threadsLeftRunning_);
 }
 
-void Session::ReportDroppedFrames() {
+// Capture duration, dropped frames, FF files written, the timing summaries and the final display.
+void Session::Report() {
+    const SessionTexts& t = settings_.texts;
+    Say(log_, t.captureDuration, captureSeconds_ / 3600.0);
     const int channels = static_cast<int>(threads_.channels.size());
     for (int i = 0; i < channels; ++i) {
         const CaptureChannel& c = *threads_.channels[static_cast<size_t>(i)];
-        long dropped = DroppedFrames(captureSeconds_, settings_.droppedFrameRate, c.counter, i, channels,
-                                     settings_.framesPerBlock);
-        double perMinute = captureSeconds_ > 0.0 ? dropped * 60.0 / captureSeconds_ : 0.0;
+        const double rate = settings_.droppedRateFromCal ? cameras_[static_cast<size_t>(i)]->CalFrameRate()
+                                                         : settings_.droppedFrameRate;
+        long dropped = settings_.droppedOffset == DroppedOffset::StaggerSteps
+                           ? DroppedFramesPastStagger(captureSeconds_, rate, c.counter, i, StaggerGroup(),
+                                                      settings_.framesPerBlock)
+                           : DroppedFrames(captureSeconds_, rate, c.counter, i, channels, settings_.framesPerBlock);
         result_.droppedFrames.push_back(dropped);
         result_.frameCounters.push_back(c.counter);
-        log_.Console("\n Channel %2d number of dropped frames = %5li\n Equivalent to %9.2lf drop/minute\n\n", i + 1,
-                     dropped, perMinute);
-        log_.Log(" Channel %2d number of dropped frames = %5li equivalent to %9.2lf drop/min\n", i + 1, dropped,
-                 perMinute);
     }
-    timingLogs_.Summaries(timing_);
+    std::vector<int> columns = t.reportColumns;
+    if (columns.empty())
+        for (int i = 0; i < channels; ++i) columns.push_back(i);
+    for (size_t column = 0; column < columns.size(); ++column) {
+        const int i = columns[column];
+        if (i < 0 || i >= channels || (t.droppedSignalOnly && !threads_.channels[static_cast<size_t>(i)]->signal))
+            continue;
+        const long dropped = result_.droppedFrames[static_cast<size_t>(i)];
+        const double perMinute = captureSeconds_ > 0.0 ? dropped * 60.0 / captureSeconds_ : 0.0;
+        const int number = static_cast<int>(column) + t.droppedNumberBase;
+        Say(log_, t.droppedFrames, number, dropped, perMinute);
+        Say(log_, t.droppedFramesLog, number, dropped, perMinute);
+    }
+    Say(log_, t.filesGenerated, static_cast<int>(threads_.writtenCount.load()));
+    timingLogs_.Summaries(timing_, t.reportColumns);
+    Say(log_, t.finalDisplay);
+    if (settings_.onFinalDisplay) settings_.onFinalDisplay();
+}
+
+// A writer stopped in the middle of a file (the program killed then, or a write that failed)
+// leaves it under its temporary name; with every writer ended, none of ours is still written.
+void Session::RemoveHalfWrittenFiles() {
+    if (threadsLeftRunning_ > 0) return;
+    for (const std::string& name : RemoveFFTemporaries(capturedFolder_, settings_.cameras))
+        log_.Both(" Removed %s, an FF file that was never completed\n", name.c_str());
 }
 
 void Session::Merge() {
@@ -89,7 +124,7 @@ void Session::Merge() {
         log_.Both(" ===> %d malformed detection records were skipped\n", merged.skippedRecords);
     result_.tracksMerged = merged.tracks;
     archiveList_ = merged.archiveList;
-    for (size_t i = 0; i < threads_.channels.size(); ++i) {
+    for (size_t i = 0; i < threads_.channels.size() && settings_.texts.mergeDroppedLines; ++i) {
         long dropped = result_.droppedFrames[i];
         if (threads_.channels[i]->signal)
             log_.Log("\n Camera %li Number of dropped frames = %li   equivalent to %9.2lf drop/minute\n\n",
@@ -151,17 +186,21 @@ void Session::ArchiveFiles(const std::vector<std::string>& archiveList) {
 
 void Session::CopyLogs() {
     if (settings_.archiveFlag < 1) return;
-    for (const char* logName : {"CaptureStats.log", "CaptureTimesBlock.log", "CaptureTimesF2F.log"}) {
-        log_.Both(" Copying %s file to archive\n", logName);
-        os::CopyFile(capturedFolder_ + logName, archiveFolder_ + logName);
+    for (const char* stem : {"CaptureStats", "CaptureTimesBlock", "CaptureTimesF2F"}) {
+        const std::string logName = RunFileName(stem, folders_.logTag, ".log");
+        log_.Both(" Copying %s file to archive\n", logName.c_str());
+        std::string error;
+        if (!os::CopyFile(capturedFolder_ + logName, archiveFolder_ + logName, &error))
+            log_.Both(" ===> %s not archived: %s\n", logName.c_str(), error.c_str());
     }
 }
 
 void Session::WriteOffsets() {
     std::vector<const CameraRecords*> records;
     for (const auto& r : cameras_) records.push_back(r.get());
-    WriteTimeOffsets(capturedFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records, log_);
-    WriteTimeOffsets(archiveFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records, log_);
+    WriteTimeOffsets(base_, capturedFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records, log_);
+    if (archiveFolder_ != capturedFolder_)
+        WriteTimeOffsets(base_, archiveFolder_ + "CameraTimeOffsets.txt", settings_.cameras, records, log_);
 }
 
 int Session::ExitCodeFor(EndCause cause) const {

@@ -22,10 +22,6 @@ std::string WithSlash(std::string folder) {
     return folder;
 }
 
-std::string SessionName(const os::UtcTime& t) {
-    return Format("%04d_%02d_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-}
-
 }  // namespace
 
 Session::Session(const SessionSettings& settings, FrameDevice& device)
@@ -73,16 +69,21 @@ void Session::CheckStartSettings() {
 
 void Session::MakeFolders() {
     base_ = WithSlash(settings_.baseFolder);
-    sessionUT_ = os::SystemTimeUTC();
+    RunIdentity run;
+    run.cameras = settings_.cameras;
+    for (int s = 0; s < settings_.detectionProcesses; ++s)
+        run.subsetNames.push_back(Format("FTPdetectinfo_%06d_Subset.txt", settings_.slotNumberBase + s));
+    run.archiveFolder = settings_.archiveFlag >= 1;
+    std::string error;
+    FolderFailure failure = ClaimSessionFolders(base_, run, &folders_, &error);
+    if (failure != FolderFailure::None)
+        // Without its archive folder no subset file can be made; without the captured one, no log.
+        Fatal(Format(" ERROR ===> No session folder: %s\n", error.c_str()),
+              failure == FolderFailure::Archive ? kExitSubsetMissing : kExitLogFile, false);
+    sessionUT_ = folders_.time;
     sessionJD_ = JulianDate(sessionUT_);
-    std::string name = SessionName(sessionUT_);
-    capturedFolder_ = base_ + "ORVI/CapturedFiles/" + name + "/";
-    os::MakeFolders(capturedFolder_);
-    archiveFolder_ = capturedFolder_;
-    if (settings_.archiveFlag >= 1) {
-        archiveFolder_ = base_ + "ORVI/ArchivedFiles/" + name + "/";
-        os::MakeFolders(archiveFolder_);
-    }
+    capturedFolder_ = folders_.captured;
+    archiveFolder_ = folders_.archive;
     result_.capturedFolder = capturedFolder_;
     result_.archiveFolder = archiveFolder_;
 }
@@ -90,10 +91,14 @@ void Session::MakeFolders() {
 void Session::CopySettingsFiles() {
     programFolder_ = settings_.programFolder.empty() ? os::ProgramFolder() : WithSlash(settings_.programFolder);
     if (settings_.archiveFlag >= 0 && settings_.copySettingsFiles) {
-        log_.Console(" Copying LASTSETTINGS.txt file\n");
-        os::CopyFile(programFolder_ + "LASTSETTINGS.txt", archiveFolder_ + "LASTSETTINGS.txt");
-        log_.Console(" Copying ReprocessParameters.txt file\n");
-        os::CopyFile(programFolder_ + "ReprocessParameters.txt", archiveFolder_ + "ReprocessParameters.txt");
+        for (const char* name : {"LASTSETTINGS.txt", "ReprocessParameters.txt"}) {
+            log_.Console(" Copying %s file\n", name);
+            // A settings file the station does not have is no failure; a copy that fails is said.
+            std::string error;
+            if (os::FileExists(programFolder_ + name) &&
+                !os::CopyFile(programFolder_ + name, archiveFolder_ + name, &error))
+                log_.Console(" ===> %s not copied: %s\n", name, error.c_str());
+        }
     }
     detector_ = settings_.detector.empty() ? programFolder_ + "spotter" : settings_.detector;
 }
@@ -123,7 +128,7 @@ void Session::CheckReprocessParameters() {
 }
 
 void Session::OpenCaptureLog() {
-    std::string path = capturedFolder_ + "CaptureStats.log";
+    std::string path = capturedFolder_ + RunFileName("CaptureStats", folders_.logTag, ".log");
     if (!log_.Open(path)) {
         std::string message = Format(" Cannot open log file %s for writing \n", path.c_str());
         os::FatalExit(message, kExitLogFile, 0.0);
@@ -132,6 +137,17 @@ void Session::OpenCaptureLog() {
     os::SetFatalMessageHook([this](const std::string& message) {
         log_.Log("%s%s", message.c_str(), !message.empty() && message.back() == '\n' ? "" : "\n");
     });
+}
+
+void Session::LogFolderChoice() {
+    if (folders_.secondsSkipped > 0)
+        log_.Both(" ===> The session folders %s hold a capture of these cameras already: this session is %s\n",
+                  folders_.firstName.c_str(), folders_.name.c_str());
+    if (!folders_.logTag.empty())
+        log_.Both(" Session folder %s is shared with another capture: this capture's logs are named with %s\n",
+                  folders_.name.c_str(), folders_.logTag.c_str() + 1);
+    for (const std::string& name : folders_.removedTemporaries)
+        log_.Both(" Removed %s, left half-written by a capture that was stopped\n", name.c_str());
 }
 
 void Session::ReadCalibrations() {
@@ -147,6 +163,7 @@ void Session::ReadCalibrations() {
         } else if (os::FileSize(calFolder_ + name) < 2448) {
             // A file whose size cannot be read counts as too short.
             log_.Console(" =========> CORRUPT Cal file size for camera %d\n\n", camera);
+            if (settings_.texts.corruptCalLogged) log_.Log(" =========> CORRUPT Cal file size for camera %d\n", camera);
             records->ReadSite(siteFile_, camera);
             records->Uncalibrated(sessionUT_);
         } else {
@@ -169,6 +186,7 @@ void Session::MakeDetectionSlots() {
     int p = settings_.detectionProcesses;
     pool_ = std::make_unique<DetectorPool>(detector_, capturedFolder_, log_);
     pool_->SetRunLimit(settings_.detectorLimitSeconds);
+    pool_->SetTexts(settings_.texts.dispatch, settings_.texts.finish);
     if (p < 1) return;
     log_.Both(" Memory allocated for child processing in Main \n");
     for (int s = 0; s < p; ++s) {
@@ -208,12 +226,15 @@ void Session::SetUpChannels() {
         int rows = formats_[static_cast<size_t>(i)].rows > 0 ? formats_[static_cast<size_t>(i)].rows : rows_;
         int cols = formats_[static_cast<size_t>(i)].cols > 0 ? formats_[static_cast<size_t>(i)].cols : cols_;
         if (rows <= 0 || cols <= 0) rows = cols = 8;  // a channel that never delivers
-        double rate = cameras_[static_cast<size_t>(i)]->CalFrameRate();
-        c->block.Setup(rows, cols, n, c->camera, settings_.interleave, capturedFolder_, rate);
-        const int group = settings_.staggerGroup > 0 ? settings_.staggerGroup : channels;
-        c->counter = -1 - (i % group) * (n / (group + 1));
+        const CameraRecords& records = *cameras_[static_cast<size_t>(i)];
+        double rate = records.CalFrameRate();
+        c->block.Setup(rows, cols, n, c->camera, settings_.interleave, capturedFolder_,
+                       settings_.ffFrameRateFromSite ? records.SiteFrameRate() : rate,
+                       formats_[static_cast<size_t>(i)].decimation);
+        c->counter = -1 - (i % StaggerGroup()) * (n / (StaggerGroup() + 1));
         c->FFdata_ptr.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), 64);
-        log_.Both(" Memory allocated for FFdata_ptr chan index %d in Main \n", i);
+        if (c->signal || !settings_.texts.channelMemorySignalOnly)
+            Say(log_, settings_.texts.channelMemory, i, rows, cols, rows_, cols_);
         ChannelTiming t;
         t.camera = c->camera;
         t.signal = c->signal;
@@ -224,11 +245,28 @@ void Session::SetUpChannels() {
     }
 }
 
+// Channels whose device decides their signal only when it warms up take it now.
+void Session::TakeSignalsAfterWarmUp() {
+    channelsWithSignal_ = 0;
+    for (auto& c : threads_.channels) {
+        const size_t i = static_cast<size_t>(c->index);
+        formats_[i].signal = device_.Format(c->index).signal;
+        c->signal = formats_[i].signal;
+        timing_[i].signal = c->signal;
+        if (c->signal) ++channelsWithSignal_;
+    }
+}
+
+int Session::StaggerGroup() const {
+    return settings_.staggerGroup > 0 ? settings_.staggerGroup : static_cast<int>(settings_.cameras.size());
+}
+
 void Session::OpenTimingLogs() {
+    timingLogs_.SetLayout(settings_.texts.timing);
     if (!settings_.timingLogs) return;
     std::string failed;
     const auto& ref = timing_[static_cast<size_t>(settings_.referenceChannel)];
-    if (!timingLogs_.Open(capturedFolder_, settings_.framesPerBlock, ref.frameRate, &failed))
+    if (!timingLogs_.Open(capturedFolder_, settings_.framesPerBlock, ref.frameRate, &failed, folders_.logTag))
         Fatal(Format(" Cannot open log file %s for writing \n", failed.c_str()), kExitLogFile);
 }
 
@@ -237,14 +275,39 @@ void Session::StartThreads() {
     threads_.run.Set(1);
     int channel = 0;
     bool writer = true;
-    if (!StartCaptureThreads(threads_, settings_.threadStartPauseMs, &channel, &writer))
+    auto say = [this](int i, ThreadStartStep step) { SayThreadStart(i, step); };
+    if (!StartCaptureThreads(threads_, settings_.threadStartPauseMs, &channel, &writer, say))
         Fatal(Format((writer ? settings_.writeEventMessage : settings_.compressionEventMessage).c_str(),
                      channel + settings_.eventChannelBase),
               kExitEvent);
 }
 
+// The program's lines at each step of the threads' start (for channels with signal).
+void Session::SayThreadStart(int i, ThreadStartStep step) {
+    using Step = ThreadStartStep;
+    const SessionTexts& t = settings_.texts;
+    switch (step) {
+        case Step::WritersPause: Say(log_, t.writersPausing); return;
+        case Step::WritersResumed: Say(log_, t.writersResumed); return;
+        case Step::CompressionPause: Say(log_, t.compressionPausing); return;
+        case Step::CompressionResumed: Say(log_, t.compressionResumed); return;
+        default: break;
+    }
+    const CaptureChannel& c = *threads_.channels[static_cast<size_t>(i)];
+    if (!c.signal) return;
+    const bool isWriter = step == Step::BeforeWriter || step == Step::AfterWriter;
+    if (step == Step::BeforeWriter || step == Step::BeforeCompression) {
+        Say(log_, isWriter ? t.writerCreating : t.compressionCreating, i);
+        Say(log_, isWriter ? t.writerCreated : t.compressionCreated, i);
+    } else {
+        Say(log_, isWriter ? t.writerStarted : t.compressionStarted, i);
+        Say(log_, isWriter ? t.writerPosted : t.compressionPosted, i, c.block.Rows(), c.block.Cols(), rows_, cols_);
+    }
+}
+
 void Session::PlanAndMeasureDisk() {
     const CameraRecords& ref = *cameras_[static_cast<size_t>(settings_.referenceChannel)];
+    if (settings_.duration < 0.0) Say(log_, settings_.texts.twilightToCompute);
     plan_ = PlanCapture(sessionJD_, sessionUT_, settings_.duration, ref.Latitude(), ref.LongitudeWest());
     if (plan_.refused)
         Fatal(settings_.twilightMessageNamesLatitude
@@ -258,9 +321,12 @@ void Session::PlanAndMeasureDisk() {
         log_.Both("\n Start Time = %02d/%02d/%4d  %02d:%02d  UT \n", s.month, s.day, s.year, s.hour, s.minute);
         log_.Both("\n   End Time = %02d/%02d/%4d  %02d:%02d  UT \n", e.month, e.day, e.year, e.hour, e.minute);
     }
+    Say(log_, settings_.texts.startEstablished);
 
+    // The room that counts is where the FF files are written: a captured folder on a disk of its
+    // own has that disk's room, not the base folder's.
     os::DiskSpace space;
-    os::FreeDiskSpace(base_, &space);
+    os::FreeDiskSpace(capturedFolder_, &space);
     int64_t bytesPerFile = settings_.bytesPerFFFile > 0
                                ? settings_.bytesPerFFFile
                                : static_cast<int64_t>(rows_) * cols_ * 4 + 20;
@@ -273,6 +339,9 @@ void Session::PlanAndMeasureDisk() {
                   static_cast<long long>(space.FreeBytes()), static_cast<long long>(settings_.diskReserveBytes),
                   static_cast<long long>(bytesPerFile));
     }
+    if (diskCapacity_ < settings_.texts.diskWarningBelow)
+        Say(log_, settings_.texts.diskWarning, static_cast<int>(std::max<int64_t>(diskCapacity_, 0)));
+    Say(log_, settings_.texts.diskChecked);
     if (!settings_.shortenDurationForDisk) return;
     double secondsPerFile = settings_.framesPerBlock / settings_.droppedFrameRate;
     // Copying the detected files into the archive needs room for them too.
@@ -317,13 +386,38 @@ void Session::WaitForStart() {
     if (plan_.start > now) {
         os::UtcTime s = CalendarDate(plan_.start);
         log_.Both("\n WAITING for sun to drop lower before capture start at %02d:%02d UT\n", s.hour, s.minute);
+        const bool enterStarts = !settings_.texts.earlyStartPrompt.Empty();
+        Say(log_, settings_.texts.earlyStartPrompt);
         while (plan_.start > now && os::StopSignal() == 0) {
             device_.WhileWaiting();
             // Never sleep past the start: a short last pause keeps the start on time.
-            double leftMs = (plan_.start - now) * 86400000.0;
-            os::SleepMs(std::min(settings_.waitForSunPauseMs, leftMs + 1.0));
+            double pauseMs = std::min(settings_.waitForSunPauseMs, (plan_.start - now) * 86400000.0 + 1.0);
+            if (enterStarts && !keys_->Ended()) {
+                // ENTER starts the capture at once; other keys only shorten this pause.
+                if (keys_->WaitKey(pauseMs) == os::kKeyEnter) {
+                    plan_.start = JulianDate(os::SystemTimeUTC());
+                    if (shortenedFromSeconds_ <= 0.0) plannedSeconds_ = plan_.PlannedSeconds();
+                    return;
+                }
+            } else {
+                os::SleepMs(pauseMs);
+            }
+            Say(log_, settings_.texts.sunPause);
             now = JulianDate(os::SystemTimeUTC());
         }
+    }
+}
+
+void Session::SayCaptureStarted() {
+    const SessionTexts& t = settings_.texts;
+    if (plan_.waitForEnter && !t.captureStartedAt.Empty()) {
+        os::UtcTime start = CalendarDate(plan_.start);
+        Say(log_, t.captureStartedAt, start.hour, start.minute);
+    } else if (!plan_.waitForEnter && !t.captureStartedUntil.Empty()) {
+        os::UtcTime end = CalendarDate(plan_.end);
+        Say(log_, t.captureStartedUntil, end.hour, end.minute);
+    } else {
+        Say(log_, t.captureStarted);
     }
 }
 

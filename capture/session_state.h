@@ -13,6 +13,7 @@
 #include "capture/ff_threads.h"
 #include "capture/schedule.h"
 #include "capture/session.h"
+#include "capture/session_folder.h"
 #include "capture/station_links.h"
 #include "capture/timing_logs.h"
 #include "platform/os/console.h"
@@ -37,14 +38,19 @@ private:
     void FindCalFolder();
     void CheckReprocessParameters();
     void OpenCaptureLog();
+    void LogFolderChoice();
     void ReadCalibrations();
     void SetUpChannels();
     void MakeDetectionSlots();
     void OpenTimingLogs();
     void StartThreads();
+    void SayThreadStart(int channel, ThreadStartStep step);
     void PlanAndMeasureDisk();
     void WaitForStart();
     void SeedPictures();
+    void TakeSignalsAfterWarmUp();
+    int StaggerGroup() const;
+    void SayCaptureStarted();
     [[noreturn]] void Fatal(const std::string& message, int code, bool toLog = true);
 
     // Capture loop (session_loop.cpp).
@@ -56,7 +62,8 @@ private:
 
     // End of the run (session_end.cpp).
     void WindDownThreads();
-    void ReportDroppedFrames();
+    void Report();
+    void RemoveHalfWrittenFiles();
     void Merge();
     void ProgramMerge();
     void ArchiveFiles(const std::vector<std::string>& ffNames);
@@ -69,6 +76,7 @@ private:
     SessionResult result_;
 
     std::string base_, capturedFolder_, archiveFolder_, programFolder_, calFolder_, siteFile_, detector_;
+    SessionFolders folders_;  // the claimed folders; their log tag names this run's logs
     os::UtcTime sessionUT_;
     double sessionJD_ = 0.0;
 

@@ -1,5 +1,6 @@
 #include "capture/station_links.h"
 
+#include "capture/session_folder.h"
 #include "common/cal_file.h"
 #include "common/camera_sites.h"
 #include "common/camera_time_offsets.h"
@@ -66,14 +67,14 @@ std::string LatestCalFile(const std::string& calFolder, double julianDate, const
     return LatestCALfile(calFolder, julianDate, prefix, name) == 0 ? name : std::string();
 }
 
-bool WriteTimeOffsets(const std::string& path, const std::vector<int>& cameras,
+bool WriteTimeOffsets(const std::string& base, const std::string& path, const std::vector<int>& cameras,
                       const std::vector<const CameraRecords*>& records, CaptureLog& log) {
     std::vector<int32_t> numbers(cameras.begin(), cameras.end());
     std::vector<CameraSiteRecord> sites;
     for (const CameraRecords* r : records) sites.push_back(r->Get().site);
+    const std::string table = CameraTimeOffsetsText(static_cast<int32_t>(numbers.size()), numbers, sites);
     std::string error;
-    if (TryWriteCameraTimeOffsets(path, static_cast<int32_t>(numbers.size()), numbers, sites, &error))
-        return true;
+    if (WriteSharedTimeOffsets(base, path, table, cameras, &error)) return true;
     log.Both(" ===> %s: the camera time offsets are not saved\n", error.c_str());
     return false;
 }

@@ -55,10 +55,11 @@ private:
 // The newest CAL file of a camera not later than julianDate, named by prefix; empty when none.
 std::string LatestCalFile(const std::string& calFolder, double julianDate, const std::string& prefix);
 
-// Writes CameraTimeOffsets.txt at path. A file that cannot be created, written or closed (a
-// full disk, a missing folder) is reported in the log and on the console, and gives false: the
-// end steps go on.
-bool WriteTimeOffsets(const std::string& path, const std::vector<int>& cameras,
+// Writes CameraTimeOffsets.txt at path, whole, keeping the rows of other runs that share the
+// session folder (session_folder.h; base is the folder holding ORVI/). A file that cannot be
+// written (a full disk, a missing folder) is reported in the log and on the console, and gives
+// false: the end steps go on.
+bool WriteTimeOffsets(const std::string& base, const std::string& path, const std::vector<int>& cameras,
                       const std::vector<const CameraRecords*>& records, CaptureLog& log);
 
 }  // namespace capture

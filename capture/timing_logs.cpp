@@ -16,31 +16,31 @@ void Put(std::FILE* file, const std::string& text) {
     std::fflush(file);
 }
 
-std::string CameraHeader(const std::vector<ChannelTiming>& channels) {
+std::string CameraHeader(const std::vector<ChannelTiming>& channels, const TimingLayout& layout) {
     std::string text = "\n\n" + std::string(107, '=') + "\n";
     text += "                          Camera # =";
     for (size_t i = 0; i < channels.size(); ++i)
-        text += Format(i == 0 ? "      %06d" : "       %06d", channels[i].camera);
+        text += Format((i == 0 ? layout.cameraFirst : layout.cameraNext).c_str(), channels[i].camera);
     text += "\n" + std::string(38, ' ');
-    for (size_t i = 0; i < channels.size(); ++i) text += (i == 0 ? "" : "   ") + std::string(10, '-');
+    for (size_t i = 0; i < channels.size(); ++i) text += (i == 0 ? "" : "   ") + layout.dashes;
     return text + "\n";
 }
 
 template <size_t M>
 std::string Row(const std::string& label, const std::vector<ChannelTiming>& channels, size_t n,
-                std::array<int32_t, M> ChannelTiming::*histogram) {
+                std::array<int32_t, M> ChannelTiming::*histogram, const TimingLayout& layout) {
     std::string text = label;
     for (size_t i = 0; i < channels.size(); ++i)
-        text += Format(i == 0 ? "     %7d" : "      %7d", (channels[i].*histogram)[n]);
+        text += Format((i == 0 ? layout.countFirst : layout.countNext).c_str(), (channels[i].*histogram)[n]);
     return text + "\n";
 }
 
 }  // namespace
 
 bool TimingLogs::Open(const std::string& capturedFolder, int framesPerBlock, double frameRate,
-                      std::string* failed) {
-    std::string blockPath = capturedFolder + "CaptureTimesBlock.log";
-    std::string f2fPath = capturedFolder + "CaptureTimesF2F.log";
+                      std::string* failed, const std::string& nameTag) {
+    std::string blockPath = capturedFolder + "CaptureTimesBlock" + nameTag + ".log";
+    std::string f2fPath = capturedFolder + "CaptureTimesF2F" + nameTag + ".log";
     block_ = std::fopen(blockPath.c_str(), "wbe");
     if (block_ == nullptr) {
         *failed = blockPath;
@@ -67,8 +67,8 @@ void TimingLogs::Frame(ChannelTiming& c, int32_t k, double t, const os::UtcTime&
         if (m >= 115) m = 114;
         c.f2fHistogram[static_cast<size_t>(m)] += 1;
         if (m > static_cast<int>(1250.0 / (c.frameRate + 1e-20)))
-            Put(f2f_, Format("F2F %3d msec  Frm#%03d  Cam#%06d  %s\n", m, (k + 1) % n, c.camera,
-                             Stamp(c.previousUT).c_str()));
+            Put(f2f_, Format("F2F %3d msec  Frm#%03d  ", m, (k + 1) % n) + Format(layout_.f2fCamera.c_str(), c.camera) +
+                          "  " + Stamp(c.previousUT) + "\n");
     }
     // The block's last counted frame: every block length is timed, not only 256.
     if (c.signal && k > 0 && k % n == n - 1) {
@@ -78,7 +78,8 @@ void TimingLogs::Frame(ChannelTiming& c, int32_t k, double t, const os::UtcTime&
         if (dropped >= 21) dropped = 20;
         c.blockHistogram[static_cast<size_t>(dropped)] += 1;
         if (dropped >= 1)
-            Put(block_, Format("%8.3lf sec  Cam#%06d  %s\n", d, c.camera, Stamp(c.blockStartUT).c_str()));
+            Put(block_, Format("%8.3lf sec  ", d) + Format(layout_.blockCamera.c_str(), c.camera) + "  " +
+                            Stamp(c.blockStartUT) + "\n");
     }
     c.previousT = t;
     c.previousUT = ut;
@@ -88,18 +89,26 @@ void TimingLogs::Frame(ChannelTiming& c, int32_t k, double t, const os::UtcTime&
     }
 }
 
-void TimingLogs::Summaries(const std::vector<ChannelTiming>& channels) {
-    std::string block = CameraHeader(channels);
+void TimingLogs::Summaries(const std::vector<ChannelTiming>& all, const std::vector<int>& columns) {
+    std::vector<ChannelTiming> channels;
+    if (columns.empty()) channels = all;
+    for (int c : columns) {
+        ChannelTiming column;
+        column.camera = 0;
+        if (c >= 0 && c < static_cast<int>(all.size())) column = all[static_cast<size_t>(c)];
+        channels.push_back(column);
+    }
+    std::string block = CameraHeader(channels, layout_);
     for (size_t n = 0; n < 20; ++n)
         block += Row(Format("Number of FF files with %2d dropped =", static_cast<int>(n)), channels, n,
-                     &ChannelTiming::blockHistogram);
-    block += Row("Number of FF files  >=  20 dropped =", channels, 20, &ChannelTiming::blockHistogram);
+                     &ChannelTiming::blockHistogram, layout_);
+    block += Row("Number of FF files  >=  20 dropped =", channels, 20, &ChannelTiming::blockHistogram, layout_);
     Put(block_, block);
-    std::string f2f = CameraHeader(channels);
+    std::string f2f = CameraHeader(channels, layout_);
     for (size_t n = 0; n < 114; ++n)
         f2f += Row(Format("Number frame-to-frame of %3d msec  =", static_cast<int>(n)), channels, n,
-                   &ChannelTiming::f2fHistogram);
-    f2f += Row("Number frame-to-frame >= 114 msec  =", channels, 114, &ChannelTiming::f2fHistogram);
+                   &ChannelTiming::f2fHistogram, layout_);
+    f2f += Row("Number frame-to-frame >= 114 msec  =", channels, 114, &ChannelTiming::f2fHistogram, layout_);
     Put(f2f_, f2f);
     Close();
 }

@@ -24,6 +24,18 @@ endfunction()
 # a test file's compile time.
 option(ORVI_TEST_PCH "Precompile GoogleTest's headers for the test executables" OFF)
 
+# Flags every test executable and the shared header's host compile with.
+function(orvi_test_compile_options name)
+  # Qt's targets add -fPIC after CMake's -fPIE for executables; giving every test executable the
+  # same -fPIC keeps one precompiled header valid for Qt and non-Qt tests alike.
+  target_compile_options(${name} PRIVATE -fPIC)
+  # GCC 12 warns on std::string concatenations of literals that cannot overflow (known false
+  # positives of its array-bounds and string-operation passes at -O2); later compilers do not.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+endfunction()
+
 function(orvi_use_test_pch name)
   if(NOT ORVI_TEST_PCH)
     return()
@@ -33,6 +45,7 @@ function(orvi_use_test_pch name)
     file(WRITE ${PROJECT_BINARY_DIR}/orvi_test_pch.cpp "int main() { return 0; }\n")
     add_executable(orvi_test_pch ${PROJECT_BINARY_DIR}/orvi_test_pch.cpp)
     target_link_libraries(orvi_test_pch PRIVATE GTest::gtest GTest::gmock)
+    orvi_test_compile_options(orvi_test_pch)
     target_compile_definitions(orvi_test_pch PRIVATE
       ORVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ORVI_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
@@ -60,6 +73,7 @@ function(orvi_tests name)
   target_compile_definitions(${name} PRIVATE
     ORVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVI_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  orvi_test_compile_options(${name})
   orvi_use_test_pch(${name})
   # One value per property: a ';' inside a value does not survive test discovery, and an
   # empty LABELS would swallow the next property name.

@@ -113,7 +113,9 @@ enum class CALparseStatus {
 // line is skipped up to its "="; the lines are taken in the writer's order. Values only: the
 // path and name, site radius, the radian fields and the inverse are left to the caller
 // (ReadCALfile). The star table ends at the first row that is not the next number, at
-// CAL_MAX_STARS rows or at the end of the text; nstars counts the rows stored.
+// CAL_MAX_STARS rows or at the end of the text; nstars counts the rows stored. A value that is
+// not a finite number ("nan", "inf", or one that overflows), in any line, is Malformed, with the
+// line named in the error.
 CALparseStatus ParseCALtext(const std::string& text, CALrecord& cal, CALcameraParameters& camera,
                             std::string* error);
 

@@ -3,9 +3,13 @@
 // Each value line is "label = value": the label is skipped up to its "=", so the order of the
 // lines is the format. Empty lines are passed over, as the file has them between its blocks.
 // Every scan takes a whole line, so a value that is empty or does not scan can never pull the
-// next line in and shift the values after it.
+// next line in and shift the values after it. A number that scans as "nan" or "inf" (or
+// overflows to it) is damage like any other: no CAL value can be infinite, and one taken as it
+// stands puts every sky position of the camera at nan.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "common/cal_file.h"
@@ -80,6 +84,11 @@ std::string Trimmed(const std::string& s) {
     return s.substr(first);
 }
 
+bool NotFinite(LineCursor& in, const char* what, const std::string& value, std::string* error) {
+    return in.Fail(error, in.ValueLine() + "the " + what + " value \"" + Trimmed(value) +
+                              "\" is not a finite number");
+}
+
 // One labelled real ("%[^=]= %lf").
 bool Real(LineCursor& in, const char* what, double& out, std::string* error) {
     std::string value;
@@ -87,6 +96,13 @@ bool Real(LineCursor& in, const char* what, double& out, std::string* error) {
     if (std::sscanf(value.c_str(), "%lf", &out) != 1)
         return in.Fail(error, in.ValueLine() + "the " + what + " value \"" + Trimmed(value) +
                                   "\" is not a number");
+    if (!std::isfinite(out)) return NotFinite(in, what, value, error);
+    return true;
+}
+
+template <typename T>
+bool Finite(const T* value) {
+    if constexpr (std::is_floating_point_v<T>) return std::isfinite(*value);
     return true;
 }
 
@@ -109,6 +125,7 @@ bool Fields(LineCursor& in, const char* what, const char* format, std::string* e
     if (std::sscanf(value.c_str(), format, out...) != static_cast<int>(sizeof...(T)))
         return in.Fail(error, in.ValueLine() + "the " + what + " value \"" + Trimmed(value) +
                                   "\" does not scan");
+    if (!(Finite(out) && ...)) return NotFinite(in, what, value, error);
     return true;
 }
 
@@ -138,6 +155,9 @@ bool CoefficientRows(LineCursor& in, CALrecord& cal, std::string* error) {
         if (std::sscanf(line->c_str() + at, "%le%le", &x, &y) != 2)
             return in.Fail(error, "line " + std::to_string(in.LineNumber()) + ": the coefficient row \"" +
                                       Trimmed(*line) + "\" does not scan");
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return in.Fail(error, "line " + std::to_string(in.LineNumber()) + ": the coefficient row \"" +
+                                      Trimmed(*line) + "\" holds a value that is not a finite number");
         cal.Xcoef[k] = x;
         cal.Ycoef[k] = y;
         in.Take();
@@ -145,22 +165,27 @@ bool CoefficientRows(LineCursor& in, CALrecord& cal, std::string* error) {
     return true;
 }
 
-void StarRows(LineCursor& in, CALrecord& cal) {
+bool StarRows(LineCursor& in, CALrecord& cal, std::string* error) {
     cal.nstars = 0;
     while (cal.nstars < CAL_MAX_STARS) {
         const std::string* line = in.Peek();
-        if (!line) return;
+        if (!line) return true;
         int index = 0;
         CALstar s;
         int got = std::sscanf(line->c_str(), "%d%lf%lf%lf%lf%lf%lf%lf%lf%lf%lf%lf%lf", &index,
                               &s.ra, &s.dec, &s.row, &s.col, &s.V, &s.BV, &s.R, &s.I, &s.logInt,
                               &s.logVig, &s.logFlux, &s.oc);
         // Only the unbroken run 1, 2, 3, ... counts: a gap or a cut row ends the table.
-        if (got != 13 || index != cal.nstars + 1) return;
+        if (got != 13 || index != cal.nstars + 1) return true;
+        for (double v : {s.ra, s.dec, s.row, s.col, s.V, s.BV, s.R, s.I, s.logInt, s.logVig, s.logFlux, s.oc})
+            if (!std::isfinite(v))
+                return in.Fail(error, "line " + std::to_string(in.LineNumber()) + ": star row " +
+                                          std::to_string(index) + " holds a value that is not a finite number");
         cal.stars[static_cast<size_t>(cal.nstars)] = s;
         ++cal.nstars;
         in.Take();
     }
+    return true;
 }
 
 }  // namespace
@@ -227,7 +252,7 @@ CALparseStatus ParseCALtext(const std::string& text, CALrecord& cal, CALcameraPa
     if (!Real(in, "photometric D", cal.D, error)) return malformed;
 
     // The vignetting formula and the table head; a file cut before its star table has no stars.
-    if (in.Skip(3, "the star table", nullptr)) StarRows(in, cal);
+    if (in.Skip(3, "the star table", nullptr) && !StarRows(in, cal, error)) return malformed;
     return CALparseStatus::Ok;
 }
 

@@ -8,10 +8,8 @@
 
 using common::Format;
 
-namespace {
-
-std::string TableText(int32_t channelCount, std::span<const int32_t> cameraNumbers,
-                      std::span<const CameraSiteRecord> sites) {
+std::string CameraTimeOffsetsText(int32_t channelCount, std::span<const int32_t> cameraNumbers,
+                                  std::span<const CameraSiteRecord> sites) {
     std::string text = " Cam#   DeltaT(sec)  Code  Station Name    \r\n"
                        "------  -----------  ----  ----------------\r\n";
     size_t channels = std::min({static_cast<size_t>(std::max(channelCount, 0)), cameraNumbers.size(),
@@ -23,6 +21,8 @@ std::string TableText(int32_t channelCount, std::span<const int32_t> cameraNumbe
     }
     return text;
 }
+
+namespace {
 
 // Writes and closes; false when either fails.
 bool WriteAndClose(std::FILE* file, const std::string& text) {
@@ -40,7 +40,7 @@ bool WriteCameraTimeOffsets(const std::string& path, int32_t channelCount,
     if (file == nullptr) {
         os::FatalExit(Format(" Cannot open the %s file for writing ", path.c_str()), 1, 10.0);
     }
-    if (!WriteAndClose(file, TableText(channelCount, cameraNumbers, sites))) {
+    if (!WriteAndClose(file, CameraTimeOffsetsText(channelCount, cameraNumbers, sites))) {
         std::printf(" ERROR: cannot write the %s file\n", path.c_str());
         return false;
     }
@@ -55,7 +55,7 @@ bool TryWriteCameraTimeOffsets(const std::string& path, int32_t channelCount,
         if (error != nullptr) *error = Format("Cannot open the %s file for writing", path.c_str());
         return false;
     }
-    if (!WriteAndClose(file, TableText(channelCount, cameraNumbers, sites))) {
+    if (!WriteAndClose(file, CameraTimeOffsetsText(channelCount, cameraNumbers, sites))) {
         if (error != nullptr) *error = Format("cannot write the %s file", path.c_str());
         return false;
     }

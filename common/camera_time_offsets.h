@@ -11,6 +11,10 @@
 
 #include "common/camera_sites.h"
 
+// The table's text (CR LF line ends) for the first channelCount channels, as the writers write it.
+std::string CameraTimeOffsetsText(int32_t channelCount, std::span<const int32_t> cameraNumbers,
+                                  std::span<const CameraSiteRecord> sites);
+
 // Writes the table for the first channelCount channels (no more than both spans hold).
 // Cannot create: fatal, exit code 1. False, with a message, when writing or closing fails.
 bool WriteCameraTimeOffsets(const std::string& path, int32_t channelCount,

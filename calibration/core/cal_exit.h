@@ -8,8 +8,16 @@
 
 namespace calibration {
 
-// What a program must do before it ends on a failure: write its last log lines.
+// What a program must do before it ends on a failure: write its last log lines. While a hook is
+// set it runs on every way out: the calibration exits below, a fatal exit of a lower layer (an
+// input script run out: 97; an unreadable file) and an uncaught exception.
 void SetLastWordsHook(std::function<void()> hook);
+
+// The bytes the program leaves in a file when a stop signal (SIGTERM, SIGINT, SIGHUP) ends it,
+// written to the descriptor from the signal handler as they stand; the signal then ends the
+// program as it would have. Set them again whenever they change; an empty text (or RunLastWords)
+// disarms them. The handlers are installed at the first call.
+void SetStopSignalLastWords(int fd, const std::string& bytes);
 // Closes the program's windows (deleting them saves their images when the kit is told to).
 void SetWindowCloser(std::function<void()> closer);
 

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "calibration/core/cal_exit.h"
 #include "calibration/core/sky_conversions.h"
 #include "common/heap_sort.h"
 #include "common/plate_model.h"
+#include "common/star_catalog_lines.h"
 #include "common/time_coords.h"
 
 namespace calibration {
@@ -64,38 +64,28 @@ int Read_Star_Catalog(CalContext& ctx) {
     int skipped = 0;
     std::string line;
     while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        ReadStar s{};
-        if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf", &s.ra, &s.dec, &s.V, &s.BV, &s.R, &s.I) != 6) {
-            ++skipped;
-            continue;
+        common::StarCatalogLine entry;
+        switch (common::ParseStarCatalogLine(line, entry)) {
+        case common::StarCatalogLineKind::Blank: continue;
+        case common::StarCatalogLineKind::Damaged: ++skipped; continue;
+        case common::StarCatalogLineKind::Star: break;
         }
-        if (!std::isfinite(s.ra) || !std::isfinite(s.dec) || !std::isfinite(s.V) || !std::isfinite(s.BV) ||
-            !std::isfinite(s.R) || !std::isfinite(s.I) || std::fabs(s.dec) > 90.0) {
-            ++skipped;
-            continue;
-        }
-        double ra = std::fmod(s.ra, 360.0);
+        double ra = std::fmod(entry.ra, 360.0);
         if (ra < 0.0) ra += 360.0;
         if (ra >= 360.0) ra = 0.0;
         int bin = static_cast<int>(2.0 * ra);
         if (bin < 0 || bin >= kConeBins) bin = 0;
-        if (!(ctx.coneLowest[static_cast<size_t>(bin)] < s.dec && s.dec < ctx.coneHighest[static_cast<size_t>(bin)])) continue;
-        s.ra = ra * kPi / 180.0;
-        s.dec = s.dec * kPi / 180.0;
+        if (!(ctx.coneLowest[static_cast<size_t>(bin)] < entry.dec && entry.dec < ctx.coneHighest[static_cast<size_t>(bin)]))
+            continue;
+        ReadStar s{ra * kPi / 180.0, entry.dec * kPi / 180.0, entry.V, entry.BV, entry.R, entry.I, 0.0};
         s.mag = PassbandMagnitude(ctx.camera, s.V, s.BV, s.R, s.I);
-        if (!(s.mag <= L)) continue;
+        // A camera blind to every band gives no magnitude at all: such a star cannot be placed.
+        if (!std::isfinite(s.mag) || !(s.mag <= L)) continue;
         stars.push_back(s);
-        while (static_cast<int>(stars.size()) >= kMaxCatalogStars) {
-            L -= 0.01;
-            std::vector<ReadStar> kept;
-            for (const ReadStar& k : stars)
-                if (k.mag <= L) kept.push_back(k);
-            stars.swap(kept);
-        }
+        if (static_cast<int>(stars.size()) >= kMaxCatalogStars)
+            L = common::LowerMagnitudeLimit(stars, L, kMaxCatalogStars, [](const ReadStar& k) { return k.mag; });
     }
-    if (skipped > 0) std::printf(" Skipped %d catalog lines that do not hold six numbers\n", skipped);
+    common::PrintSkippedStarCatalogLines(skipped);
     std::printf("\n Magnitude Limit for Catalog Display = %f\n", L);
     std::fflush(stdout);
     ctx.magnitudeLimit = L;

@@ -1,9 +1,11 @@
 #include "calibration/core/star_matching.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "calibration/core/plate_check.h"
 #include "calibration/core/plate_fits.h"
 #include "calibration/core/star_catalog.h"
 #include "calibration/core/star_finding.h"
@@ -71,7 +73,7 @@ void Load_Cal_Stars(CalContext& ctx, CALrecord& cal) {
     }
 }
 
-int Auto_Match_Stars(CalContext& ctx, int catalogCount) {
+std::vector<StarPair> PairFoundAndCatalogStars(const CalContext& ctx, int catalogCount) {
     std::vector<KeptFound> found;
     for (int k = 0; k < ctx.foundCount; ++k) {
         const FoundStar& f = ctx.found[static_cast<size_t>(k)];
@@ -100,7 +102,7 @@ int Auto_Match_Stars(CalContext& ctx, int catalogCount) {
         if (ctx.catalog[static_cast<size_t>(k)].passbandMag < ctx.catalog[static_cast<size_t>(stars[largest])].passbandMag)
             stars[largest] = k;
     }
-    ctx.pairCount = 0;
+    std::vector<StarPair> pairs;
     for (int k : stars) {
         const CatalogStar& c = ctx.catalog[static_cast<size_t>(k)];
         int best = -1;
@@ -112,10 +114,9 @@ int Auto_Match_Stars(CalContext& ctx, int catalogCount) {
                 bestD2 = d2;
             }
         }
-        if (best < 0 || !(bestD2 < kPairDistance2) || ctx.pairCount >= kMaxPairs) continue;
+        if (best < 0 || !(bestD2 < kPairDistance2) || static_cast<int>(pairs.size()) >= kMaxPairs) continue;
         const KeptFound& f = found[static_cast<size_t>(best)];
-        StarPair& p = ctx.pairs[static_cast<size_t>(ctx.pairCount++)];
-        p = StarPair{};
+        StarPair& p = pairs.emplace_back();
         p.row = ctx.crow - f.y;
         p.col = ctx.ccol + f.x;
         p.ra = c.ra;
@@ -132,6 +133,13 @@ int Auto_Match_Stars(CalContext& ctx, int catalogCount) {
         p.rawSum = f.rawSum;
         p.catalogIndex = static_cast<int16_t>(k);
     }
+    return pairs;
+}
+
+int Auto_Match_Stars(CalContext& ctx, int catalogCount) {
+    const std::vector<StarPair> pairs = PairFoundAndCatalogStars(ctx, catalogCount);
+    std::copy(pairs.begin(), pairs.end(), ctx.pairs.begin());
+    ctx.pairCount = static_cast<int>(pairs.size());
     std::printf(" nstars %li \n", static_cast<long>(ctx.pairCount));
     std::fflush(stdout);
     return ctx.pairCount;
@@ -213,7 +221,9 @@ int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& wor
     Project_Catalog_Plate(ctx, fit);
     working = fit;
     LogFit(log, fit);
-    if (fit.nstars < minStars) return kAutoCalTooFewStars;
+    // Never fewer stars than make the fit's O-C mean something, whatever minimum was asked for.
+    const int least = LeastStarsForFit(fit.fitOrder, minStars);
+    if (fit.nstars < least) return kAutoCalTooFewStars;
 
     for (;;) {
         const int before = fit.nstars;
@@ -221,13 +231,26 @@ int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& wor
         if (Calibrate_Refinement(fit) != 0) break;  // the refit was refused: keep the last fit
         Compute_Inverse_Poly(fit);
         LogFit(log, fit);
-        if (fit.nstars < minStars || fit.nstars == before) break;
+        if (fit.nstars < least || fit.nstars == before) break;
+    }
+    // The survivors' O-C alone cannot tell a plate that is right over the field from one that
+    // is right only where its survivors are: every star the plate pairs must bear it out.
+    int result = kAutoCalOk;
+    const PlateCheck check = CheckPlateOverTheField(ctx, working, minStars);
+    if (!check.confirmed) {
+        std::printf("\n The fit does not hold over the field: %s\n", check.why.c_str());
+        std::fflush(stdout);
+        if (log != nullptr) {
+            std::fprintf(log, "                                          Not confirmed: %s\n", check.why.c_str());
+            std::fflush(log);
+        }
+        result = kAutoCalNotConfirmed;
     }
     ctx.plate.raCenter = fit.raCenterRad;
     ctx.plate.decCenter = fit.decCenterRad;
     Project_Catalog_Plate(ctx, fit);
     Project_Catalog_Plate(ctx, working);
-    return kAutoCalOk;
+    return result;
 }
 
 }  // namespace calibration

@@ -39,19 +39,23 @@ public:
         return file_ != nullptr;
     }
     std::FILE* File() { return file_; }
+    int Descriptor() const { return file_ != nullptr ? ::fileno(file_) : -1; }
     void Write(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         if (file_ == nullptr) return;
         va_list args;
         va_start(args, format);
         const std::string text = common::VFormat(format, args);
         va_end(args);
+        std::fputs(CrLf(text).c_str(), file_);
+        std::fflush(file_);
+    }
+    static std::string CrLf(const std::string& text) {
         std::string out;
         for (char c : text) {
             if (c == '\n') out += '\r';
             out += c;
         }
-        std::fputs(out.c_str(), file_);
-        std::fflush(file_);
+        return out;
     }
     void Close() {
         if (file_ != nullptr) std::fclose(file_);
@@ -83,10 +87,18 @@ std::string FFtext(const std::string& path) {
     return common::CutFFListingLine(std::filesystem::path(path).filename().string());
 }
 
+// The summary as the log holds it: the line of hashes and the line the controller reads.
+std::string SummaryLogText(const Summary& s) {
+    return NudgeLog::CrLf(std::string(kHashes) + common::Format("Camera %06d  %1d  %3d  %9.2f  %s  %s\n", s.camera,
+                                                                s.flag, s.stars, s.oc, s.ffText.c_str(),
+                                                                s.calText.c_str()));
+}
+
 void WriteSummary(NudgeLog& log, const Summary& s) {
-    log.Write("%s", kHashes);
-    log.Write("Camera %06d  %1d  %3d  %9.2f  %s  %s\n", s.camera, s.flag, s.stars, s.oc, s.ffText.c_str(),
-              s.calText.c_str());
+    if (std::FILE* file = log.File()) {
+        std::fputs(SummaryLogText(s).c_str(), file);
+        std::fflush(file);
+    }
     std::printf("Camera %06d  %1d  %3d  %9.2f\n  %s\n  %s\n", s.camera, s.flag, s.stars, s.oc, s.ffText.c_str(),
                 s.calText.c_str());
     log.Close();
@@ -182,6 +194,14 @@ int RunPlatetweak(const std::vector<std::string>& args) {
         summary.oc = working->meanOC;
         WriteSummary(log, summary);
     });
+    // A stop signal leaves the same summary, as it stands at the latest step.
+    auto armSignalSummary = [&] {
+        Summary now = summary;
+        now.stars = working->nstars;
+        now.oc = working->meanOC;
+        SetStopSignalLastWords(log.Descriptor(), SummaryLogText(now));
+    };
+    armSignalSummary();
 
     const std::string ffName = FFtext(ffPath);
     auto fields = common::ParseFFName(std::filesystem::path(ffPath).filename().string(), true);
@@ -192,6 +212,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
         CalibrationExit(message, 1, 15.0);
     }
     summary.camera = fields->camera;
+    armSignalSummary();
     const double jdFF = JulianDateTime(fields->year, fields->month, fields->day, fields->hour, fields->minute,
                                        fields->second, fields->millisecond);
     log.Write("%s", kSeparator);
@@ -225,6 +246,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     ReadCALfile(calFolder + calName, *working, site);
     common::CALcameraParameters camera = common::CALcameraParametersOf(site);
     ctx->camera = camera;
+    armSignalSummary();
     if (!(working->frameRate > 0.0)) {
         log.Write(" Previous calibration file %s has no frame rate\n\n", calName.c_str());
         CalibrationExit("\n ERROR ===> Previous calibration file " + calFolder + calName +
@@ -255,18 +277,23 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     std::string bestFF = kNoCriteria;
     common::CALphotometricLimits limits;
     int r = Auto_Calibrate(*ctx, ff, *working, minStars, log.File());
+    armSignalSummary();
     limits = {ctx->phot.colourLimit, ctx->phot.magnitudeLimit};
     if (r == kAutoCalOk) {
         *best = *working;
         bestFF = ffName;
+    }
+    // The second pass starts from the first fit, confirmed or not: a fit that the field did not
+    // bear out is still right where its stars were, and pairs the rest far better than the
+    // previous calibration did.
+    if ((r == kAutoCalOk || r == kAutoCalNotConfirmed) && working->nstars >= 1) {
         common::CALphotometricLimits bestLimits = limits;
-        if (best->nstars >= 1) {
-            *working = *best;
-            int r2 = Auto_Calibrate(*ctx, ff, *working, minStars, log.File());
-            if (r2 == kAutoCalOk && SecondPassIsBetter(*best, *working)) {
-                *best = *working;
-                bestLimits = {ctx->phot.colourLimit, ctx->phot.magnitudeLimit};
-            }
+        int r2 = Auto_Calibrate(*ctx, ff, *working, minStars, log.File());
+        armSignalSummary();
+        if (r2 == kAutoCalOk && SecondPassIsBetter(*best, *working)) {
+            *best = *working;
+            bestFF = ffName;
+            bestLimits = {ctx->phot.colourLimit, ctx->phot.magnitudeLimit};
         }
         limits = bestLimits;
     }
@@ -281,6 +308,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
         summary.stars = best->nstars;
         summary.oc = best->meanOC;
         summary.calText = common::CALfileName(*best);
+        SetStopSignalLastWords(log.Descriptor(), SummaryLogText(summary));
         code = 0;
     } else {
         std::printf("      No valid minumum star count or best O-C > desired O-C \n");
@@ -291,6 +319,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
         summary.calText = " ";
     }
     SetLastWordsHook(nullptr);
+    SetStopSignalLastWords(-1, "");
     WriteSummary(log, summary);
     MTPcompression_UChar_MemCleanup(&ff);
     std::printf("\n Done with Platetweak processing \n");

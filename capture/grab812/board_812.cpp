@@ -91,6 +91,10 @@ void Board812::SetUp(const Sensoray812Config& config, int rows, int cols, const 
         }
     }
 
+    if (decimated_) ReadVideoStatus();
+}
+
+void Board812::ReadVideoStatus() {
     for (int c = 0; c < kChannels; ++c) {
         int32_t present = 0, second = 0;
         int32_t r = sdk_.S812_GetVidStatus(present, second, board_, c);
@@ -104,7 +108,8 @@ void Board812::SetUp(const Sensoray812Config& config, int rows, int cols, const 
 
 capture::ChannelFormat Board812::Format(int stream) const {
     const int c = stream % kChannels;
-    if (stream >= kChannels) return {decimation_.outRows, decimation_.outCols, signal_[static_cast<size_t>(c)]};
+    if (stream >= kChannels)
+        return {decimation_.outRows, decimation_.outCols, signal_[static_cast<size_t>(c)], decimation_.ndecim};
     return {rows_, cols_, signal_[static_cast<size_t>(c)]};
 }
 
@@ -143,8 +148,14 @@ void Board812::StartStreams() {
     }
 }
 
-// 32 frames of any channel are thrown away; the first half second without one ends the warm-up.
 void Board812::WarmUp() {
+    StartStreams();
+    ThrowAwayFrames();
+    ReadVideoStatus();
+}
+
+// 32 frames of any channel are thrown away; the first half second without one ends the warm-up.
+void Board812::ThrowAwayFrames() {
     for (int i = 0; i < 32; ++i) {
         int c = os::WaitAny(eventList_, 500.0);
         if (c < 0) {
@@ -156,11 +167,8 @@ void Board812::WarmUp() {
 }
 
 int Board812::WaitFrame(double timeoutMs) {
-    if (!streaming_) {
-        timeoutMs_ = timeoutMs;
-        StartStreams();
-        WarmUp();
-    }
+    timeoutMs_ = timeoutMs;
+    if (!streaming_) WarmUp();
     int c = os::WaitAny(eventList_, timeoutMs);
     if (c < 0 || c >= kChannels) return -1;
     frameEvents_[static_cast<size_t>(c)].Reset();

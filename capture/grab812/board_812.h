@@ -36,8 +36,9 @@ public:
     Board812(grabbers::s812::S812Sdk& sdk, bool decimated, Say say, Say logOnly);
     ~Board812() override;
 
-    // Start-up: the board count, open, every channel's settings, the decimation set-up (16-stream
-    // build) and the video status of every channel. rows x cols from the configuration's mode.
+    // Start-up: the board count, open, every channel's settings, and in the 16-stream build the
+    // decimation set-up and a first reading of every channel's video status (replaced after the
+    // warm-up). rows x cols from the configuration's mode.
     void SetUp(const Sensoray812Config& config, int rows, int cols, const std::vector<int>& cameras);
     bool Signal(int channel) const { return signal_[static_cast<size_t>(channel)]; }
     // The channel's newest frame (rows x cols), for the mosaic and the views.
@@ -46,6 +47,9 @@ public:
     int Channels() const override { return decimated_ ? 2 * kChannels : kChannels; }
     capture::ChannelFormat Format(int stream) const override;
     void Start() override {}
+    // The callbacks registered and started, 32 frames thrown away, then every channel's video
+    // status: a camera that came on while the program waited for the start takes part.
+    void WarmUp() override;
     void WhileWaiting() override {}
     int WaitFrame(double timeoutMs) override;
     const uint8_t* ReadyFrame(int channel) override;
@@ -63,7 +67,8 @@ private:
     [[noreturn]] void Fail(const std::string& message, long code);
     void Check(int32_t result, const char* what, int channel);
     void StartStreams();
-    void WarmUp();
+    void ThrowAwayFrames();
+    void ReadVideoStatus();
     int32_t OnFrame(const uint8_t* buffer, int32_t length, int32_t channel);
 
     grabbers::s812::S812Sdk& sdk_;
@@ -72,7 +77,8 @@ private:
     int32_t board_ = 0;
     int rows_ = 0, cols_ = 0;
     std::vector<int> cameras_;
-    std::array<bool, kChannels> signal_{};
+    // Until the status is read every channel counts as having video.
+    std::array<bool, kChannels> signal_{true, true, true, true, true, true, true, true};
     std::array<std::mutex, kChannels> stagingLocks_;
     std::array<std::vector<uint8_t>, kChannels> staging_;
     std::array<std::vector<uint8_t>, kChannels> newest_;

@@ -12,6 +12,7 @@
 #include "capture/grab812/board_812.h"
 #include "capture/grab812/merge_812dec.h"
 #include "capture/grab812/sensoray812_config.h"
+#include "capture/grab812/texts_812.h"
 #include "capture/sensoray_words.h"
 #include "capture/session.h"
 #include "common/text_lines.h"
@@ -63,12 +64,13 @@ public:
         if (autoScan_ && !digit_) selection_ = (selection_ + 1) % Board812::kChannels;
         digit_ = false;
         capture::UpdateMosaicTile(layout_, selection_, board_.Newest(selection_), selection_, mosaic_.data());
-        // The selected full-resolution stream's last finished block (its first frame until then).
+        // The maxpixel plane of the selected full-resolution stream's last finished block (its
+        // newest frame until then): a meteor shows in it.
         int rows = 0, cols = 0;
         os::UtcTime ut = os::SystemTimeUTC();
         const std::string caption = Format("%06d  %04d_%02d_%02d  %02d:%02d:%02d UT", first_ + selection_, ut.year,
                                            ut.month, ut.day, ut.hour, ut.minute, ut.second);
-        if (pictures != nullptr && pictures->AveragePlane(selection_, &plane_, &rows, &cols) && rows == rows_ && cols == cols_)
+        if (pictures != nullptr && pictures->MaxpixelPlane(selection_, &plane_, &rows, &cols) && rows == rows_ && cols == cols_)
             windows_.ShowSelected(plane_.data(), caption);
         else
             windows_.ShowSelected(board_.Newest(selection_), caption);
@@ -147,6 +149,10 @@ int RunGrab812(int argc, char** argv, bool decimated) {
     s.requiredInterleave = 2;
     s.referenceChannel = 0;
     s.droppedFrameRate = config.videoSystem == grabbers::s812::kVideoSystemPal ? 25.0 : 30.0;
+    s.droppedRateFromCal = true;
+    s.droppedOffset = capture::DroppedOffset::StaggerSteps;
+    s.ffFrameRateFromSite = true;
+    s.texts = Texts812();
     // The list grows past its reservation; 8 to 16 streams outgrow no fixed table.
     s.expectedNames = decimated ? 163200 : 81600;
     s.frameTimeoutMs = decimated ? 500.0 : 120000.0;
@@ -170,7 +176,9 @@ int RunGrab812(int argc, char** argv, bool decimated) {
         logText = opened.logText;
         pictures = opened.pictures;
         board.SetUp(config, rows, cols, s.cameras);
+        say("\n Setting up and allocating memory for each channel's frame buffers\n\n");
         display = std::make_unique<Display812>(board, config.board, rows, cols, args.firstCamera);
+        say(" Memory allocated for mosaic_ptr in Main \n\n");
         display->Pending();
     };
     s.onKey = [&](int key) {
@@ -186,11 +194,13 @@ int RunGrab812(int argc, char** argv, bool decimated) {
         s.merge = [&](const capture::MergeContext& context) {
             return MergeDecimatedNight(context, args.firstCamera, s.interleave);
         };
+    s.onFinalDisplay = [&] {
+        if (display) display->Completed();
+    };
     bool released = false;
     s.onRelease = [&](const std::function<void(const std::string&)>& out) {
         if (released) return;
         released = true;
-        if (display) display->Completed();
         out("\n CMU graphics cleanup\n");
         display.reset();
         out("\n Closing handles\n");

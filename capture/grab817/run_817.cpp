@@ -11,6 +11,7 @@
 #include "capture/grab817/args_817.h"
 #include "capture/grab817/device_817.h"
 #include "capture/grab817/ff_backup.h"
+#include "capture/grab817/texts_817.h"
 #include "capture/sensoray_words.h"
 #include "capture/session.h"
 #include "common/text_lines.h"
@@ -151,6 +152,10 @@ int RunGrab817(int argc, char** argv) {
     s.interleave = 2;
     s.requiredInterleave = 2;
     s.droppedFrameRate = 30.0;
+    s.droppedRateFromCal = true;
+    s.droppedOffset = capture::DroppedOffset::StaggerSteps;
+    s.ffFrameRateFromSite = true;
+    s.texts = Texts817();
     s.expectedNames = 163200;
     s.frameTimeoutMs = 500.0;
     s.fatalPauseSeconds = kFatalPause;
@@ -183,6 +188,7 @@ int RunGrab817(int argc, char** argv) {
         device.SetUp();
         say("\n Setting up and allocating memory for each channel's frame buffers\n\n");
         display = std::make_unique<Display817>(device);
+        say(" Memory allocated for mosaic_ptr in Main \n");
     };
     s.onKey = [&](int key) {
         if (display) display->Key(key);
@@ -193,11 +199,13 @@ int RunGrab817(int argc, char** argv) {
     s.onFrame = [&](int stream) {
         if (display && stream >= 0 && stream < s817::kChannels) display->Frame(stream, counters[static_cast<size_t>(stream)]++);
     };
+    s.onFinalDisplay = [&] {
+        if (display) display->Completed();
+    };
     bool released = false;
     s.onRelease = [&](const std::function<void(const std::string&)>& out) {
         if (released) return;
         released = true;
-        if (display) display->Completed();
         out("\n Copy single FF per camera\n");
         if (names != nullptr) {
             for (const std::string& name :

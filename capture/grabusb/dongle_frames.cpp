@@ -36,11 +36,13 @@ DongleFrames::DongleFrames(grabbers::video::VideoKit& kit, const CaptureSettings
     : kit_(kit), settings_(settings), lines_(std::move(lines)), channels_(lines_.size()) {}
 
 void DongleFrames::SetUp(const Say& console, const Say& both, double pause) {
+    // Every device knows its camera before the first one delivers frames (a simulated sky is made
+    // at the first frame, for the cameras named by then).
+    for (const DongleLine& line : lines_) kit_.NameCamera(line.deviceNumber, line.camera);
     for (size_t i = 0; i < lines_.size(); ++i) {
         const DongleLine& line = lines_[i];
         Channel& c = channels_[i];
         c.device.camera = line.camera;
-        kit_.NameCamera(line.deviceNumber, line.camera);
         both(common::Format(" Video device %d is named %s\n", line.deviceNumber, kit_.DeviceName(line.deviceNumber).c_str()));
         if (videoDeviceSetup(kit_, c.device, settings_, line.deviceNumber, both) == 0) {
             os::FatalExit(common::Format(" ====> ERROR: Unable to set up video device %d \n", line.deviceNumber),

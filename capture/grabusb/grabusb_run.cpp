@@ -6,6 +6,7 @@
 #include "capture/grabusb/dongle_frames.h"
 #include "capture/grabusb/grabusb_args.h"
 #include "capture/grabusb/grabusb_display.h"
+#include "capture/grabusb/grabusb_texts.h"
 #include "capture/session.h"
 #include "capture/station_links.h"
 #include "common/capture_settings.h"
@@ -72,6 +73,10 @@ int RunGrabusb(int argc, char** argv) {
     s.requiredInterleave = -1;
     s.referenceChannel = 0;
     s.droppedFrameRate = dongles.frameRate > 0 ? dongles.frameRate : 30.0;
+    s.droppedRateFromCal = true;
+    s.droppedOffset = capture::DroppedOffset::StaggerSteps;
+    s.ffFrameRateFromSite = true;
+    s.texts = GrabusbTexts();
     s.expectedNames = 81600;
     s.frameTimeoutMs = 120000.0;
     s.fatalPauseSeconds = 15.0;
@@ -109,9 +114,17 @@ int RunGrabusb(int argc, char** argv) {
             }
         }
         s.referenceChannel = frames.Reference();
-        os::ConsoleWrite("\n Setting up and allocating memory for each channel's frame buffers\n\n");
+        std::vector<int> lineChannel(CaptureDeviceSlots, -1);
+        std::vector<bool> signal;
+        for (int c = 0; c < frames.Channels(); ++c) {
+            lineChannel[static_cast<size_t>(frames.Line(c).line)] = c;
+            signal.push_back(frames.Signal(c));
+        }
+        s.texts.reportColumns = GrabusbReportColumns(lineChannel, signal);
+        both("\n Setting up and allocating memory for each channel's frame buffers\n\n");
         display = std::make_unique<GrabusbDisplay>(frames, count < CaptureDeviceSlots ? count : CaptureDeviceSlots);
         display->AttachPictures(opened.pictures);
+        both(" Memory allocated for mosaic_ptr in Main \n\n");
         display->Pending(frames.Grey(frames.Reference()));
         os::ConsoleWrite(" Window 1\n Window 2\n");
         keys.Pump();
@@ -124,11 +137,13 @@ int RunGrabusb(int argc, char** argv) {
     s.onFrame = [&](int channel) {
         if (display) display->OnFrame(channel);
     };
+    s.onFinalDisplay = [&] {
+        if (display) display->Finish();
+    };
     bool released = false;
     auto release = [&](const std::function<void(const std::string&)>& say) {
         if (released) return;
         released = true;
-        if (display) display->Finish();
         say(" Memory release\n");
         os::SleepMs(250.0);
         say(" Memory release FFdata and compressor structures\n");

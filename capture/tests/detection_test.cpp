@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "capture/detection.h"
 #include "common/ff_file.h"
 #include "common/ftp_detectinfo.h"
 #include "platform/os/clock.h"
+#include "platform/os/stop_signals.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +94,7 @@ TEST(DetectorPool, DispatchesOnlyWhenMoreFilesWaitThanSlotsAndFinishesTheRest) {
     EXPECT_TRUE(pool.TakeLatestDetection().has_value());
     std::string logText = test_support::ReadAll(f.dir / "CaptureStats.log");
     EXPECT_NE(logText.find(" Detection done " + f.names[5]), std::string::npos);
+    EXPECT_EQ(logText.find("Undetected FF files"), std::string::npos);
 }
 
 TEST(DetectorPool, AHungDetectorIsEndedAfterItsLimitAndItsFileLoggedUndetected) {
@@ -177,6 +182,7 @@ TEST(DetectorPool, AfterTheCaptureNoDetectorRunsPastTheEndPlusTheLimit) {
               std::string::npos)
         << logText;
     for (const auto& name : f.names) EXPECT_NE(logText.find("   undetected " + name), std::string::npos) << name;
+    EXPECT_NE(logText.find("\r\n Undetected FF files = 6\r\n"), std::string::npos) << logText;
 }
 
 // A detector that fails on every file is no "Detection done": each failure and the summary say so.
@@ -196,4 +202,43 @@ TEST(DetectorPool, DetectorsEndingWithAnErrorCodeAreReportedNotDone) {
     EXPECT_NE(logText.find("===> Detection of " + f.names[1] + " failed with exit code 3"), std::string::npos);
     EXPECT_NE(logText.find(" Detection summary: 0 FF files left undetected, 2 detector runs failed"), std::string::npos);
     EXPECT_NE(logText.find("   failed     " + f.names[0] + " (exit code 3)"), std::string::npos);
+    EXPECT_NE(logText.find("\r\n Undetected FF files = 2\r\n"), std::string::npos) << logText;
+}
+
+// A stop request (SIGTERM) while the night's last files are detected: the running detectors are
+// ended one after the other, no more are started, it is logged, and the files are counted as
+// undetected, at once rather than after the detectors' limit.
+TEST(DetectorPool, AStopRequestAfterTheCaptureEndsTheDetectorsInOrder) {
+    PoolFixture f("pool_stop");
+    setenv("ORVI_SPOTTER_HANG", "1", 1);
+    os::CatchStopSignals();
+    os::ClearStopSignal();
+    capture::DetectorPool pool(Spotter(), f.folder, f.log);
+    pool.AddSlot(f.Subset(0));
+    pool.AddSlot(f.Subset(1));
+    for (const auto& name : f.names) f.list.Add(name);
+    std::thread stopper([&] {
+        // Both slots hold a hung detector: the night would wait for their limit.
+        test_support::WaitUntil([&] { return test_support::FileLines(f.dir / "calls.txt").size() >= 2; });
+        std::raise(SIGTERM);
+    });
+    const double start = os::ClockSeconds();
+    pool.Finish(f.list, 600.0, 10.0);
+    const double took = os::ClockSeconds() - start;
+    stopper.join();
+    os::ClearStopSignal();
+    EXPECT_LT(took, 120.0);
+    EXPECT_EQ(pool.Undetected().size(), f.names.size());
+    EXPECT_EQ(test_support::FileLines(f.dir / "calls.txt").size(), 2u);
+    std::string logText = test_support::ReadAll(f.dir / "CaptureStats.log");
+    EXPECT_NE(logText.find(" ===> SIGTERM received: the running detectors are ended in order and the night's files are"
+                           " merged as they are\r\n"),
+              std::string::npos)
+        << logText;
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_NE(logText.find("===> Detection of " + f.names[i] + " ended for the stop request, file left undetected"),
+                  std::string::npos)
+            << logText;
+    EXPECT_NE(logText.find(" ===> 4 FF files were not given to a detector before the stop request\r\n"), std::string::npos);
+    EXPECT_NE(logText.find("\r\n Undetected FF files = 6\r\n"), std::string::npos) << logText;
 }

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 #include "capture/capture_log.h"
 #include "capture/exit_codes.h"
@@ -161,14 +164,11 @@ TEST(Merge, FailuresAreReportedAndTheArchiveListIsStillMade) {
     } cases[] = {
         {{s0, missing, s1}, (dir / "m1.txt").string(), capture::kExitMergeOpen, {kEarly, kLate},
          " Cannot open file "},
-        {{s0, s1}, "/dev/full", capture::kExitMergeWrite, {kEarly, kLate},
-         " ===> The merged detection file /dev/full is not complete"},
         {{s0, s1}, (dir / "no" / "m3.txt").string(), capture::kExitMergeWrite, {kEarly, kLate},
-         " Cannot open FTP detection log file "},
+         " ===> The merged detection file "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.merged);
-        if (c.merged == "/dev/full" && !fs::exists("/dev/full")) continue;
         capture::CaptureLog log;
         ASSERT_TRUE(log.Open((dir / "CaptureStats.log").string()));
         capture::MergeResult result = capture::MergeSubsetFiles(c.subsets, c.merged, "/ff/", "/cal/", log);
@@ -181,6 +181,61 @@ TEST(Merge, FailuresAreReportedAndTheArchiveListIsStillMade) {
             EXPECT_NE(logText.find(" Cannot open file " + missing + " for reading \r\n"), std::string::npos);
             EXPECT_NE(logText.find(" Thus could not merge detectinfo files \r\n"), std::string::npos);
             EXPECT_EQ(FileLines(c.merged)[0], "Meteor Count = 000002");  // the readable slots are merged
+        } else {
+            EXPECT_NE(logText.find(" ===> The merged detection file " + c.merged + " could not be written\r\n"),
+                      std::string::npos)
+                << logText;
+            EXPECT_NE(logText.find(" ===> Its tracks are kept in the subset files FTPdetectinfo_*_Subset.txt of /ff/"),
+                      std::string::npos);
         }
+        EXPECT_FALSE(fs::exists(capture::MergeTemporaryPath(c.merged)));
+    }
+}
+
+// Hundreds of detection processes: the merge holds no more than a few files open, so a low
+// open-file limit does not stop it, and the order (time, then the lower slot) is kept.
+TEST(Merge, HundredsOfSubsetFilesMergeWithinALowOpenFileLimit) {
+    test_support::TempFolder temp;
+    fs::path dir = temp.Path();
+    constexpr int kFiles = 300;
+    struct Expected {
+        int minute, file, meteor;
+    };
+    std::vector<Expected> expected;
+    std::vector<std::string> subsets;
+    for (int f = 0; f < kFiles; ++f) {
+        std::string records;
+        // Two tracks per file: one in a minute shared with many files, a later one of its own.
+        for (int minute : {f % 7, 10 + f % 11}) {
+            const int meteor = static_cast<int>(expected.size()) % 10000;
+            std::string ff = capture::Format("FF_000101_20240101_22%02d00_000_0000256.bin", minute);
+            records += Record(ff, meteor, 1);
+            expected.push_back({minute, f, meteor});
+        }
+        subsets.push_back((dir / capture::Format("FTPdetectinfo_%06d_Subset.txt", 800001 + f)).string());
+        Write(subsets.back(), records);
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
+        return a.minute != b.minute ? a.minute < b.minute : a.file < b.file;
+    });
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    struct rlimit low = old;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    capture::CaptureLog log;
+    capture::MergeResult result =
+        capture::MergeSubsetFiles(subsets, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.tracks, 2 * kFiles);
+    EXPECT_EQ(result.archiveList.size(), 18u);  // minutes 0..6 and 10..20
+    std::vector<std::string> lines = FileLines(dir / "merged.txt");
+    ASSERT_EQ(lines.size(), 11u + 5u * expected.size());
+    EXPECT_EQ(lines[0], capture::Format("Meteor Count = %06d", 2 * kFiles));
+    for (size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(lines[11 + 5 * k + 1].substr(21, 4), capture::Format("%02d00", expected[k].minute));
+        EXPECT_EQ(lines[11 + 5 * k + 3].substr(0, 11), capture::Format("000101 %04d", expected[k].meteor));
     }
 }

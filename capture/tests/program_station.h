@@ -4,14 +4,22 @@
 // it leaves.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "capture/station_links.h"
+#include "platform/os/clock.h"
 #include "tests/station/station_maker.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
@@ -49,6 +57,80 @@ inline fs::path OnlySession(const fs::path& folder) {
     std::vector<fs::path> sessions = Files(folder, "20");
     return sessions.size() == 1 ? sessions[0] : fs::path();
 }
+
+// The nine header words of an FF file (version, rows, cols, frames, first frame, camera,
+// decimation, interleave, frame rate x 1000); zeros when it cannot be read.
+inline std::array<int32_t, 9> FFHeader(const fs::path& file) {
+    std::array<int32_t, 9> words{};
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(words.data()), sizeof words);
+    if (!in) words.fill(0);
+    return words;
+}
+
+// How many times the text holds the piece.
+inline int CountOf(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
+    return n;
+}
+
+// The channel numbers of the lines " Channel %2d number of dropped frames = %5li equivalent to
+// %9.2lf drop/min", in their order (console or log).
+inline std::vector<int> DroppedLineChannels(const std::string& text) {
+    static const std::regex line(" Channel +(-?\\d+) number of dropped frames = +\\d+ equivalent to +[\\d.]+ drop/min\r?\n");
+    std::vector<int> channels;
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), line); m != std::sregex_iterator(); ++m)
+        channels.push_back(std::stoi((*m)[1]));
+    return channels;
+}
+
+// A console text as the capture log holds it (lines end with CR LF).
+inline std::string LogForm(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// A line a program must print: on the console, and with `logged` in its capture log too.
+struct RequiredLine {
+    const char* text;
+    bool logged;
+};
+
+// Expects every line in the console output (and in the log where it is logged).
+inline void ExpectLines(const std::string& console, const std::string& log, const std::vector<RequiredLine>& lines) {
+    for (const RequiredLine& line : lines) {
+        EXPECT_NE(console.find(line.text), std::string::npos) << "console: [" << line.text << "]";
+        if (line.logged) {
+            EXPECT_NE(log.find(LogForm(line.text)), std::string::npos) << "log: [" << line.text << "]";
+        }
+    }
+}
+
+// Seconds from now to the next evening crossing of the sun elevation at the site that is at least
+// `after` seconds away, as a capture program started then plans it (on the crossing's UT date):
+// a clock offset of this less a margin puts a program's start shortly before dusk.
+inline double SecondsToEvening(double elevationDeg, double latitudeDeg, double longitudeWestDeg, double after) {
+    const double radians = 3.141592654 / 180.0;
+    const double now = capture::JulianDate(os::SystemTimeUTC());
+    for (int day = 0; day < 3; ++day) {
+        double evening = 0.0, morning = 0.0;
+        capture::SunCrossings(capture::CalendarDate(now + day), elevationDeg, latitudeDeg * radians,
+                              longitudeWestDeg * radians, &evening, &morning);
+        if ((evening - now) * 86400.0 > after) return (evening - now) * 86400.0;
+    }
+    return 0.0;
+}
+
+// Keys to type once the program's output (or anything the test looks at) shows it is ready.
+struct KeyStep {
+    std::function<bool(const std::string& output)> ready;
+    std::string keys;
+};
 
 // A station folder in a fresh temporary folder, made by Make (`made`, or the `problem` why not).
 struct ProgramStation {
@@ -120,6 +202,12 @@ struct ProgramStation {
         if (auto run = child.Wait(limitSeconds)) return *run;
         return child.Kill();
     }
+
+    // Runs bin/<program> (as Run) with its standard input on a key pipe: each step's keys are
+    // typed once its condition holds (the steps in order; a child that ends leaves the rest).
+    ChildRun RunTyping(const std::string& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, const std::vector<KeyStep>& steps,
+                       double limitSeconds = 600.0) const;
 };
 
 // Keys typed into a running program when the test is ready for them: the program's standard
@@ -146,5 +234,31 @@ private:
     fs::path path_;
     int fd_ = -1;
 };
+
+inline ChildRun ProgramStation::RunTyping(const std::string& program, const std::vector<std::string>& args,
+                                          const std::map<std::string, std::string>& env,
+                                          const std::vector<KeyStep>& steps, double limitSeconds) const {
+    KeyPipe keys(root / "keys.fifo");
+    test_support::ChildOptions options = Options(env, "", limitSeconds);
+    options.input.reset();
+    options.inputFile = keys.Path();
+    test_support::Child child;
+    if (!keys.Ready() || !child.Start(Argv(program, args), options)) {
+        ChildRun failed;
+        failed.output = "not started: " + child.OutputSoFar();
+        return failed;
+    }
+    for (const KeyStep& step : steps) {
+        bool ended = false;
+        test_support::WaitUntil([&] {
+            ended = child.Wait(0.0).has_value();
+            return ended || step.ready(child.OutputSoFar());
+        }, limitSeconds);
+        if (ended) break;
+        keys.Type(step.keys);
+    }
+    if (auto run = child.Wait(limitSeconds)) return *run;
+    return child.Kill();
+}
 
 }  // namespace capture_test

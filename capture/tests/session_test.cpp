@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
+#include <map>
 #include <csignal>
 #include <set>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "common/text_lines.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/os/disk.h"
+#include "platform/os/file_locks.h"
 #include "platform/os/stop_signals.h"
 #include "tests/support/wait.h"
 
@@ -533,6 +536,42 @@ TEST(CaptureSession, AHungDetectorIsEndedAfterItsLimitAndTheNightFinishes) {
     EXPECT_NE(ReadAll(result.capturedFolder + "CaptureStats.log").find("left undetected"), std::string::npos);
 }
 
+// SIGTERM while the end of the night waits for hung detectors: they are ended in order, the merge,
+// the archive and the time offsets follow at once, the files never detected are counted in the
+// log, and the code says a signal stopped the night.
+TEST(CaptureSession, AStopSignalDuringTheLastDetectionsGoesStraightToTheMerge) {
+    capture_test::Station station("stop_hung", kCameras);
+    setenv("ORVI_SPOTTER_HANG", "1", 1);
+    os::CatchStopSignals();
+    os::ClearStopSignal();
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.detectorLimitSeconds = 300.0;
+    std::string log;
+    settings.onLogOpen = [&](const capture::SessionOpened& opened) { log = opened.capturedFolder + "CaptureStats.log"; };
+    std::atomic<double> signalled{0.0};
+    std::thread stopper([&] {
+        test_support::WaitUntil([&] { return ReadAll(log).find(" Finishing Detection Processing") != std::string::npos; },
+                                600.0);
+        signalled = os::ClockSeconds();
+        std::raise(SIGTERM);
+    });
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    const double afterSignal = os::ClockSeconds() - signalled;
+    stopper.join();
+    os::ClearStopSignal();
+    EXPECT_LT(afterSignal, 120.0) << "ended by the signal, not by the detectors' limit";
+    EXPECT_EQ(result.exitCode, capture::kExitStopSignal);
+    EXPECT_TRUE(fs::exists(result.mergedFile));
+    EXPECT_TRUE(fs::exists(result.archiveFolder + "CameraTimeOffsets.txt"));
+    EXPECT_TRUE(fs::exists(result.archiveFolder + "CaptureStats.log"));
+    std::string text = ReadAll(log);
+    EXPECT_NE(text.find(" ===> SIGTERM received: the running detectors are ended in order"), std::string::npos) << text;
+    EXPECT_NE(text.find(capture::Format("\r\n Undetected FF files = %d\r\n", result.filesWritten)), std::string::npos)
+        << text;
+    EXPECT_LT(text.find(" Undetected FF files = "), text.find(" Combining "));
+}
+
 TEST(CaptureSession, CameraNumbersThatCannotNameFFFilesAreRefusedAtStart) {
     capture_test::Station station("camera", {1000000, 102});
     capture_test::SkyDevice device({1000000, 102}, station.truthLog);
@@ -541,22 +580,45 @@ TEST(CaptureSession, CameraNumbersThatCannotNameFFFilesAreRefusedAtStart) {
                 "");
 }
 
-TEST(CaptureSession, ASubsetFileThatCannotBeMadeEndsTheStartWithOneMessage) {
-    capture_test::Station station("subset", kCameras);
-    // A file where the archive folders belong: no subset file can be made.
-    std::ofstream(station.base + "ORVI/ArchivedFiles") << "not a folder";
-    capture_test::SkyDevice device(kCameras, station.truthLog);
-    capture::SessionSettings settings = station.Settings(kCameras);
-    std::string console = station.base + "console.txt";
-    EXPECT_EXIT(
-        {
-            if (std::freopen(console.c_str(), "w", stdout) == nullptr) std::_Exit(99);
-            capture::RunCaptureSession(settings, device);
-        },
-        testing::ExitedWithCode(capture::kExitSubsetMissing), "");
-    std::string text = ReadAll(console);
-    EXPECT_EQ(CountOf(text, " ERROR===> File "), 1) << text;
-    EXPECT_EQ(CountOf(text, "_Subset.txt does not exist - Exiting Process \n"), 1) << text;
+// A session folder or a subset file that cannot be made ends the start with one message that
+// names it, and the code of what cannot be done without it.
+TEST(CaptureSession, AFolderOrSubsetFileThatCannotBeMadeEndsTheStartWithOneMessage) {
+    struct Case {
+        const char* name;
+        const char* fileInTheWay;  // under ORVI/, where a folder belongs
+        bool subsetInTheWay;       // a folder where the first slot's subset file belongs
+        int code;
+        const char* message;
+    } cases[] = {
+        {"archive", "ArchivedFiles", false, capture::kExitSubsetMissing,
+         " ERROR ===> No session folder: cannot make the folder %sORVI/ArchivedFiles/20"},
+        {"captured", "CapturedFiles", false, capture::kExitLogFile,
+         " ERROR ===> No session folder: cannot make the folder %sORVI/CapturedFiles: "},
+        {"subset", nullptr, true, capture::kExitSubsetMissing, " ERROR===> File %sORVI/ArchivedFiles/20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture_test::Station station(std::string("unmade_") + c.name, kCameras);
+        if (c.fileInTheWay != nullptr) std::ofstream(station.base + "ORVI/" + c.fileInTheWay) << "not a folder";
+        capture_test::SkyDevice device(kCameras, station.truthLog);
+        capture::SessionSettings settings = station.Settings(kCameras);
+        if (c.subsetInTheWay)
+            settings.onLogOpen = [](const capture::SessionOpened& opened) {
+                std::string archive = opened.capturedFolder;
+                archive.replace(archive.find("CapturedFiles"), 13, "ArchivedFiles");
+                fs::create_directories(archive + "FTPdetectinfo_800001_Subset.txt");
+            };
+        std::string console = station.base + "console.txt";
+        EXPECT_EXIT(
+            {
+                if (std::freopen(console.c_str(), "w", stdout) == nullptr) std::_Exit(99);
+                capture::RunCaptureSession(settings, device);
+            },
+            testing::ExitedWithCode(c.code), "");
+        std::string text = ReadAll(console);
+        EXPECT_EQ(CountOf(text, " ERROR"), 1) << text;
+        EXPECT_EQ(CountOf(text, capture::Format(c.message, station.base.c_str())), 1) << text;
+    }
 }
 
 TEST(CaptureSession, EnterFromAPipeStartsAFullDayCaptureNamedByThatMoment) {
@@ -606,6 +668,150 @@ TEST(CaptureSession, AnEnterWaitWithNobodyToPressItFailsAtOnce) {
     close(keys[0]);
 }
 
+namespace {
+
+// Every file below the folders, with its bytes.
+std::map<std::string, std::string> Snapshot(const std::vector<std::string>& folders) {
+    std::map<std::string, std::string> files;
+    for (const std::string& folder : folders)
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.is_regular_file()) files[e.path().string()] = ReadAll(e.path());
+    return files;
+}
+
+// Runs a session with the clock set just after the start of the second that names the folder.
+capture::SessionResult RunInTheSecondOf(const std::string& folder, const capture::SessionSettings& settings,
+                                        capture::FrameDevice& device) {
+    std::tm t{};
+    const std::string name = fs::path(folder).parent_path().filename().string();
+    EXPECT_EQ(std::sscanf(name.c_str(), "%d_%d_%d_%d_%d_%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                          &t.tm_min, &t.tm_sec),
+              6);
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    const double second = static_cast<double>(timegm(&t));
+    os::ConfigureClock(0.0, 1.0);
+    os::ConfigureClock(second + 0.05 - static_cast<double>(os::UnixMillisecondsUTC()) / 1000.0, 1.0);
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    os::ConfigureClock(0.0, 1.0);
+    return result;
+}
+
+}  // namespace
+
+// FF files of the night's cameras that never got their own name (a writer stopped mid-file) are
+// removed at the merge; a half-written file of another camera is not this night's to remove.
+TEST(CaptureSession, HalfWrittenFFFilesOfTheNightAreRemovedAtTheMerge) {
+    capture_test::Station station("half", kCameras);
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 1.0 / 3600.0;
+    const std::string ours = "FF_000102_20240101_000000_000_0000000.bin.tmp";
+    const std::string other = "FF_000555_20240101_000000_000_0000000.bin.tmp";
+    std::string folder;
+    settings.onLogOpen = [&](const capture::SessionOpened& opened) {
+        folder = opened.capturedFolder;
+        for (const std::string& half : {ours, other}) std::ofstream(folder + half) << "half";
+    };
+    capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    EXPECT_EQ(result.exitCode, capture::kExitNormal);
+    EXPECT_FALSE(fs::exists(folder + ours));
+    EXPECT_TRUE(fs::exists(folder + other));
+    EXPECT_NE(ReadAll(folder + "CaptureStats.log").find(" Removed " + ours + ", an FF file that was never completed\r\n"),
+              std::string::npos);
+}
+
+// A clock that shows a night's start second again: the second night takes the next free second
+// for its folders and says so; the first night's files stay as they were.
+TEST(CaptureSession, ARepeatedStartSecondNeverOverwritesAnEarlierNight) {
+    capture_test::Station station("repeat", kCameras);
+    capture_test::SkyDevice first(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 2.0 / 3600.0;
+    const capture::SessionResult night = capture::RunCaptureSession(settings, first);
+    ASSERT_EQ(night.exitCode, capture::kExitNormal);
+    ASSERT_FALSE(FFFiles(night.capturedFolder).empty());
+    const auto before = Snapshot({night.capturedFolder, night.archiveFolder});
+
+    capture_test::SkyDevice second(kCameras, station.truthLog);
+    const capture::SessionResult again = RunInTheSecondOf(night.capturedFolder, settings, second);
+    EXPECT_EQ(again.exitCode, capture::kExitNormal);
+    EXPECT_EQ(Snapshot({night.capturedFolder, night.archiveFolder}), before);
+    EXPECT_NE(again.capturedFolder, night.capturedFolder);
+    EXPECT_NE(again.archiveFolder, night.archiveFolder);
+    EXPECT_TRUE(fs::exists(again.mergedFile));
+    EXPECT_FALSE(FFFiles(again.capturedFolder).empty());
+    const std::string name = fs::path(again.capturedFolder).parent_path().filename().string();
+    const std::string taken = fs::path(night.capturedFolder).parent_path().filename().string();
+    EXPECT_NE(ReadAll(again.capturedFolder + "CaptureStats.log")
+                  .find(" ===> The session folders " + taken + " hold a capture of these cameras already: this session is " +
+                        name + "\r\n"),
+              std::string::npos);
+}
+
+// Two captures of other cameras in one second share the session folder: each keeps its logs
+// (the second's named after its lowest camera), CameraTimeOffsets.txt holds the cameras of both,
+// and each merges its own detections.
+TEST(CaptureSession, CapturesOfOtherCamerasInOneSecondShareTheFolderAndLoseNothing) {
+    const std::vector<int> others{201, 202};
+    capture_test::Station station("share", {101, 102, 201, 202});
+    capture_test::SkyDevice first(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 2.0 / 3600.0;
+    const capture::SessionResult a = capture::RunCaptureSession(settings, first);
+    ASSERT_EQ(a.exitCode, capture::kExitNormal);
+    const std::string logA = ReadAll(a.capturedFolder + "CaptureStats.log");
+
+    // Half-written FF files in the folder: one of the first capture, which has ended, and one of
+    // a third that is still running (its log in use); the joining capture removes only the first.
+    const std::string deadHalf = "FF_000101_20240101_000000_000_0000000.bin.tmp";
+    const std::string liveHalf = "FF_000301_20240101_000000_000_0000000.bin.tmp";
+    for (const std::string& half : {deadHalf, liveHalf}) std::ofstream(a.capturedFolder + half) << "half";
+    std::ofstream(a.capturedFolder + "CaptureRuns.txt", std::ios::app) << "CaptureStats_000301.log 301\r\n";
+    std::ofstream(a.capturedFolder + "CaptureStats_000301.log") << "running\r\n";
+    std::FILE* running = std::fopen((a.capturedFolder + "CaptureStats_000301.log").c_str(), "rb");
+    ASSERT_TRUE(running != nullptr && os::MarkInUse(fileno(running)));
+
+    capture_test::SkyDevice device(others, station.truthLog);
+    capture::SessionSettings board = station.Settings(others);
+    board.duration = 2.0 / 3600.0;
+    board.slotNumberBase = 800101;
+    const capture::SessionResult b = RunInTheSecondOf(a.capturedFolder, board, device);
+    EXPECT_EQ(b.exitCode, capture::kExitNormal);
+    ASSERT_EQ(b.capturedFolder, a.capturedFolder);
+    ASSERT_EQ(b.archiveFolder, a.archiveFolder);
+    EXPECT_EQ(ReadAll(a.capturedFolder + "CaptureStats.log"), logA);
+    for (const std::string& folder : {a.capturedFolder, a.archiveFolder}) {
+        // The capture log up to its copy, and both timing logs with their summaries.
+        EXPECT_NE(ReadAll(folder + "CaptureStats_000201.log").find(" Copying CaptureStats_000201.log file to archive"),
+                  std::string::npos)
+            << folder;
+        for (const char* log : {"CaptureTimesBlock_000201.log", "CaptureTimesF2F_000201.log"})
+            EXPECT_NE(ReadAll(folder + log).find("Camera # = "), std::string::npos) << folder << log;
+        EXPECT_EQ(ReadAll(folder + "CaptureTimesBlock.log"), ReadAll(a.capturedFolder + "CaptureTimesBlock.log"));
+        std::vector<std::string> rows = FileLines(folder + "CameraTimeOffsets.txt");
+        ASSERT_EQ(rows.size(), 6u) << folder;
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(rows[2 + i].substr(0, 3), std::to_string(i < 2 ? 101 + i : 199 + i));
+    }
+    EXPECT_NE(ReadAll(a.capturedFolder + "CaptureStats_000201.log")
+                  .find(" Session folder " + fs::path(a.capturedFolder).parent_path().filename().string() +
+                        " is shared with another capture: this capture's logs are named with 000201\r\n"),
+              std::string::npos);
+    std::fclose(running);
+    EXPECT_EQ(FileLines(a.capturedFolder + "CaptureRuns.txt"),
+              (std::vector<std::string>{"CaptureStats.log 101 102", "CaptureStats_000301.log 301",
+                                        "CaptureStats_000201.log 201 202"}));
+    EXPECT_FALSE(fs::exists(a.capturedFolder + deadHalf));
+    EXPECT_TRUE(fs::exists(a.capturedFolder + liveHalf));
+    EXPECT_NE(ReadAll(a.capturedFolder + "CaptureStats_000201.log")
+                  .find(" Removed " + deadHalf + ", left half-written by a capture that was stopped\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(a.mergedFile));
+    EXPECT_TRUE(fs::exists(b.mergedFile));
+    EXPECT_NE(a.mergedFile, b.mergedFile);
+    EXPECT_TRUE(fs::exists(b.archiveFolder + "FTPdetectinfo_800101_Subset.txt"));
+}
+
 TEST(CaptureSessionRules, DroppedFramesCountTheStaggerAndFrameNumbersStopBeforeEightDigits) {
     // Channel 2 of 4 with N = 256 starts at -1 - 2 x 51: 500 counted frames mean 603 handed.
     EXPECT_EQ(capture::DroppedFrames(30.0, 30.0, 500, 2, 4, 256), static_cast<long>(30.0 * 29.97) - 603);
@@ -614,6 +820,20 @@ TEST(CaptureSessionRules, DroppedFramesCountTheStaggerAndFrameNumbersStopBeforeE
     EXPECT_FALSE(capture::FrameNumberWouldOverflow(9999871, 256));   // block 9999872 still has seven digits
     EXPECT_FALSE(capture::FrameNumberWouldOverflow(10000000, 256));  // inside a block: no new name
     EXPECT_TRUE(capture::FrameNumberWouldOverflow(10000127, 256));   // block 10000128 would need eight
+}
+
+TEST(CaptureSessionRules, DroppedFramesPastTheStaggerAreAlikeForEveryStreamOfAGroup) {
+    // Sixteen streams staggered in groups of eight (a board's channels and their twins), N = 64:
+    // stream k starts at -1 - (k mod 8) x 7. In 12 s at 25 frames per second 300 frames come;
+    // every stream handed them all reports none, and every stream that lost 20 reports the same
+    // 14 (the offset (k mod 8 + 1) x 7 takes 6 frames more than the stream's own lead of 1).
+    for (int k = 0; k < 16; ++k) {
+        const int32_t start = -1 - (k % 8) * 7;
+        EXPECT_EQ(capture::DroppedFramesPastStagger(12.0, 25.0, start + 300, k, 8, 64), 0) << k;
+        EXPECT_EQ(capture::DroppedFramesPastStagger(12.0, 25.0, start + 280, k, 8, 64), 20 - 6) << k;
+    }
+    // Sixteen channels of 256 frames in one group (15 frames apart), at 30 counted as 29.97.
+    EXPECT_EQ(capture::DroppedFramesPastStagger(60.0, 30.0, -1 - 15 * 15 + 1700, 15, 16, 256), 1798 - 1700 - 14);
 }
 
 TEST(CaptureSessionRules, CrossingsArePlacedAroundNow) {

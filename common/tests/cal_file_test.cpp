@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -324,6 +325,47 @@ TEST(CalFileReading, DamagedTextsAreRefusedWithTheReason) {
         std::string error;
         EXPECT_EQ(Parse(c.text, cal, cam, &error), c.status) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// A value that scans as "nan" or "inf" (or overflows to it) is damage, refused with its line:
+// taken as it stands it would put every sky position of the camera at nan.
+TEST(CalFileReading, NonFiniteValuesAreDamageNamingTheirLine) {
+    const std::string good = common::FormatCALfile(caltest::PlateRecord(3),
+                                                   caltest::CameraParameters(), kLimits);
+    auto lineOf = [&](const std::string& text, const std::string& prefix) {
+        size_t at = text.find("\r\n" + prefix);
+        return 2 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    };
+    struct Case {
+        const char* what;
+        const char* prefix;  // the line spoiled
+        const char* line;
+        const char* value;   // named in the error
+    } cases[] = {
+        {"centre RA nan", " Cal center RA", " Cal center RA (deg)      =      nan", "centre RA value \"nan\""},
+        {"latitude -inf", " Latitude", " Latitude +north (deg)    =       -inf", "latitude value \"-inf\""},
+        {"frame rate overflowing", " Frame rate", " Frame rate (Hz)          = 1e999", "frame rate value \"1e999\""},
+        {"FOV width infinite", " FOV dimension", " FOV dimension hxw (deg)  =   28.5 x    inf", "FOV dimension"},
+        {"gamma NAN", " Gamma", " Gamma                    =      NAN", "gamma value"},
+        {"x coefficient nan", " x    ", " x               nan     1.000000e-03 ", "coefficient row \"x"},
+        {"yyy coefficient inf", " yyy ", " yyy    1.250000e-11              inf ", "coefficient row \"yyy"},
+        {"mean O-C nan", " Mean O-C", " Mean O-C =     nan +-   0.250 arcmin", "mean O-C"},
+        {"photometric A inf", "         A =", "         A =     inf ", "photometric A"},
+        {"second star's col nan", "    2 ",
+         "    2   121.50000   43.25000   150.25   nan    4.00    0.25    3.25    3.00   2.000  -0.010    3.000    0.500",
+         "star row 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = Replaced(good, c.prefix, c.line);
+        CALrecord cal;
+        common::CALcameraParameters cam;
+        std::string error;
+        EXPECT_EQ(Parse(text, cal, cam, &error), CALparseStatus::Malformed);
+        EXPECT_NE(error.find("line " + std::to_string(lineOf(text, c.prefix)) + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.value), std::string::npos) << error;
+        EXPECT_NE(error.find("not a finite number"), std::string::npos) << error;
     }
 }
 

@@ -144,6 +144,11 @@ TEST_F(CalReadingTest, TheNonFatalFormReportsTheFileLineAndValue) {
         std::ofstream(dir / "letters.txt", std::ios::binary) << letters;
     }
     { std::ofstream(dir / "cut.txt", std::ios::binary) << cut; }
+    {  // the twelfth line holds the centre RA
+        std::string nan = text;
+        nan.replace(nan.find('=', nan.find("Cal center RA")) + 1, 9, "      nan");
+        std::ofstream(dir / "nan.txt", std::ios::binary) << nan;
+    }
     struct Case {
         std::string path, message;
     } cases[] = {
@@ -153,6 +158,8 @@ TEST_F(CalReadingTest, TheNonFatalFormReportsTheFileLineAndValue) {
          "Calibration file " + (dir / "letters.txt").string() + " is damaged: line 5: the latitude value \"north\" is not a number"},
         {(dir / "cut.txt").string(),
          "Calibration file " + (dir / "cut.txt").string() + " is damaged: the text ends before the longitude line"},
+        {(dir / "nan.txt").string(),
+         "Calibration file " + (dir / "nan.txt").string() + " is damaged: line 12: the centre RA value \"nan\" is not a finite number"},
     };
     for (const Case& c : cases) {
         CALrecord cal;

@@ -12,6 +12,7 @@ namespace trackvet {
 
 RecordFile::~RecordFile() {
     if (fd_ >= 0) ::close(fd_);
+    if (head_ >= 0) ::close(head_);
 }
 
 bool RecordFile::Create(int32_t slot, const std::string& path, const std::string& ffFolder,
@@ -20,11 +21,19 @@ bool RecordFile::Create(int32_t slot, const std::string& path, const std::string
     if (!CreateFTPMeteorFile(slot, path, ffFolder, calFolder, error)) return false;
     if (!CloseFTPMeteorFile(slot, 0, error)) return false;
     fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd_ < 0) {
+    // A second descriptor: writes through the appending one always land at the end.
+    if (fd_ >= 0) head_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0 || head_ < 0) {
         if (error) *error = " ERROR: cannot reopen " + path + ": " + std::strerror(errno);
         return false;
     }
     return true;
+}
+
+bool RecordFile::WriteCount() {
+    char line[32];
+    const int n = std::snprintf(line, sizeof line, "Meteor Count = %06d", written_);
+    return head_ >= 0 && ::pwrite(head_, line, static_cast<size_t>(n), 0) == n;
 }
 
 bool RecordFile::WriteOne(const std::string& text) {
@@ -48,6 +57,11 @@ bool RecordFile::WriteOne(const std::string& text) {
         done += static_cast<size_t>(n);
     }
     ++written_;
+    if (!WriteCount()) {
+        std::printf(" ERROR: cannot rewrite the count line of %s (%s); it is tried again with the next track\n",
+                    path_.c_str(), std::strerror(errno));
+        std::fflush(stdout);
+    }
     return true;
 }
 
@@ -70,14 +84,11 @@ bool RecordFile::Close() {
     if (!waiting_.empty()) {
         std::printf(" ERROR: %d track(s) could not be written to %s\n", Waiting(), path_.c_str());
     }
-    char line[32];
-    const int n = std::snprintf(line, sizeof line, "Meteor Count = %06d", written_);
-    // A second descriptor: writes through the appending one always land at the end.
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    const int head = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    const bool rewritten = head >= 0 && ::pwrite(head, line, static_cast<size_t>(n), 0) == n;
-    const bool synced = head >= 0 && ::close(head) == 0;
+    const bool rewritten = WriteCount();
+    const bool synced = head_ >= 0 && ::close(head_) == 0;
+    head_ = -1;
     if (!rewritten || !synced || !closed) {
         std::printf(" ERROR: cannot rewrite the count line of %s\n", path_.c_str());
         std::fflush(stdout);

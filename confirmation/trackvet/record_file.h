@@ -1,7 +1,9 @@
 #pragma once
 // A detection-format output file that only ever holds whole records: each record is appended in
 // one write; a write that fails is cut back to the record before, reported, and the record waits
-// to be retried before any later one. The count line is rewritten in place at the end.
+// to be retried before any later one. The count line is rewritten in place after every record
+// (the record first, so that a reader never counts one that is not there yet): a program killed
+// at any moment leaves a file whose count matches its records.
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -38,8 +40,10 @@ public:
 
 private:
     bool WriteOne(const std::string& text);
+    bool WriteCount();
 
-    int fd_ = -1;
+    int fd_ = -1;    // appends: every write lands at the end
+    int head_ = -1;  // writes the count line at the start
     std::string path_;
     int32_t written_ = 0;
     std::deque<std::string> waiting_;

@@ -16,6 +16,7 @@
 #include "confirmation/core/line_mask.h"
 #include "confirmation/core/night_file.h"
 #include "confirmation/core/track_sky.h"
+#include "confirmation/trackvet/earlier_review.h"
 #include "confirmation/trackvet/movie.h"
 #include "confirmation/trackvet/outputs.h"
 #include "confirmation/trackvet/review_window.h"
@@ -27,6 +28,7 @@
 #include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
+#include "platform/os/local_time.h"
 #include "platform/os/stop_signals.h"
 
 namespace trackvet {
@@ -46,6 +48,7 @@ public:
 
 private:
     void StartUp(const std::vector<std::string>& args);
+    void SetEarlierReviewAside();
     void Gate(Slot& slot);
     bool LoadFor(int32_t c);
     void Show(int32_t c, bool stepped);
@@ -82,6 +85,22 @@ private:
     bool started_ = false, ended_ = false;
 };
 
+void Trackvet::SetEarlierReviewAside() {
+    const os::LocalTime now = os::LocalTimeNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d_%02d_%02d_%02d_%02d_%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
+    std::string aside, error;
+    if (!trackvet::SetEarlierReviewAside(paths_, detectionPath_, stamp, &aside, &error))
+        os::FatalExit(" ERROR: the earlier review of this night cannot be set aside, so nothing is written over it: " +
+                          error,
+                      1, 15.0);
+    if (!aside.empty()) {
+        std::printf(" The earlier review of this night is kept in %s\n\n", aside.c_str());
+        std::fflush(stdout);
+    }
+}
+
 void Trackvet::StartUp(const std::vector<std::string>& args) {
     confirmation::PrintBanner("  Meteor Station Confirmation  %4.2f ");
     if (!args.empty()) {
@@ -104,6 +123,7 @@ void Trackvet::StartUp(const std::vector<std::string>& args) {
         if (!os::MakeFolders(folder, &why))
             os::FatalExit(" ERROR: cannot create the folder " + folder + ": " + why, 1, 15.0);
     }
+    SetEarlierReviewAside();
     outputs_ = std::make_unique<Outputs>(paths_, night_.FFFolder(), night_.CALFolder());
     outputs_->Create();
     started_ = true;

@@ -28,10 +28,18 @@ bool FolderExists(const std::string& path);
 // Makes a folder and its missing parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path, std::string* error = nullptr);
 
-// Copies a file, replacing the target; false with the reason in *error.
+// Copies a file, replacing the target. The copy is written under a hidden temporary name in the
+// target's folder, every write, the flush to disk and the close are checked, and only a whole
+// copy is renamed to the target: on failure (a full disk) the target is left as it was, the
+// partial copy is removed, and false comes back with *error naming the file that failed and why.
 bool CopyFile(const std::string& from, const std::string& to, std::string* error = nullptr);
 
-// Moves a file, replacing the target: a rename, or a copy and delete across file systems.
+// Writes the bytes as the whole file at the path, replacing it, the same way: under a hidden
+// temporary name, every step checked, renamed only when whole; false with *error naming the file.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+
+// Moves a file, replacing the target: a rename, or across file systems a CopyFile and the
+// source's removal once the copy is whole.
 bool MoveFile(const std::string& from, const std::string& to, std::string* error = nullptr);
 
 // The folder of the running program, ending with '/'.

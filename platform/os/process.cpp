@@ -209,6 +209,14 @@ void Process::Kill() {
     Wait(kInfinite);
 }
 
+bool Process::Terminate(double graceMs, double killWaitMs) {
+    if (pid_ <= 0 || exitCode_) return true;
+    kill(pid_, SIGTERM);
+    if (Wait(graceMs)) return true;
+    kill(pid_, SIGKILL);
+    return Wait(killWaitMs).has_value();
+}
+
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments,
                const ProcessOptions& options) {
     Process p;

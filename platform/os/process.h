@@ -49,6 +49,11 @@ public:
     std::optional<int> Wait(double timeoutMs);
     // Ends the child (SIGKILL) and reaps it; its exit code is then 128 + 9.
     void Kill();
+    // Ends the child in order, within a bound: asks it to end (SIGTERM), waits up to graceMs,
+    // then ends it (SIGKILL) and waits up to killWaitMs more. True once it has ended and been
+    // reaped; false for a child that not even SIGKILL ends in time (stuck in the kernel), which
+    // is then left as it is rather than waited for without end.
+    bool Terminate(double graceMs, double killWaitMs);
 
 private:
     pid_t pid_ = -1;

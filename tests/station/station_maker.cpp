@@ -79,7 +79,7 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
     const double rate = pal ? 25.0 : 30.0;
 
     if (!WriteSites(cal, std::vector<int>(spec.cameras.begin(), spec.cameras.end()), spec.latitudeDeg,
-                    spec.longitudeWestDeg, rate, "2255 camera", error))
+                    spec.longitudeWestDeg, spec.cameraFileRate > 0.0 ? spec.cameraFileRate : rate, "2255 camera", error))
         return false;
 
     // The plate of each channel as the simulated 2255 draws it (same settings, same size).
@@ -161,7 +161,8 @@ bool MakeGrabberStation(const GrabberStationSpec& spec, std::string* error) {
         *error = "cannot make the folders of " + spec.folder;
         return false;
     }
-    if (!WriteSites(cal, spec.cameras, spec.latitudeDeg, spec.longitudeWestDeg, spec.frameRate, "camera", error))
+    if (!WriteSites(cal, spec.cameras, spec.latitudeDeg, spec.longitudeWestDeg,
+                    spec.cameraFileRate > 0.0 ? spec.cameraFileRate : spec.frameRate, "camera", error))
         return false;
     grabbers::sky::SkyConfig sky = grabbers::sky::ApplySkyEnvironment(grabbers::sky::SkyConfig{});
     sky.rows = spec.rows;

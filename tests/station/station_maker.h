@@ -25,6 +25,7 @@ struct StationSpec {
     int videoFormat = 0;             // line 6: 0 NTSC, 1 PAL
     double latitudeDeg = 45.0;       // north positive
     double longitudeWestDeg = 75.0;  // west positive
+    double cameraFileRate = 0.0;     // the camera parameter files' frame rate (0: the video's, 25 or 30)
 };
 
 // Makes the station; false with the reason in *error.
@@ -42,6 +43,7 @@ struct GrabberStationSpec {
     double frameRate = 30.0;
     double latitudeDeg = 45.0;
     double longitudeWestDeg = 75.0;
+    double cameraFileRate = 0.0;     // the camera parameter files' frame rate (0: frameRate)
     std::vector<std::string> programs{"spotter"};
 };
 bool MakeGrabberStation(const GrabberStationSpec& spec, std::string* error);

@@ -16,6 +16,8 @@ std::vector<std::string> Lines(const std::string& text);
 std::vector<std::string> FileLines(const std::filesystem::path& path);
 // The text with every "\n" turned into "\r\n", as a file made on Windows has it.
 std::string WithCrLf(const std::string& text);
+// The names of a folder's entries, hidden ones included, sorted; none when it cannot be read.
+std::vector<std::string> EntryNames(const std::filesystem::path& folder);
 // How often `what` occurs in the text.
 int CountOf(const std::string& text, const std::string& what);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -24,6 +23,7 @@
 #include "common/time_coords.h"
 #include "platform/os/clock.h"
 #include "platform/os/console.h"
+#include "platform/os/env_number.h"
 #include "platform/os/fatal.h"
 #include "platform/os/files.h"
 #include "platform/os/listing.h"
@@ -313,9 +313,17 @@ void ProcessTrack(Run& run, FTPMeteorRecord& track, common::FFWorkRecord& cue) {
     }
 }
 
-int32_t CameraArgument(const std::vector<std::string>& args, size_t at, const char* prompt) {
-    if (args.size() > at) return static_cast<int32_t>(std::strtol(args[at].c_str(), nullptr, 10));
-    return static_cast<int32_t>(toolprompt::AskInteger(prompt));
+// A camera from the command line, or asked for. `which` names it in the refusal of a camera
+// that is no camera number (as FF names carry them: a whole number of up to six digits).
+int32_t CameraArgument(const std::vector<std::string>& args, size_t at, const char* prompt, const char* which) {
+    if (args.size() <= at) return static_cast<int32_t>(toolprompt::AskInteger(prompt));
+    const std::optional<int64_t> camera = os::ParseInteger(args[at]);
+    if (!camera || *camera < 0 || *camera > 999999) {
+        os::FatalExit(Format(" The %s number must be a whole number from 0 to 999999, not \"%s\" \n", which,
+                             args[at].c_str()),
+                      1, 0.0);
+    }
+    return static_cast<int32_t>(*camera);
 }
 
 }  // namespace
@@ -328,10 +336,10 @@ int RunExtract(ExtractKind kind, const std::vector<std::string>& args) {
     os::ConsoleWrite("=========================================================\n\n");
 
     size_t at = 0;
-    run.cue = CameraArgument(args, at++, " Enter the cue camera's number: ");
+    run.cue = CameraArgument(args, at++, " Enter the cue camera's number: ", "cue camera's");
     if (run.v.fragments) {
-        run.others.push_back(CameraArgument(args, at++, " Enter the frag camera#1 number: "));
-        run.others.push_back(CameraArgument(args, at++, " Enter the frag camera#2 number: "));
+        run.others.push_back(CameraArgument(args, at++, " Enter the frag camera#1 number: ", "frag camera#1"));
+        run.others.push_back(CameraArgument(args, at++, " Enter the frag camera#2 number: ", "frag camera#2"));
     }
     if (args.size() > at) {
         run.detectionFile = args[at];

@@ -15,8 +15,9 @@
 // when its name lacks it) followed by FB or FRAG. The FF*.bin listing of the other cameras'
 // folder is written into that folder (FFdirectorylisting.txt, FFdirectorylisting_FRAG.txt).
 // Missing arguments are asked for; with nobody to answer the program ends at once.
-// Exit codes: 0 done; 1 the listing cannot be made, the detection file cannot be read, no
-// answer, a cancelled dialog, the output folder cannot be made; 2 the summary file cannot be
+// Exit codes: 0 done; 1 a camera argument that is no camera number (0 to 999999), the listing
+// cannot be made, the detection file cannot be read, no answer, a cancelled dialog, the output
+// folder cannot be made; 2 the summary file cannot be
 // created; 3 an FF file or sheet of a track could not be written (named; the run goes on).
 #include <string>
 #include <vector>

@@ -23,13 +23,15 @@ struct TrajectoryInput {
     TrajectorySigmas sigmas;
 };
 
-// Reads the trajectory file; on a line that is missing or does not scan, prints a message
-// naming the file and the line and returns nothing.
+// Reads the trajectory file; on a line that is missing, does not scan or holds a number that is
+// not finite, a date outside the years 1 to 9999 or a time that is no time of day (seconds up
+// to 61), prints a message naming the file and the line and returns nothing.
 std::optional<TrajectoryInput> ReadTrajectoryParameters(const std::string& path);
 
 // TAI - UTC (s) at a UTC Julian date from the leap-second table: the value of the last line
 // whose date is not after jd. Nothing (after its message) when the table is missing, has a line
-// that does not scan, or does not reach back to jd.
+// that does not scan or holds a number that is not finite (the last one beyond an int), or does
+// not reach back to jd.
 std::optional<double> LeapSeconds(double jd, const std::string& path);
 
 // The orbit table's name and its four lines.

@@ -7,6 +7,7 @@
 //     height   = km +- km                    above the WGS84 ellipsoid
 //     latitude = deg +- deg
 //     longitude= deg +- deg                  east positive
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -73,7 +74,9 @@ std::optional<TrajectoryInput> ReadTrajectoryParameters(const std::string& path)
     auto date = next("a date yyyy-mm-dd");
     if (!date) return std::nullopt;
     TrajectoryTime& t = input.time;
-    if (std::sscanf(date->c_str(), "%d-%d-%d", &t.year, &t.month, &t.day) != 3) {
+    // A date of the calendar's years, so that the day count and the table's name hold it.
+    if (std::sscanf(date->c_str(), "%d-%d-%d", &t.year, &t.month, &t.day) != 3 || t.year < 1 || t.year > 9999 ||
+        t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) {
         ReportBadLine(path, reader.LineNumber(), "a date yyyy-mm-dd");
         return std::nullopt;
     }
@@ -81,9 +84,11 @@ std::optional<TrajectoryInput> ReadTrajectoryParameters(const std::string& path)
     auto time = next("a time hh:mm:ss +- sigma");
     if (!time) return std::nullopt;
     double seconds = 0.0;
+    // A time of day (seconds up to a leap second's end): other seconds would not convert.
     if (std::sscanf(time->c_str(), "%d:%d:%lf +- %lf", &t.hour, &t.minute, &seconds,
                     &t.sigmaSeconds) != 4 ||
-        !std::isfinite(seconds)) {
+        t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || !(seconds >= 0.0 && seconds < 61.0) ||
+        !std::isfinite(t.sigmaSeconds)) {
         ReportBadLine(path, reader.LineNumber(), "a time hh:mm:ss +- sigma");
         return std::nullopt;
     }
@@ -105,7 +110,8 @@ std::optional<TrajectoryInput> ReadTrajectoryParameters(const std::string& path)
         auto text = next(p.what);
         if (!text) return std::nullopt;
         double value = 0.0, sigma = 0.0;
-        if (std::sscanf(text->c_str(), "%lf +- %lf", &value, &sigma) != 2) {
+        if (std::sscanf(text->c_str(), "%lf +- %lf", &value, &sigma) != 2 || !std::isfinite(value) ||
+            !std::isfinite(sigma)) {
             ReportBadLine(path, reader.LineNumber(), p.what);
             return std::nullopt;
         }
@@ -129,7 +135,10 @@ std::optional<double> LeapSeconds(double jd, const std::string& path) {
         if (common::TrimRight(line).empty()) continue;
         double from = 0.0, taiMinusUtc = 0.0, number = 0.0;
         char word[64] = {0};
-        if (std::sscanf(line.c_str(), "%lf %lf %63s %lf", &from, &taiMinusUtc, word, &number) != 4) {
+        // The number is shown as a whole number: it must be one that converts.
+        if (std::sscanf(line.c_str(), "%lf %lf %63s %lf", &from, &taiMinusUtc, word, &number) != 4 ||
+            !std::isfinite(from) || !std::isfinite(taiMinusUtc) ||
+            !(number > static_cast<double>(INT_MIN) - 1.0 && number < static_cast<double>(INT_MAX) + 1.0)) {
             std::printf("\n %s line %lld does not hold a date, TAI-UTC, a word and a number\n",
                         path.c_str(), static_cast<long long>(reader.LineNumber()));
             return std::nullopt;

@@ -1,9 +1,9 @@
 #include "tools/skyplot/star_subset.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "common/heap_sort.h"
+#include "common/star_catalog_lines.h"
 #include "common/text_lines.h"
 #include "platform/os/fatal.h"
 
@@ -19,18 +19,22 @@ StarSubset CatalogStarsSubsetVmag(const std::string& catalogPath, double centreR
     std::fflush(stdout);
     double limit = magnitudeLimit;
     std::vector<CatalogStar> kept;
+    int skipped = 0;
     for (std::string line; reader.ReadLine(line);) {
-        double ra = 0, dec = 0, v = 0, b = 0, r = 0, i = 0;
-        if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf", &ra, &dec, &v, &b, &r, &i) != 6) continue;
-        const CatalogStar star{ra / kDegreesPerRadian, dec / kDegreesPerRadian, v};
-        if (!(v <= limit) || star.dec < centreDec - extent || star.dec > centreDec + extent) continue;
+        common::StarCatalogLine entry;
+        switch (common::ParseStarCatalogLine(line, entry)) {
+        case common::StarCatalogLineKind::Blank: continue;
+        case common::StarCatalogLineKind::Damaged: ++skipped; continue;
+        case common::StarCatalogLineKind::Star: break;
+        }
+        const CatalogStar star{entry.ra / kDegreesPerRadian, entry.dec / kDegreesPerRadian, entry.V};
+        if (!(star.V <= limit) || star.dec < centreDec - extent || star.dec > centreDec + extent) continue;
         if (!(AngularSeparation(star.ra, star.dec, centreRA, centreDec) < extent)) continue;
         kept.push_back(star);
-        while (kept.size() >= kStarSubsetCapacity) {
-            limit -= 0.01;
-            std::erase_if(kept, [&](const CatalogStar& s) { return s.V > limit; });
-        }
+        if (kept.size() >= kStarSubsetCapacity)
+            limit = common::LowerMagnitudeLimit(kept, limit, kStarSubsetCapacity, [](const CatalogStar& s) { return s.V; });
     }
+    common::PrintSkippedStarCatalogLines(skipped);
     std::printf("\n V-mag limit to be displayed = %f using %d stars\n", limit, static_cast<int>(kept.size()));
     std::fflush(stdout);
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -95,6 +99,40 @@ TEST(Catalog, MoreThan3000StarsLowerTheLimit) {
             EXPECT_LE(ctx->catalog[static_cast<size_t>(i - 1)].passbandMag, ctx->catalog[static_cast<size_t>(i)].passbandMag);
         }
     }
+}
+
+// Catalog lines whose numbers are not finite or beyond any real star (V = -1000 overflows the
+// passband flux to a magnitude of -inf) are skipped and counted, so that a field flooded with
+// them can neither hang the limit lowering nor push out the real stars. (A camera sensitive in
+// every band: one blind to a band makes 0 times an infinite flux, which is skipped already.) Run in a child with an
+// alarm: a reading that never ends fails the test instead of stopping the suite.
+TEST(CatalogDeath, AbsurdLinesAreSkippedAndCannotHangTheReading) {
+    TempFolder folder;
+    std::ofstream out(folder / "STARS8TH_VBVRI.txt", std::ios::binary);
+    for (int i = 0; i < 3000; ++i) out << 100.0 + (i % 60) * 0.1 << " " << (i / 60) * 0.1 << " -1000 0.5 4.6 4.3\n";
+    out << "100.5 1.0 -inf 0.5 4.6 4.3\n"
+        << "100.5 1.0 5.0 inf 4.6 4.3\n"
+        << "100.5 1.0 5.0 0.5 -1e308 4.3\n"
+        << "100.5 1.0 5.0 0.5 4.6 1e300\n"
+        << "100.5 95.0 5.0 0.5 4.6 4.3\n"   // a declination beyond the pole
+        << "100.5 2.0 6.0 0.5 99.99 99.99\n"  // the placeholder of a band not measured: kept
+        << "101.0 3.0 -1.4 0.0 -1.4 -1.4\n";  // as bright as the brightest star: kept
+    out.close();
+    EXPECT_EXIT(
+        {
+            ::alarm(120);
+            auto ctx = VOnlyContext();
+            ctx->camera.spectralB = ctx->camera.spectralV = ctx->camera.spectralR = ctx->camera.spectralI = 0.25;
+            Catalog_Sky_Cone(*ctx, 10.0 * kRad, 100.0 * kRad, 0.0);
+            ctx->catalogPath = folder / "STARS8TH_VBVRI.txt";
+            testing::internal::CaptureStdout();
+            const int n = Read_Star_Catalog(*ctx);
+            const std::string printed = testing::internal::GetCapturedStdout();
+            std::fprintf(stderr, "stars %d limit %.2f brightest V %.2f skip %d", n, ctx->magnitudeLimit,
+                         ctx->catalog[0].V, printed.find("Skipped 3005 catalog lines") != std::string::npos);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "stars 2 limit 10.00 brightest V -1.40 skip 1");
 }
 
 TEST(CatalogDeath, MissingCatalogEndsWithCodeOne) {

@@ -230,6 +230,7 @@ TEST_F(PlateskyRun, FailuresLeaveNoCopyAndTheInputAsItWas) {
         {"no tracks", {}, "", "The FTP_detectinfo file has no tracks - aborting"},
         {"a CAL frame rate of 0", {101, 102}, "", "has a frame rate of 0"},
         {"a damaged CAL file", {101, 101, 102}, "", "damaged"},
+        {"a CAL file whose centre RA is nan", {101, 102}, "", "is damaged: line 12: the centre RA value \"nan\""},
         {"a missing CAL folder with nobody to answer", {101}, "/nonexistent/Cal/", "Path tried= /nonexistent/Cal/"},
     };
     WriteCal(cal, *Plate(101, {2026, 12, 13, 1, 0, 0, 0}, 1, 25.0));
@@ -237,8 +238,14 @@ TEST_F(PlateskyRun, FailuresLeaveNoCopyAndTheInputAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool damaged = std::string(c.what) == "a damaged CAL file";
+        const bool notFinite = std::string(c.what) == "a CAL file whose centre RA is nan";
         if (damaged) {  // camera 102's file cut short after its first lines
             WriteAll(cal + zeroRate, ReadAll(cal + zeroRate).substr(0, 400));
+        }
+        if (notFinite) {  // camera 102's file with "nan" for its centre RA
+            std::string text = ReadAll(cal + zeroRate);
+            const size_t at = text.find('=', text.find("Cal center RA")) + 1;
+            WriteAll(cal + zeroRate, text.replace(at, text.find('\r', at) - at, "      nan"));
         }
         std::vector<std::unique_ptr<FTPMeteorRecord>> tracks;
         std::vector<const FTPMeteorRecord*> pointers;
@@ -258,7 +265,7 @@ TEST_F(PlateskyRun, FailuresLeaveNoCopyAndTheInputAsItWas) {
         EXPECT_FALSE(fs::exists(Partial()));
         EXPECT_EQ(ReadAll(input), before);
         EXPECT_LT(seconds, 60.0) << "nobody is waited for";
-        if (damaged) WriteCal(cal, *Plate(102, {2026, 12, 13, 1, 0, 0, 0}, 1, 0.0));
+        if (damaged || notFinite) WriteCal(cal, *Plate(102, {2026, 12, 13, 1, 0, 0, 0}, 1, 0.0));
     }
 }
 

@@ -2,6 +2,7 @@
 // star catalog in the working folder and the truth plate calibrated three days earlier.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -11,64 +12,29 @@
 #include <memory>
 #include <sstream>
 
-#include "calibration/core/plate_fits.h"
-#include "calibration/core/tests/sky_field.h"
 #include "calibration/platetweak/platetweak_run.h"
+#include "calibration/platetweak/tests/platetweak_fixture.h"
 #include "common/camera_sites.h"
-#include "common/plate_model.h"
-#include "platform/grabbers/sky/sky_ff_file.h"
-#include "platform/grabbers/sky/sky_plate.h"
 #include "platform/grabbers/sky/sky_stars.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/wait.h"
 
-namespace fs = std::filesystem;
-namespace sky = grabbers::sky;
+using namespace platetweak_test;
 using calibration::kDegPerRad;
 
 namespace {
 
-constexpr int64_t kStart = 1797217200000LL;  // 2026-12-14 03:00:00 UT, the FF block's start
-constexpr int64_t kDay = 86400000LL;
-const char* const kFFname = "FF_000042_20261214_030000_000_0000000.bin";
-const char* const kNewCal = "CAL_000042_20261214_030004_283.txt";  // the block's middle
-
-sky::SkyConfig Config() { return caltest::SkyFieldConfig(); }
-
-const sky::SkyCalSite kSite{75.0, 45.0, 0.2};
-
-// The truth plate calibrated at a time, perhaps disturbed, written as a CAL file.
-std::string WriteCal(const fs::path& folder, int64_t unixMs, double dRaDeg = 0.0, double dDecDeg = 0.0,
-                     double rotDeg = 0.0, double frameRate = -1.0) {
-    sky::SkyConfig c = Config();
-    auto cal = std::make_unique<CALrecord>(sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, unixMs), 42, unixMs,
-                                                                  frameRate < 0.0 ? c.frameRate : frameRate, kSite));
-    cal->raCenterDeg += dRaDeg;
-    cal->decCenterDeg += dDecDeg;
-    if (rotDeg != 0.0) calibration::Rotate_Plate_Coefs(rotDeg, *cal);
-    common::CALcameraParameters camera;
-    camera.cameraDescription = "Simulated camera";
-    camera.lensDescription = "Simulated lens";
-    camera.spectralV = 1.0;
-    camera.gamma = 1.0;
-    std::string error;
-    std::string path = (folder / common::CALfileName(*cal)).string();
-    EXPECT_TRUE(common::WriteCALtext(path, *cal, camera, {1.2, 6.0}, &error)) << error;
-    return path;
-}
-
-// The controller's reading of the log: the last line that holds "Camera", runs of blanks made
-// one, split at blanks.
-std::vector<std::string> LastCameraLine(const fs::path& log) {
-    std::istringstream lines(test_support::ReadAll(log));
-    std::string line, last;
-    while (std::getline(lines, line))
-        if (line.find("Camera") != std::string::npos) last = line;
-    if (!last.empty() && last.back() == '\r') last.pop_back();
-    std::istringstream words(last);
-    std::vector<std::string> fields;
-    for (std::string w; words >> w;) fields.push_back(w);
-    return fields;
+// Replaces the first number of the CAL file's line that starts with `prefix` (after its "=" or,
+// for a coefficient row, after its label) by `value`.
+void SpoilValue(const std::string& path, const std::string& prefix, const std::string& value) {
+    std::string text = test_support::ReadAll(path);
+    size_t at = text.find("\r\n" + prefix) + 2;
+    size_t eq = text.find('=', at);
+    size_t start = eq < text.find('\r', at) ? eq + 1 : at + prefix.size();
+    start = text.find_first_not_of(' ', start);
+    text.replace(start, text.find_first_of(" \r", start) - start, value);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 class Platetweak : public ::testing::Test {
@@ -244,6 +210,63 @@ TEST_F(Platetweak, FailuresLeaveAFlagOneSummary) {
     EXPECT_NE(noLog.output.find(" Cannot open log file "), std::string::npos);
 }
 
+// A run that ends without deciding (its input script runs out in the nudge, or it is stopped by
+// a signal) still closes its log block with a flag-1 summary: the last "Camera" line is never
+// the previous run's, which named a CAL file this run did not write.
+TEST_F(Platetweak, EveryEndAfterTheStartLeavesThisRunsSummary) {
+    WriteCal(cal_, kStart - 3 * kDay);
+    struct Row {
+        const char* what;
+        const char* script;  // the nudge's keys; the run is interactive
+        int signal;          // sent once the nudge waits for keys (0: none)
+        int code;            // exit code (-1: ended by the signal)
+    } rows[] = {
+        {"the script runs out in the nudge", "key Z\n", 0, 97},
+        {"SIGTERM in the nudge", "wait 600000\nkey ^P\n", SIGTERM, -1},
+        {"SIGHUP in the nudge", "wait 600000\nkey ^P\n", SIGHUP, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(Log());
+        auto calibrated = Run({"50", "2.0", cal_.string(), FF(), "0", "0", "0"});
+        ASSERT_EQ(calibrated.exitCode, 0) << calibrated.output;
+        ASSERT_EQ(LastCameraLine(Log()).at(2), "0");
+        fs::remove(cal_ / kNewCal);
+
+        fs::path script = cal_ / "script.txt";
+        std::ofstream(script) << row.script;
+        test_support::ChildOptions options;
+        options.env["QT_QPA_PLATFORM"] = "offscreen";
+        options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
+        options.env["ORVI_INPUT_SCRIPT"] = script.string();
+        test_support::Child child;
+        ASSERT_TRUE(child.Start({std::string(ORVI_BIN_DIR) + "/platetweak", "50", "2.0", cal_.string(), FF()}, options));
+        if (row.signal != 0) {  // once this run (the log's second block) has reached the nudge
+            ASSERT_TRUE(test_support::WaitUntil([&] {
+                const std::string log = test_support::ReadAll(Log());
+                const size_t first = log.find("Nudge Calibration of Cam Number 42");
+                return first != std::string::npos &&
+                       log.find("Nudge Calibration of Cam Number 42", first + 1) != std::string::npos;
+            }));
+            child.Signal(row.signal);
+        }
+        auto ended = child.Wait(120.0);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->exitCode, row.code) << ended->output;
+        EXPECT_EQ(ended->signal, row.signal) << ended->output;
+        const std::string log = test_support::ReadAll(Log());
+        const size_t thisRun = log.rfind("FF  folder = ");
+        ASSERT_NE(thisRun, std::string::npos);
+        EXPECT_NE(log.find("##########", thisRun), std::string::npos) << log.substr(thisRun);
+        auto fields = LastCameraLine(Log());
+        ASSERT_GE(fields.size(), 5u);
+        EXPECT_EQ(fields[1], "000042");
+        EXPECT_EQ(fields[2], "1");
+        EXPECT_EQ(log.find(kNewCal, thisRun), std::string::npos);
+        EXPECT_FALSE(fs::exists(cal_ / kNewCal));
+    }
+}
+
 TEST_F(Platetweak, AnUnusablePreviousCalibrationLeavesAFlagOneSummary) {
     struct Row {
         const char* what;
@@ -257,6 +280,12 @@ TEST_F(Platetweak, AnUnusablePreviousCalibrationLeavesAFlagOneSummary) {
              std::ofstream(path, std::ios::trunc) << "Camera number = 42\r\nnot a CAL file\r\n";
          },
          "is damaged"},
+        {"centre RA nan",
+         [](const fs::path& cal) { SpoilValue(WriteCal(cal, kStart - 3 * kDay), " Cal center RA", "nan"); },
+         "is damaged: line 12: the centre RA value \"nan\" is not a finite number"},
+        {"x coefficient inf",
+         [](const fs::path& cal) { SpoilValue(WriteCal(cal, kStart - 3 * kDay), " x    ", "inf"); },
+         "is damaged: line 40: the coefficient row \"x"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

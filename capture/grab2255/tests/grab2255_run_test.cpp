@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "capture/grab2255/tests/grab2255_process.h"
@@ -247,6 +249,46 @@ TEST(Grab2255Run, SigtermEndsTheNightInOrderWithItsOwnCode) {
             EXPECT_EQ(fs::file_size(entry.path()), 36u + 4u * 480u * 640u) << name;
         }
     }
+}
+
+// Detectors hung on one camera hold both slots, so most FF files never reach one; SIGTERM and
+// then SIGINT while the night's end waits for them: the detectors are ended in order, the merge,
+// archive and time offsets follow at once, the undetected files are counted on the console and in
+// the capture log, and the code says a signal stopped the night.
+TEST(Grab2255Run, StopSignalsWhileHungDetectorsHoldTheEndGoStraightToTheMerge) {
+    TestStation station("grab2255_hung_stop", 16);
+    ASSERT_TRUE(station.made) << station.problem;
+    const auto options = TestStation::Options(
+        {{"ORVI_SKY_METEOR_INTERVAL_S", "0"}, {"ORVI_SPOTTER_HANG", "1"}, {"ORVI_SPOTTER_FAULTMATCH", "FF_000102_"}}, "",
+        600.0);
+    test_support::Child child;
+    ASSERT_TRUE(child.Start(station.Argv("grab2255", {"1", "101", "102", "103", "104", "2", "0.002", station.Base()}),
+                            options));
+    ASSERT_TRUE(test_support::WaitUntil(
+        [&] { return child.OutputSoFar().find("Killing the compression/writing threads") != std::string::npos; }, 600.0))
+        << child.OutputSoFar();
+    const auto signalled = std::chrono::steady_clock::now();
+    child.Signal(SIGTERM);
+    ASSERT_TRUE(test_support::WaitUntil(
+        [&] { return child.OutputSoFar().find(" ===> SIGTERM received: ") != std::string::npos; }, 600.0))
+        << child.OutputSoFar();
+    child.Signal(SIGINT);
+    std::optional<ChildRun> run = child.Wait(600.0);
+    ASSERT_TRUE(run);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    EXPECT_LT(seconds, 300.0) << "ended by the signal, not by the detectors' limit";
+    EXPECT_EQ(run->exitCode, 76) << run->output;
+    std::smatch count;
+    ASSERT_TRUE(std::regex_search(run->output, count, std::regex("\n Undetected FF files = (\\d+)\n"))) << run->output;
+    EXPECT_GT(std::stoi(count[1]), 0);
+    fs::path captured = OnlySession(station.root / "ORVI" / "CapturedFiles");
+    fs::path archived = OnlySession(station.root / "ORVI" / "ArchivedFiles");
+    ASSERT_FALSE(captured.empty());
+    EXPECT_NE(ReadAll(captured / "CaptureStats.log").find("\r\n Undetected FF files = " + count[1].str() + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Files(archived, "FTPdetectinfo_000101000104_").size(), 1u);
+    EXPECT_TRUE(fs::exists(archived / "CameraTimeOffsets.txt"));
+    EXPECT_NE(run->output.find(" ===> Capture ended early: stopped by a signal (exit code 76)"), std::string::npos);
 }
 
 TEST(Grab2255Run, ADeadGrabberEndsTheNightAtTheWarmUpWithTheFrameTimeOut) {

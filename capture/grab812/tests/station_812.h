@@ -19,8 +19,11 @@ constexpr int kFirst = 301;
 
 struct Station812 : capture_test::ProgramStation {
     // cameras: 8 or 16 site lines from kFirst; the full-resolution cameras are calibrated.
-    explicit Station812(int cameras = 16, int framesPerFF = 16, int mode = 1, double version = 1.61) {
+    // cameraFileRate: the camera parameter files' frame rate (0: the video's 30).
+    explicit Station812(int cameras = 16, int framesPerFF = 16, int mode = 1, double version = 1.61,
+                        double cameraFileRate = 0.0) {
         station::GrabberStationSpec spec;
+        spec.cameraFileRate = cameraFileRate;
         for (int i = 0; i < cameras; ++i) spec.cameras.push_back(kFirst + i);
         spec.calibrated = 8;
         spec.rows = 240;
@@ -29,8 +32,9 @@ struct Station812 : capture_test::ProgramStation {
         Make(spec);
         WriteConfig(framesPerFF, mode, version, 0);
     }
-    void WriteConfig(int framesPerFF, int mode, double version, int board, int system = 0) const {
-        std::ofstream out(Bin() / "Sensoray812_config.txt", std::ios::binary);
+    void WriteConfig(int framesPerFF, int mode, double version, int board, int system = 0,
+                     const std::string& name = "Sensoray812_config.txt") const {
+        std::ofstream out(Bin() / name, std::ios::binary);
         out << "Version = " << version << "\r\nSensoray board # (0 based) = " << board
             << "\r\nVideo system (1 for PAL) = " << system << "\r\nResolution mode = " << mode
             << "\r\nFrames per FF = " << framesPerFF

@@ -19,8 +19,10 @@ namespace {
 constexpr int kFirst = 501;
 
 struct Station817 : capture_test::ProgramStation {
-    Station817() {
+    // cameraFileRate: the camera parameter files' frame rate (0: the video's 30).
+    explicit Station817(double cameraFileRate = 0.0) {
         station::GrabberStationSpec spec;
+        spec.cameraFileRate = cameraFileRate;
         for (int i = 0; i < 16; ++i) spec.cameras.push_back(kFirst + i);
         spec.calibrated = 4;
         spec.programs = {"grab817", "spotter"};
@@ -187,4 +189,61 @@ TEST(Grab817SessionTest, BuffersSmallerThanAFrameAreRefusedAndTheNightEnds) {
     // Nothing of the short buffers reached an FF file.
     fs::path captured = station.Session("CapturedFiles");
     EXPECT_TRUE(capture_test::Names(captured, "FF_").empty());
+}
+
+// Started ten minutes before dusk: ENTER starts the capture at once (the night then runs to the
+// morning crossing, ended here by CTRL-P twice), and the night says grab817's own lines. The disk
+// has room for 90 FF files; the camera files say 29.97 frames per second, the CAL files 30.
+TEST(Grab817SessionTest, EnterStartsBeforeDuskAndTheNightSaysItsLines) {
+    Station817 station(29.97);
+    ASSERT_TRUE(station.made) << station.problem;
+    const double toDusk = capture_test::SecondsToEvening(-12.0, 45.0, 75.0, 1200.0);
+    ASSERT_GT(toDusk, 0.0);
+    const int64_t perFile = 4LL * 640 * 480 + 20;
+    auto enough = [&](const std::string& output) {
+        return output.find("Detection processing done for FF_") != std::string::npos &&
+               capture_test::Files(station.Session("CapturedFiles"), "FF_").size() >= 20;
+    };
+    test_support::ChildResult run = station.RunTyping(
+        "grab817", {std::to_string(kFirst), "1", "-12", station.Base()},
+        {{"ORVI_CLOCK_OFFSET_S", std::to_string(toDusk - 600.0)},
+         {"ORVI_FREE_DISK_BYTES", std::to_string(200000000 + 90 * perFile + perFile / 2)},
+         {"ORVI_SKY_METEOR_INTERVAL_S", "0"}},
+        {{[](const std::string& o) { return o.find("\n Hit the ENTER key to force an early start \n\n") != std::string::npos; },
+          "\r"},
+         {enough, "\x10\x10"}});
+    ASSERT_FALSE(run.timedOut) << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string& o = run.output;
+    const fs::path captured = station.Session("CapturedFiles");
+    const std::string log = test_support::ReadAll(captured / "CaptureStats.log");
+    EXPECT_LT(o.find("\n WAITING for sun to drop lower before capture start at "),
+              o.find("\n Hit the ENTER key to force an early start \n\n"));
+    EXPECT_LT(o.find("\n Hit the ENTER key to force an early start \n\n"),
+              o.find("\n CAPTURE STARTED and will continue until "));
+
+    capture_test::ExpectLines(o, log, {
+        {" Memory allocated for mosaic_ptr in Main \n", true},
+        {" WARNING: Disk space is nearly full with space for only 90 FF files\n", true},
+        {"\n CAPTURE STARTED and will continue until ", true},
+        {"Detection processing done for FF_", true},
+        {"\n Exited capture loop\n", true},
+        {"\n Capture duration = ", true},
+        {"\n Number of FF files generated = ", true},
+        {"\n Final display\n", true},
+        {"\n Processing remaining FF files\n", true},
+        {"FF detection processing done for  FF_", false},
+        {"\n Copy single FF per camera\n", true},
+    });
+    EXPECT_NE(log.find(" FF detection done for  FF_"), std::string::npos);
+    EXPECT_EQ(o.find("\n CAPTURE STARTED \n"), std::string::npos);
+    EXPECT_EQ(o.find("Detection done FF_"), std::string::npos);
+    std::vector<int> all;
+    for (int c = 1; c <= 16; ++c) all.push_back(c);
+    EXPECT_EQ(capture_test::DroppedLineChannels(o), all) << o;
+    EXPECT_EQ(capture_test::DroppedLineChannels(log), all);
+    // The report comes before the threads wind down.
+    EXPECT_LT(o.find("\n Final display\n"), o.find("\n Wrapping up compression/writing thread"));
+    for (const std::string& name : capture_test::Names(captured, "FF_"))
+        EXPECT_EQ(capture_test::FFHeader(captured / name)[8], 29970) << name;
 }

@@ -36,9 +36,12 @@ inline std::string DonglesText(int rate, int framesPerFF, const std::vector<Devi
 
 // A station in a fresh temporary folder: cameras 101..104 (the sky's channels 0..3), grabusb in bin/.
 struct TestStation : capture_test::ProgramStation {
-    explicit TestStation(const std::string& name, int framesPerFF = 32) : ProgramStation(name) {
+    // cameraFileRate: the camera parameter files' frame rate (0: the video's).
+    explicit TestStation(const std::string& name, int framesPerFF = 32, double cameraFileRate = 0.0)
+        : ProgramStation(name) {
         station::StationSpec spec;
         spec.framesPerFF = framesPerFF;
+        spec.cameraFileRate = cameraFileRate;
         Make(spec);
         std::error_code ec;
         fs::copy_file(fs::path(ORVI_BIN_DIR) / "grabusb", Bin() / "grabusb", fs::copy_options::overwrite_existing, ec);

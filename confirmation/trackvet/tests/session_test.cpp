@@ -245,6 +245,43 @@ TEST(TrackvetNothingLost, SignalsMidRunWriteTheDecidedTracks) {
     }
 }
 
+TEST(TrackvetNothingLost, AKillMidReviewLeavesCountsThatMatchTheRecords) {
+    // 45 tracks, nine to each of five FF files. 40 decisions, accept and reject in turn: the
+    // first 11 tracks have left the 30-track window when the 41st is shown, and the program is
+    // killed there, with no chance to tidy up.
+    Night night;
+    double ra, dec;
+    night.WriteCalendar(ra, dec);
+    const std::string cal = night.WriteCal(101);
+    std::vector<FTPMeteorRecord> tracks;
+    for (int file = 0; file < 5; ++file) {
+        std::vector<FTPMeteorRecord> inFile;
+        for (int k = 0; k < 9; ++k)
+            inFile.push_back(night.PlainTrack(101, 10 * file, cal, 6, 20.0 + 4 * k, 100.0 + 50 * k, 400.0));
+        night.WriteFF(inFile.front().ffName, 101, inFile);
+        tracks.insert(tracks.end(), inFile.begin(), inFile.end());
+    }
+    const std::string detections = night.WriteDetections(tracks);
+    const std::vector<std::string> input = Records(ReadFile(detections));
+    std::string script;
+    for (int k = 0; k < 40; ++k) script += k % 2 == 0 ? "key ENTER\n" : "key x\n";
+    const nightfixture::RunResult run =
+        night.Run("trackvet", {detections}, script + "wait 600000\n", {}, [&](pid_t pid, const std::string& output) {
+            ASSERT_TRUE(nightfixture::WaitForText(output, " Working on 41 of 45 ", 300.0));
+            ASSERT_TRUE(nightfixture::WaitForText(output, "Processing event 41 of file", 300.0));
+            kill(pid, SIGKILL);
+        });
+    EXPECT_EQ(run.exitCode, 128 + SIGKILL) << run.output;
+    std::vector<std::string> wantAccepted, wantRejected;
+    for (int k = 0; k < 11; ++k) (k % 2 == 0 ? wantAccepted : wantRejected).push_back(input[k]);
+    const std::string confirmed = ReadFile(night.Confirmed() + kDetections);
+    const std::string rejected = ReadFile(night.Confirmed() + "FTPrejectinfo_0101_2026_12_14.txt");
+    EXPECT_EQ(Records(confirmed), wantAccepted);
+    EXPECT_EQ(Records(rejected), wantRejected);
+    EXPECT_EQ(nightfixture::CountLine(confirmed), "Meteor Count = 000006");
+    EXPECT_EQ(nightfixture::CountLine(rejected), "Meteor Count = 000005");
+}
+
 TEST(TrackvetNothingLost, ScriptRunningOutStillWritesTheDecidedTracks) {
     // The kit ends the program when its script runs out; what was decided is written first.
     Night night;

@@ -42,7 +42,13 @@ CALrecord SkyPlateCalRecord(const SkyPlate& p, int camera, int64_t unixMs, doubl
     cal.frameRate = frameRate;
     cal.raCenterDeg = p.centreRaDeg;
     cal.decCenterDeg = p.centreDecDeg;
-    cal.elevCenterDeg = 90.0;
+    // Where the centre stands in the site's sky at the calibration time, as a fit finds it.
+    const double jd = JulianDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+    const double lst = LocalSiderealTime(jd, site.longitudeWestDeg) * kDeg;
+    double az = 0.0, el = 0.0;
+    RADec2AzimElev(p.centreRaDeg * kDeg, p.centreDecDeg * kDeg, site.latitudeNorthDeg * kDeg, lst, az, el);
+    cal.azimCenterDeg = az / kDeg;
+    cal.elevCenterDeg = el / kDeg;
     cal.plateRollRad = p.rollDeg * kDeg;
     cal.plateScaleRad = p.scaleArcminPerPixel / 60.0 * kDeg;
     cal.raCenterRad = p.centreRaDeg * kDeg;

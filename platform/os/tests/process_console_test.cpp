@@ -16,6 +16,7 @@
 #include "platform/os/process.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 using test_support::ReadAll;
@@ -35,6 +36,27 @@ TEST(Process, ReportsExitCodesByPollAndWait) {
     EXPECT_FALSE(sleeper.Wait(50));
     sleeper.Kill();
     EXPECT_EQ(sleeper.Poll(), 128 + 9);
+}
+
+// Ending a child in order: a child that ends on the request ends with it; one that ignores it is
+// ended after the grace time; neither is waited for without bound.
+TEST(Process, TerminateAsksFirstThenEndsWithinItsBound) {
+    test_support::TempFolder folder;
+    const std::string ready = folder.File("ready");
+    struct Case {
+        std::string script;  // says when it is ready for the request
+        int code;
+    } cases[] = {{": > \"$0\"; exec sleep 30", 128 + SIGTERM},
+                 {"trap '' TERM; : > \"$0\"; while :; do sleep 1; done", 128 + SIGKILL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        fs::remove(ready);
+        os::Process child;
+        ASSERT_TRUE(child.Start("/bin/sh", {"-c", c.script, ready}));
+        ASSERT_TRUE(test_support::WaitUntil([&] { return fs::exists(ready); }));
+        EXPECT_TRUE(child.Terminate(300, 60000));
+        EXPECT_EQ(child.Poll(), c.code);
+    }
 }
 
 TEST(Process, AMissingProgramIsAFailedStartNotAChild) {

@@ -31,9 +31,14 @@ std::vector<SpotterTrack> TracksInBlock(const FFBlock& block, const std::vector<
         t.mle = static_cast<double>(t.segments.size());
         t.bin = 1.0;
         if (length > 0.0) {
-            double nx = -dy / length, ny = dx / length;
-            t.phi = std::atan2(ny, nx) * 180.0 / 3.14159265358979;
-            t.rho = (m.startCol - block.cols / 2.0) * nx + (m.startRow - block.rows / 2.0) * ny;
+            // The detector's line: phi (-90 to 90 degrees) turns from the row axis toward the
+            // column axis along the track, rho is the line's distance from the image centre
+            // ((rows + 1) / 2, (cols + 1) / 2): rho = dcol cos phi - drow sin phi for each point.
+            constexpr double kPi = 3.14159265358979;
+            const double phi = dy != 0.0 ? std::atan(dx / dy) : kPi / 2.0;
+            t.phi = phi * 180.0 / kPi;
+            t.rho = (m.startCol - (block.cols + 1) / 2.0) * std::cos(phi) -
+                    (m.startRow - (block.rows + 1) / 2.0) * std::sin(phi);
         }
         tracks.push_back(t);
     }

@@ -25,7 +25,8 @@ struct SpotterTrack {
     double frameRate = 0.0;
     double hnr = 0.0, mle = 0.0, bin = 0.0;
     double pixelsPerFrame = 0.0;
-    double rho = 0.0, phi = 0.0;  // the track's line: distance from the image centre, normal angle (deg)
+    double rho = 0.0, phi = 0.0;  // the track's line: phi its direction from the row axis (-90 to 90
+                                  // deg), rho = dcol cos phi - drow sin phi from the image centre
     std::vector<SpotterSegment> segments;
 };
 

@@ -266,12 +266,24 @@ TEST_F(ExtractNight, FailuresEndWithTheirCodes) {
         {"fbextract", {"1"}, 1, "Did not get a FTPdetectinfo pathname from user"},
         {"fragextract", {"1", "2"}, 1, "No answer to \"Enter the frag camera#2 number:\""},
         {"fbextract", {"1", root_.Folder() + "nothing/FTPdetectinfo_x.txt", other_}, 1, " Cannot open "},
+        // A camera that is no camera number is refused before anything is made.
+        {"fbextract", {"abc", detections_, other_}, 1,
+         " The cue camera's number must be a whole number from 0 to 999999, not \"abc\""},
+        {"fbextract", {"1x", detections_, other_}, 1, "not \"1x\""},
+        {"fbextract", {"99999999999", detections_, other_}, 1, "not \"99999999999\""},
+        {"fragextract", {"1", "two", "3", detections_, other_}, 1,
+         " The frag camera#1 number must be a whole number from 0 to 999999, not \"two\""},
+        {"fragextract", {"1", "2", "-3", detections_, other_}, 1,
+         " The frag camera#2 number must be a whole number from 0 to 999999, not \"-3\""},
     };
     for (const Case& c : cases) {
         const test_support::ChildResult run = Run(c.program, c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
+    // Nothing was made for the refused cameras.
+    EXPECT_FALSE(fs::exists(night_ + "FB"));
+    EXPECT_FALSE(fs::exists(night_ + "FRAG"));
 }
 
 }  // namespace

@@ -229,8 +229,15 @@ TEST_F(HeliofitRun, EndsWithACodeAndNeverWaitsWhenInputIsMissingOrBad) {
     const Meteoroid m{2002, 8, 12, 22, 30, 0.0, 45.0, 5.0, 95.0, 40.0, 60.0, 59.0};
     const Truth t = heliofit_test::MakeTruth(m);
     std::string good = TrajectoryText(m, t, "00.000");
-    std::string badSpeed = good;
-    badSpeed.replace(badSpeed.find("Speed (km/s)        = "), 40, "Speed (km/s)        = fast +- slow\r\n");
+    // The good file with one line's value(s) replaced.
+    auto with = [&good](const char* label, const char* values) {
+        std::string text = good;
+        const size_t at = text.find(label);
+        const size_t end = text.find("\r\n", at) + 2;
+        text.replace(at, end - at, std::string(label) + values + "\r\n");
+        return text;
+    };
+    const std::string badSpeed = with("Speed (km/s)        = ", "fast +- slow");
     const Case cases[] = {
         {"no trajectory file", false, "", true, LeapSecondTable(), 1,
          " Cannot open TrajectoryParameters.txt for reading "},
@@ -244,15 +251,43 @@ TEST_F(HeliofitRun, EndsWithACodeAndNeverWaitsWhenInputIsMissingOrBad) {
          "LeapSeconds function only valid after JAN 2017 "},
         {"no answer at the closing prompt", true, good, true, LeapSecondTable(), 0,
          "Enter any number and CR to exit program"},
+        // Numbers that scan but mean nothing: refused on their line, never an orbit of nan.
+        {"a nan speed", true, with("Speed (km/s)        = ", "nan +- 0.1"), true, LeapSecondTable(), 1,
+         "TrajectoryParameters.txt line 5 does not hold a speed +- sigma"},
+        {"an inf latitude", true, with("Latitude (deg)      = ", "inf +- 0.1"), true, LeapSecondTable(),
+         1, "TrajectoryParameters.txt line 7 does not hold a latitude +- sigma"},
+        {"an infinite sigma", true, with("Radiant Dec (deg)   = ", "5.0 +- -inf"), true,
+         LeapSecondTable(), 1, "TrajectoryParameters.txt line 4 does not hold a radiant Dec +- sigma"},
+        {"seconds far out of range", true, with("Time (UTC)          = ", "1:2:1e300 +- 0.1"), true,
+         LeapSecondTable(), 1, "TrajectoryParameters.txt line 2 does not hold a time hh:mm:ss +- sigma"},
+        {"no time of day", true, with("Time (UTC)          = ", "25:00:00.0 +- 0.1"), true,
+         LeapSecondTable(), 1, "TrajectoryParameters.txt line 2 does not hold a time hh:mm:ss +- sigma"},
+        {"a year beyond the calendar", true, with("Date (UTC)          = ", "-2147483648-01-01"), true,
+         LeapSecondTable(), 1, "TrajectoryParameters.txt line 1 does not hold a date yyyy-mm-dd"},
+        {"a month 13", true, with("Date (UTC)          = ", "2002-13-12"), true, LeapSecondTable(), 1,
+         "TrajectoryParameters.txt line 1 does not hold a date yyyy-mm-dd"},
+        {"a nan time sigma", true, with("Time (UTC)          = ", "22:30:00.0 +- nan"), true,
+         LeapSecondTable(), 1, "TrajectoryParameters.txt line 2 does not hold a time hh:mm:ss +- sigma"},
+        {"a leap-second line whose number is infinite", true, good, true, "3000000 10 X inf\r\n", 1,
+         "LeapSeconds.txt line 1 does not hold a date, TAI-UTC, a word and a number"},
+        {"a leap-second line with a nan value", true, good, true,
+         LeapSecondTable() + "2460000.5 nan JAN 2023\r\n", 1,
+         "LeapSeconds.txt line 29 does not hold a date, TAI-UTC, a word and a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(folder_.Path() / "TrajectoryParameters.txt");
         fs::remove(folder_.Path() / "LeapSeconds.txt");
+        for (const auto& entry : fs::directory_iterator(folder_.Path()))
+            if (entry.path().filename().string().rfind("Orbit_", 0) == 0) fs::remove(entry.path());
         if (c.trajectory) Write("TrajectoryParameters.txt", c.trajectoryText);
         if (c.leapSeconds) Write("LeapSeconds.txt", c.leapText);
         EXPECT_EQ(Run(""), c.code);
         EXPECT_NE(Console().find(c.message), std::string::npos) << Console();
+        if (c.code != 0) {
+            for (const auto& entry : fs::directory_iterator(folder_.Path()))
+                EXPECT_NE(entry.path().filename().string().rfind("Orbit_", 0), 0u) << entry.path();
+        }
     }
 }
 

@@ -3,9 +3,11 @@
 #include <erfa.h>
 #include <erfam.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,35 @@ TEST(SkyPlotStars, TheSubsetStaysBelow3000ByLoweringTheLimit) {
                                                   10.0 / kDegreesPerRadian, 3.0);
     EXPECT_EQ(few.limit, 3.0);
     EXPECT_EQ(few.stars.size(), 701u);
+}
+
+// Lines whose numbers are not finite or beyond any real star are skipped and counted: 3000 of
+// V = -inf in the field once kept the lowering of the limit going for ever, and some of -1000
+// would push the limit to -1000. Run in a child with an alarm, so that a reading that never
+// ends fails instead of hanging.
+TEST(SkyPlotStarsDeath, AbsurdLinesAreSkippedAndCannotHangTheReading) {
+    test_support::TempFolder folder;
+    const std::string path = folder / "STARS8TH_VBVRI.txt";
+    std::string text;
+    for (int k = 0; k < 3100; ++k)
+        text += common::Format("%.4f %.4f %s 0.5 5.0 5.0\r\n", 100.0 + (k % 50) * 0.2 - 5.0, 20.0 + (k / 50) * 0.1 - 3.0,
+                               k < 3000 ? "-inf" : "-1000");
+    text += "100.0 20.0 nan 0.5 5.0 5.0\r\n100.0 20.0 4.0 0.5 5.0 1e999\r\n";
+    text += "100.0 20.0 4.0 0.5 99.99 99.99\r\n101.0 21.0 -1.4 0.0 -1.4 -1.4\r\n";
+    test_support::WriteAll(path, text);
+    EXPECT_EXIT(
+        {
+            ::alarm(120);
+            testing::internal::CaptureStdout();
+            const StarSubset subset = CatalogStarsSubsetVmag(path, 100.0 / kDegreesPerRadian, 20.0 / kDegreesPerRadian,
+                                                             10.0 / kDegreesPerRadian, 8.0);
+            const std::string printed = testing::internal::GetCapturedStdout();
+            std::fprintf(stderr, "stars %zu limit %.2f brightest V %.2f skip %d", subset.stars.size(), subset.limit,
+                         subset.stars.empty() ? 0.0 : subset.stars[0].V,
+                         printed.find("Skipped 3102 catalog lines") != std::string::npos);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "stars 2 limit 8.00 brightest V -1.40 skip 1");
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/cal_file.h"
 #include "common/ff_file.h"
 #include "common/plate_model.h"
 #include "common/time_coords.h"
+#include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/grabbers/sky/sky_stars.h"
@@ -120,6 +122,58 @@ TEST(SkyPointing, LevelHorizonCubicPlateAndStillField) {
     ASSERT_FALSE(m0.empty());
     ASSERT_FALSE(m1.empty());
     EXPECT_GT(std::fabs(m0[0].col - m1[0].col) + std::fabs(m0[0].row - m1[0].row), 1.0);
+}
+
+// The CAL file's centre azimuth and elevation, read back as a program reads the file.
+void ReadCentre(const std::string& path, double& az, double& el, CALrecord& cal) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    common::CALcameraParameters camera;
+    std::string error;
+    ASSERT_EQ(common::ParseCALtext(text.str(), cal, camera, &error), common::CALparseStatus::Ok) << error;
+    az = cal.azimCenterDeg;
+    el = cal.elevCenterDeg;
+}
+
+TEST(SkyCal, FilesHoldWhereEachCameraPoints) {
+    Folder folder;
+    const std::string dir = folder.path.string() + "/";
+    const SkyCalSite site{-10.0, 50.0, 0.1};
+    // Pointed by azimuth and elevation: channel c turns 40 c degrees more in azimuth.
+    SkyConfig pointed = Pointed();
+    pointed.cameras = {42, 43};
+    for (int channel = 0; channel < 2; ++channel) {
+        SCOPED_TRACE(channel);
+        std::string error;
+        const std::string path = WriteSkyCalFile(dir, pointed, channel, kStart, site, &error);
+        ASSERT_FALSE(path.empty()) << error;
+        double az = 0, el = 0;
+        CALrecord cal;
+        ReadCentre(path, az, el, cal);
+        EXPECT_NEAR(az, 120.0 + 40.0 * channel, 0.002);
+        EXPECT_NEAR(el, 40.0, 0.002);
+    }
+    // Looking at fixed declinations: the azimuth and elevation lead back, at the calibration
+    // time and site, to the centre's RA and Dec (as a mosaic of the cameras places them).
+    SkyConfig fixed;
+    fixed.cameras = {1, 2, 3};
+    for (int channel = 0; channel < 3; ++channel) {
+        SCOPED_TRACE(channel);
+        std::string error;
+        const std::string path = WriteSkyCalFile(dir, fixed, channel, kStart, site, &error);
+        ASSERT_FALSE(path.empty()) << error;
+        double az = 0, el = 0;
+        CALrecord cal;
+        ReadCentre(path, az, el, cal);
+        const double jd = JulianDateTime(cal.year, cal.month, cal.day, cal.hour, cal.minute, cal.second,
+                                         cal.millisecond);
+        const double lst = LocalSiderealTime(jd, site.longitudeWestDeg) * kDeg;
+        double ra = 0, dec = 0;
+        AzimElev2RADec(az * kDeg, el * kDeg, site.latitudeNorthDeg * kDeg, lst, ra, dec);
+        EXPECT_NEAR(std::remainder(ra / kDeg - cal.raCenterDeg, 360.0) * std::cos(dec), 0.0, 0.005);
+        EXPECT_NEAR(dec / kDeg, cal.decCenterDeg, 0.005);
+    }
 }
 
 TEST(SkyFF, CommandWritesOneBlockNamedForCameraAndTime) {
