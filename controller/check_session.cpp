@@ -40,16 +40,10 @@ void OrviGui::CheckFTPDetectInfo() {
         WriteLogLine("ParamString : " + state_.CapturedSession);
         WriteLogLine("StartInString : " + state_.stationFolder);
         std::string why;
-        std::optional<std::string> program = controller::FindProgram("binaudit.exe", state_.stationFolder, &why);
         os::Process validator;
-        os::ProcessOptions options;
-        options.workingFolder = state_.stationFolder;
-        options.environment = {{"ORVI_INPUT_SCRIPT", std::nullopt}};
-        if (!controller::LogFileName().empty()) {
-            options.stdoutPath = os::PathIgnoringCase(controller::LogFileName());
-            options.stderrPath = options.stdoutPath;
-        }
-        if (program && validator.Start(*program, {state_.CapturedSession}, options, &why)) {
+        controller::LaunchArguments arguments;
+        arguments.Whole(state_.CapturedSession);
+        if (controller::StartLaunchedProgram("binaudit.exe", arguments, state_.stationFolder, validator, &why)) {
             state_.ExitCode = validator.Wait(os::kInfinite).value_or(controller::kNotStartedExitCode);
         } else {
             WriteLogLine("Error starting binaudit.exe!");

@@ -105,23 +105,27 @@ void OrviGui::Confirmation() {
         }
     }
 
-    // The operator's notes, made empty when the session has none, opened until closed.
+    // The operator's notes, made empty beside the confirmed detection file when the session has
+    // none, opened until closed. Without a confirmed detection file nothing is made: a confirmed
+    // folder holding only notes would pass for a confirmed session.
     std::vector<std::string> notes;
     controller::ListFiles(notes, state_.ConfirmedSession, "User_Notables*.txt");
-    if (notes.empty()) {
-        const std::string folder =
-            confirmed.empty() ? state_.ConfirmedSession : std::filesystem::path(confirmed).parent_path().string();
-        os::MakeFolders(folder);
+    if (notes.empty() && !confirmed.empty()) {
+        const std::string folder = std::filesystem::path(confirmed).parent_path().string();
         const std::string first = state_.Cameralist.empty() ? "" : state_.Cameralist.front();
         const std::string last = state_.Cameralist.empty() ? "" : state_.Cameralist.back();
         const std::string file = folder + "/User_Notables_" + first + last + "_" + state_.Str_Session + ".txt";
         std::ofstream(file, std::ios::binary | std::ios::app);
         notes.push_back(file);
     }
-    WriteLogLine("User_Notables  : " + notes.front());
-    controller::LaunchResult edited = Launch(notes.front(), controller::LaunchArguments(), "User_Notables");
-    if (edited.started) WriteLogLine("User_Notables terminated");
-    WriteLogLine("User_Notables exitcode" + std::to_string(edited.exitCode));
+    if (notes.empty()) {
+        WriteLogLine("No User_Notables file made: no confirmed detection file in " + state_.ConfirmedSession);
+    } else {
+        WriteLogLine("User_Notables  : " + notes.front());
+        controller::LaunchResult edited = Launch(notes.front(), controller::LaunchArguments(), "User_Notables");
+        if (edited.started) WriteLogLine("User_Notables terminated");
+        WriteLogLine("User_Notables exitcode" + std::to_string(edited.exitCode));
+    }
 
     confirmed = ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ");
     form_.SetText("ProgramStatus", "Building Calfile list");

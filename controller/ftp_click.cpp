@@ -3,13 +3,15 @@
 // operator's notes (Button1Click). Each failure is logged and shown, the zip stays in
 // Submitted/ for the next press, and the handler always goes on to the mail.
 //
-// During the zip and the transfers the window's pending events are handled from inside the
-// progress callbacks, so the window stays alive; the form keeps its buttons disabled while a
-// handler runs. No progress controls are driven here.
+// During the zip, the transfers and the mail the window's pending events are handled between
+// the waits on the network (every 50 ms at most, also while a server is silent), so the window
+// stays drawn and answers; the form keeps its buttons disabled while a handler runs. No
+// progress controls are driven here.
 #include <QCoreApplication>
 
 #include "controller/orvi_gui.h"
 #include "controller/shared/ftp_upload.h"
+#include "controller/shared/listings.h"
 #include "controller/shared/log.h"
 #include "controller/shared/notes_mail.h"
 #include "controller/shared/submission_zip.h"
@@ -23,6 +25,13 @@ using controller::WriteLogLine;
 namespace {
 
 void HandlePendingEvents() { QCoreApplication::processEvents(); }
+
+// True when the submission's FTP folder holds its detection file.
+bool HoldsDetectionFile(const std::string& ftpFolder) {
+    std::vector<std::string> files;
+    controller::ListFiles(files, ftpFolder, "FTPdetectinfo_*.txt");
+    return !files.empty();
+}
 
 }  // namespace
 
@@ -49,7 +58,14 @@ void OrviGui::FTPClick() {
     options.pumpEvents = HandlePendingEvents;
 
     std::string error;
-    if (controller::ZipSubmission(zipPath, submission + "/FTP", &error, [](double) { HandlePendingEvents(); })) {
+    std::string notSent;
+    if (!HoldsDetectionFile(submission + "/FTP")) {
+        // Without its detection file a submission reports nothing: it is kept for the operator.
+        notSent = "Not sent : " + submissionName + " has no detection file";
+        WriteLogLine("No detection file in " + submission + "/FTP: the submission " + submissionName +
+                     " is not sent and stays in SubmissionFiles");
+        controller::UploadLeftovers(station, options);
+    } else if (controller::ZipSubmission(zipPath, submission + "/FTP", &error, [](double) { HandlePendingEvents(); })) {
         controller::UploadSubmission(station, zipPath, options);
     } else {
         forms::MessageDlg("Zip failed : " + error, forms::DialogType::Error, {forms::mrOk});
@@ -61,12 +77,12 @@ void OrviGui::FTPClick() {
         Button1Click();
         mailJob_.Clear();
     }
-    form_.SetText("ProgramStatus", "");
+    form_.SetText("ProgramStatus", notSent);
 }
 
 void OrviGui::Button1Click() {
     controller::SendMailJob(state_.stationFolder + "/", mailJob_,
-                            controller::IniLineLookup(state_.stationFolder + "/OrviGUI.ini"));
+                            controller::IniLineLookup(state_.stationFolder + "/OrviGUI.ini"), HandlePendingEvents);
 }
 
 }  // namespace orvigui

@@ -1,6 +1,8 @@
 // "Move To WorkingDir": a packaged session goes back to CapturedFiles, ArchivedFiles,
 // ConfirmedFiles and logs, and its FTP folder is removed.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
@@ -19,6 +21,29 @@ namespace {
 void RemoveWhenEmpty(const std::string& folder) {
     std::error_code ec;
     if (controller::DirectoryIsEmpty(folder)) std::filesystem::remove(folder, ec);
+}
+
+// Moves a packaged log file into the station's logs folder. A log of the same name there (a
+// later run's) gets the packaged lines appended, so the session's log ends up in one file and
+// nothing of it stays in the submission. False with the reason logged when it cannot.
+bool JoinLog(const std::string& file, const std::string& logsFolder) {
+    const std::string target = logsFolder + "/" + std::filesystem::path(file).filename().string();
+    std::string why;
+    if (controller::RenameNoReplace(file, target, &why)) return true;
+    if (!os::FileExists(target)) {
+        WriteLogLine("Log " + file + " not moved to " + logsFolder + " : " + why);
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(target, std::ios::binary | std::ios::app);
+    out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    out.close();
+    if (in.bad() || !out) {
+        WriteLogLine("Log " + file + " not joined to " + target);
+        return false;
+    }
+    return os::RemoveFile(file);
 }
 
 // Moves a packaged folder back to its working place; the second try merges what is left.
@@ -81,8 +106,10 @@ void OrviGui::MoveToWorkingDirClick() {
     const std::string logs = os::PathIgnoringCase(station + "logs");
     const std::string name = SubmissionNameOf();
     bool moved = true;
+    os::MakeFolders(logs);
     for (const os::FolderEntry& entry : os::ListFolder(submission + "/Logs", "*", os::ListWhat::Everything)) {
-        moved = controller::MoveFolder(submission + "/Logs/" + entry.name, logs) && moved;
+        const std::string path = submission + "/Logs/" + entry.name;
+        moved = (os::FileExists(path) ? JoinLog(path, logs) : controller::MoveFolder(path, logs)) && moved;
     }
     controller::SetLogFileName(logs + "/OrviGUI_" + name + ".log");
     if (moved) {

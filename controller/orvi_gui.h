@@ -37,6 +37,9 @@ public:
     void Confirmation();
     void ConfirmationExeClick();
     void SubmissionClick();
+    // The packaging of SubmissionClick; false when it stopped because a file could not be
+    // copied (the session then stays where it is and must not be sent).
+    bool Package();
     void MoveToWorkingDirClick();
     void ChooseSessionClick();
     void SubmittedSessionClick();
@@ -92,6 +95,8 @@ private:
     // The submission folder of the session (SubmissionFiles/<submission name>).
     std::string SubmissionPath() const;
     std::string SubmissionNameOf() const;
+    // Removes what packaging had copied into the FTP folder, logs and shows why it stopped; false.
+    bool StopPackaging(const std::string& ftpFolder);
     // Steps shared by the two runs for the first session of SessionList: its names, its
     // per-session log; false (logged and shown) when no camera is configured.
     bool StartSession();

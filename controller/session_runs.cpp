@@ -64,6 +64,8 @@ bool OrviGui::StartSession() {
 
 void OrviGui::PackageWithoutVideo() {
     WriteLogLine("No Video files in \\CapturedFiles\\" + state_.CapturedSession + " moving to submission");
+    // A new station may have no ConfirmedFiles folder yet: the session's folder is made in it.
+    os::MakeFolders(Station() + "ConfirmedFiles");
     if (::mkdir(state_.ConfirmedSession.c_str(), 0777) == 0) {
         WriteLogLine("New directory added OK : " + state_.ConfirmedSession);
     } else {
@@ -76,8 +78,7 @@ void OrviGui::PackageWithoutVideo() {
     controller::LaunchResult edited = Launch(notes, controller::LaunchArguments(), "User_Notables");
     if (edited.started) WriteLogLine("User_Notables terminated");
     WriteLogLine("User_Notables exitcode" + std::to_string(edited.exitCode));
-    SubmissionClick();
-    FTPClick();
+    if (Package()) FTPClick();
 }
 
 void OrviGui::oneSessionClick() {
@@ -90,9 +91,9 @@ void OrviGui::oneSessionClick() {
             if (state_.Reply == forms::mrAbort) return;
             Confirmation();
             if (state_.Reply == forms::mrAbort) return;
-            SubmissionClick();
+            const bool packaged = Package();
             if (state_.Reply == forms::mrAbort) return;
-            FTPClick();
+            if (packaged) FTPClick();
             state_.CalLineList.reset();
             FreshLogName();
             state_.SessionList.erase(state_.SessionList.begin());
@@ -144,8 +145,7 @@ void OrviGui::FullAutoClick() {
         if (controller::CountBinFiles(state_.CapturedSession) > 0) {
             CheckFTPDetectInfo();
             Confirmation();
-            SubmissionClick();
-            FTPClick();
+            if (Package()) FTPClick();
             state_.CalLineList.reset();
             FreshLogName();
             state_.SessionList.erase(state_.SessionList.begin());

@@ -15,6 +15,7 @@
 #include "controller/shared/shell_files.h"
 #include "controller/shared/text_keys.h"
 #include "controller/shared/zip_serial.h"
+#include "platform/forms/message_dialogs.h"
 #include "platform/os/files.h"
 #include "platform/os/listing.h"
 
@@ -71,19 +72,41 @@ std::string OrviGui::SubmissionNameOf() const {
 
 std::string OrviGui::SubmissionPath() const { return Station() + "SubmissionFiles/" + SubmissionNameOf(); }
 
-void OrviGui::SubmissionClick() {
+void OrviGui::SubmissionClick() { Package(); }
+
+bool OrviGui::StopPackaging(const std::string& ftpFolder) {
+    const std::string text = "Packaging of " + state_.Str_Session + " stopped: a file could not be copied into " +
+                             ftpFolder + "; the folder is removed, the session stays where it is and nothing is sent";
+    // What was copied before is no submission: a later FTP press must find nothing to zip.
+    std::error_code ec;
+    std::filesystem::remove_all(ftpFolder, ec);
+    WriteLogLine(text);
+    form_.SetText("ProgramStatus", "Packaging stopped : " + state_.Str_Session);
+    forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
+    return false;
+}
+
+bool OrviGui::Package() {
     const std::string station = Station();
     WriteLogLine("---------------SubmissionClick----------------");
     state_.CapturedSession = station + "CapturedFiles/" + state_.Str_Session;
     state_.ArchivedSession = station + "ArchivedFiles/" + state_.Str_Session;
     state_.ConfirmedSession = station + "ConfirmedFiles/" + state_.Str_Session;
     form_.SetText("ProgramStatus", "Creating and populating FTP folder");
-    const bool confirmed = os::FolderExists(state_.ConfirmedSession);
+    const bool confirmedFolder = os::FolderExists(state_.ConfirmedSession);
 
-    // The detection file to submit: the confirmed one when the session was confirmed.
-    const std::string detectFile =
-        confirmed ? ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ")
-                  : ConfirmedDetectInfo(state_.ArchivedSession, "Archived DetectInfo : ");
+    // The detection file to submit: the confirmed one when the session was confirmed, else (no
+    // confirmed folder, or a confirmation that ended without its file) the archived one.
+    std::string detectFile;
+    if (confirmedFolder) detectFile = ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ");
+    const bool confirmed = !detectFile.empty();
+    if (!confirmed) {
+        if (confirmedFolder) {
+            WriteLogLine("No confirmed detection file in " + state_.ConfirmedSession +
+                         ": the archived detection file is submitted");
+        }
+        detectFile = ConfirmedDetectInfo(state_.ArchivedSession, "Archived DetectInfo : ");
+    }
 
     // The CAL lines, when no pipeline run collected them: each camera's own line.
     if (!state_.CalLineList) {
@@ -112,14 +135,23 @@ void OrviGui::SubmissionClick() {
     MakeOneFolder(submission + "/FTP", "New FTP directory added OK ", "New FTP directory add failed with error : ");
     MakeOneFolder(submission + "/Logs", "New Logs directory added OK ", "New Logs directory add failed with error : ");
 
-    // The session's log goes along and is written on there.
-    controller::MoveFiles(os::PathIgnoringCase(station + "logs") + "/*" + name + ".log", submission + "/Logs");
+    // The session's log goes along and is written on there, the move's own lines too.
+    const controller::MoveFilesResult logsMoved =
+        controller::MoveFilesUnlogged(os::PathIgnoringCase(station + "logs") + "/*" + name + ".log", submission + "/Logs");
     controller::SetLogFileName(submission + "/Logs/OrviGUI_" + name + ".log");
+    controller::LogMoveFiles(logsMoved);
 
+    // A file that is not there is logged and packaging goes on; a copy that fails stops it, so
+    // that no submission goes out without one of its files.
     const std::string ftp = submission + "/FTP";
-    controller::CopyFiles(detectFile, ftp);
+    auto copied = [&ftp](const std::string& source) {
+        return controller::CopyFiles(source, ftp) != controller::CopyOutcome::Failed;
+    };
+    if (!copied(detectFile)) return StopPackaging(ftp);
     if (!state_.CalLineList->empty()) {
-        for (const std::string& line : *state_.CalLineList) controller::CopyFiles(station + "Cal/" + CalFileName(line), ftp);
+        for (const std::string& line : *state_.CalLineList) {
+            if (!copied(station + "Cal/" + CalFileName(line))) return StopPackaging(ftp);
+        }
         if (confirmed) {
             WriteLogLine("Creating Thumbnails for confirmed detections");
             controller::LaunchArguments arguments;
@@ -128,11 +160,11 @@ void OrviGui::SubmissionClick() {
                 WriteLogLine("ffsheet terminated");
                 form_.SetText("ProgramStatus", "");
             }
-            controller::CopyFiles(state_.ConfirmedSession + "/*.bmp", ftp);
+            if (!copied(state_.ConfirmedSession + "/*.bmp")) return StopPackaging(ftp);
         }
     }
-    controller::CopyFiles(state_.ArchivedSession + "/CameraTimeOffsets.txt", ftp);
-    if (confirmed) controller::CopyFiles(state_.ConfirmedSession + "/User_Notables_*.txt", ftp);
+    if (!copied(state_.ArchivedSession + "/CameraTimeOffsets.txt")) return StopPackaging(ftp);
+    if (confirmedFolder && !copied(state_.ConfirmedSession + "/User_Notables_*.txt")) return StopPackaging(ftp);
 
     // The extra FF files around local 23:00, 00:00 and 01:00 of the session's night.
     std::string line;
@@ -143,17 +175,18 @@ void OrviGui::SubmissionClick() {
     if (line.rfind("IncludeExtraBinFiles", 0) == 0) {
         for (const std::string& pattern : ExtraFFPatterns(state_.Str_Session)) {
             WriteLogLine("BinSearch : " + pattern);
-            controller::CopyFiles(state_.CapturedSession + "/*" + pattern + "*.bin", ftp);
+            if (!copied(state_.CapturedSession + "/*" + pattern + "*.bin")) return StopPackaging(ftp);
         }
     }
 
     MoveIntoSubmission(state_.CapturedSession, submission + "/CapturedFiles/" + state_.Str_Session, "CapturedFiles");
     MoveIntoSubmission(state_.ArchivedSession, submission + "/ArchivedFiles/" + state_.Str_Session, "ArchivedFiles");
-    if (confirmed) {
+    if (confirmedFolder) {
         bool moved =
             MoveIntoSubmission(state_.ConfirmedSession, submission + "/ConfirmedFiles/" + state_.Str_Session, "ConfirmedFiles");
         WriteLogLine(std::string("Result Move Confirmed : ") + (moved ? "-1" : "0"));
     }
+    return true;
 }
 
 }  // namespace orvigui

@@ -63,7 +63,10 @@ void OrviGui::ThumbnailsClick() {
     controller::LaunchResult result = Launch("ffsheet.exe", controller::LaunchArguments(), "ffsheet.exe");
     if (!result.started) return;
     WriteLogLine("ffsheet.exe terminated");
-    form_.SetText("ProgramStatus", "");
+    // A sheet that was not made is not passed over in silence.
+    const std::string ended = result.exitCode == 0 ? "" : "ffsheet.exe exitcode : " + std::to_string(result.exitCode);
+    if (!ended.empty()) WriteLogLine(ended);
+    form_.SetText("ProgramStatus", ended);
 }
 
 void OrviGui::SingleFileViewerClick() {

@@ -4,7 +4,10 @@
 // the free disk space, arms its timers and waits; the night run ends the process.
 //
 // The start-up (FormCreate) in order:
-//   1-3   state, the log logs/DuskwatchGUI<yyyymmddhhmmss>.log, old logs deleted
+//   1-3   state, the log logs/DuskwatchGUI<yyyymmddhhmmss>.log, old logs deleted (never the
+//         one being written); a second scheduler of the station and board (its lock held)
+//         logs into a log of its own, deletes nothing, and after reading the settings logs
+//         and mails why it does not start and ends with kExitSchedulerRunning
 //   4-11  OrviGUI.ini, DonglesConfig.txt, Cal/CameraSites.txt and SunAngle=: every setting the
 //         night needs; a missing or wrong one is a Critical Error (box, "CloseForm" log line,
 //         exit code kExitCriticalError), never a silent wait
@@ -22,18 +25,23 @@
 // other boards' schedulers, powers the cameras off, post-processes the session and submits it,
 // then every other session left under CapturedFiles once each, and ends the program. An error
 // in it is logged, powers the cameras off, is mailed and ends the program with
-// kExitNightFailed, so no idle scheduler is left for the next night to wait for.
+// kExitNightFailed, so no idle scheduler is left for the next night to wait for. A stop signal
+// (SIGTERM, SIGINT, SIGHUP) at any moment goes through FormClose (night_stop.h).
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controller/shared/key_lines.h"
 #include "platform/forms/simple_timer.h"
 #include "scheduler/duskwatch_view.h"
+#include "scheduler/instances.h"
 #include "scheduler/state.h"
 
 namespace scheduler {
+
+struct SubmissionPaths;
 
 // The timer intervals of step 16, in milliseconds.
 struct TimerPlan {
@@ -56,6 +64,9 @@ public:
 
     // Powers the cameras off when they may be on, and ends the process with the code.
     [[noreturn]] void FormClose(int exitCode);
+    // A stop signal (SIGTERM, SIGINT, SIGHUP): logged, then the form's close with exit code
+    // 128 + signal.
+    [[noreturn]] void CloseOnStopSignal(int signal);
 
     // The timers' handlers and the mail job.
     void TimerProc1();  // every second until the night run: the countdown
@@ -70,7 +81,8 @@ public:
     bool NightStarted() const { return nightStarted_; }
     // The submission of the night's session: packaging into SubmissionFiles/, the zip in
     // Submitted/, its upload and check, the earlier zips, then the archive of old submissions.
-    void MoveToSubmission();
+    // True when the night could not be sent (and the operator was mailed why).
+    bool MoveToSubmission();
     // Zips submission folders older than MaxDaysToKeep= days into the archive root and removes
     // them once their zip tested good.
     void ArchiveZipClick();
@@ -90,6 +102,8 @@ public:
 
 private:
     [[noreturn]] void CriticalError(const std::string& boxText, const std::string& logLine);
+    // A scheduler of this station and board runs already: logged, mailed, and this one ends.
+    [[noreturn]] void RefuseSecondScheduler(int32_t board, int holder);
     void ReadOrviGuiIni();          // step 5
     void TakeCameraFromDongles();   // step 7
     void ReadCameraSite();          // step 10
@@ -112,6 +126,11 @@ private:
     int RunCapture();
     void FindSessionCameras();
     void MailNight(const std::string& subject, const std::string& line);
+    void MailNight(const std::string& subject, const std::vector<std::string>& lines);
+    // The submission's steps from the move of the session folders on (submission.h); the
+    // reasons the night was not sent are added to notSent.
+    void PackageAndSend(const SubmissionPaths& paths, const controller::KeyLineLookup& keyLine,
+                        std::vector<std::string>& notSent);
     [[noreturn]] void NightRunFailed(const std::string& what);
     std::string NewestSessionLeft() const;
     std::string TestSessionOf(const std::string& value) const;
@@ -128,10 +147,12 @@ private:
     bool instanceMailSent_ = false;
     std::vector<std::string> sessionsRun_;  // the sessions the night run has processed
     CreationTimeProvider creationTime_;
+    SchedulerLock lock_;  // held for the life of the process
+    bool ownsCameras_ = true;  // false in a second scheduler of the station and board
 };
 
 // Deletes the files (not folders) of the folder matching "*.log" that were last modified more
-// than `days` days before now; failures are ignored.
+// than `days` days before now, except the log being written (LogFileName); failures are ignored.
 void DeleteOldLogs(const std::string& folder, int days);
 
 // The number of whole nights' worth of space, rounded to the nearest, halves to the even one.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/forms/exception_log.h"
 #include "platform/forms/forms_log.h"
 #include "platform/forms/message_dialogs.h"
+#include "platform/os/stop_signals.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/exit_codes.h"
 
@@ -70,9 +72,17 @@ int RunDuskwatch() {
         if (!backtrace.empty()) controller::WriteLogLine(backtrace);
     });
     forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
+    // SIGTERM, SIGINT and SIGHUP close the scheduler through the form's close: before the night
+    // the window's loop notices them (below), during the night the night run does.
+    os::CatchStopSignals();
     DuskwatchWindow window;
     Duskwatch duskwatch(window);
     window.Form().SetOnKeyDown([&duskwatch](int key, bool alt) { duskwatch.FormKeyDown(key, alt); });
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, [&duskwatch] {
+        if (const int signal = os::StopSignal(); signal != 0) duskwatch.CloseOnStopSignal(signal);
+    });
+    stopWatch.start(200);
     window.Form().Run([&] {
         try {
             duskwatch.FormCreate();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controller/shared/log.h"
+#include "controller/shared/secrets.h"
 #include "platform/os/events.h"
 #include "platform/os/process.h"
 #include "scheduler/date_time.h"
@@ -25,6 +26,7 @@ int Duskwatch::RunBatchFile(const std::string& name) {
     TrimWorkingSet();
     os::ProcessOptions options;
     options.workingFolder = state_.stationFolder;
+    controller::WithholdPasswords(options.environment);
     int code = os::RunAndWait("/bin/sh", {file}, options);
     controller::WriteLogLine(name + " exitcode : " + std::to_string(code));
     state_.notes.push_back(TimeOfDayText(LocalSecondsOfDay(NowUnixSeconds())) + " : " + name +
@@ -34,7 +36,8 @@ int Duskwatch::RunBatchFile(const std::string& name) {
 
 void Duskwatch::FormClose(int exitCode) {
     controller::WriteLogLine("-----------Procedure FormClose-------------");
-    if (state_.powered) {
+    // A second scheduler of the station never powers off the first one's cameras.
+    if (state_.powered && ownsCameras_) {
         controller::WriteLogLine("Power Camera OFF");
         RunBatchFile("camera_off.bat");
         Timer(4).reset();

@@ -1,5 +1,11 @@
 #include "scheduler/instances.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 
 #include "controller/shared/ini_keys.h"
@@ -46,6 +52,41 @@ bool WaitForOtherSchedulers(int32_t board, const std::function<int()>& count,
     }
 }
 
-int CountSchedulers() { return os::CountRunningProcesses("Duskwatch"); }
+int CountSchedulers(const std::string& stationFolder) {
+    return os::CountRunningProcessesIn("Duskwatch", stationFolder);
+}
+
+SchedulerLock::~SchedulerLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+SchedulerLock::Outcome SchedulerLock::Take(const std::string& stationFolder, int32_t board, int* holder,
+                                           std::string* why) {
+    *holder = 0;
+    const std::string path = stationFolder + "Duskwatch_board" + std::to_string(board) + ".lock";
+    // Opened without truncation: a second scheduler changes nothing in the file.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        *why = path + ": " + std::strerror(errno);
+        return Outcome::Unavailable;
+    }
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &whole) == 0) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+        return Outcome::Taken;
+    }
+    const int error = errno;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) *holder = static_cast<int>(probe.l_pid);
+    ::close(fd);
+    if (error == EACCES || error == EAGAIN) return Outcome::HeldByAnother;
+    *why = path + ": " + std::strerror(error);
+    return Outcome::Unavailable;
+}
 
 }  // namespace scheduler

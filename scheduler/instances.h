@@ -23,7 +23,31 @@ inline constexpr double kInstanceBoundMs = 12.0 * 3600.0 * 1000.0;
 bool WaitForOtherSchedulers(int32_t board, const std::function<int()>& count,
                             const std::function<void(double ms)>& sleep);
 
-// The running schedulers: processes named "Duskwatch".
-int CountSchedulers();
+// The running schedulers of the station: processes named "Duskwatch" whose current folder is
+// the station folder. Schedulers of other stations (or tests) on the machine do not count.
+int CountSchedulers(const std::string& stationFolder);
+
+// The one scheduler of a station and board: a lock on the file
+// <station>Duskwatch_board<board>.lock, held until the process ends (the system lets it go
+// when the process dies, so a killed scheduler leaves none behind). A second scheduler of the
+// station and board cannot take it, and reads nothing of the first one's but who holds it.
+class SchedulerLock {
+public:
+    SchedulerLock() = default;
+    ~SchedulerLock();
+    SchedulerLock(const SchedulerLock&) = delete;
+    SchedulerLock& operator=(const SchedulerLock&) = delete;
+
+    enum class Outcome {
+        Taken,          // this process holds it now
+        HeldByAnother,  // another scheduler of the station and board runs (its id in *holder)
+        Unavailable,    // the lock file cannot be made or locked (the reason in *why)
+    };
+    // *holder is 0 when the other process's id cannot be told.
+    Outcome Take(const std::string& stationFolder, int32_t board, int* holder, std::string* why);
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace scheduler

@@ -12,6 +12,7 @@
 
 #include "controller/shared/ini_keys.h"
 #include "controller/shared/log.h"
+#include "controller/shared/secrets.h"
 #include "platform/os/clock.h"
 #include "platform/os/process.h"
 #include "platform/os/program_lookup.h"
@@ -164,6 +165,7 @@ void Button1Click(const SchedulerState& state) {
     options.workingFolder = state.stationFolder;
     options.stdoutPath = controller::LogFileName();
     options.stderrPath = controller::LogFileName();
+    controller::WithholdPasswords(options.environment, /*keepMailPassword=*/true);
     std::string why = "not found";
     if (program && sender.Start(*program, {}, options, &why)) {
         Senders().push_back(std::move(sender));

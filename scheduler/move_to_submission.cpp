@@ -9,6 +9,7 @@
 #include "platform/os/listing.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/key_lookup.h"
+#include "scheduler/night_stop.h"
 #include "scheduler/quiet_files.h"
 #include "scheduler/replace_line.h"
 #include "scheduler/submission.h"
@@ -19,19 +20,21 @@ namespace scheduler {
 
 using controller::WriteLogLine;
 
-void Duskwatch::MoveToSubmission() {
+bool Duskwatch::MoveToSubmission() {
     const std::string& station = state_.stationFolder;
     const NightRun& night = state_.night;
     if (night.sessionName.empty()) {
         // Without a session the paths below would name CapturedFiles/ and ArchivedFiles/ whole.
         WriteLogLine("No session to submit");
-        return;
+        return false;
     }
     const std::string camera =
         CameraText(night.sessionCameras.empty() ? state_.stationCamera : night.sessionCameras.front());
     const SubmissionPaths p = MakeSubmissionPaths(station, night.sessionName, camera);
     const std::string ini = IniPath();
     const controller::KeyLineLookup keyLine = [ini](const std::string& key) { return KeyLineOrEmpty(ini, key); };
+    // What kept the night from being sent, for the operator's mail.
+    std::vector<std::string> notSent;
 
     // 1-2: the submission folder and its FTP folder.
     view_.SetCaption("Test", "Creating and populating FTP folder");
@@ -41,8 +44,15 @@ void Duskwatch::MoveToSubmission() {
     MakeSubmissionFolder(p.folder, "New directory added OK ", "New directory add failed with error : ");
     MakeSubmissionFolder(p.folder + "/FTP", "New FTP directory added OK ", "New FTP directory add failed with error : ");
 
+    // A copy that fails (a full disk) is noted; the packaging stops after the copies.
+    std::string copyFailure;
+    auto copy = [&](const std::string& source) {
+        std::string why;
+        if (!CopyIntoFtp(source, p, &why) && copyFailure.empty()) copyFailure = why;
+    };
+
     // 3: the detection file.
-    if (!state_.detectInfoFile.empty()) CopyIntoFtp(state_.detectInfoFile, p);
+    if (!state_.detectInfoFile.empty()) copy(state_.detectInfoFile);
 
     // 4: the night's log moves into the submission and goes on there.
     MakeSubmissionFolder(p.folder + "/Logs", "New Logs directory added OK ",
@@ -58,17 +68,50 @@ void Duskwatch::MoveToSubmission() {
             WriteLogLine("CAL line is no CAL file name, not copied : " + line);
             continue;
         }
-        CopyIntoFtp(station + "Cal/" + name, p);
+        copy(station + "Cal/" + name);
     }
-    CopyIntoFtp(p.captured + "/CameraTimeOffsets.txt", p);
-    SchedulerCopyFiles(p.archived + "/User_Notables_*.txt", p.folder + "/FTP");
+    copy(p.captured + "/CameraTimeOffsets.txt");
+    {
+        std::string why;
+        if (!SchedulerCopyFiles(p.archived + "/User_Notables_*.txt", p.folder + "/FTP", &why) &&
+            copyFailure.empty()) {
+            copyFailure = why;
+        }
+    }
 
     // 8: the extra FF files, when asked for.
     const std::string extraLine = keyLine("IncludeExtraBinFiles=true");
     WriteLogLine("Str_Line : " + extraLine);
     if (extraLine.rfind("IncludeExtraBinFiles", 0) == 0) {
-        for (const std::string& file : state_.extraBinList) CopyIntoFtp(file, p);
+        for (const std::string& file : state_.extraBinList) copy(file);
     }
+
+    if (!copyFailure.empty()) {
+        // Nothing half-copied is zipped or sent: FTP/ goes, the session stays where it is and a
+        // later night processes it again.
+        fs::remove_all(p.folder + "/FTP", ec);
+        WriteLogLine("Submission stopped, " + p.name + " not sent : " + copyFailure);
+        notSent.push_back("Orvi " + std::to_string(state_.stationCamera) + " The session " + night.sessionName +
+                          " was not sent: a file could not be copied into its FTP folder (" + copyFailure +
+                          "). The session stays in CapturedFiles; a later night sends it.");
+        state_.extraBinList.clear();
+        state_.calLines.clear();
+    } else {
+        PackageAndSend(p, keyLine, notSent);
+    }
+
+    // 16
+    ArchiveZipClick();
+    if (notSent.empty()) return false;
+    MailNight("Orvi " + std::to_string(state_.stationCamera) + " Submission not sent", notSent);
+    return true;
+}
+
+void Duskwatch::PackageAndSend(const SubmissionPaths& p, const controller::KeyLineLookup& keyLine,
+                               std::vector<std::string>& notSent) {
+    const std::string& station = state_.stationFolder;
+    const std::string camera = std::to_string(state_.stationCamera);
+    std::error_code ec;
 
     // 9-10: the session folders; the detection file's folder line follows the archived one.
     MoveSessionFolder("CapturedFiles", p.captured, p.folder, true);
@@ -92,6 +135,18 @@ void Duskwatch::MoveToSubmission() {
     }
     std::string zipError;
     const bool zipped = controller::ZipSubmission(zipPath, p.folder + "/FTP", &zipError);
+    if (!zipped) {
+        notSent.push_back("Orvi " + camera + " The zip of " + p.name + " could not be made (" + zipError +
+                          "). Its submission folder keeps everything; a later night zips it and sends it.");
+    }
+    // The submissions of earlier nights whose zip could not be made go with tonight's.
+    for (const std::string& earlier : UnzippedSubmissions(station, p.name)) {
+        WriteLogLine("Submission without a zip : " + earlier);
+        const int k = controller::ZipSerial(station + "Submitted/", station + "Transmitted/", earlier);
+        std::string why;
+        controller::ZipSubmission(station + "Submitted/" + controller::ZipFileName(earlier, k),
+                                  station + "SubmissionFiles/" + earlier + "/FTP", &why);
+    }
 
     // 14
     state_.extraBinList.clear();
@@ -101,16 +156,17 @@ void Duskwatch::MoveToSubmission() {
     std::string upload = keyLine("ftpupload");
     WriteLogLine("Str_Line : " + upload);
     if (controller::DirectoryIsEmpty(p.folder + "/CapturedFiles/" + p.sessionName)) upload = "ftpupload=false";
-    if (upload != "ftpupload=false") {
-        if (zipped) {
-            UploadZip(station, zipPath, view_, keyLine);
-        } else {
-            WriteLogLine("Nothing uploaded: the zip could not be written; " + p.folder + " keeps everything");
-        }
+    if (upload == "ftpupload=false") return;
+    CheckStop();
+    if (!zipped) WriteLogLine("Nothing uploaded: the zip could not be written; " + p.folder + " keeps everything");
+    const controller::UploadOutcome outcome = UploadZip(station, zipped ? zipPath : std::string(), view_, keyLine);
+    if (zipped && !outcome.verified) {
+        std::string errors;
+        for (const std::string& error : outcome.errors) errors += (errors.empty() ? "" : "; ") + error;
+        notSent.push_back("Orvi " + camera + " The zip " + fs::path(zipPath).filename().string() +
+                          " was not sent" + (errors.empty() ? std::string() : " (" + errors + ")") +
+                          ". It waits in Submitted for the next night's upload.");
     }
-
-    // 16
-    ArchiveZipClick();
 }
 
 }  // namespace scheduler

@@ -16,6 +16,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/creation_time.h"
 #include "platform/os/listing.h"
+#include "platform/os/stop_signals.h"
 #include "scheduler/capture_programs.h"
 #include "scheduler/date_time.h"
 #include "scheduler/duskwatch.h"
@@ -24,6 +25,7 @@
 #include "scheduler/key_lookup.h"
 #include "scheduler/mail_job.h"
 #include "scheduler/night_steps.h"
+#include "scheduler/night_stop.h"
 #include "scheduler/quiet_files.h"
 #include "scheduler/scheduler_keys.h"
 #include "scheduler/time_text.h"
@@ -60,6 +62,8 @@ void Duskwatch::TimerProc2() {
     nightStarted_ = true;
     try {
         NightRuns();
+    } catch (const NightStopped& stop) {
+        CloseOnStopSignal(stop.signal);
     } catch (const std::exception& e) {
         NightRunFailed(e.what());
     } catch (...) {
@@ -74,6 +78,7 @@ void Duskwatch::NightRuns() {
     // CapturedFiles, newest first, never one a second time (a folder that could not be moved
     // away stays for another night).
     while (RunOneSession(capture, session)) {
+        CheckStop();
         session = NewestSessionLeft();
         if (session.empty()) break;
         capture = false;
@@ -85,6 +90,7 @@ void Duskwatch::NightRuns() {
 }
 
 bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
+    CheckStop();
     // 1.
     controller::WriteLogLine("------------Procedure TimerProc2------------");
     Timer(1).reset();
@@ -128,17 +134,23 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
         if (program != CaptureProgram::Unsupported) {
             controller::LaunchArguments arguments;
             for (const std::string& argument : command.arguments) arguments.Whole(argument);
-            exitCode = controller::LaunchAndWait(CaptureProgramName(program), arguments, state_.stationFolder).exitCode;
+            // A stop signal ends the capture in order (it still merges and archives).
+            exitCode = controller::LaunchAndWait(CaptureProgramName(program), arguments, state_.stationFolder,
+                                                 NightChildLimits())
+                           .exitCode;
         }
         std::string text = "Capturing terminated : " + CaptureExitText(program, exitCode);
         view_.SetCaption("Test", text);
         controller::WriteLogLine(text);
         state_.notes.push_back(text);
     }
+    CheckStop();
 
     // 5-6. The schedulers of the station's other boards.
     night.boardNumber = BoardNumberOf(state_.stationFolder);
-    if (!WaitForOtherSchedulers(night.boardNumber, CountSchedulers, [](double ms) { os::SleepMs(ms); })) {
+    const std::string station = state_.stationFolder;
+    if (!WaitForOtherSchedulers(
+            night.boardNumber, [&station] { return CountSchedulers(station); }, SleepUnlessStopped)) {
         controller::WriteLogLine("N_Duskwatch : more schedulers than boards after 12 hours of waiting: going on");
         if (!instanceMailSent_) {
             instanceMailSent_ = true;
@@ -209,6 +221,7 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
     } else {
         PostProcessSession(*this);
     }
+    CheckStop();
 
     // 14. Submission, unless the operator confirms the tracks himself.
     std::string line;
@@ -217,8 +230,8 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
     if (line.rfind("Confirmation=", 0) != 0) return false;
     controller::WriteLogLine(line);
     if (line == "Confirmation=true") return false;
-    SubmitSession(*this);
-    if (IsFolder(night.capturedSession)) {
+    const bool notSentMailed = SubmitSession(*this);
+    if (IsFolder(night.capturedSession) && !notSentMailed) {
         controller::WriteLogLine("CapturedSession still in CapturedFiles after its run, left there : " +
                                  night.capturedSession);
         std::string camera = std::to_string(state_.stationCamera);
@@ -317,12 +330,25 @@ std::string Duskwatch::NewestSessionLeft() const {
 }
 
 void Duskwatch::MailNight(const std::string& subject, const std::string& line) {
+    MailNight(subject, std::vector<std::string>{line});
+}
+
+void Duskwatch::MailNight(const std::string& subject, const std::vector<std::string>& lines) {
     state_.mail.subject = subject;
-    state_.mail.body = {line, kMailRule, kMailAutomatedLine};
+    state_.mail.body = lines;
+    state_.mail.body.push_back(kMailRule);
+    state_.mail.body.push_back(kMailAutomatedLine);
     state_.mail.recipients = MailRecipients();
     state_.mail.attachments.clear();
     Button1Click();
     state_.mail.Clear();
+}
+
+void Duskwatch::CloseOnStopSignal(int signal) {
+    controller::WriteLogLine(std::string("Stop signal ") + os::StopSignalName(signal) +
+                             " received : the scheduler closes" + (state_.busy ? " before the night has ended" : ""));
+    state_.busy = false;
+    FormClose(kExitStopSignalBase + signal);
 }
 
 void Duskwatch::NightRunFailed(const std::string& what) {

@@ -12,6 +12,6 @@ void PostProcessSession(Duskwatch& duskwatch) {
         .Calibrate();
 }
 
-void SubmitSession(Duskwatch& duskwatch) { duskwatch.MoveToSubmission(); }
+bool SubmitSession(Duskwatch& duskwatch) { return duskwatch.MoveToSubmission(); }
 
 }  // namespace scheduler

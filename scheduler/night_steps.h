@@ -10,6 +10,7 @@ void PostProcessSession(Duskwatch& duskwatch);
 
 // Packages the session into its submission folder, zips, uploads and verifies it, retries
 // earlier zips and archives old submissions.
-void SubmitSession(Duskwatch& duskwatch);
+// True when the night could not be sent and the operator was mailed why.
+bool SubmitSession(Duskwatch& duskwatch);
 
 }  // namespace scheduler

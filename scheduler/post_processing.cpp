@@ -1,5 +1,6 @@
 #include "scheduler/post_processing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <chrono>
@@ -16,11 +17,15 @@
 #include "controller/shared/log.h"
 #include "platform/os/clock.h"
 #include "platform/os/events.h"
+#include "platform/os/files.h"
 #include "platform/os/listing.h"
 #include "platform/os/process.h"
 #include "platform/os/program_lookup.h"
 #include "scheduler/date_time.h"
+#include "scheduler/detection_merge.h"
 #include "scheduler/mail_job.h"
+#include "scheduler/night_stop.h"
+#include "scheduler/scheduler_keys.h"
 #include "scheduler/time_text.h"
 #include "scheduler/working_set.h"
 
@@ -156,24 +161,37 @@ void PostProcessing::Note(const std::string& text) {
     state_.notes.push_back(TimeOfDayText(LocalSecondsOfDay(NowUnixSeconds())) + " : " + text);
 }
 
+double PostProcessing::ChildTimeLimitHours() const {
+    const controller::KeyResult limit = ReadKey(Ini(), keys::kChildTimeLimitHours);
+    if (limit.found && limit.real > 0.0) return limit.real;
+    if (limit.found) {
+        WriteLogLine(LastLineOf(limit) + " : no number of hours above 0, " +
+                     RealText(keys::kDefaultChildTimeLimitHours) + " hours taken");
+    }
+    return keys::kDefaultChildTimeLimitHours;
+}
+
 int PostProcessing::RunProgram(const std::string& program, const controller::LaunchArguments& arguments) {
     WriteLogLine("ExecuteFile : " + program);
     WriteLogLine("ParamString : " + arguments.Joined());
     WriteLogLine("StartInString : " + state_.stationFolder);
     TrimWorkingSet();
-    std::optional<std::string> path = os::FindProgram(program, state_.stationFolder);
-    std::string error = "not found";
-    os::Process process;
-    os::ProcessOptions options;
-    options.workingFolder = state_.stationFolder;
-    options.stdoutPath = controller::LogFileName();
-    options.stderrPath = controller::LogFileName();
-    if (!path || !process.Start(*path, arguments.Vector(), options, &error)) {
-        WriteLogLine(program + " could not be started: " + error);
-        return controller::kNotStartedExitCode;
+    const double hours = ChildTimeLimitHours();
+    const controller::LaunchResult result =
+        controller::LaunchAndWait(program, arguments, state_.stationFolder, NightChildLimits(hours * 3600000.0));
+    CheckStop();
+    if (result.timedOut) {
+        // A hung program must not hold the station: it is ended, and the night goes on with
+        // what is on disk.
+        const std::string station = std::to_string(state_.stationCamera);
+        const std::string line = program + " ran longer than " + RealText(hours) + " hours on " +
+                                 state_.night.sessionName + " and was ended (exitcode " +
+                                 std::to_string(result.exitCode) + "); the night goes on";
+        WriteLogLine(line);
+        Note(line);
+        SendMail("Orvi " + station + " Program ended", {"Orvi " + station + " " + line}, {});
     }
-    std::optional<int> code = process.Wait(os::kInfinite);
-    return code.value_or(controller::kNotStartedExitCode);
+    return result.exitCode;
 }
 
 int PostProcessing::RunSpotterbatch() {
@@ -208,6 +226,10 @@ void PostProcessing::CalibrateSteps() {
 
     WriteLogLine("-----Detecting bad files------");
     RunProgram("binaudit", controller::LaunchArguments().Whole(state_.night.capturedSession));
+    if (!undetectedChecked_) {
+        undetectedChecked_ = true;
+        DetectUndetected();
+    }
 
     WriteLogLine("-----Calibrating------");
     controller::LaunchArguments arguments;
@@ -224,6 +246,99 @@ void PostProcessing::CalibrateSteps() {
         updated = true;
     }
     if (updated) Apply();
+}
+
+void PostProcessing::DetectUndetected() {
+    const int undetected = UndetectedFFFiles(Captured() + "CaptureStats.log");
+    if (undetected == 0) return;
+    NightRun& night = state_.night;
+    const std::string station = std::to_string(state_.stationCamera);
+    const std::string count = "Undetected FF files = " + std::to_string(undetected);
+    WriteLogLine(count + " : spotterbatch detects " + night.capturedSession + " again");
+    Note(count);
+    auto report = [&](const std::string& outcome) {
+        const std::string line = count + " in " + night.sessionName + "; " + outcome;
+        WriteLogLine(line);
+        Note(line);
+        SendMail("Orvi " + station + " Undetected FF files", {"Orvi " + station + " " + line}, {});
+    };
+
+    // The night's file is kept aside first: the batch detector may write a file of its name.
+    // Until the merge is in place, any way out (a failure, a stop signal) puts it back and
+    // takes away what the batch detector left, so the night's tracks are never lost.
+    FindDetectInfoFile();
+    const std::string nightFile = state_.detectInfoFile;
+    const std::string aside = nightFile + ".night";
+    const std::vector<std::string> before = FileNames(WithSlash(night.archivedSession), "FTPdetectinfo_*.txt");
+    std::string why;
+    if (!nightFile.empty() && !os::CopyFile(nightFile, aside, &why)) {
+        report("the detection file could not be kept aside (" + why + "): the session was not detected again");
+        return;
+    }
+    struct PutBack {
+        const std::string& nightFile;
+        const std::string& aside;
+        const std::vector<std::string>& before;
+        const std::string archived;
+        bool armed = true;
+        ~PutBack() { Now(); }
+        void Now() {
+            if (!armed || nightFile.empty()) return;
+            armed = false;
+            for (const std::string& name : FileNames(archived, "FTPdetectinfo_*.txt")) {
+                const bool made = std::find(before.begin(), before.end(), name) == before.end();
+                if (made && archived + name != nightFile) os::RemoveFile(archived + name);
+            }
+            std::string failure;
+            if (!os::RenameFile(aside, nightFile, &failure)) WriteLogLine("The detection file was not put back : " + failure);
+        }
+    } putBack{nightFile, aside, before, WithSlash(night.archivedSession)};
+
+    const int code = RunSpotterbatch();
+    FindDetectInfoFile();
+    // The batch detector's file: the one it made, or the night's name when it wrote over that.
+    std::string batchFile = state_.detectInfoFile;
+    if (!nightFile.empty()) {
+        batchFile = nightFile;
+        for (const std::string& name : FileNames(WithSlash(night.archivedSession), "FTPdetectinfo_*.txt")) {
+            if (name.find("Subset") == std::string::npos && std::find(before.begin(), before.end(), name) == before.end())
+                batchFile = WithSlash(night.archivedSession) + name;
+        }
+    }
+    if (nightFile.empty()) {
+        report(batchFile.empty() ? "spotterbatch made no detection file (exitcode " + std::to_string(code) + ")"
+                                 : "spotterbatch made the detection file " + batchFile);
+        return;
+    }
+    DetectionMerge merge;
+    if (code == 0 && !batchFile.empty()) merge = MergeLaterDetections(aside, batchFile, nightFile);
+    if (!merge.done) {
+        putBack.Now();
+        FindDetectInfoFile();
+        report("spotterbatch exitcode " + std::to_string(code) + (merge.error.empty() ? "" : ", " + merge.error) +
+               ": the detection file is kept as it was");
+        return;
+    }
+    putBack.armed = false;
+    if (batchFile != nightFile) os::RemoveFile(batchFile);
+    os::RemoveFile(aside);
+    FindDetectInfoFile();
+    CopyIntoArchive(merge.addedFFNames);
+    report(std::to_string(merge.added) + " tracks of spotterbatch added to " + nightFile);
+}
+
+void PostProcessing::CopyIntoArchive(const std::vector<std::string>& ffNames) {
+    // The FF files of the added tracks go where the detection file's FF folder is, as the
+    // capture's archive puts the FF files that have detections.
+    const std::string archived = WithSlash(state_.night.archivedSession);
+    if (archived == Captured()) return;
+    for (const std::string& name : ffNames) {
+        if (os::FileExists(archived + name)) continue;
+        std::string why;
+        if (!os::CopyFile(Captured() + name, archived + name, &why)) {
+            WriteLogLine("FF file not archived : " + name + " : " + why);
+        }
+    }
 }
 
 void PostProcessing::Calibrate() {

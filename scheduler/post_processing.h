@@ -9,8 +9,10 @@
 // picked for the submission.
 //
 // Every program is a bare name started from the station folder with an argument vector (paths
-// are single arguments, never split or quoted) and waited for without a time-out; its output
-// goes to the scheduler's log.
+// are single arguments, never split or quoted) and waited for at most ChildTimeLimitHours=
+// hours of the clock (default 4): one that runs longer is ended in order, logged, noted and
+// mailed ("Orvi <camera> Program ended"), and the night goes on. Its output goes to the
+// scheduler's log. A stop signal ends the running program and leaves by NightStopped.
 //
 // Where the old behaviour lost data or looped, this one:
 //   - re-runs the calibration and Apply once when the session has no AutoCalUpdate.log, then
@@ -18,6 +20,8 @@
 //   - runs no platesky without a detection file (it would wait in its file dialog);
 //   - replaces the detection file by platesky's copy only after exit code 0, by one rename over
 //     it; otherwise the copy (partial or stale) is removed;
+//   - detects the session again when the capture left FF files undetected (a hung detector)
+//     and adds the new tracks to the night's detection file without losing or doubling any;
 //   - takes a CAL time that does not read as no CAL line (logged);
 //   - trims CAL lines before they become names.
 //
@@ -70,7 +74,16 @@ private:
     };
 
     void CalibrateSteps();
+    // When the capture left FF files undetected (its CaptureStats.log says how many), the batch
+    // detector detects the session again and its tracks of the FF files without a track are
+    // added to the night's detection file; the count and the outcome are logged, noted and
+    // mailed. Once per post-processing.
+    void DetectUndetected();
+    void CopyIntoArchive(const std::vector<std::string>& ffNames);
+    // Starts a program and waits for it, at most ChildTimeLimitHours= hours of the clock: one
+    // that runs longer is ended, logged, noted and mailed, and its exit code is returned.
     int RunProgram(const std::string& program, const controller::LaunchArguments& arguments);
+    double ChildTimeLimitHours() const;
     int RunSpotterbatch();
     void FindDetectInfoFile();
     CalFound FindCalLine(const std::string& camera);
@@ -84,6 +97,7 @@ private:
     SchedulerState& state_;
     std::function<std::string()> testCaption_;
     std::function<void()> sendMail_;
+    bool undetectedChecked_ = false;
 };
 
 }  // namespace scheduler

@@ -47,17 +47,21 @@ std::string IntoFolder(std::string target) {
 
 }  // namespace
 
-void SchedulerCopyFiles(const std::string& source, const std::string& target) {
+bool SchedulerCopyFiles(const std::string& source, const std::string& target, std::string* failure) {
     controller::WriteLogLine("-----------CopyFiles---------");
     controller::WriteLogLine("Source : " + source);
     controller::WriteLogLine("Target: " + target);
+    bool copied = true;
     for (const std::string& from : Matches(source, os::ListWhat::Everything)) {
         try {
             ShellCopyItem(from, IntoFolder(target));
-        } catch (const std::exception&) {
-            // Silent, as the station's copies always were.
+        } catch (const std::exception& e) {
+            controller::WriteLogLine(std::string("Copy failed : ") + e.what());
+            if (copied && failure != nullptr) *failure = e.what();
+            copied = false;
         }
     }
+    return copied;
 }
 
 void MoveFilesQuiet(const std::string& source, const std::string& target) {

@@ -9,8 +9,10 @@ namespace scheduler {
 
 // Logs "-----------CopyFiles---------", "Source : " + source and "Target: " + target, then
 // copies the file or folder, or every entry matching the source's mask, into the target
-// folder (made when missing), replacing what is there. The outcome is not reported.
-void SchedulerCopyFiles(const std::string& source, const std::string& target);
+// folder (made when missing), replacing what is there. Nothing to copy is no failure. A copy
+// that fails leaves no partial file, is logged ("Copy failed : " + why) and makes the result
+// false, with the first failure in *failure.
+bool SchedulerCopyFiles(const std::string& source, const std::string& target, std::string* failure = nullptr);
 
 // Moves the file or folder, or every entry matching the source's mask, into the target folder
 // (made when missing), replacing files of the same name and merging folders.

@@ -22,4 +22,9 @@ inline constexpr IniKey kDiskWarningDays{"diskspacewarning.days=", KeyLookup::La
 inline constexpr IniKey kNightSunAngle{"SunAngle=", KeyLookup::LastLine, 10, 19, KeyValue::Real};
 inline constexpr IniKey kTestSession{"TestSession=", KeyLookup::LastLine, 13, 32, KeyValue::Text};
 
+// How long a child of the post-processing may run, in hours of the clock, before it is ended
+// (a hung program must not hold the station into the next night).
+inline constexpr IniKey kChildTimeLimitHours{"ChildTimeLimitHours=", KeyLookup::LastLine, 21, 30, KeyValue::Real};
+inline constexpr double kDefaultChildTimeLimitHours = 4.0;
+
 }  // namespace scheduler::keys

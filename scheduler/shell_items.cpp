@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/os/files.h"
 #include "scheduler/folder_move.h"
 
 namespace fs = std::filesystem;
@@ -40,15 +41,19 @@ fs::path PrepareTarget(const fs::path& source, const std::string& targetPath, co
     return folder / name;
 }
 
-void CopyItem(const fs::path& source, const fs::path& target, std::error_code& ec) {
+// Copies a file or a folder; empty when done, else why not. A file that cannot be copied whole
+// (a full disk) leaves nothing under its name: a partial copy would pass for the file.
+std::string CopyItem(const fs::path& source, const fs::path& target) {
+    std::error_code ec;
     if (fs::is_directory(source, ec)) {
         fs::create_directories(target, ec);
-        if (ec) return;
-        fs::copy(source, target,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    } else {
-        fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        return ec ? ec.message() : std::string();
     }
+    std::string why;
+    if (os::CopyFile(source.string(), target.string(), &why)) return {};
+    os::RemoveFile(target.string());
+    return why.empty() ? std::string("the copy is not whole") : why;
 }
 
 }  // namespace
@@ -56,9 +61,8 @@ void CopyItem(const fs::path& source, const fs::path& target, std::error_code& e
 bool ShellCopyItem(const std::string& source, const std::string& targetPath) {
     fs::path from(source);
     fs::path to = PrepareTarget(from, targetPath, "Copy");
-    std::error_code ec;
-    CopyItem(from, to, ec);
-    if (ec) Raise("Copy", source, to.string(), ec);
+    const std::string why = CopyItem(from, to);
+    if (!why.empty()) throw std::runtime_error("Copy " + source + " to " + to.string() + " failed: " + why);
     return true;
 }
 
@@ -81,8 +85,8 @@ bool ShellMoveItem(const std::string& source, const std::string& targetPath) {
             throw std::runtime_error("Move " + source + " to " + to.string() + " failed: " + why);
         return true;
     }
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) Raise("Move", source, to.string(), ec);
+    if (const std::string why = CopyItem(from, to); !why.empty())
+        throw std::runtime_error("Move " + source + " to " + to.string() + " failed: " + why);
     fs::remove(from, ec);
     if (ec) Raise("Move", source, to.string(), ec);
     return true;

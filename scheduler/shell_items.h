@@ -12,7 +12,8 @@ namespace scheduler {
 // then removed. Throws std::runtime_error naming the item and the reason on failure.
 bool ShellMoveItem(const std::string& source, const std::string& targetPath);
 
-// The same, but copies: the source stays.
+// The same, but copies: the source stays. A file that cannot be copied whole (a full disk)
+// leaves nothing under the target's name, and the error names it.
 bool ShellCopyItem(const std::string& source, const std::string& targetPath);
 
 }  // namespace scheduler

@@ -1,4 +1,6 @@
 // Duskwatch's start-up (FormCreate): the steps in the order the header lists them.
+#include <unistd.h>
+
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -9,6 +11,7 @@
 #include "scheduler/date_time.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/exit_codes.h"
+#include "scheduler/instances.h"
 
 namespace scheduler {
 namespace {
@@ -31,6 +34,18 @@ void Duskwatch::CriticalError(const std::string& boxText, const std::string& log
     FormClose(kExitCriticalError);
 }
 
+void Duskwatch::RefuseSecondScheduler(int32_t board, int holder) {
+    const std::string camera = std::to_string(state_.stationCamera);
+    const std::string line = "Orvi " + camera + " Duskwatch " + std::to_string(::getpid()) +
+                             " did not start: Duskwatch " + (holder > 0 ? std::to_string(holder) + " " : "") +
+                             "runs for this station (" + state_.stationFolder + ") and board " +
+                             std::to_string(board);
+    controller::WriteLogLine(line);
+    MailNight("Orvi " + camera + " Scheduler not started", line);
+    controller::WriteLogLine("CloseForm called !!!!A scheduler of this station and board runs!!!!");
+    FormClose(kExitSchedulerRunning);
+}
+
 void Duskwatch::FormCreate() {
     // 1. Start values.
     std::string here = CurrentFolder();
@@ -44,15 +59,27 @@ void Duskwatch::FormCreate() {
     state_.stationCamera = -99;
     view_.SetCaption("OrviDir", "OrviDir : " + here);
 
+    // One scheduler per station and board. A second one touches nothing of the first one's:
+    // its log has a name of its own, and it neither deletes logs nor powers the cameras.
+    const int32_t board = BoardNumberOf(state_.stationFolder);  // no log yet: nothing logged
+    int holder = 0;
+    std::string lockProblem;
+    const SchedulerLock::Outcome lock = lock_.Take(state_.stationFolder, board, &holder, &lockProblem);
+    const bool second = lock == SchedulerLock::Outcome::HeldByAnother;
+    ownsCameras_ = !second;
+
     // 2. The log, named by the local start time.
     startedAt_ = NowUnixSeconds();
-    controller::SetLogFileName(here + "/logs/DuskwatchGUI" +
-                               controller::DateTimeNameText(LocalFromUnix(startedAt_)) + ".log");
+    controller::SetLogFileName(here + "/logs/DuskwatchGUI" + controller::DateTimeNameText(LocalFromUnix(startedAt_)) +
+                               (second ? "_" + std::to_string(::getpid()) : std::string()) + ".log");
     controller::WriteLogLine("------------Procedure FormCreate------------");
     controller::WriteLogLine("OrviDir : " + view_.Caption("OrviDir"));
+    if (lock == SchedulerLock::Outcome::Unavailable) {
+        controller::WriteLogLine("No scheduler lock, a second scheduler would not be noticed : " + lockProblem);
+    }
 
     // 3. Logs older than a week go.
-    DeleteOldLogs(here + "/logs/", 7);
+    if (!second) DeleteOldLogs(here + "/logs/", 7);
 
     try {
         // 4. The station configuration must be there.
@@ -81,6 +108,7 @@ void Duskwatch::FormCreate() {
         // A value that does not convert, a line too short: the night cannot be timed.
         CriticalError(e.what(), std::string("CloseForm called !!!!") + e.what() + "!!!!");
     }
+    if (second) RefuseSecondScheduler(board, holder);
 
     // 12-13. The power window and tonight's sun times.
     ShowPowerWindow();

@@ -10,8 +10,14 @@
 //   <station>Submitted/<SubmissionName>_<serial>.zip          the zip, until the server's copy
 //   <station>Transmitted/                                     matches it
 //
-// Folders move by rename; across file systems file by file, removing only what arrived. A zip
-// that cannot be written is removed and nothing is uploaded; the submission folder keeps all.
+// Folders move by rename; across file systems file by file, removing only what arrived.
+//
+// What cannot be sent is mailed to the operator ("Orvi <camera> Submission not sent") and left
+// for a later night: a file that cannot be copied into FTP/ stops the packaging before the
+// session folders move (FTP/ is removed, the session stays under CapturedFiles/ and a later
+// night processes it again); a zip that cannot be written is removed and nothing is uploaded
+// (the submission folder keeps all, and a later night's submission zips it and sends it with
+// its own); a zip the server did not take whole waits in Submitted/ for the next upload.
 #include <string>
 #include <vector>
 
@@ -41,8 +47,15 @@ std::string CameraText(int32_t camera);
 // Makes a folder of the submission, logging okText or failText + the system's error code.
 void MakeSubmissionFolder(const std::string& folder, const std::string& okText, const std::string& failText);
 
-// Copies a file (a mask allowed) into the FTP folder; a missing source is skipped silently.
-void CopyIntoFtp(const std::string& source, const SubmissionPaths& paths);
+// Copies a file (a mask allowed) into the FTP folder; a missing source is skipped silently. A
+// copy that fails (a full disk) leaves no partial file in FTP/ and gives false, with the file
+// and the reason in *failure.
+bool CopyIntoFtp(const std::string& source, const SubmissionPaths& paths, std::string* failure);
+
+// The submission folders of earlier nights that were packaged (their captured session moved
+// in, not empty) and have files in FTP/, but of which no zip is in Submitted/ or Transmitted/
+// (a zip that could not be made on a full disk), by name; `except` (tonight's) left out.
+std::vector<std::string> UnzippedSubmissions(const std::string& station, const std::string& except);
 
 // A CAL line of the detection file as the bare CAL file name it names: trimmed; empty when it
 // holds a folder part or is no name at all (it must never lead out of the Cal folder).
@@ -57,6 +70,7 @@ void MoveSessionFolder(const std::string& kind, const std::string& session, cons
 
 // The upload of the new zip and of the zips earlier nights left in Submitted/, through the
 // window's upload label and progress bar. keyLine is the scheduler's key lookup.
+// An empty zipPath sends only the zips waiting in Submitted/.
 controller::UploadOutcome UploadZip(const std::string& station, const std::string& zipPath, DuskwatchView& view,
                                     const controller::KeyLineLookup& keyLine);
 

@@ -10,8 +10,10 @@
 #include <system_error>
 
 #include "common/text_lines.h"
+#include "controller/shared/listings.h"
 #include "controller/shared/log.h"
 #include "controller/shared/zip_serial.h"
+#include "platform/os/listing.h"
 #include "scheduler/quiet_files.h"
 #include "scheduler/shell_items.h"
 #include "scheduler/submission.h"
@@ -52,12 +54,34 @@ void MakeSubmissionFolder(const std::string& folder, const std::string& okText, 
     }
 }
 
-void CopyIntoFtp(const std::string& source, const SubmissionPaths& paths) {
+bool CopyIntoFtp(const std::string& source, const SubmissionPaths& paths, std::string* failure) {
     try {
-        ShellCopyItem(source, paths.ftp);
+        return ShellCopyItem(source, paths.ftp);
     } catch (const std::exception&) {
-        SchedulerCopyFiles(source, paths.folder + "/FTP");
+        // The plain copy, which skips a missing source and reports a copy that fails.
+        return SchedulerCopyFiles(source, paths.folder + "/FTP", failure);
     }
+}
+
+std::vector<std::string> UnzippedSubmissions(const std::string& station, const std::string& except) {
+    std::vector<std::string> names;
+    const std::string base = station + "SubmissionFiles/";
+    for (const os::FolderEntry& entry : os::ListFolder(base, "*", os::ListWhat::Folders)) {
+        const std::string& name = entry.name;
+        if (name == except || name.find_first_of("*?") != std::string::npos) continue;
+        const std::string folder = base + name;
+        // Packaged: its captured session moved in, with files; and something to send.
+        bool packaged = false;
+        for (const os::FolderEntry& session : os::ListFolder(folder + "/CapturedFiles", "*", os::ListWhat::Folders))
+            packaged = packaged || !controller::DirectoryIsEmpty(folder + "/CapturedFiles/" + session.name);
+        if (!packaged || controller::DirectoryIsEmpty(folder + "/FTP")) continue;
+        if (!os::ListFolder(station + "Submitted/", name + "_*.zip", os::ListWhat::Files).empty() ||
+            !os::ListFolder(station + "Transmitted/", name + "_*.zip", os::ListWhat::Files).empty()) {
+            continue;
+        }
+        names.push_back(name);
+    }
+    return names;
 }
 
 std::string CalFileNameOfLine(const std::string& calLine) {

@@ -50,7 +50,8 @@ controller::UploadOutcome UploadZip(const std::string& station, const std::strin
         std::error_code ec;
         return fs::exists(file, ec) ? 1 : 0;
     };
-    const controller::UploadOutcome outcome = controller::UploadSubmission(station, zipPath, options);
+    const controller::UploadOutcome outcome = zipPath.empty() ? controller::UploadLeftovers(station, options)
+                                                              : controller::UploadSubmission(station, zipPath, options);
 
     view.SetVisible("Label3", false);
     view.SetVisible("ProgressBar1", false);

@@ -36,19 +36,7 @@ void Status(const UploadOptions& options, const std::string& text) {
 net::FtpEvents TransferEvents(const UploadOptions& options) {
     net::FtpEvents events;
     if (options.progress != nullptr) events = FtpProgressHandlers(*options.progress);
-    if (options.pumpEvents) {
-        auto pump = options.pumpEvents;
-        auto begin = events.workBegin;
-        auto work = events.work;
-        events.workBegin = [pump, begin](net::FtpDirection d, int64_t total) {
-            if (begin) begin(d, total);
-            pump();
-        };
-        events.work = [pump, work](net::FtpDirection d, int64_t count) {
-            if (work) work(d, count);
-            pump();
-        };
-    }
+    events.idle = options.pumpEvents;
     return events;
 }
 

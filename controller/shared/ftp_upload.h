@@ -40,8 +40,9 @@ struct UploadOptions {
     // The progress handlers and their controls (the scheduler's Label3 and ProgressBar1).
     // None: no progress is shown.
     const FtpProgressDisplay* progress = nullptr;
-    // Called from inside every transfer, so a window stays alive while a zip goes up (the
-    // controller handles its pending events; its buttons are disabled meanwhile).
+    // Called about every 50 ms while a request waits on the server (the log-in, each transfer),
+    // also while the server is silent, so a window stays drawn and answers while a zip goes up
+    // (the controller handles its pending events; its buttons are disabled meanwhile).
     std::function<void()> pumpEvents;
     // Moves a verified zip into the folder; 0 when it moved. The controller's MoveFiles
     // (logged "Result Move Files: ") when none is given; the scheduler's quiet move.

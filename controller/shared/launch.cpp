@@ -1,13 +1,18 @@
 #include "controller/shared/launch.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "controller/shared/log.h"
+#include "controller/shared/secrets.h"
+#include "platform/os/clock.h"
 #include "platform/os/events.h"
 #include "platform/os/files.h"
 #include "platform/os/listing.h"
@@ -41,7 +46,8 @@ bool IsDocument(const std::string& name) {
     return false;
 }
 
-// The child's environment: no input script of ours; the one a test named for this program.
+// The child's environment: no input script of ours, the one a test named for this program; never
+// the station's passwords.
 std::vector<std::pair<std::string, std::optional<std::string>>> ChildEnvironment(const std::string& program) {
     std::string bare = fs::path(program).filename().string();
     if (EndsWithIgnoringCase(bare, ".exe")) bare.resize(bare.size() - 4);
@@ -49,7 +55,9 @@ std::vector<std::pair<std::string, std::optional<std::string>>> ChildEnvironment
     if (const char* own = std::getenv(("ORVI_INPUT_SCRIPT_" + bare).c_str()); own != nullptr && *own != '\0') {
         script = own;
     }
-    return {{"ORVI_INPUT_SCRIPT", script}};
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment{{"ORVI_INPUT_SCRIPT", script}};
+    WithholdPasswords(environment);
+    return environment;
 }
 
 }  // namespace
@@ -175,7 +183,7 @@ bool StartLaunchedProgram(const std::string& program, const LaunchArguments& arg
 }
 
 LaunchResult LaunchAndWait(const std::string& program, const LaunchArguments& arguments,
-                           const std::string& startFolder) {
+                           const std::string& startFolder, const ChildLimits& limits) {
     LaunchResult result;
     os::Process child;
     std::string why;
@@ -184,7 +192,30 @@ LaunchResult LaunchAndWait(const std::string& program, const LaunchArguments& ar
         return result;
     }
     result.started = true;
-    if (std::optional<int> code = child.Wait(os::kInfinite)) result.exitCode = *code;
+    if (limits.limitMs < 0.0 && !limits.stopRequested) {
+        if (std::optional<int> code = child.Wait(os::kInfinite)) result.exitCode = *code;
+        return result;
+    }
+    const double start = os::ClockSeconds();
+    for (;;) {
+        if (std::optional<int> code = child.Poll()) {
+            result.exitCode = *code;
+            return result;
+        }
+        result.stopped = limits.stopRequested && limits.stopRequested();
+        result.timedOut = !result.stopped && limits.limitMs >= 0.0 &&
+                          (os::ClockSeconds() - start) * 1000.0 >= limits.limitMs;
+        if (result.stopped || result.timedOut) break;
+        // Real time between polls: a sped-up clock must not turn the wait into a busy loop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(child.Id(), SIGTERM);
+    std::optional<int> code = child.Wait(limits.graceMs);
+    if (!code) {
+        child.Kill();
+        code = child.Poll();
+    }
+    result.exitCode = code.value_or(kNotStartedExitCode);
     return result;
 }
 
@@ -194,6 +225,7 @@ bool OpenWithDesktop(const std::string& path, const std::string& startFolder) {
     os::ProcessOptions options;
     options.workingFolder = startFolder;
     options.environment = {{"ORVI_INPUT_SCRIPT", std::nullopt}};
+    WithholdPasswords(options.environment);
     os::Process child;
     return child.Start(*opener, {path}, options);
 }

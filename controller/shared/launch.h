@@ -15,6 +15,7 @@
 // A text file (".txt") given in place of a program opens in the host's notes editor, which the
 // step waits for; another document (a BMP thumbnail sheet, say) opens with the desktop's
 // program (xdg-open), not waited for.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ public:
 struct LaunchResult {
     bool started = false;
     int exitCode = 99;  // 99 when the program could not be started
+    bool timedOut = false;  // LaunchAndWait ended the child at its time limit
+    bool stopped = false;   // LaunchAndWait ended the child because a stop was asked for
 };
 
 // Exit code when the program could not be started.
@@ -81,11 +84,21 @@ LaunchResult LaunchStep(const std::string& program, const LaunchArguments& argum
 bool StartLaunchedProgram(const std::string& program, const LaunchArguments& arguments,
                           const std::string& startFolder, os::Process& child, std::string* why);
 
+// How long the scheduler lets a child run, and what ends the wait for it early. A child past
+// its limit, or running when a stop is asked for, is ended in order: SIGTERM, then SIGKILL when
+// it has not ended within the grace time.
+struct ChildLimits {
+    double limitMs = -1.0;                // clock milliseconds; below 0: no limit
+    std::function<bool()> stopRequested;  // polled while the child runs; none: never
+    double graceMs = 60000.0;             // clock milliseconds between SIGTERM and SIGKILL
+};
+
 // The scheduler's start: the program started as the launch step starts it, then waited for
-// without a time-out with the caller blocked (no window events). Logs nothing but the reason a
-// start failed. 99 when it could not be started; a child ended by a signal gives 128 + signal.
+// with the caller blocked (no window events), without a time-out unless the limits give one.
+// Logs nothing but the reason a start failed. 99 when it could not be started; a child ended
+// by a signal gives 128 + signal.
 LaunchResult LaunchAndWait(const std::string& program, const LaunchArguments& arguments,
-                           const std::string& startFolder);
+                           const std::string& startFolder, const ChildLimits& limits = {});
 
 // Opens a document with the desktop's program, not waited for; false when nothing could start.
 bool OpenWithDesktop(const std::string& path, const std::string& startFolder);

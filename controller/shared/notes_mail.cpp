@@ -1,6 +1,7 @@
 #include "controller/shared/notes_mail.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "controller/shared/listings.h"
 #include "controller/shared/log.h"
@@ -87,7 +88,8 @@ bool LoadMailAccount(const std::string& station, const KeyLineLookup& findLine, 
     return true;
 }
 
-bool SendMailJob(const std::string& station, const MailJob& job, const KeyLineLookup& findLine) {
+bool SendMailJob(const std::string& station, const MailJob& job, const KeyLineLookup& findLine,
+                 std::function<void()> idle) {
     net::SmtpSettings settings;
     net::MailMessage message;
     std::string why;
@@ -103,6 +105,7 @@ bool SendMailJob(const std::string& station, const MailJob& job, const KeyLineLo
     message.subject = job.subject;
     message.bodyLines = job.body;
     message.attachments = job.attachments;
+    settings.idle = std::move(idle);
     std::string error;
     if (!net::SendMail(settings, message, &error)) {
         WriteLogLine("Mail not sent: " + MaskSecret(error, settings.password));

@@ -7,6 +7,7 @@
 // each value the text after "=", trimmed; the password comes from ORVI_SMTP_PASSWORD or
 // OrviGUI.secrets (see secrets.h). Without server, user, sender or password no mail is tried,
 // and the log says which is missing.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,9 @@ bool LoadMailAccount(const std::string& station, const KeyLineLookup& findLine, 
                      std::string& from, std::string* why);
 
 // Sends the job: logs "Email sent", or the failure (never holding the password), and returns
-// normally either way. False when nothing was sent.
-bool SendMailJob(const std::string& station, const MailJob& job, const KeyLineLookup& findLine);
+// normally either way. False when nothing was sent. `idle` runs about every 50 ms while the
+// session waits on the server (a window program handles its events there).
+bool SendMailJob(const std::string& station, const MailJob& job, const KeyLineLookup& findLine,
+                 std::function<void()> idle = {});
 
 }  // namespace controller

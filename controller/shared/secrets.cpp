@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/text_lines.h"
 #include "controller/shared/log.h"
@@ -14,6 +16,9 @@
 namespace controller {
 
 namespace {
+
+const char kFtpVariable[] = "ORVI_FTP_PASSWORD";
+const char kSmtpVariable[] = "ORVI_SMTP_PASSWORD";
 
 std::string ModeText(mode_t mode) {
     char text[8];
@@ -26,7 +31,15 @@ std::string ModeText(mode_t mode) {
 // what is read.
 bool ReadPrivateFile(const std::string& path, std::string& text, std::string& refusal) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        // A missing file is no refusal: the password is then looked for elsewhere.
+        if (errno == ELOOP) {
+            refusal = "it is a symbolic link (keep the file itself in the station folder)";
+        } else if (errno != ENOENT) {
+            refusal = std::string("it cannot be opened: ") + std::strerror(errno);
+        }
+        return false;
+    }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     if (ok && !S_ISREG(st.st_mode)) {
@@ -100,7 +113,7 @@ Password ReadSecretsFile(const std::string& station, const std::string& key) {
 }
 
 Password FtpPassword(const std::string& station, const KeyLineLookup& findLine) {
-    Password password = FromEnvironment("ORVI_FTP_PASSWORD");
+    Password password = FromEnvironment(kFtpVariable);
     if (password.found) return password;
     password = ReadSecretsFile(station, "ftppassword=");
     if (password.found) return password;
@@ -117,9 +130,15 @@ Password FtpPassword(const std::string& station, const KeyLineLookup& findLine) 
 }
 
 Password SmtpPassword(const std::string& station) {
-    Password password = FromEnvironment("ORVI_SMTP_PASSWORD");
+    Password password = FromEnvironment(kSmtpVariable);
     if (password.found) return password;
     return ReadSecretsFile(station, "smtppassword=");
+}
+
+void WithholdPasswords(std::vector<std::pair<std::string, std::optional<std::string>>>& environment,
+                       bool keepMailPassword) {
+    environment.emplace_back(kFtpVariable, std::nullopt);
+    if (!keepMailPassword) environment.emplace_back(kSmtpVariable, std::nullopt);
 }
 
 std::string MaskSecret(const std::string& text, const std::string& secret) {

@@ -9,7 +9,13 @@
 //   3. for FTP only, the "ftppassword=" line of OrviGUI.ini (characters 13-32), as stations
 //      have always kept it; logged as a warning when others can read OrviGUI.ini.
 // What the log shows of a password line is kMaskedPasswordLine.
+//
+// No program that a window program starts gets the password variables of the environment:
+// every start unsets them in the child's environment (WithholdPasswords).
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "controller/shared/key_lines.h"
 
@@ -33,6 +39,12 @@ Password SmtpPassword(const std::string& station);
 // The value of "key=" in the secrets file, when the file may be read (see above); refusals
 // are logged. found is false when the file is missing, refused, or holds no such line.
 Password ReadSecretsFile(const std::string& station, const std::string& key);
+
+// Changes to a child's environment that keep the station's passwords from it: ORVI_FTP_PASSWORD
+// and ORVI_SMTP_PASSWORD unset. The scheduler's mail sender, which sends with the mail password,
+// keeps that one (keepMailPassword).
+void WithholdPasswords(std::vector<std::pair<std::string, std::optional<std::string>>>& environment,
+                       bool keepMailPassword = false);
 
 // The text with every occurrence of the secret replaced by kMasked (for texts that might
 // quote what the user typed, such as a server's answer).

@@ -67,31 +67,50 @@ bool Merge(const fs::path& from, const fs::path& to) {
     return all && !ec;
 }
 
-std::string Reason(const std::error_code& ec) { return ec.message(); }
+// Copies a file into the folder under its own name, or a folder with everything in it; false,
+// with the failed file and the reason logged, at the first copy that fails.
+bool CopyEntry(const fs::path& from, const fs::path& folder) {
+    const fs::path to = folder / from.filename();
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) {
+        std::string why;
+        if (os::CopyFile(from.string(), to.string(), &why)) return true;
+        WriteLogLine("CopyFiles failed : " + from.string() + " : " + why);
+        return false;
+    }
+    fs::create_directories(to, ec);
+    if (!fs::is_directory(to, ec)) {
+        WriteLogLine("CopyFiles failed : " + from.string() + " : cannot make the folder " + to.string());
+        return false;
+    }
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!CopyEntry(it->path(), to)) return false;
+    }
+    if (ec) WriteLogLine("CopyFiles failed : " + from.string() + " : " + ec.message());
+    return !ec;
+}
 
 }  // namespace
 
-void CopyFiles(const std::string& source, const std::string& target) {
+CopyOutcome CopyFiles(const std::string& source, const std::string& target) {
     WriteLogLine("CopyFiles source : " + source);
     WriteLogLine("CopyFiles Target : " + target);
     std::vector<fs::path> sources = Sources(source);
     if (sources.empty()) {
         WriteLogLine("CopyFiles failed : " + source + " : no such file");
-        return;
+        return CopyOutcome::NothingMatched;
     }
     std::error_code ec;
     fs::path folder = os::PathIgnoringCase(target);
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) {
         WriteLogLine("CopyFiles failed : " + source + " : cannot make the folder " + target);
-        return;
+        return CopyOutcome::Failed;
     }
     for (const fs::path& from : sources) {
-        std::error_code step;
-        fs::copy(from, folder / from.filename(),
-                 fs::copy_options::overwrite_existing | fs::copy_options::recursive, step);
-        if (step) WriteLogLine("CopyFiles failed : " + from.string() + " : " + Reason(step));
+        if (!CopyEntry(from, folder)) return CopyOutcome::Failed;
     }
+    return CopyOutcome::Copied;
 }
 
 bool MoveFolder(const std::string& source, const std::string& target) {
@@ -117,25 +136,35 @@ bool MoveFolder(const std::string& source, const std::string& target) {
 }
 
 int MoveFiles(const std::string& source, const std::string& target) {
-    int code = 0;
+    const MoveFilesResult result = MoveFilesUnlogged(source, target);
+    LogMoveFiles(result);
+    return result.code;
+}
+
+MoveFilesResult MoveFilesUnlogged(const std::string& source, const std::string& target) {
+    MoveFilesResult result;
     std::vector<fs::path> sources = Sources(source);
     std::error_code ec;
     fs::path folder = os::PathIgnoringCase(target);
     if (sources.empty()) {
-        code = 2;
+        result.code = 2;
     } else if (!fs::create_directories(folder, ec) && !fs::is_directory(folder, ec)) {
-        WriteLogLine("MoveFiles failed : " + target + " : cannot make the folder");
-        code = 1;
+        result.lines.push_back("MoveFiles failed : " + target + " : cannot make the folder");
+        result.code = 1;
     } else {
         for (const fs::path& from : sources) {
             std::string why;
             if (RenameNoReplace(from.string(), (folder / from.filename()).string(), &why)) continue;
-            WriteLogLine("MoveFiles failed : " + from.string() + " : " + why);
-            if (code == 0) code = fs::exists(folder / from.filename(), ec) ? 80 : 1;
+            result.lines.push_back("MoveFiles failed : " + from.string() + " : " + why);
+            if (result.code == 0) result.code = fs::exists(folder / from.filename(), ec) ? 80 : 1;
         }
     }
-    WriteLogLine("Result Move Files: " + std::to_string(code));
-    return code;
+    result.lines.push_back("Result Move Files: " + std::to_string(result.code));
+    return result;
+}
+
+void LogMoveFiles(const MoveFilesResult& result) {
+    for (const std::string& line : result.lines) WriteLogLine(line);
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error) {

@@ -2,14 +2,20 @@
 // The window programs' file moves and copies, with the outcomes the original shell operations
 // had, done with std::filesystem (no shell ever sees a name).
 #include <string>
+#include <vector>
 
 namespace controller {
 
+// What a copy came to: every match copied, nothing there to copy, or a copy that failed.
+enum class CopyOutcome { Copied, NothingMatched, Failed };
+
 // Copies a file, or every entry matching a mask in the source's last part (folders with their
-// content), into the target folder, made when missing; existing files are replaced. Logs
-// "CopyFiles source : " and "CopyFiles Target : ", and every failure (nothing matches, a copy
-// that fails) as "CopyFiles failed : " with the source and the reason.
-void CopyFiles(const std::string& source, const std::string& target);
+// content), into the target folder, made when missing; existing files are replaced. Each file
+// is copied by os::CopyFile, so a copy that fails leaves no part of it under the target's name.
+// Logs "CopyFiles source : " and "CopyFiles Target : ", and every failure (nothing matches, a
+// copy that fails) as "CopyFiles failed : " with the source and the reason. Stops at the first
+// copy that fails.
+CopyOutcome CopyFiles(const std::string& source, const std::string& target);
 
 // Moves a folder: to the target path when nothing is there (its parents made), or into the
 // target when it is an existing folder, merging with a folder of the same name there (files of
@@ -22,6 +28,15 @@ bool MoveFolder(const std::string& source, const std::string& target);
 // is ever replaced. Logs "Result Move Files: " + the result code and returns it: 0 all moved,
 // 2 nothing matched, 80 a target name was taken, 1 another failure (each failure also logged).
 int MoveFiles(const std::string& source, const std::string& target);
+
+// The moves of MoveFiles with what it would log kept back, for a caller whose log file is among
+// the files moved: it logs them (LogMoveFiles) once it writes to the moved log.
+struct MoveFilesResult {
+    int code = 0;
+    std::vector<std::string> lines;  // the failures' lines and "Result Move Files: " + code
+};
+MoveFilesResult MoveFilesUnlogged(const std::string& source, const std::string& target);
+void LogMoveFiles(const MoveFilesResult& result);
 
 // Renames a file or folder unless the new name is taken (os::RenameFileNoReplace), across file
 // systems by a copy and remove; false with the reason in *error.

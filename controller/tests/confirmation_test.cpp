@@ -78,12 +78,15 @@ TEST_F(ConfirmationStep, TrackvetsFolderGivesTheCountTheNotesAndTheCalLines) {
 }
 
 // No confirmed detection file (the real trackvet refuses the archive's file, which holds no
-// header): said and shown, the count skipped, the notes still opened.
-TEST_F(ConfirmationStep, NoConfirmedFileIsReportedAndTheNotesStillOpen) {
-    ASSERT_EQ(Confirm("answer OK\nanswer cloudy\n"), 0);
-    EXPECT_EQ(ReadFile(Confirmed() + "/User_Notables_001001001002_" + kSession + ".txt"), "cloudy\r\n");
+// header): said and shown, the count skipped, and no confirmed folder made for a notes file,
+// which would make the session pass for a confirmed one.
+TEST_F(ConfirmationStep, NoConfirmedFileIsReportedAndNoConfirmedFolderAppears) {
+    ASSERT_EQ(Confirm("answer OK\n"), 0);
+    EXPECT_FALSE(fs::exists(Confirmed())) << Log();
     ExpectInOrder({"Start trackvet.exe", "trackvet terminated", "trackvet exitcode1",
-                   "Message box (Error) : No confirmed detection file in " + Confirmed(), "User_Notables exitcode0"});
+                   "Message box (Error) : No confirmed detection file in " + Confirmed(),
+                   "No User_Notables file made: no confirmed detection file in " + Confirmed()});
+    EXPECT_EQ(Log().find("User_Notables exitcode"), std::string::npos) << Log();
 }
 
 // The outside viewer (found by its bare name) confirmed nothing: the seven-line file, made in

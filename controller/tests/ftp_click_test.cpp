@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -143,6 +144,37 @@ TEST_F(FtpButton, CorruptedCopyStaysForTheNextPressAndTheNotesStillGo) {
     EXPECT_TRUE(fs::exists(station.Folder() / "Transmitted" / (std::string(kSubmission) + "_02.zip")));
     EXPECT_TRUE(fs::is_empty(station.Folder() / "Submitted"));
     ExpectNoPasswordOutsideTheSecrets();
+}
+
+// While the server stalls in the middle of the upload, the window still takes the script's
+// entries (it answers and is drawn): its picture and controls are saved during the transfer.
+TEST_F(FtpButton, TheWindowAnswersWhileTheServerStalls) {
+    ftp.SetStalling(true);
+    const fs::path script = station.Root() / "stall.script";
+    // The picture is due well after the zip has reached the stalled server (a second or so).
+    std::ofstream(script) << "press ManualMode\npress FTP\nwait 10000\nsave during\n";
+    os::ProcessOptions options;
+    options.workingFolder = station.Path();
+    options.stderrPath = (station.Root() / "stderr.txt").string();
+    options.environment = {{"ORVI_INPUT_SCRIPT", script.string()},
+                           {"ORVI_KIT_SAVE_DIR", (station.Root() / "shots").string()},
+                           {"QT_QPA_PLATFORM", std::string("offscreen")}};
+    os::Process gui;
+    ASSERT_TRUE(gui.Start(std::string(ORVI_BIN_DIR) + "/OrviGUI", {}, options));
+    const fs::path during = station.Root() / "shots" / "during.txt";
+    const bool answered = test_support::WaitUntil([&] { return fs::exists(during); });
+    // What the server holds and what the window showed when the picture was taken.
+    const bool stalledThen = !ftp.CommandLog().empty() && fs::exists(ftp.Home() + "a/b/" + kSubmission + "_01.zip");
+    ftp.SetStalling(false);
+    const std::optional<int> code = gui.Wait(120000.0);
+    if (!code) gui.Kill();
+    ASSERT_TRUE(answered) << station.Log();
+    EXPECT_TRUE(stalledThen) << station.Log();
+    const std::optional<orvigui::testing::ControlDump> status =
+        orvigui::testing::DumpOf(ReadFile(during), "ProgramStatus");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text, "Uploading to FTP");
+    EXPECT_TRUE(fs::exists(station.Folder() / "Transmitted" / (std::string(kSubmission) + "_01.zip"))) << station.Log();
 }
 
 }  // namespace

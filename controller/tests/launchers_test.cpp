@@ -105,6 +105,31 @@ TEST_F(Launchers, ClipReelFallsBackToThePackagedSession) {
               (std::vector<std::string>{"1", packaged + "/FTPdetectinfo_0001_2019_04_22_22_01_12.txt"}));
 }
 
+// ffsheet started without arguments asks for its folder, decimation and step: with no
+// terminal, its own input script answers them, and it makes its sheet.
+TEST_F(Launchers, ThumbnailsMakesASheetFromTheScriptsAnswers) {
+    const std::string folder = station_.Path() + "/CapturedFiles/2019_04_22_22_01_12";
+    RealFF("CapturedFiles/2019_04_22_22_01_12", "FF_001001_20190422_230005_000_0001024.bin");
+    std::filesystem::copy_file(std::string(ORVI_BIN_DIR) + "/ffsheet", station_.Folder() / "ffsheet");
+    const fs::path script = station_.Root() / "ffsheet.script";
+    test_support::WriteAll(script, "answer " + folder + "\nanswer 2\nanswer 1\n");
+    Set("ORVI_INPUT_SCRIPT_ffsheet", script.string());
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.ThumbnailsClick(); }), 0);
+    std::vector<std::string> sheets;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".bmp") sheets.push_back(entry.path().filename().string());
+    EXPECT_EQ(sheets.size(), 1u) << Log();
+    ExpectInOrder({"----------ThumbnailsClick-----------", "Start ffsheet.exe", "ffsheet.exe terminated"});
+    EXPECT_EQ(gui_->State().ExitCode, 0) << Log();
+}
+
+TEST_F(Launchers, ThumbnailsThatEndWithAnErrorShowItsCode) {
+    Program("ffsheet", 1);
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.ThumbnailsClick(); }), 0);
+    EXPECT_EQ(gui_->Form().Text("ProgramStatus"), "ffsheet.exe exitcode : 1");
+    ExpectInOrder({"ffsheet.exe terminated", "ffsheet.exe exitcode : 1"});
+}
+
 TEST_F(Launchers, UserNotablesWithoutANotesFileSaysSo) {
     ASSERT_EQ(Press(
                   [&](OrviGui& gui) {

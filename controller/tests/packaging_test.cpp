@@ -110,6 +110,40 @@ TEST_F(Packaging, MoveToWorkingDirRestoresTheTree) {
     EXPECT_NE(log.find("Submission Logs moved to Logs OK :"), std::string::npos) << log;
 }
 
+// The pipeline writes to the session's own log: packaging moves it into the submission and
+// writes on there, never again under logs/; the way back joins it with a log of the same name
+// that another run left in logs/, so nothing of it stays behind.
+TEST_F(Packaging, TheSessionsLogMovesAlongAndComesBackWhole) {
+    const std::string stationLog = station_.Path() + "/logs/OrviGUI_" + kSubmission + ".log";
+    const std::string packagedLog = Submission() + "/Logs/OrviGUI_" + kSubmission + ".log";
+    ASSERT_EQ(Press([&](OrviGui& gui) {
+                  Select(gui);
+                  controller::SetLogFileName(stationLog);
+                  controller::WriteLogLine("before packaging");
+                  gui.SubmissionClick();
+                  EXPECT_FALSE(fs::exists(stationLog));
+                  EXPECT_NE(ReadFile(packagedLog).find("Result Move Files: 0"), std::string::npos);
+                  station_.Write(std::string("logs/OrviGUI_") + kSubmission + ".log", "another run's line\r\n");
+                  gui.MoveToWorkingDirClick();
+              }),
+              0);
+    EXPECT_FALSE(fs::exists(Submission())) << Log();
+    const std::string log = ReadFile(stationLog);
+    size_t at = 0;
+    for (const std::string& line : {std::string("another run's line"), std::string("earlier lines"),
+                                    std::string("before packaging"), std::string("Result Move Files: 0"),
+                                    std::string("--------------------MoveToWorkingDirClick-------------"),
+                                    std::string("Submission Logs moved to Logs OK :")}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+        at = found;
+    }
+    int named = 0;
+    for (const auto& entry : fs::directory_iterator(station_.Folder() / "logs"))
+        if (entry.path().filename().string().find(kSubmission) != std::string::npos) ++named;
+    EXPECT_EQ(named, 1);
+}
+
 TEST_F(Packaging, ChooseSessionLogsBesideTheStationsLogsUntilTheSessionIsPackaged) {
     ASSERT_EQ(Press([&](OrviGui& gui) { gui.ChooseSessionClick(); }, std::string("answer ") + kSession + "\n"), 0);
     EXPECT_EQ(gui_->State().Cameralist, (std::vector<std::string>{"001001", "001002"}));

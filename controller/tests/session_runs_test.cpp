@@ -82,6 +82,27 @@ TEST_F(SessionRuns, OneSessionRunsTheFirstOfTwo) {
     }
 }
 
+// A file that cannot be copied into the FTP folder (a folder holds its name) stops the
+// packaging: the session stays where it is and nothing of it is zipped or sent.
+TEST_F(SessionRuns, ACopyThatFailsStopsThePackagingAndNothingIsSent) {
+    Session(kFirst);
+    station_.Write("SubmissionFiles/" + Submission(kFirst) + "/FTP/CameraTimeOffsets.txt/in_the_way", "x");
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.oneSessionClick(); }, "answer Bright fireball\nanswer OK\n"), 0);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_FALSE(fs::exists(station_.Folder() / "Submitted"));
+    EXPECT_TRUE(fs::exists(station_.Folder() / "CapturedFiles" / kFirst));
+    EXPECT_TRUE(fs::exists(station_.Folder() / "ArchivedFiles" / kFirst));
+    // What was copied before the failure is no submission: nothing is left to zip.
+    EXPECT_FALSE(fs::exists(station_.Folder() / "SubmissionFiles" / Submission(kFirst) / "FTP"));
+    const std::string log = ReadFile(station_.Folder() / "SubmissionFiles" / Submission(kFirst) / "Logs" /
+                                     ("OrviGUI_" + Submission(kFirst) + ".log"));
+    EXPECT_NE(log.find("CopyFiles failed : " + station_.Path() + "/ArchivedFiles/" + kFirst + "/CameraTimeOffsets.txt : "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::string("Message box (Error) : Packaging of ") + kFirst + " stopped"), std::string::npos) << log;
+    EXPECT_EQ(log.find("-------------------FTPClick--------------"), std::string::npos) << log;
+}
+
 TEST_F(SessionRuns, AbortInTheCheckStopsTheOneSessionRun) {
     Session(kFirst);
     fs::remove(station_.Folder() / "CapturedFiles" / kFirst / "AutoCalUpdate.log");
@@ -97,6 +118,8 @@ TEST_F(SessionRuns, AbortInTheCheckStopsTheOneSessionRun) {
     EXPECT_EQ(log.find("-------procedure FormCreate-----------"), std::string::npos) << log;
 }
 
+// A session without FF files is packaged with its notes on the operator's Yes, but with no
+// detection file it is never sent: it stays in SubmissionFiles for the operator.
 TEST_F(SessionRuns, FullAutoPackagesASessionWithoutFFFilesKeepingItsNotes) {
     Session(kFirst, false);
     Session(kSecond);
@@ -107,7 +130,8 @@ TEST_F(SessionRuns, FullAutoPackagesASessionWithoutFFFilesKeepingItsNotes) {
     const std::string notes = ReadFile(station_.Folder() / "SubmissionFiles" / Submission(kFirst) / "FTP" /
                                        ("User_Notables_001001_" + std::string(kFirst) + ".txt"));
     EXPECT_EQ(notes, "overcast\r\nrain later\r\n");
-    EXPECT_EQ(Sent(), (std::set<std::string>{Submission(kFirst) + "_01.zip", Submission(kSecond) + "_01.zip"}));
+    EXPECT_EQ(Sent(), (std::set<std::string>{Submission(kSecond) + "_01.zip"}));
+    EXPECT_TRUE(fs::is_empty(station_.Folder() / "Submitted"));
     EXPECT_FALSE(fs::exists(station_.Folder() / "CapturedFiles" / kFirst));
     EXPECT_FALSE(fs::exists(station_.Folder() / "CapturedFiles" / kSecond));
     EXPECT_EQ(gui_->Form().Text("Session"), "No sessions available");
@@ -118,6 +142,10 @@ TEST_F(SessionRuns, FullAutoPackagesASessionWithoutFFFilesKeepingItsNotes) {
     const size_t error = log.find("Message box (Error) : No Video files in " + captured + "\r\nCRITICAL ERROR NO VIDEO FILES");
     ASSERT_NE(error, std::string::npos) << log;
     EXPECT_NE(log.find("Message box (Confirm) : Move Session " + captured + "to Submission ?", error), std::string::npos) << log;
+    EXPECT_NE(log.find("No detection file in " + station_.Path() + "/SubmissionFiles/" + Submission(kFirst) +
+                       "/FTP: the submission " + Submission(kFirst) + " is not sent and stays in SubmissionFiles"),
+              std::string::npos)
+        << log;
 }
 
 // A session whose folders cannot move stays listed; FullAuto runs it once, not for ever.

@@ -3,9 +3,11 @@
 // FullAuto checks, calibrates, confirms (trackvet, scripted), packages, uploads and mails the
 // night to local FTP and SMTP servers. The outside programs are the stand-ins make-station puts
 // beside grab2255; everything else is the suite's own.
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +60,44 @@ std::string AllLogs(const fs::path& station) {
     return text;
 }
 
+// The paths that a command line of the README's "Confirming a night" names (its argument, from
+// the station's bin/ folder): <session> stands for a session folder's name, <cameras> for
+// camera numbers, any other placeholder for any name.
+std::vector<fs::path> ReadmeCommandMatches(const std::string& program, const fs::path& bin) {
+    const std::string readme = test_support::ReadAll(std::string(ORVI_SOURCE_DIR) + "/README.md");
+    const size_t section = readme.find("## Confirming a night");
+    const std::string command = "    ./" + program + " ";
+    const size_t at = readme.find(command, section);
+    if (section == std::string::npos || at == std::string::npos) return {};
+    const std::string argument = readme.substr(at + command.size(), readme.find('\n', at) - at - command.size());
+    std::vector<fs::path> found{bin};
+    for (const fs::path& part : fs::path(argument)) {
+        std::string pattern = part.string();
+        for (size_t open; (open = pattern.find('<')) != std::string::npos;) {
+            const size_t close = pattern.find('>', open);
+            const std::string name = pattern.substr(open + 1, close - open - 1);
+            const std::string digits2 = "[0-9][0-9]";
+            const std::string stands = name == "session" ? digits2 + digits2 + "_" + digits2 + "_" + digits2 + "_" +
+                                                               digits2 + "_" + digits2 + "_" + digits2
+                                       : name == "cameras" ? "[0-9]*"
+                                                           : "*";
+            pattern.replace(open, close - open + 1, stands);
+        }
+        std::vector<fs::path> next;
+        for (const fs::path& folder : found) {
+            if (pattern == "..") {
+                next.push_back(folder / "..");
+                continue;
+            }
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(folder, ec))
+                if (fnmatch(pattern.c_str(), entry.path().filename().c_str(), 0) == 0) next.push_back(entry.path());
+        }
+        found = next;
+    }
+    return found;
+}
+
 class StationNight : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,10 +132,10 @@ protected:
     std::string Root() const { return temp_.File("station"); }
     fs::path Station() const { return fs::path(Root()) / "ORVI"; }
 
-    // Runs the station's OrviGUI in the station folder with the operator's script (and one for
-    // trackvet); its result once it ended.
+    // Runs the station's OrviGUI in the station folder with the operator's script (and scripts
+    // for the programs it starts, by program name); its result once it ended.
     test_support::ChildResult RunOrviGui(const std::string& name, const std::string& script,
-                                         const std::string& trackvetScript = "") {
+                                         const std::map<std::string, std::string>& programScripts = {}) {
         test_support::WriteAll(temp_ / (name + ".script"), script);
         test_support::ChildOptions options;
         options.workingFolder = Station().string();
@@ -110,9 +150,9 @@ protected:
                        {"ORVI_SKY_FIRST_METEOR_S", std::string("1")},
                        // The calibration updater fits every camera anew.
                        {"ORVI_PLATEREFIT_NEWCAL_STARS", std::string("1000")}};
-        if (!trackvetScript.empty()) {
-            test_support::WriteAll(temp_ / "trackvet.script", trackvetScript);
-            options.env["ORVI_INPUT_SCRIPT_trackvet"] = temp_ / "trackvet.script";
+        for (const auto& [program, text] : programScripts) {
+            test_support::WriteAll(temp_ / (name + "_" + program + ".script"), text);
+            options.env["ORVI_INPUT_SCRIPT_" + program] = temp_ / (name + "_" + program + ".script");
         }
         return test_support::RunChild({Root() + "/bin/OrviGUI"}, options);
     }
@@ -142,7 +182,7 @@ TEST_F(StationNight, CaptureThenFullAutoSubmitsTheNight) {
     std::string keys;
     for (int i = 0; i < 300; ++i) keys += "key ENTER\n";
     const test_support::ChildResult morning =
-        RunOrviGui("morning", "press FullAuto\nanswer Yes\nanswer " + std::string(kNotes) + "\n", keys);
+        RunOrviGui("morning", "press FullAuto\nanswer Yes\nanswer " + std::string(kNotes) + "\n", {{"trackvet", keys}});
     log = AllLogs(Station());
     ASSERT_EQ(morning.exitCode, kit::kInputScriptRunOutCode) << morning.output << log;
     EXPECT_FALSE(Has(log, "Window closed")) << log;
@@ -191,11 +231,158 @@ TEST_F(StationNight, CaptureThenFullAutoSubmitsTheNight) {
     EXPECT_GE(sheets, 1);
     for (const std::string& name : FilesOf(packaged / "FTP")) EXPECT_EQ(entries.count(name), 1u) << name;
 
+    // The README's "Confirming a night" finds the packaged night's detection file from bin/.
+    std::string archivedDetections;
+    for (const std::string& name : FilesOf(packaged / "ArchivedFiles" / session))
+        if (name.rfind("FTPdetectinfo_", 0) == 0 && !Has(name, "Subset")) archivedDetections = name;
+    for (const char* program : {"trackvet", "trackreview"}) {
+        const std::vector<fs::path> named = ReadmeCommandMatches(program, fs::path(Root()) / "bin");
+        ASSERT_EQ(named.size(), 1u) << program;
+        EXPECT_TRUE(fs::equivalent(named[0], packaged / "ArchivedFiles" / session / archivedDetections)) << named[0];
+    }
+
     // One mail, the notes.
     ASSERT_TRUE(test_support::WaitUntil([&] { return smtp_.Messages().size() == 1; })) << log;
     EXPECT_TRUE(Has(smtp_.Messages()[0], kNotes)) << smtp_.Messages()[0];
     EXPECT_TRUE(Has(log, "FTP upload succes")) << log;
     EXPECT_TRUE(Has(log, "Email sent")) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// Every regular file below the folder, by its path relative to it.
+std::set<std::string> Tree(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file()) names.insert(fs::relative(it->path(), folder).string());
+    return names;
+}
+
+// A confirmation that fails (trackvet is missing) leaves no confirmed folder: the night is
+// packaged with its archived detection file, and that is what reaches the server.
+TEST_F(StationNight, AFailedConfirmationSubmitsTheArchivedDetectionFile) {
+    const test_support::ChildResult evening =
+        RunOrviGui("evening", "press ManualMode\npress CaptureAndDetect\nanswer 0.0167\n");
+    ASSERT_EQ(evening.exitCode, kit::kInputScriptRunOutCode) << evening.output;
+    const std::vector<std::string> sessions = Subfolders(Station() / "CapturedFiles");
+    ASSERT_EQ(sessions.size(), 1u) << AllLogs(Station());
+    const std::string session = sessions[0];
+    const std::string submission = session.substr(0, 10) + "_000101" + session.substr(10);
+    std::string archivedDetections;
+    for (const std::string& name : FilesOf(Station() / "ArchivedFiles" / session))
+        if (name.rfind("FTPdetectinfo_", 0) == 0 && !Has(name, "Subset")) archivedDetections = name;
+    ASSERT_FALSE(archivedDetections.empty());
+
+    fs::remove(fs::path(Root()) / "bin" / "trackvet");
+    const test_support::ChildResult morning = RunOrviGui("morning", "press FullAuto\nanswer Yes\nanswer OK\n");
+    const std::string log = AllLogs(Station());
+    ASSERT_EQ(morning.exitCode, kit::kInputScriptRunOutCode) << morning.output << log;
+    EXPECT_TRUE(Has(log, "Error starting trackvet.exe!")) << log;
+    EXPECT_TRUE(Has(log, "No User_Notables file made: no confirmed detection file in ")) << log;
+    EXPECT_FALSE(Has(log, "CopyFiles failed :  : no such file")) << log;
+    const fs::path packaged = Station() / "SubmissionFiles" / submission;
+    EXPECT_FALSE(fs::exists(Station() / "ConfirmedFiles" / session)) << log;
+    EXPECT_FALSE(fs::exists(packaged / "ConfirmedFiles")) << log;
+
+    const std::string zipName = submission + "_01.zip";
+    const fs::path uploaded = fs::path(ftp_.Home()) / "upload" / zipName;
+    ASSERT_TRUE(fs::exists(uploaded)) << log;
+    const std::set<std::string> entries = ZipEntryNames(uploaded.string());
+    EXPECT_EQ(entries.count(archivedDetections), 1u) << log;
+    EXPECT_EQ(test_support::ReadAll(Station() / "Transmitted" / zipName), test_support::ReadAll(uploaded));
+}
+
+// A night without FF files on a new station: the folders it needs are made, the operator's
+// notes are written and mailed, and the submission, which holds no detection file, is kept and
+// never sent.
+TEST_F(StationNight, AnEmptyNightIsKeptAndNeverSent) {
+    const std::string session = "2024_06_21_21_30_00";
+    fs::create_directories(Station() / "CapturedFiles" / session);
+    ASSERT_FALSE(fs::exists(Station() / "ConfirmedFiles"));
+    const test_support::ChildResult morning =
+        RunOrviGui("morning", "press FullAuto\nanswer OK\nanswer Yes\nanswer " + std::string(kNotes) + "\n");
+    const std::string log = AllLogs(Station());
+    ASSERT_EQ(morning.exitCode, kit::kInputScriptRunOutCode) << morning.output << log;
+    EXPECT_TRUE(Has(log, "New directory added OK : " + (Station() / "ConfirmedFiles" / session).string())) << log;
+    EXPECT_TRUE(Has(log, "User_Notables terminated")) << log;
+    EXPECT_TRUE(Has(log, "is not sent and stays in SubmissionFiles")) << log;
+    EXPECT_FALSE(Has(log, "FTP upload succes")) << log;
+
+    // Nothing reached the server, and no zip waits to be sent later.
+    EXPECT_TRUE(Tree(ftp_.Home()).empty()) << log;
+    EXPECT_TRUE(Tree(Station() / "Submitted").empty()) << log;
+    EXPECT_TRUE(Tree(Station() / "Transmitted").empty()) << log;
+    // The submission is kept with the notes, which went by mail.
+    const std::vector<std::string> submissions = Subfolders(Station() / "SubmissionFiles");
+    ASSERT_EQ(submissions.size(), 1u) << log;
+    bool notes = false;
+    for (const std::string& name : FilesOf(Station() / "SubmissionFiles" / submissions[0] / "FTP"))
+        notes = notes || name.rfind("User_Notables_", 0) == 0;
+    EXPECT_TRUE(notes) << log;
+    ASSERT_TRUE(test_support::WaitUntil([&] { return smtp_.Messages().size() == 1; })) << log;
+    EXPECT_TRUE(Has(smtp_.Messages()[0], kNotes));
+}
+
+// A capture program that the controller does not know (here the station's grab2255 under
+// another name) is started without arguments and asks for them: its own script answers at its
+// prompts, and it captures.
+TEST_F(StationNight, AnUnknownCaptureProgramAsksForItsArgumentsAndCaptures) {
+    fs::create_symlink("../bin/grab2255", Station() / "nightcam");
+    const fs::path ini = Station() / "OrviGUI.ini";
+    std::string settings = test_support::ReadAll(ini);
+    const std::string known = "CaptureProgram=grab2255.exe";
+    ASSERT_NE(settings.find(known), std::string::npos);
+    settings.replace(settings.find(known), known.size(), "CaptureProgram=nightcam.exe");
+    test_support::WriteAll(ini, settings);
+    // The answers, then a wait: the capture polls for keys until its end.
+    const std::string answers =
+        "answer 1\nanswer 101\nanswer 102\nanswer 103\nanswer 104\nanswer 2\nanswer 0.005\nanswer " + Root() +
+        "\nwait 600000\n";
+    const test_support::ChildResult evening = RunOrviGui(
+        "evening", "press ManualMode\npress CaptureAndDetect\nanswer 0.005\n", {{"nightcam", answers}});
+    const std::string log = AllLogs(Station());
+    EXPECT_EQ(evening.exitCode, kit::kInputScriptRunOutCode) << evening.output;
+    EXPECT_TRUE(Has(log, "ExecuteFile : nightcam.exeIs not supported !!!! FATAL ERROR!!!!")) << log;
+    EXPECT_TRUE(Has(log, "ParamString : \r\n")) << log;
+    EXPECT_TRUE(Has(log, "Capturing terminated : ")) << log;
+    EXPECT_EQ(Subfolders(Station() / "CapturedFiles").size(), 1u) << log;
+}
+
+// Every button of the ManualMode group finds its program on a made station: each starts (its
+// exit code is its own, never the 99 of a start that failed).
+TEST_F(StationNight, EveryButtonFindsItsProgram) {
+    const std::string session = "2024_06_21_21_30_00";
+    test_support::WriteAll(Station() / "CapturedFiles" / session / "FF_000101_20240621_213000_000_0000000.bin", "ff");
+    const std::string detections = (Station() / "ArchivedFiles" / session / ("FTPdetectinfo_000101_" + session + ".txt")).string();
+    test_support::WriteAll(detections, "Meteor Count = 000000\r\n");
+    struct Case {
+        const char* caption;
+        std::string answers;                        // the controller's dialogs
+        std::map<std::string, std::string> scripts;  // the started program's
+        const char* ended;                          // its exit code's log line
+    };
+    const std::vector<Case> cases = {
+        {"Sky Plot", "", {}, "SkyPlot.exe exitcode : "},
+        {"Clip Reel", "", {}, "clipreel.exe exitcode : "},
+        {"ShowerMatch", "answer " + detections + "\n", {}, "showermatch.exe exitcode : "},
+        {"Eyepiece", "", {{"scope2255", "key ^P\nkey ^P\n"}}, "scope2255.exe ExitCode : "},
+        {"Reprocess", "", {}, "spotterbatch exitcode : 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const test_support::ChildResult run =
+            RunOrviGui(std::string("button_") + c.caption[0], "press ManualMode\npress " + std::string(c.caption) + "\n" + c.answers,
+                       c.scripts);
+        const std::string log = AllLogs(Station());
+        EXPECT_EQ(run.exitCode, kit::kInputScriptRunOutCode) << run.output;
+        EXPECT_TRUE(Has(log, c.ended)) << log;
+        EXPECT_FALSE(Has(log, "Error starting ")) << log;
+        for (const auto& entry : fs::directory_iterator(Station() / "logs")) fs::remove(entry.path());
+    }
 }
 
 }  // namespace

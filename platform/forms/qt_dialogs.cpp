@@ -1,5 +1,6 @@
 #include "platform/forms/qt_dialogs.h"
 
+#include "platform/forms/console_prompt.h"
 #include "platform/forms/form.h"
 #include "platform/forms/script_answers.h"
 
@@ -10,6 +11,8 @@
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/os/console.h"
 
 namespace forms {
 namespace {
@@ -99,6 +102,7 @@ void UseQtDialogs() {
     static KitScriptAnswers scriptAnswers;
     dialogs::RegisterGuiDialogs(&qtDialogs);
     dialogs::RegisterScriptedAnswers(&scriptAnswers);
+    os::SetPromptAsker(&AskPromptInInputBox);
 }
 
 }  // namespace forms

@@ -18,7 +18,7 @@ public:
 };
 
 // Registers one QtDialogs for the common dialog routines, and the kit's input script as the
-// first to answer them (idempotent).
+// first to answer them, and the input box for the console's prompts (idempotent).
 void UseQtDialogs();
 
 // The program's QApplication, made on first use when the program has none yet (a console

@@ -28,6 +28,32 @@ CurlHandle::~CurlHandle() { Close(); }
 void CurlHandle::Close() {
     if (handle_ != nullptr) curl_easy_cleanup(handle_);
     handle_ = nullptr;
+    // Closes the connections it keeps (FTP sends QUIT).
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    multi_ = nullptr;
+}
+
+CURLcode CurlHandle::PerformWithIdle() {
+    if (multi_ == nullptr) multi_ = curl_multi_init();
+    if (multi_ == nullptr) return CURLE_OUT_OF_MEMORY;
+    if (curl_multi_add_handle(multi_, handle_) != CURLM_OK) return CURLE_FAILED_INIT;
+    // The handle leaves the multi handle however the wait ends (the idle routine may throw).
+    struct Added {
+        CURLM* multi;
+        CURL* easy;
+        ~Added() { curl_multi_remove_handle(multi, easy); }
+    } added{multi_, handle_};
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi_, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == handle_) return message->data.result;
+        }
+        if (running == 0) return CURLE_FAILED_INIT;  // ended without saying how: never seen
+        if (curl_multi_poll(multi_, nullptr, 0, kIdleIntervalMs, nullptr) != CURLM_OK) return CURLE_FAILED_INIT;
+        idle_();
+    }
 }
 
 bool CurlHandle::Perform(std::string* error) {
@@ -36,7 +62,7 @@ bool CurlHandle::Perform(std::string* error) {
         return false;
     }
     errorBuffer_[0] = '\0';
-    const CURLcode code = curl_easy_perform(handle_);
+    const CURLcode code = idle_ ? PerformWithIdle() : curl_easy_perform(handle_);
     if (code == CURLE_OK) return true;
     if (error != nullptr) *error = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(code);
     return false;

@@ -135,7 +135,10 @@ FtpClient::FtpClient(FtpSettings settings) : impl_(std::make_unique<Impl>()) {
 
 FtpClient::~FtpClient() { Close(); }
 
-void FtpClient::SetEvents(FtpEvents events) { impl_->events = std::move(events); }
+void FtpClient::SetEvents(FtpEvents events) {
+    impl_->events = std::move(events);
+    impl_->curl.SetIdle(impl_->events.idle);
+}
 
 bool FtpClient::Connect(std::string* error) {
     if (!impl_->CheckNames("", error)) return false;

@@ -9,8 +9,9 @@
 // Every failure is returned with curl's message; nothing is thrown. A server that stops
 // answering is an error after the stall limit, never a frozen window.
 //
-// Progress is reported on the calling thread, from inside the transfer, so that a window
-// program can keep its window alive (process its events) while a large zip goes up.
+// Progress is reported on the calling thread, from inside the transfer; the idle event comes
+// about every 50 ms while a request waits on the network, also while the server is silent, so
+// that a window program can keep its window alive (process its events) during every request.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,8 @@ struct FtpEvents {
     std::function<void(FtpDirection, int64_t totalBytes)> workBegin;  // total 0 when unknown
     std::function<void(FtpDirection, int64_t bytesSoFar)> work;
     std::function<void(FtpDirection)> workEnd;
+    // Between waits on the network, in every request (the log-in too); set before Connect.
+    std::function<void()> idle;
 };
 
 struct FtpSettings {

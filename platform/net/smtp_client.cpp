@@ -55,6 +55,7 @@ bool SendMail(const SmtpSettings& settings, const MailMessage& message, std::str
 
     Reader reader{BuildMessage(message, MailDate(os::UnixMillisecondsUTC())), 0};
     CurlHandle curl;
+    curl.SetIdle(settings.idle);
     CURL* h = curl.get();
     if (h == nullptr) return fail("the network library could not be started");
     const std::string url = "smtp://" + settings.host + ":" + std::to_string(settings.port);

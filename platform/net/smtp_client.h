@@ -4,6 +4,7 @@
 // name verified against the system's certificate authorities or a configured CA file. There
 // is no way to switch the verification off. Then AUTH with the account's user and password,
 // and the message.
+#include <functional>
 #include <string>
 
 #include "platform/net/mail_message.h"
@@ -18,6 +19,9 @@ struct SmtpSettings {
     std::string caFile;          // empty: the system's certificate authorities
     double connectTimeoutS = 30;
     double timeoutS = 300;       // the whole session
+    // Called about every 50 ms while the session waits on the network (a window program
+    // handles its events there); none: the call blocks until the session ends.
+    std::function<void()> idle;
 };
 
 // Sends the message to its plain recipients; the sender is message.from. False with curl's

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -67,10 +68,12 @@ std::optional<int> ConsoleKeys::WaitKey(double timeoutMs) {
     }
 }
 
-std::optional<std::string> PromptLine(const std::string& prompt, int fd) {
-    std::fputs(prompt.c_str(), stdout);
-    std::fflush(stdout);
-    bool terminal = isatty(fd) != 0;
+namespace {
+
+std::atomic<PromptAsker> promptAsker{nullptr};
+
+// One line from the descriptor: from a terminal as typed, else only what is waiting.
+std::optional<std::string> ReadPromptLine(int fd, bool terminal) {
     std::string line;
     for (;;) {
         if (!terminal) {
@@ -91,6 +94,27 @@ std::optional<std::string> PromptLine(const std::string& prompt, int fd) {
         if (c != '\r' && line.size() < kPromptLineLimit) line.push_back(c);
     }
 }
+
+}  // namespace
+
+std::optional<std::string> PromptLine(const std::string& prompt, int fd) {
+    std::fputs(prompt.c_str(), stdout);
+    std::fflush(stdout);
+    const bool terminal = isatty(fd) != 0;
+    std::optional<std::string> line = ReadPromptLine(fd, terminal);
+    if (line || terminal) return line;
+    const PromptAsker asker = promptAsker.load();
+    if (asker == nullptr) return std::nullopt;
+    line = asker(prompt);
+    if (line) {
+        if (line->size() > kPromptLineLimit) line->resize(kPromptLineLimit);
+        std::printf("%s\n", line->c_str());
+        std::fflush(stdout);
+    }
+    return line;
+}
+
+void SetPromptAsker(PromptAsker asker) { promptAsker.store(asker); }
 
 void ConsoleWrite(const std::string& text) {
     std::fputs(text.c_str(), stdout);

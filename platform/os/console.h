@@ -40,10 +40,18 @@ private:
 };
 
 // Prints the prompt and reads one line from standard input (CR and LF stripped). With no
-// terminal the line must already be waiting: otherwise nothing is returned at once.
-// Answers are cut to kPromptLineLimit characters.
+// terminal the line must already be waiting; otherwise the registered prompt asker (below) is
+// asked, and without one nothing is returned at once. Answers are cut to kPromptLineLimit
+// characters.
 constexpr size_t kPromptLineLimit = 4096;
 std::optional<std::string> PromptLine(const std::string& prompt, int fd = 0);
+
+// Who answers a prompt that the console cannot (a program started by a window program has no
+// terminal): the window layer of a program that links it registers one at start, which takes
+// an input script's answer or asks in a small dialog on a display. Its result is the answer,
+// or nothing when nobody gave one. The answer is echoed on standard output after the prompt.
+using PromptAsker = std::optional<std::string> (*)(const std::string& prompt);
+void SetPromptAsker(PromptAsker asker);
 
 // Writes the text to standard output at once (flushed), so that it is seen in order with the
 // other programs' output and in a log that a parent reads while the program runs.

@@ -1,8 +1,11 @@
 #include "platform/os/running_programs.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace os {
@@ -18,9 +21,8 @@ bool AllDigits(const std::string& text) {
     return true;
 }
 
-}  // namespace
-
-int CountRunningProcesses(const std::string& name) {
+// Counts the live processes named `name` that `also` accepts (given their /proc folder).
+int CountNamed(const std::string& name, const std::function<bool(const std::filesystem::path&)>& also) {
     std::string wanted = name.substr(0, kKernelNameLength);
     int count = 0;
     std::error_code ec;
@@ -38,9 +40,23 @@ int CountRunningProcesses(const std::string& name) {
         }
         char state = text[close + 2];
         if (state == 'Z' || state == 'X') continue;
-        if (text.compare(open + 1, close - open - 1, wanted) == 0) ++count;
+        if (text.compare(open + 1, close - open - 1, wanted) == 0 && (!also || also(it->path()))) ++count;
     }
     return count;
+}
+
+}  // namespace
+
+int CountRunningProcesses(const std::string& name) { return CountNamed(name, nullptr); }
+
+int CountRunningProcessesIn(const std::string& name, const std::string& folder) {
+    struct stat wanted {};
+    if (::stat(folder.c_str(), &wanted) != 0) return 0;
+    return CountNamed(name, [&wanted](const std::filesystem::path& process) {
+        struct stat current {};
+        return ::stat((process / "cwd").c_str(), &current) == 0 && current.st_dev == wanted.st_dev &&
+               current.st_ino == wanted.st_ino;
+    });
 }
 
 }  // namespace os

@@ -9,4 +9,9 @@ namespace os {
 // program's name, so a longer name is compared on those.
 int CountRunningProcesses(const std::string& name);
 
+// The same, counting only the processes whose current folder is `folder` (the same folder
+// whatever the path's spelling: links followed). A process whose current folder cannot be read
+// (another user's) is not counted.
+int CountRunningProcessesIn(const std::string& name, const std::string& folder);
+
 }  // namespace os

@@ -190,6 +190,10 @@ TEST(DuskwatchTimers, ArmedTwelveMinutesBeforeSunsetWithPower) {
     DuskwatchStation station("timers_12min");
     station.Ini(std::string(kIni) + "PowerCamera=true\r\n");
     station.PowerScripts();
+    // The power scripts, like every program the scheduler starts, never see its passwords.
+    station.Env("ORVI_FTP_PASSWORD", std::string("ftp-Env-Pass-4711"));
+    station.Env("ORVI_SMTP_PASSWORD", std::string("smtp-Env-Pass-0815"));
+    scheduler_test::WriteBytes(station.Path("camera_on.bat"), "echo on >> power.txt\nenv > power_env.txt\n");
     long double sunset = DuskwatchStation::SunAt(Noon()).sunset;
     long double start = sunset - 12 * 60;
     // The labels are saved a minute before sunset; the night then runs and ends the program.
@@ -217,6 +221,10 @@ TEST(DuskwatchTimers, ArmedTwelveMinutesBeforeSunsetWithPower) {
     EXPECT_EQ(scheduler_test::ReadBytes(station.Path("power.txt")), "on\noff\n");
     EXPECT_TRUE(Has(run.log, "camera_on.bat exitcode : 0"));
     EXPECT_TRUE(Has(run.log, "camera_off.bat exitcode : 3"));
+    const std::string env = scheduler_test::ReadBytes(station.Path("power_env.txt"));
+    EXPECT_TRUE(Has(env, "PATH=")) << env;
+    EXPECT_FALSE(Has(env, "ORVI_FTP_PASSWORD")) << env;
+    EXPECT_FALSE(Has(env, "ORVI_SMTP_PASSWORD")) << env;
 }
 
 TEST(DuskwatchTimers, WithoutPowerTheNightRunsAtSunsetAndNoBatchFileRuns) {
@@ -300,6 +308,22 @@ TEST(DuskwatchOldLogs, LogsOlderThanAWeekGoFoldersStay) {
     bool named = false;
     for (const std::string& name : run.logNames) named = named || name.rfind("DuskwatchGUI20241210", 0) == 0;
     EXPECT_TRUE(named);
+}
+
+TEST(DuskwatchOldLogs, TheLogBeingWrittenStaysWhenTheClockRunsAheadOfTheFileTimes) {
+    // The station's clock a week and a day ahead of the file system's (at noon, before the
+    // night): the new log's file time lies more than a week before the clock's now.
+    DuskwatchStation station("old_logs_clock_ahead");
+    station.Script("close\n");
+    setenv("TZ", scheduler_test::kZone, 1);
+    tzset();
+    const os::LocalTime ahead = scheduler::LocalFromUnix(os::UnixMillisecondsUTC() / 1000.0 + 8 * 86400.0);
+    DuskwatchRun run = station.Run(scheduler::UnixFromLocal(ahead.year, ahead.month, ahead.day, 12, 0, 0), 1.0);
+    EXPECT_EQ(run.exitCode, scheduler::kExitClosedEarly) << run.log;
+    ASSERT_EQ(run.logNames.size(), 1u) << run.log;
+    EXPECT_EQ(run.log.find("//---"), 0u) << run.log;
+    EXPECT_TRUE(Has(run.log, "------------Procedure FormCreate------------")) << run.log;
+    EXPECT_TRUE(Has(run.log, "OrviDir : OrviDir : ")) << run.log;
 }
 
 

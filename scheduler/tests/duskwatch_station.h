@@ -4,9 +4,9 @@
 // script, free disk space and save folder set through the environment.
 //
 // The station's capture program is the recorder stand-in under the name grab2255 (in the
-// station folder, so it is found before the real one), and its Sensoray812_config.txt gives a
-// board number so high that the other tests' schedulers running meanwhile never make a night
-// wait for them.
+// station folder, so it is found before the real one). The station has no
+// Sensoray812_config.txt: its scheduler is a lone station's (board 0), which waits for the other
+// schedulers of its own station folder only, never for other tests' running meanwhile.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -54,7 +54,6 @@ public:
         Sites("Camera Latitude Longitude Height File Code Name\r\n-----\r\n"
               "000101 45.0 75.5 0.1 cam101.txt ABC Station\r\n"
               "000201 45.0 75.5 0.1 cam201.txt ABC Station\r\n");
-        Board(40);
         StandIn("grab2255");
         // The mail sender: keeps every job it is given.
         WriteBytes(Path("sendout"), "#!/bin/sh\ncat Mail.tmp >> mails.txt\necho ===== >> mails.txt\n");
@@ -112,9 +111,9 @@ public:
     }
 
     // The same, with `during` called once Duskwatch has started (with its process).
-    template <typename During>
-    DuskwatchRun RunWhile(long double startUnix, double speed, std::optional<long long> freeBytes,
-                          double realTimeoutSeconds, During during) const {
+    // Starts Duskwatch as Run does, without waiting for it.
+    bool Start(os::Process& process, long double startUnix, double speed, std::optional<long long> freeBytes = std::nullopt,
+               std::string* error = nullptr) const {
         os::ProcessOptions options;
         options.workingFolder = station_.string();
         options.stderrPath = (temp_.Path() / "stderr.txt").string();
@@ -133,11 +132,17 @@ public:
         };
         options.environment.insert(options.environment.end(), env_.begin(), env_.end());
         if (!std::filesystem::exists(temp_.Path() / "script.txt")) Script("close\n");
+        return process.Start(std::string(ORVI_BIN_DIR) + "/Duskwatch", {}, options, error);
+    }
+
+    template <typename During>
+    DuskwatchRun RunWhile(long double startUnix, double speed, std::optional<long long> freeBytes,
+                          double realTimeoutSeconds, During during) const {
         DuskwatchRun run;
         const std::vector<LogFile> logsBefore = Logs();
         os::Process process;
         std::string error;
-        if (!process.Start(std::string(ORVI_BIN_DIR) + "/Duskwatch", {}, options, &error)) {
+        if (!Start(process, startUnix, speed, freeBytes, &error)) {
             run.log = "start failed: " + error;
             return run;
         }

@@ -2,6 +2,7 @@
 // played by the recorder stand-in: which program starts with which arguments, the capture's
 // result and its mail, test sessions, further sessions, Alt+S and the guarded night run.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -355,3 +356,96 @@ TEST(NightKeys, AltSOnceTheNightRunHasStartedStartsNoSecondNight) {
     EXPECT_TRUE(Has(log, "TimerProc2 : the night run has started already")) << log;
     controller::SetLogFileName("");
 }
+
+namespace {
+
+// A stop signal at one moment of the night: what is running then, and what must follow.
+struct StopCase {
+    const char* name;
+    long double startAfterSunset;  // seconds (negative: before sunset)
+    const char* extraIni;
+    const char* standIn;           // the stand-in that is running when the signal comes
+    const char* running;           // "power on": the cameras were powered on, else the stand-in started
+    int signal;
+    std::vector<std::string> inOrder;  // log lines after the signal
+    const char* power;             // power.txt at the end
+    const char* captureStats = "";  // the session's CaptureStats.log
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+}  // namespace
+
+// The names of a folder's files.
+std::vector<std::string> NightStopFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class NightStopSignal : public testing::TestWithParam<StopCase> {};
+
+// SIGTERM and SIGINT close Duskwatch through the form's close: a running child is ended in order
+// first, then the cameras are powered off, the log's last lines are written, and the exit code
+// is 128 + the signal. Nothing after the signal's moment runs.
+TEST_P(NightStopSignal, ClosesThroughTheFormsClose) {
+    const StopCase& c = GetParam();
+    DuskwatchStation station(std::string("stop_") + c.name);
+    station.PowerScripts();
+    Session(station, "2024_12_08_22_00_00", {"000101"});
+    WriteBytes(station.Path("CapturedFiles/2024_12_08_22_00_00/CaptureStats.log"), c.captureStats);
+    // The session's detection file, which nothing that a stop interrupts may lose.
+    const std::string detections = station.Path("ArchivedFiles/2024_12_08_22_00_00/FTPdetectinfo_000101_2024_12_08_22_00_00.txt");
+    WriteBytes(detections, "Meteor Count = 000000\r\n");
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\nPowerCamera=true\r\n"
+                            "Confirmation=false\r\nftpupload=false\r\n") + c.extraIni + kMailBase);
+    // A night of 100 minutes, and post-processing programs as long.
+    for (const char* program : {"grab2255", "binaudit", "platerefit", "spotterbatch"}) station.StandIn(program, "0 6000000");
+    if (std::string(c.standIn) == "spotterbatch") station.StandIn("binaudit");
+    station.Script("wait 86400000\n");
+    DuskwatchRun run = station.RunWhile(AfterSunset(c.startAfterSunset), 10.0, std::nullopt, 300.0, [&](os::Process& p) {
+        const bool power = std::string(c.running) == "power on";
+        ASSERT_TRUE(test_support::WaitUntil([&] {
+            return power ? Has(ReadBytes(station.Path("power.txt")), "on\n")
+                         : Has(station.Recorded(), std::string("start\t") + c.standIn + "\t");
+        }, 120));
+        kill(p.Id(), c.signal);
+    });
+    EXPECT_EQ(run.exitCode, 128 + c.signal) << run.log;
+    EXPECT_TRUE(test_support::InOrder(run.log, c.inOrder)) << run.log;
+    EXPECT_EQ(CountOf(run.log, "-----------Procedure FormClose-------------"), 1) << run.log;
+    EXPECT_EQ(ReadBytes(station.Path("power.txt")), c.power);
+    // The child was ended, not waited for to its end; nothing of the night followed.
+    EXPECT_FALSE(Has(station.Recorded(), std::string("end\t") + c.standIn));
+    EXPECT_FALSE(Has(run.log, "------------Procedure Calibrate------------") && std::string(c.standIn) != "binaudit" &&
+                 std::string(c.standIn) != "spotterbatch")
+        << run.log;
+    EXPECT_FALSE(fs::exists(station.Path("SubmissionFiles"))) << run.log;
+    EXPECT_EQ(ReadBytes(detections), "Meteor Count = 000000\r\n");
+    EXPECT_EQ(NightStopFiles(station.Path("ArchivedFiles/2024_12_08_22_00_00")),
+              std::vector<std::string>{fs::path(detections).filename().string()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, NightStopSignal,
+    testing::Values(
+        StopCase{"CountdownCamerasOn", -420, "", "", "power on", SIGTERM,
+                 {"Stop signal SIGTERM received : the scheduler closes before the night has ended",
+                  "-----------Procedure FormClose-------------", "Power Camera OFF", "camera_off.bat exitcode : 3"},
+                 "on\noff\n"},
+        StopCase{"Capture", 60, "", "grab2255", "", SIGTERM,
+                 {"Capturing terminated : Error 143", "Stop signal SIGTERM received : the scheduler closes",
+                  "-----------Procedure FormClose-------------", "Power Camera OFF", "camera_off.bat exitcode : 3"},
+                 "on\noff\n"},
+        StopCase{"PostProcessingChild", 60, "TestSession=2024_12_08_22_00_00\r\n", "binaudit", "", SIGINT,
+                 {"camera_off.bat exitcode : 3", "-----Detecting bad files------",
+                  "Stop signal SIGINT received : the scheduler closes", "-----------Procedure FormClose-------------"},
+                 "on\noff\n"},
+        // The batch detector runs again on a session the capture left undetected: the night's
+        // detection file, kept aside meanwhile, is back under its name.
+        StopCase{"DetectingAgain", 60, "TestSession=2024_12_08_22_00_00\r\n", "spotterbatch", "", SIGTERM,
+                 {"Undetected FF files = 5 : spotterbatch detects ", "Stop signal SIGTERM received : the scheduler closes",
+                  "-----------Procedure FormClose-------------"},
+                 "on\noff\n", " Undetected FF files = 5\r\n"}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });

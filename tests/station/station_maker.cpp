@@ -131,10 +131,12 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
             fs::copy_file(fs::path(spec.programsFrom) / program, bin / program,
                           fs::copy_options::overwrite_existing, ec);
     }
-    // The controller and the programs its session pipeline starts, when built (the outside
-    // ones as their stand-ins).
+    // The controller and every program it can start, when built (the outside ones as their
+    // stand-ins): the session pipeline's, the tools', and the capture programs and live viewers
+    // that CaptureProgram= may name.
     for (const char* program : {"OrviGUI", "platesky", "platefit", "platetweak", "ffsheet", "binaudit", "platerefit",
-                                "spotterbatch"}) {
+                                "spotterbatch", "SkyPlot", "clipreel", "showermatch", "scope2255", "grabusb",
+                                "scopeusb", "grab812", "grab817"}) {
         if (fs::exists(fs::path(spec.programsFrom) / program))
             fs::copy_file(fs::path(spec.programsFrom) / program, bin / program,
                           fs::copy_options::overwrite_existing, ec);

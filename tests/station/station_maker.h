@@ -9,8 +9,9 @@
 //   <station>/ORVI/IMOcalendar.txt, the shower calendar, for the confirmation the controller
 //       starts from the station folder
 //   <station>/bin/  DonglesConfig.txt, ReprocessParameters.txt (interleave 2), LASTSETTINGS.txt,
-//       IMOcalendar.txt, and copies of grab2255, the stand-in detector spotter, and trackvet and
-//       trackreview when they are built
+//       IMOcalendar.txt, and copies of grab2255, the stand-in detector spotter, and, when they
+//       are built, trackvet, trackreview, OrviGUI and every program it can start (the outside
+//       ones as their stand-ins)
 #include <array>
 #include <string>
 #include <vector>

@@ -20,5 +20,7 @@ std::string WithCrLf(const std::string& text);
 std::vector<std::string> EntryNames(const std::filesystem::path& folder);
 // How often `what` occurs in the text.
 int CountOf(const std::string& text, const std::string& what);
+// True when the parts occur in the text in this order (each after the end of the one before).
+bool InOrder(const std::string& text, const std::vector<std::string>& parts);
 
 }  // namespace test_support

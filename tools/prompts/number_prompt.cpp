@@ -8,11 +8,9 @@
 namespace toolprompt {
 namespace {
 
-// The answer to the prompt, from the console or the other asker; ends the program when nobody
-// gives one.
-std::string Answer(const std::string& prompt, const OtherAsker& other) {
+// The answer to the prompt; ends the program when nobody gives one.
+std::string Answer(const std::string& prompt) {
     std::optional<std::string> answer = os::PromptLine(prompt);
-    if (!answer && other) answer = other(prompt);
     if (!answer) {
         const size_t start = prompt.find_first_not_of("\n ");
         std::string question = start == std::string::npos ? prompt : prompt.substr(start);
@@ -25,18 +23,18 @@ std::string Answer(const std::string& prompt, const OtherAsker& other) {
 
 }  // namespace
 
-long AskInteger(const std::string& prompt, const OtherAsker& other) {
+long AskInteger(const std::string& prompt) {
     for (;;) {
-        const std::string answer = Answer(prompt, other);
+        const std::string answer = Answer(prompt);
         long value = 0;
         if (std::sscanf(answer.c_str(), "%ld", &value) == 1) return value;
         std::printf("\n \"%s\" is not a whole number\n", answer.c_str());
     }
 }
 
-double AskReal(const std::string& prompt, const OtherAsker& other) {
+double AskReal(const std::string& prompt) {
     for (;;) {
-        const std::string answer = Answer(prompt, other);
+        const std::string answer = Answer(prompt);
         double value = 0.0;
         if (std::sscanf(answer.c_str(), "%lf", &value) == 1) return value;
         std::printf("\n \"%s\" is not a number\n", answer.c_str());

@@ -2,33 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include "common/dialogs.h"
-#include "platform/forms/message_dialogs.h"
 #include "platform/os/console.h"
 #include "platform/os/fatal.h"
 #include "tools/prompts/number_prompt.h"
 #include "tools/skyplot/gnomic_plot.h"
 
 namespace skyplot {
-namespace {
 
-// The input box's answer when cancelled or unanswered: no text a person would type.
-const std::string kNoAnswer = "\x01";
-
-// Where no console line answers: an input box (the script's answer, a person's on a display,
-// or none).
-std::optional<std::string> InputBoxAnswer(const std::string& prompt) {
-    const size_t start = prompt.find_first_not_of("\n ");
-    const std::string answer = forms::InputBox("SkyPlot", start == std::string::npos ? prompt : prompt.substr(start),
-                                               kNoAnswer);
-    if (answer == kNoAnswer) return std::nullopt;
-    return answer;
-}
-
-}  // namespace
-
+// Where no console line answers a prompt, the forms' input box does (the script's answer, a
+// person's on a display), as for every program that links them (platform/forms/console_prompt.h).
 SkyPlotOptions ReadOptions(const std::vector<std::string>& args) {
     SkyPlotOptions options;
     long mode = 0;
@@ -36,15 +20,15 @@ SkyPlotOptions ReadOptions(const std::vector<std::string>& args) {
         mode = std::strtol(args[0].c_str(), nullptr, 10);
     } else {
         std::printf("Modes 1=All, 2=Rads, 3=Unk (zenith), 4=Unk (pole), <0=blk-on-wht\n");
-        mode = toolprompt::AskInteger("Enter display mode: ", InputBoxAnswer);
+        mode = toolprompt::AskInteger("Enter display mode: ");
     }
     options.blackOnWhite = mode < 0;
     options.mode = static_cast<int>(mode < 0 ? -mode : mode);
 
     options.magnitudeLimit = args.size() >= 2 ? std::strtod(args[1].c_str(), nullptr)
-                                              : toolprompt::AskReal("Enter magnitude limit Mv: ", InputBoxAnswer);
+                                              : toolprompt::AskReal("Enter magnitude limit Mv: ");
     double extentDeg = args.size() >= 3 ? std::strtod(args[2].c_str(), nullptr)
-                                        : toolprompt::AskReal("Enter angle extent off center in deg: ", InputBoxAnswer);
+                                        : toolprompt::AskReal("Enter angle extent off center in deg: ");
     if (!(extentDeg > 0.0)) {
         os::FatalExit(common::Format("\n ERROR ===> The angle extent off center must be above 0 degrees, not %g \n",
                                      extentDeg),

@@ -254,16 +254,37 @@ TEST(CopyFiles, CopiesMaskIntoAMadeFolderOverwritingAndLogsFailures) {
     WriteAll(folder.Path() / "Confirmed" / "B.BMP", "b");
     WriteAll(folder.Path() / "Confirmed" / "c.txt", "c");
     WriteAll(folder.Path() / "Sub" / "FTP" / "a.bmp", "old");
-    controller::CopyFiles((folder.Path() / "Confirmed" / "*.bmp").string(), (folder.Path() / "Sub" / "FTP").string());
+    EXPECT_EQ(controller::CopyFiles((folder.Path() / "Confirmed" / "*.bmp").string(),
+                                    (folder.Path() / "Sub" / "FTP").string()),
+              controller::CopyOutcome::Copied);
     EXPECT_EQ(ReadAll(folder.Path() / "Sub" / "FTP" / "a.bmp"), "a");
     EXPECT_EQ(ReadAll(folder.Path() / "Sub" / "FTP" / "B.BMP"), "b");
     EXPECT_FALSE(fs::exists(folder.Path() / "Sub" / "FTP" / "c.txt"));
-    controller::CopyFiles((folder.Path() / "Confirmed" / "CameraTimeOffsets.txt").string(),
-                          (folder.Path() / "New" / "FTP").string());
+    EXPECT_EQ(controller::CopyFiles((folder.Path() / "Confirmed" / "CameraTimeOffsets.txt").string(),
+                                    (folder.Path() / "New" / "FTP").string()),
+              controller::CopyOutcome::NothingMatched);
     std::string log = ReadAll(folder.Path() / "logs" / "test.log");
     EXPECT_NE(log.find("CopyFiles source : " + (folder.Path() / "Confirmed" / "*.bmp").string()), std::string::npos);
     EXPECT_NE(log.find("CopyFiles failed : " + (folder.Path() / "Confirmed" / "CameraTimeOffsets.txt").string()),
               std::string::npos);
+}
+
+// A copy that fails (here a folder holds the target's name) is reported, not swallowed, and
+// leaves nothing under the target's name.
+TEST(CopyFiles, AFailedCopyIsReported) {
+    TempFolder folder("copy_fails");
+    fs::create_directories(folder.Path() / "logs");
+    controller::SetLogFileName((folder.Path() / "logs" / "test.log").string());
+    WriteAll(folder.Path() / "Archived" / "FTPdetectinfo_1.txt", "detections");
+    WriteAll(folder.Path() / "FTP" / "FTPdetectinfo_1.txt" / "inside", "in the way");
+    EXPECT_EQ(controller::CopyFiles((folder.Path() / "Archived" / "FTPdetectinfo_1.txt").string(),
+                                    (folder.Path() / "FTP").string()),
+              controller::CopyOutcome::Failed);
+    EXPECT_TRUE(fs::is_directory(folder.Path() / "FTP" / "FTPdetectinfo_1.txt"));
+    const std::string log = ReadAll(folder.Path() / "logs" / "test.log");
+    EXPECT_NE(log.find("CopyFiles failed : " + (folder.Path() / "Archived" / "FTPdetectinfo_1.txt").string() + " : "),
+              std::string::npos)
+        << log;
 }
 
 TEST(RenameNoReplace, RefusesATakenName) {

@@ -10,6 +10,7 @@
 #include "controller/shared/launch.h"
 #include "controller/shared/log.h"
 #include "shared_test_support.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 using controller::testing::ReadAll;
@@ -239,3 +240,88 @@ TEST_F(LaunchStepTest, APictureOpensWithTheDesktopWithoutWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program that the launch step starts, and the desktop's opener, never see the station's
+// passwords, whatever the window program's own environment holds.
+TEST_F(LaunchStepTest, NoChildSeesThePasswordsOfTheEnvironment) {
+    const fs::path desktop = folder_.Path() / "desktop";
+    fs::create_directories(desktop);
+    const fs::path viewerEnv = folder_.Path() / "viewer_env.txt";
+    WriteAll(desktop / "xdg-open",
+             "#!/bin/sh\nenv > " + viewerEnv.string() + ".part && mv " + viewerEnv.string() + ".part " +
+                 viewerEnv.string() + "\n");
+    fs::permissions(desktop / "xdg-open", fs::perms::owner_all);
+    WriteAll(station_ / "viewer.bat", "env > program_env.txt\n");
+    const std::string sheet = (station_ / "sheet.bmp").string();
+    WriteAll(sheet, "BM");
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (desktop.string() + ":" + oldPath).c_str(), 1);
+    setenv("ORVI_FTP_PASSWORD", "ftp-Env-Pass-4711", 1);
+    setenv("ORVI_SMTP_PASSWORD", "smtp-Env-Pass-0815", 1);
+    const controller::LaunchResult program =
+        controller::LaunchStep("viewer.bat", controller::LaunchArguments(), station_.string(), "viewer.bat", host_);
+    const controller::LaunchResult picture =
+        controller::LaunchStep(sheet, controller::LaunchArguments(), station_.string(), "Thumbnails", host_);
+    unsetenv("ORVI_FTP_PASSWORD");
+    unsetenv("ORVI_SMTP_PASSWORD");
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(program.exitCode, 0);
+    ASSERT_TRUE(picture.started);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return fs::exists(viewerEnv); }));
+    for (const fs::path& dump : {station_ / "program_env.txt", viewerEnv}) {
+        const std::string env = ReadAll(dump);
+        EXPECT_NE(env.find("PATH="), std::string::npos) << dump;
+        EXPECT_EQ(env.find("ORVI_FTP_PASSWORD"), std::string::npos) << dump;
+        EXPECT_EQ(env.find("ORVI_SMTP_PASSWORD"), std::string::npos) << dump;
+        EXPECT_EQ(env.find("Env-Pass"), std::string::npos) << dump;
+    }
+}
+
+}  // namespace
+
+// The scheduler's wait with limits: a child past its time limit, or running when a stop is
+// asked for, is ended (SIGTERM, then SIGKILL after the grace time); one that ends in time is
+// waited for as without limits.
+struct LimitCase {
+    const char* name;
+    const char* program;    // the recorder, or a script that ignores SIGTERM
+    const char* behaviour;  // the recorder's
+    double limitMs;
+    bool stop;
+    int code;
+    bool timedOut, stopped;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+
+class LaunchAndWaitLimits : public LaunchStepTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(LaunchAndWaitLimits, EndTheChildInOrder) {
+    const LimitCase& c = GetParam();
+    Program("platerefit", station_);
+    WriteAll(station_ / "stubborn.bat", "trap '' TERM\nexec sleep 600\n");
+    setenv("ORVI_RECORDER_platerefit", c.behaviour, 1);
+    controller::ChildLimits limits;
+    limits.limitMs = c.limitMs;
+    if (c.stop) limits.stopRequested = [] { return true; };
+    limits.graceMs = 300;
+    const auto begun = std::chrono::steady_clock::now();
+    controller::LaunchResult result =
+        controller::LaunchAndWait(c.program, controller::LaunchArguments(), station_.string(), limits);
+    unsetenv("ORVI_RECORDER_platerefit");
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, c.code);
+    EXPECT_EQ(result.timedOut, c.timedOut);
+    EXPECT_EQ(result.stopped, c.stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(120));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LaunchAndWaitLimits,
+    ::testing::Values(LimitCase{"EndsInTime", "platerefit", "4 50", 60000, false, 4, false, false},
+                      LimitCase{"PastItsLimit", "platerefit", "0 600000", 200, false, 128 + 15, true, false},
+                      LimitCase{"StopAsked", "platerefit", "0 600000", -1, true, 128 + 15, false, true},
+                      LimitCase{"IgnoresSIGTERM", "stubborn.bat", "0", 200, false, 128 + 9, true, false}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });

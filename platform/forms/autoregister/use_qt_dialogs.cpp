@@ -1,5 +1,5 @@
 // Part of every program that links the forms (an interface source of orvi_forms): registers the
-// Qt dialogs before main runs, and pulls their object file out of the static library.
+// Qt dialogs and the input box for the console's prompts before main runs, and pulls their object file out of the static library.
 #include "platform/forms/qt_dialogs.h"
 
 namespace {

@@ -56,7 +56,8 @@ TEST_F(FtpClientTest, PutsAndGetsBackThroughEachFolderPartInBinary) {
     int ended = 0;
     client.SetEvents({[&](net::FtpDirection d, int64_t total) { if (d == net::FtpDirection::Write) begun = total; },
                       [&](net::FtpDirection d, int64_t now) { if (d == net::FtpDirection::Write) last = now; },
-                      [&](net::FtpDirection) { ++ended; }});
+                      [&](net::FtpDirection) { ++ended; },
+                      {}});
     std::string error;
     ASSERT_TRUE(client.Connect(&error)) << error;
     ASSERT_TRUE(client.Put(local, "night_01.zip", &error)) << error;
@@ -147,6 +148,35 @@ TEST_F(FtpClientTest, StalledServerIsAnErrorAfterTheStallLimit) {
     EXPECT_GE(seconds, 1.5);
     EXPECT_LT(seconds, 30.0);
     server.SetStalling(false);
+}
+
+// While the server is silent the idle event keeps coming, every 50 ms or so, so that a window
+// program stays drawn; the request still ends with the stall limit's error.
+TEST_F(FtpClientTest, IdleEventsComeWhileTheServerIsSilent) {
+    server.SetStalling(true);
+    net::FtpSettings settings = Settings();
+    settings.stallLimitS = 2;
+    net::FtpClient client(settings);
+    int idles = 0;
+    bool sawStall = false;
+    net::FtpEvents events;
+    events.idle = [&] {
+        ++idles;
+        sawStall = sawStall || fs::exists(server.Home() + "a/b/s.zip");
+    };
+    client.SetEvents(events);
+    std::string error;
+    ASSERT_TRUE(client.Connect(&error)) << error;
+    const int afterLogin = idles;
+    // The server stops answering once it has the file: the check copy never comes.
+    const bool ok = client.Put(LocalFile("s.zip", 50000), "s.zip", &error) &&
+                    client.Get("s.zip", dir.Folder() + "download.zip", &error);
+    server.SetStalling(false);
+    EXPECT_FALSE(ok);
+    EXPECT_GE(afterLogin, 1);
+    // Two silent seconds give some forty; a busy machine fewer, never one a second.
+    EXPECT_GE(idles - afterLogin, 10);
+    EXPECT_TRUE(sawStall);
 }
 
 struct SiteCase {

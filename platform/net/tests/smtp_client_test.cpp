@@ -64,6 +64,18 @@ protected:
 std::unique_ptr<test_support::TempFolder> SmtpClientTest::certificates;
 testservers::TestCertificates SmtpClientTest::trusted, SmtpClientTest::untrusted;
 
+// The idle routine runs while the session waits on the server, and the mail still goes.
+TEST_F(SmtpClientTest, IdleRunsWhileTheSessionWaits) {
+    StartServer(true);
+    net::SmtpSettings settings = Settings();
+    int idles = 0;
+    settings.idle = [&] { ++idles; };
+    std::string error;
+    ASSERT_TRUE(net::SendMail(settings, Message(), &error)) << error;
+    EXPECT_GE(idles, 1);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return server.Messages().size() == 1; }));
+}
+
 TEST_F(SmtpClientTest, SendsOverVerifiedTlsAfterStarttlsThenAuth) {
     StartServer(true);
     net::MailMessage message = Message();

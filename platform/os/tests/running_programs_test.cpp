@@ -32,3 +32,31 @@ TEST(RunningPrograms, CountsLiveProcessesByTheirExactName) {
     EXPECT_EQ(os::CountRunningProcesses(name), 0);
     fs::remove_all(folder);
 }
+
+TEST(RunningPrograms, CountsInAFolderOnlyTheProcessesWorkingThere) {
+    fs::path folder = fs::temp_directory_path() / ("orvi_count_in_" + std::to_string(getpid()));
+    fs::create_directories(folder / "here");
+    fs::create_directories(folder / "there");
+    fs::create_directory_symlink(folder / "here", folder / "here_too");
+    fs::create_symlink("/bin/sleep", folder / "OrviInProbe");
+    const std::string name = "OrviInProbe";
+    os::Process inHere, viaLink, inThere;
+    auto start = [&](os::Process& process, const fs::path& workingFolder) {
+        os::ProcessOptions options;
+        options.workingFolder = workingFolder.string();
+        return process.Start((folder / name).string(), {"30"}, options);
+    };
+    ASSERT_TRUE(start(inHere, folder / "here"));
+    ASSERT_TRUE(start(viaLink, folder / "here_too"));  // the same folder by another path
+    ASSERT_TRUE(start(inThere, folder / "there"));
+    EXPECT_EQ(os::CountRunningProcessesIn(name, (folder / "here").string()), 2);
+    EXPECT_EQ(os::CountRunningProcessesIn(name, (folder / "here_too/").string()), 2);
+    EXPECT_EQ(os::CountRunningProcessesIn(name, (folder / "there").string()), 1);
+    EXPECT_EQ(os::CountRunningProcessesIn(name, (folder / "nowhere").string()), 0);
+    EXPECT_EQ(os::CountRunningProcesses(name), 3);
+    inHere.Kill();
+    EXPECT_EQ(os::CountRunningProcessesIn(name, (folder / "here").string()), 1);
+    viaLink.Kill();
+    inThere.Kill();
+    fs::remove_all(folder);
+}

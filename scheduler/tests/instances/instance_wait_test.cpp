@@ -1,10 +1,10 @@
-// Duskwatch's nights that count the running schedulers as a lone station's scheduler (board 0)
-// does: they wait for every other Duskwatch, so they hold a lock no other Duskwatch test runs
-// beside.
+// Duskwatch's nights that count the running schedulers of their station as a lone station's
+// scheduler (board 0) does, and the one scheduler of a station and board.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/os/process.h"
@@ -35,6 +35,22 @@ int StepsSeeingAtLeast(const std::string& log, int least) {
     return steps;
 }
 
+// Ends a process the test started when the test leaves, also by a failed assertion.
+struct EndsWithTheTest {
+    os::Process& process;
+    ~EndsWithTheTest() { process.Kill(); }
+};
+
+// A stand-in for another scheduler: a sleep named Duskwatch, working in the folder given.
+bool FakeScheduler(const DuskwatchStation& station, os::Process& process, const std::string& folder,
+                   const std::string& seconds) {
+    const fs::path program = station.Temp() / "Duskwatch";
+    if (!fs::exists(fs::symlink_status(program))) fs::create_symlink("/bin/sleep", program);
+    os::ProcessOptions options;
+    options.workingFolder = folder;
+    return process.Start(program.string(), {seconds}, options);
+}
+
 }  // namespace
 
 TEST(NightFaults, AValueThatDoesNotConvertEndsTheNightLoggedMailedAndPoweredOff) {
@@ -62,23 +78,28 @@ TEST(NightFaults, AValueThatDoesNotConvertEndsTheNightLoggedMailedAndPoweredOff)
     EXPECT_FALSE(Has(next.log, "N_Board : ")) << next.log;  // no Sensoray812_config.txt: board 0
 }
 
-TEST(NightInstances, BoardZeroWaitsInStepsUntilItRunsAlone) {
+TEST(NightInstances, BoardZeroWaitsInStepsUntilItRunsAloneCountingItsStationsSchedulersOnly) {
     DuskwatchStation station("instances_wait");
     station.Board(0);
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n") + kMailBase);
-    // Two other schedulers, until the night has seen them in two of its steps.
-    fs::create_symlink("/bin/sleep", station.Temp() / "Duskwatch");
-    os::Process a, b;
-    ASSERT_TRUE(a.Start((station.Temp() / "Duskwatch").string(), {"600"}));
-    ASSERT_TRUE(b.Start((station.Temp() / "Duskwatch").string(), {"600"}));
+    // Two other schedulers of this station, until the night has seen them in two of its steps,
+    // and one of another station, which never counts.
+    fs::create_directories(station.Temp() / "elsewhere");
+    os::Process a, b, other;
+    EndsWithTheTest endA{a}, endB{b}, endOther{other};
+    ASSERT_TRUE(FakeScheduler(station, a, station.Path(""), "600"));
+    ASSERT_TRUE(FakeScheduler(station, b, station.Path(""), "600"));
+    ASSERT_TRUE(FakeScheduler(station, other, (station.Temp() / "elsewhere").string(), "600"));
     bool seen = false;
     DuskwatchRun run = station.RunWhile(AfterSunset(), 1000.0, std::nullopt, 600.0, [&](os::Process&) {
-        // A 300-second step is 0.3 s; a Duskwatch of another test running meanwhile counts too.
+        // A 300-second step is 0.3 s.
         seen = test_support::WaitUntil([&] { return StepsSeeingAtLeast(station.LogsSoFar(), 3) >= 2; });
         a.Kill();
         b.Kill();
     });
+    other.Kill();
     EXPECT_TRUE(seen) << run.log;
+    EXPECT_EQ(StepsSeeingAtLeast(run.log, 4), 0) << run.log;
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(Has(run.log, "N_Board : 0")) << run.log;
     // It went on in the first step that found it alone.
@@ -90,9 +111,9 @@ TEST(NightInstances, AfterTwelveHoursTheWaitEndsWithOneMail) {
     DuskwatchStation station("instances_bound");
     station.Board(0);
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n") + kMailBase);
-    fs::create_symlink("/bin/sleep", station.Temp() / "Duskwatch");
     os::Process hung;
-    ASSERT_TRUE(hung.Start((station.Temp() / "Duskwatch").string(), {"120"}));
+    EndsWithTheTest end{hung};
+    ASSERT_TRUE(FakeScheduler(station, hung, station.Path(""), "120"));
     DuskwatchRun run = station.Run(AfterSunset(), 20000.0, std::nullopt, 600.0);  // 12 hours in seconds
     hung.Kill();
     EXPECT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
@@ -102,4 +123,63 @@ TEST(NightInstances, AfterTwelveHoursTheWaitEndsWithOneMail) {
     test_support::WaitUntil([&] { return Has(station.Mails(), "\r\nOrvi 101 Schedulers waiting\r\n"); });
     EXPECT_EQ(CountOf(station.Mails(), "\r\nOrvi 101 Schedulers waiting\r\n"), 1) << run.log;
     EXPECT_LT(run.log.find("after 12 hours"), run.log.find("CapturedSession : "));
+}
+
+// A second Duskwatch of the same station and board, started while the first waits for dusk:
+// it refuses to start, logs and mails why, and touches nothing of the first one's (its log,
+// its cameras); the first goes on.
+TEST(NightInstances, ASecondSchedulerOfTheStationAndBoardRefusesToStart) {
+    DuskwatchStation station("instances_second");
+    station.PowerScripts();
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n"
+                            "PowerCamera=true\r\n") + kMailBase);
+    station.Script("wait 86400000\n");
+    const long double afternoon = AfterSunset() - 5 * 3600;
+    os::Process first;
+    EndsWithTheTest end{first};
+    ASSERT_TRUE(station.Start(first, afternoon, 10.0));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Has(station.LogsSoFar(), "LongDelay : "); }));
+    const std::string firstLog = station.LogsSoFar();
+
+    DuskwatchRun second = station.Run(afternoon, 10.0);
+    EXPECT_EQ(second.exitCode, scheduler::kExitSchedulerRunning) << second.log;
+    EXPECT_FALSE(first.Poll().has_value());
+    EXPECT_TRUE(Has(second.log, " did not start: Duskwatch " + std::to_string(first.Id()) +
+                                    " runs for this station (" + (station.Temp() / "ORVI").string() + "/) and board 0"))
+        << second.log;
+    EXPECT_TRUE(Has(second.log, "-----------Procedure FormClose-------------")) << second.log;
+    test_support::WaitUntil([&] { return Has(station.Mails(), "\r\nOrvi 101 Scheduler not started\r\n"); });
+    EXPECT_EQ(CountOf(station.Mails(), "\r\nOrvi 101 Scheduler not started\r\n"), 1) << station.Mails();
+    // The first one's log is its own, the cameras were not touched, nothing was captured.
+    EXPECT_EQ(second.logNames.size(), 2u);
+    EXPECT_TRUE(station.LogsSoFar().find(firstLog) != std::string::npos);
+    EXPECT_FALSE(Has(firstLog, "did not start")) << firstLog;
+    EXPECT_EQ(ReadBytes(station.Path("power.txt")), "");
+    EXPECT_EQ(station.Recorded(), "");
+    first.Kill();
+}
+
+// Two started in the same moment: exactly one goes on.
+TEST(NightInstances, OfTwoSchedulersStartedTogetherOneGoesOn) {
+    DuskwatchStation station("instances_together");
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n") + kMailBase);
+    station.Script("wait 86400000\n");
+    const long double afternoon = AfterSunset() - 5 * 3600;
+    os::Process one, two;
+    EndsWithTheTest endOne{one}, endTwo{two};
+    ASSERT_TRUE(station.Start(one, afternoon, 10.0));
+    ASSERT_TRUE(station.Start(two, afternoon, 10.0));
+    std::optional<int> first, second;
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+        first = one.Poll();
+        second = two.Poll();
+        return first.has_value() || second.has_value();
+    }, 120));
+    // The one refused ends; the other stays, waiting for dusk.
+    EXPECT_FALSE(first.has_value() && second.has_value());
+    EXPECT_EQ(first.value_or(second.value_or(-1)), scheduler::kExitSchedulerRunning);
+    EXPECT_FALSE(one.Poll().has_value() && two.Poll().has_value());
+    one.Kill();
+    two.Kill();
+    EXPECT_EQ(CountOf(station.LogsSoFar(), " did not start: Duskwatch "), 1) << station.LogsSoFar();
 }

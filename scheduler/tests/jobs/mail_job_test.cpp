@@ -143,6 +143,24 @@ TEST_F(MailJobTest, EmailNotificationFalseStopsEveryMail) {
     }
 }
 
+// The mail sender is given the mail password of the scheduler's environment, which it sends
+// with, and never the FTP password.
+TEST_F(MailJobTest, TheSenderGetsTheMailPasswordAndNotTheFtpPassword) {
+    const std::string dump = Station("sender_env.txt");
+    WriteAll(Station("sendout"), "#!/bin/sh\nenv > " + dump + ".part && mv " + dump + ".part " + dump + "\n");
+    fs::permissions(Station("sendout"), fs::perms::owner_all);
+    ::setenv("ORVI_FTP_PASSWORD", "ftp-Env-Pass-4711", 1);
+    ::setenv("ORVI_SMTP_PASSWORD", "smtp-Env-Pass-0815", 1);
+    scheduler::Button1Click(state);
+    ::unsetenv("ORVI_FTP_PASSWORD");
+    ::unsetenv("ORVI_SMTP_PASSWORD");
+    ASSERT_TRUE(test_support::WaitUntil([&] { return fs::exists(dump); })) << Log();
+    const std::string env = ReadAll(dump);
+    EXPECT_NE(env.find("ORVI_SMTP_PASSWORD=smtp-Env-Pass-0815"), std::string::npos);
+    EXPECT_EQ(env.find("ORVI_FTP_PASSWORD"), std::string::npos);
+    EXPECT_EQ(env.find("ftp-Env-Pass-4711"), std::string::npos);
+}
+
 TEST_F(MailJobTest, AJobThatCannotBeWrittenIsLoggedAndThePlantedLinkIsNotFollowed) {
     ::setenv("ORVI_SENDOUT_EXITCODE", "0", 1);
     // A folder in the job's place: nothing can replace it.
@@ -227,6 +245,19 @@ TEST_F(MailDeliveryTest, TwoMailsWithASlowSenderAreBothDeliveredWithTheirAttachm
     }
     EXPECT_EQ(jobs, 2);
     for (const std::string& message : raw) EXPECT_EQ(message.find(kMailPassword), std::string::npos);
+}
+
+// A station that keeps its mail password in the environment alone: the sender still sends.
+TEST_F(MailDeliveryTest, TheMailPasswordOfTheEnvironmentReachesTheSender) {
+    fs::remove(Station("OrviGUI.secrets"));
+    ::setenv("ORVI_SMTP_PASSWORD", kMailPassword, 1);
+    ::setenv("ORVI_FTP_PASSWORD", "ftp-Env-Pass-4711", 1);
+    scheduler::Button1Click(state);
+    ::unsetenv("ORVI_SMTP_PASSWORD");
+    ::unsetenv("ORVI_FTP_PASSWORD");
+    ASSERT_TRUE(test_support::WaitUntil([&] { return server.Messages().size() == 1; })) << Log();
+    EXPECT_NE(server.Messages()[0].find("\"subject\": \"Orvi 000123 Disk Full\""), std::string::npos);
+    EXPECT_TRUE(test_support::WaitUntil([&] { return SenderDone(1); }));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "calibration/platesky/tests/platesky_fixture.h"
 #include "controller/shared/detector_exit_texts.h"
 #include "controller/shared/log.h"
+#include "platform/grabbers/sky/sky_truth_log.h"
 #include "platform/os/clock.h"
 #include "scheduler/mail_job.h"
 #include "tests/support/files.h"
@@ -159,6 +160,24 @@ TEST_F(PostProcessingTest, PlateskysCopyReplacesTheDetectionFileOnlyAfterSuccess
     EXPECT_NE(Log().find("ExecuteFile : platesky\r\n"), std::string::npos);
     EXPECT_NE(Log().find("ParamString : " + detectFile + "\r\n"), std::string::npos);
     EXPECT_TRUE(Noted("Test caption"));
+}
+
+// The programs of the post-processing never see the station's passwords of the environment.
+TEST_F(PostProcessingTest, ItsProgramsNeverSeeThePasswords) {
+    NightFF(123);
+    Detections({{123, "CAL_000000_20000101_000000_000.txt"}});
+    const std::string dump = temp.Folder() + "platesky_env.txt";
+    WriteAll(station + "platesky", "#!/bin/sh\nenv > " + dump + "\nexit 1\n");
+    fs::permissions(station + "platesky", fs::perms::owner_all);
+    ::setenv("ORVI_FTP_PASSWORD", "ftp-Env-Pass-4711", 1);
+    ::setenv("ORVI_SMTP_PASSWORD", "smtp-Env-Pass-0815", 1);
+    post->Apply();
+    ::unsetenv("ORVI_FTP_PASSWORD");
+    ::unsetenv("ORVI_SMTP_PASSWORD");
+    const std::string env = ReadAll(dump);
+    ASSERT_NE(env.find("PATH="), std::string::npos) << Log();
+    EXPECT_EQ(env.find("ORVI_FTP_PASSWORD"), std::string::npos);
+    EXPECT_EQ(env.find("ORVI_SMTP_PASSWORD"), std::string::npos);
 }
 
 TEST_F(PostProcessingTest, NoDetectionFileMeansNoPlateskyAndNoCalLine) {
@@ -341,3 +360,125 @@ TEST_F(PostProcessingTest, TwoFailedCamerasMakeOneMailWithBothSheetsAndTheLocalH
 }
 
 }  // namespace
+
+namespace {
+
+// A meteor of the simulated sky's truth log in the first frames of an FF file of the fixture.
+std::string TruthLine(int camera, const ffsheet_test::Stamp& t) {
+    grabbers::sky::SkyMeteorTruth meteor;
+    std::tm when{};
+    when.tm_year = t.year - 1900;
+    when.tm_mon = t.month - 1;
+    when.tm_mday = t.day;
+    when.tm_hour = t.hour;
+    when.tm_min = t.minute;
+    when.tm_sec = t.second;
+    meteor.startUnixMs = static_cast<int64_t>(timegm(&when)) * 1000;
+    meteor.camera = camera;
+    meteor.frames = 5;
+    meteor.frameRate = 25.0;
+    meteor.startCol = 10;
+    meteor.startRow = 10;
+    meteor.endCol = 30;
+    meteor.endRow = 20;
+    meteor.peakLevel = 120;
+    return grabbers::sky::FormatSkyTruthLine(meteor) + "\r\n";
+}
+
+}  // namespace
+
+// The capture left FF files undetected (a hung detector): spotterbatch detects the session
+// again, and its tracks of the FF files that have no track in the night's file join that file;
+// the night's own tracks stay as they were and none is doubled. When spotterbatch fails, the
+// night's file stays as it was. Either way the count is logged and mailed.
+TEST_F(PostProcessingTest, UndetectedFFFilesAreDetectedAgainAndTheirTracksJoinTheNightsFile) {
+    NightFF(123);
+    const ffsheet_test::Stamp evening{2024, 12, 2, 19, 0, 0, 0}, late{2024, 12, 2, 23, 30, 0, 0},
+        morning{2024, 12, 3, 2, 0, 0, 0};
+    WriteAll(captured + "/AutoCalUpdate.log", "no calibration updated\r\n");
+    // A meteor in three files; the night's detector saw the first only, with values of its own.
+    const std::string truth = temp.Folder() + "SkyTruth.txt";
+    WriteAll(truth, "# truth\r\n" + TruthLine(123, evening) + TruthLine(123, late) + TruthLine(123, morning));
+    ::setenv("ORVI_SKY_TRUTH_LOG", truth.c_str(), 1);
+    auto nightTrack = platesky_test::Track(123, {2024, 12, 2, 19, 0, 0, 0});
+    nightTrack->ffName = ffsheet_test::FFName(123, evening);
+    nightTrack->calName = "CAL_000123_20241202_170000_000.txt";
+    platesky_test::AddPoint(*nightTrack, 1, 300, 200);
+    platesky_test::AddPoint(*nightTrack, 2, 305, 204);
+
+    struct Case {
+        const char* name;
+        const char* nightFile;         // the night's detection file
+        const char* statsLine;         // CaptureStats.log's last line
+        const char* spotterbatchExit;  // "": it detects
+        bool detectedAgain, added;
+    };
+    // Cameras 124 and 125 without meteors: spotterbatch names its file after all three, the
+    // capture after the lowest and highest, a name listed after spotterbatch's.
+    AddFF(124, {evening});
+    AddFF(125, {evening});
+    const std::string batchName = std::string("FTPdetectinfo_000123000124000125_") + kSession + ".txt";
+    const std::string captureName = std::string("FTPdetectinfo_000123000125_") + kSession + ".txt";
+    const std::vector<Case> cases = {
+        {"spotterbatch writes over the night's name", batchName.c_str(), " Undetected FF files = 2", "", true, true},
+        {"spotterbatch writes a file of its own", captureName.c_str(), " Undetected FF files = 2", "", true, true},
+        {"spotterbatch fails", captureName.c_str(), " Undetected FF files = 2", "22", true, false},
+        {"nothing left undetected", captureName.c_str(), " FF files written = 4", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : platesky_test::FileNames(archived, "FTPdetectinfo_*")) fs::remove(archived + name);
+        detectFile = archived + c.nightFile;
+        platesky_test::WriteDetections(detectFile, archived, cal, {nightTrack.get()});
+        const std::string before = ReadAll(detectFile);
+        WriteAll(captured + "/CaptureStats.log", std::string(" Capture started\r\n") + c.statsLine + "\r\n");
+        if (*c.spotterbatchExit != '\0') ::setenv("ORVI_SPOTTERBATCH_EXITCODE", c.spotterbatchExit, 1);
+        else ::unsetenv("ORVI_SPOTTERBATCH_EXITCODE");
+        fs::remove(station + "spotterbatch_calls.txt");
+        fs::remove(controller::LogFileName());
+        mails.clear();
+        scheduler::PostProcessing(state, [] { return std::string("Test caption"); },
+                                  [this] { mails.push_back(state.mail); })
+            .Calibrate();
+
+        EXPECT_EQ(CountOf(Calls("spotterbatch"), "spotterbatch args=3 \"1\" \"4\" \"" + captured + "\""),
+                  c.detectedAgain ? 1 : 0);
+        std::vector<scheduler::MailJob> undetected;
+        for (const scheduler::MailJob& mail : mails)
+            if (mail.subject == "Orvi 123 Undetected FF files") undetected.push_back(mail);
+        ASSERT_EQ(undetected.size(), c.detectedAgain ? 1u : 0u);
+        EXPECT_EQ(state.detectInfoFile, detectFile);
+        // Nothing set aside or half-merged is left to pass for a detection file.
+        EXPECT_EQ(platesky_test::FileNames(archived, "FTPdetectinfo_*"),
+                  std::vector<std::string>{fs::path(detectFile).filename().string()});
+        if (!c.detectedAgain) {
+            EXPECT_EQ(ReadAll(detectFile), before);
+            continue;
+        }
+        EXPECT_NE(Log().find("Undetected FF files = 2 : spotterbatch detects " + captured), std::string::npos) << Log();
+        EXPECT_TRUE(Noted("Undetected FF files = 2"));
+        EXPECT_NE(undetected[0].body[0].find("Orvi 123 Undetected FF files = 2 in " + std::string(kSession)),
+                  std::string::npos)
+            << undetected[0].body[0];
+        if (!c.added) {
+            EXPECT_EQ(ReadAll(detectFile), before);
+            EXPECT_NE(undetected[0].body[0].find("spotterbatch exitcode 22"), std::string::npos);
+            EXPECT_NE(undetected[0].body[0].find("the detection file is kept as it was"), std::string::npos);
+            continue;
+        }
+        EXPECT_NE(undetected[0].body[0].find("2 tracks of spotterbatch added to " + detectFile), std::string::npos)
+            << undetected[0].body[0];
+        std::vector<std::unique_ptr<FTPMeteorRecord>> tracks = platesky_test::ReadTracks(detectFile);
+        ASSERT_EQ(tracks.size(), 3u) << ReadAll(detectFile);
+        EXPECT_EQ(ReadAll(detectFile).rfind("Meteor Count = 000003", 0), 0u);
+        // The night's track first, with its own values; then the two found again, in time order.
+        EXPECT_EQ(tracks[0]->ffName, ffsheet_test::FFName(123, evening));
+        EXPECT_EQ(tracks[0]->calName, "CAL_000123_20241202_170000_000.txt");
+        EXPECT_EQ(tracks[0]->column[0], 300.0);
+        EXPECT_EQ(tracks[1]->ffName, ffsheet_test::FFName(123, late));
+        EXPECT_EQ(tracks[2]->ffName, ffsheet_test::FFName(123, morning));
+        // Their FF files are where the detection file's FF folder is.
+        EXPECT_TRUE(fs::exists(archived + ffsheet_test::FFName(123, late)));
+        EXPECT_TRUE(fs::exists(archived + ffsheet_test::FFName(123, morning)));
+    }
+}

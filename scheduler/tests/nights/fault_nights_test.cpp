@@ -1,6 +1,6 @@
 // Nights with faults on the simulated station, each checked for the order of what happened and
-// for what was kept: the capture program killed, a hung detector, the FTP server gone during
-// the upload (and the next night's retry), and a full disk.
+// for what was kept: the capture program killed, a hung detector, a hung post-processing
+// program, the FTP server gone during the upload (and the next night's retry), and a full disk.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "common/ff_file.h"
+#include "platform/os/process.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/nights/night_station.h"
+#include "tests/support/files.h"
 #include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
@@ -79,20 +81,75 @@ TEST(FaultNight, CaptureKilledTheFailureIsMailedTheFinishedFFFilesKeptAndTheNigh
     EXPECT_EQ(NightStation::Names(night.Path("Transmitted")).size(), 1u) << run.log;
 }
 
-TEST(FaultNight, AHungDetectorIsEndedAfterItsLimitAndTheNightGoesOn) {
+// The count the capture gives of the FF files it never had detected, as its CaptureStats.log
+// line: written here by camera_off.bat, which runs after the capture and before the
+// post-processing, into every captured session.
+void CaptureSaysUndetected(NightStation& night, const std::string& what) {
+    scheduler_test::WriteBytes(night.Path("camera_off.bat"),
+                               "echo off >> power.txt\nfor session in CapturedFiles/*/; do\n"
+                               "  printf ' Undetected FF files = " + what + "\\r\\n' >> \"$session/CaptureStats.log\"\n"
+                               "done\nexit 3\n");
+}
+
+// The tracks of camera 102 in the detection file of the one zip sent.
+int TracksOf102InTheZipSent(NightStation& night, std::string* names) {
+    std::vector<std::string> zips = NightStation::Names(night.Path("Transmitted"));
+    if (zips.size() != 1) return -1;
+    const std::string folder = night.Station().Temp().string() + "/unzipped";
+    os::ProcessOptions quiet;
+    if (os::RunAndWait("/usr/bin/unzip", {"-o", "-q", night.Path("Transmitted/" + zips[0]), "-d", folder}, quiet) != 0)
+        return -1;
+    int tracks = 0;
+    for (const std::string& name : NightStation::Names(folder)) {
+        *names += name + " ";
+        if (name.rfind("FTPdetectinfo_", 0) == 0) tracks += test_support::CountOf(Read(folder + "/" + name), "\nFF_000102_");
+    }
+    return tracks;
+}
+
+TEST(FaultNight, AHungDetectorIsEndedAfterItsLimitAndItsFilesAreDetectedAgain) {
     NightStation night("fault_hung_detector");
     // Camera 102's detections never end. The limit is half an hour of the clock: the clock runs
     // fast enough for it to pass in seconds (the sky skips frames meanwhile).
     night.Station().Env("ORVI_SPOTTER_HANG", "1");
     night.Station().Env("ORVI_SPOTTER_FAULTMATCH", "FF_000102_");
+    CaptureSaysUndetected(night, "7");
     scheduler_test::DuskwatchRun run = night.RunNightWhile([](os::Process&) {}, 0, 90.0, 200000000LL + 400LL * (640 * 480 * 4 + 20));
     ASSERT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     EXPECT_TRUE(InOrder(run.log, {"stopped after 30 minutes, file left undetected",
                                   "Capturing terminated : Error 0 - Normal completion", "camera_off.bat exitcode : 3",
-                                  "------------Procedure Calibrate------------", "Zip.fileName : ",
-                                  "FTP upload succes"}))
+                                  "------------Procedure Calibrate------------",
+                                  "Undetected FF files = 7 : spotterbatch detects ", "tracks of spotterbatch added to ",
+                                  "Zip.fileName : ", "FTP upload succes"}))
         << run.log;
     EXPECT_EQ(NightStation::Names(night.Path("Transmitted")).size(), 1u) << run.log;
+    // The hung camera's tracks reached the server in the night's detection file; the operator
+    // was told how many files the capture had left.
+    std::string names;
+    EXPECT_GT(TracksOf102InTheZipSent(night, &names), 0) << names << run.log;
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Mailed(night, "Orvi 101 Undetected FF files"); }, 60));
+    bool counted = false;
+    for (const std::string& mail : night.Smtp().RawMessages()) counted = counted || Has(mail, "Undetected FF files = 7 in ");
+    EXPECT_TRUE(counted);
+}
+
+// The batch detector hangs too: it is ended after the post-processing's time limit, which is
+// logged and mailed, the night's own detection file stays as it was, and the night is sent.
+TEST(FaultNight, AHungPostProcessingProgramIsEndedAfterItsLimitAndTheNightIsSent) {
+    night_test::NightOptions options;
+    options.extraIni = "ChildTimeLimitHours=0.02\r\n";  // 72 seconds of the clock
+    NightStation night("fault_hung_batch", options);
+    night.Station().Env("ORVI_SPOTTERBATCH_SLEEPMS", "1000000000");
+    CaptureSaysUndetected(night, "3");
+    scheduler_test::DuskwatchRun run = night.RunNightWhile([](os::Process&) {}, 0, 6.0, night_test::kFreeBytes, 400.0);
+    ASSERT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_TRUE(InOrder(run.log, {"camera_off.bat exitcode : 3", "Undetected FF files = 3 : spotterbatch detects ",
+                                  "spotterbatch ran longer than 0.02 hours on ", "the detection file is kept as it was",
+                                  "Zip.fileName : ", "FTP upload succes", "CloseForm called"}))
+        << run.log;
+    EXPECT_EQ(night_test::ExpectZipsSentWhole(night).size(), 1u) << run.log;
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Mailed(night, "Orvi 101 Program ended"); }, 60)) << run.log;
+    EXPECT_TRUE(Mailed(night, "Orvi 101 Undetected FF files"));
 }
 
 TEST(FaultNight, FtpServerStoppedDuringTheUploadTheZipWaitsAndTheNextNightSendsIt) {
@@ -119,6 +176,12 @@ TEST(FaultNight, FtpServerStoppedDuringTheUploadTheZipWaitsAndTheNextNightSendsI
     EXPECT_FALSE(Has(run.log, "FTP upload succes")) << run.log;
     EXPECT_EQ(NightStation::Names(night.Path("Submitted")), std::vector<std::string>{waiting}) << run.log;
     EXPECT_TRUE(NightStation::Names(night.Path("Transmitted")).empty()) << run.log;
+    // The operator is told that the night's zip waits.
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Mailed(night, "Orvi 101 Submission not sent"); }, 60)) << run.log;
+    bool named = false;
+    for (const std::string& mail : night.Smtp().RawMessages())
+        named = named || Has(mail, "The zip " + waiting + " was not sent");
+    EXPECT_TRUE(named);
 
     // The next night, the server back: tonight's zip and last night's both go, each checked.
     std::string error;
@@ -130,15 +193,9 @@ TEST(FaultNight, FtpServerStoppedDuringTheUploadTheZipWaitsAndTheNextNightSendsI
     night.WriteIni({});
     scheduler_test::DuskwatchRun next = night.RunNightWhile([](os::Process&) {}, 1);
     ASSERT_EQ(next.exitCode, scheduler::kExitNightDone) << next.log;
-    std::vector<std::string> sent = NightStation::Names(night.Path("Transmitted"));
+    const auto sent = night_test::ExpectZipsSentWhole(night);
     ASSERT_EQ(sent.size(), 2u) << next.log;
-    EXPECT_TRUE(NightStation::Names(night.Path("Submitted")).empty()) << next.log;
-    for (const std::string& zip : sent) {
-        EXPECT_EQ(Read(night.Ftp().Home() + "upload/" + zip), Read(night.Path("Transmitted/" + zip))) << zip;
-        std::string unzip;
-        EXPECT_TRUE(night_test::ZipTestsGood(night.Path("Transmitted/" + zip), &unzip)) << unzip;
-    }
-    EXPECT_NE(std::find(sent.begin(), sent.end(), waiting), sent.end()) << next.log;
+    EXPECT_TRUE(sent[0].first == waiting || sent[1].first == waiting) << next.log;
 }
 
 TEST(FaultNight, AFullDiskStopsTheCaptureWithItsCodeAndTheNightGoesOn) {

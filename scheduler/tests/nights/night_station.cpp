@@ -144,4 +144,16 @@ bool ZipTestsGood(const std::string& zip, std::string* output) {
     return code == 0;
 }
 
+std::vector<std::pair<std::string, std::string>> ExpectZipsSentWhole(NightStation& night) {
+    std::vector<std::pair<std::string, std::string>> zips;
+    EXPECT_TRUE(NightStation::Names(night.Path("Submitted")).empty());
+    for (const std::string& zip : NightStation::Names(night.Path("Transmitted"))) {
+        EXPECT_EQ(Read(night.Ftp().Home() + "upload/" + zip), Read(night.Path("Transmitted/" + zip))) << zip;
+        std::string unzip;
+        EXPECT_TRUE(ZipTestsGood(night.Path("Transmitted/" + zip), &unzip)) << unzip;
+        zips.emplace_back(zip, unzip);
+    }
+    return zips;
+}
+
 }  // namespace night_test

@@ -79,5 +79,8 @@ std::string Read(const std::string& path);
 bool InOrder(const std::string& text, const std::vector<std::string>& parts);
 // `unzip -t` of a zip: true when every member tests good.
 bool ZipTestsGood(const std::string& zip, std::string* output);
+// Expects every zip of Transmitted/ to be on the FTP server (upload/) with the same bytes and to
+// test good, and Submitted/ to be empty; the zips' names (sorted) with their `unzip -t` listings.
+std::vector<std::pair<std::string, std::string>> ExpectZipsSentWhole(NightStation& night);
 
 }  // namespace night_test

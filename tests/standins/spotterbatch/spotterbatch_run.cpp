@@ -31,8 +31,9 @@ std::string ArchivedFolder(const std::string& captured) {
 
 int RunSpotterbatch(const std::vector<std::string>& args, const std::string& programFolder) {
     if (auto code = standin::StartCall("spotterbatch", args)) return *code;
-    if (args.size() < 2 || args.size() > 3 || args[args.size() - 2] != "4") {
-        std::fprintf(stderr, "spotterbatch: usage: spotterbatch [flag] 4 <session folder>\n");
+    const std::string number = args.size() >= 2 ? args[args.size() - 2] : "";
+    if (args.size() < 2 || args.size() > 3 || number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+        std::fprintf(stderr, "spotterbatch: usage: spotterbatch [flag] 4 <session folder>  or  spotterbatch 1 8 <session folder>\n");
         return 2;
     }
     std::string captured = args.back();

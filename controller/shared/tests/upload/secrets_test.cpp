@@ -79,6 +79,12 @@ TEST_F(SecretsTest, LinkToASecretsFileIsRefused) {
     ::chmod((root.Folder() + "elsewhere").c_str(), 0600);
     fs::create_symlink(root.Folder() + "elsewhere", station + "OrviGUI.secrets");
     EXPECT_FALSE(controller::SmtpPassword(station).found);
+    EXPECT_NE(Log().find("OrviGUI.secrets refused: it is a symbolic link"), std::string::npos) << Log();
+}
+
+TEST_F(SecretsTest, AMissingFileIsNoRefusal) {
+    EXPECT_FALSE(controller::SmtpPassword(station).found);
+    EXPECT_EQ(Log().find("refused"), std::string::npos) << Log();
 }
 
 TEST_F(SecretsTest, PasswordInAnIniOthersCanReadWorksWithAWarning) {
