@@ -1,5 +1,6 @@
 #include "capture/prompts.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -21,6 +22,13 @@ std::string Answer(const std::string& prompt, double pauseSeconds, int fd) {
     return *line;
 }
 
+// atof, save that "nan" and "inf" (which atof takes) read as any word that is not a number:
+// no duration or elevation is such a number.
+double NumberOf(const std::string& word) {
+    const double value = std::atof(word.c_str());
+    return std::isfinite(value) ? value : 0.0;
+}
+
 }  // namespace
 
 int PromptInt(const std::string& prompt, double pauseSeconds, int fd) {
@@ -28,7 +36,7 @@ int PromptInt(const std::string& prompt, double pauseSeconds, int fd) {
 }
 
 double PromptDouble(const std::string& prompt, double pauseSeconds, int fd) {
-    return std::atof(Answer(prompt, pauseSeconds, fd).c_str());
+    return NumberOf(Answer(prompt, pauseSeconds, fd));
 }
 
 std::string PromptWord(const std::string& prompt, double pauseSeconds, int fd) {
@@ -49,7 +57,7 @@ int ArgumentReader::Int(const std::string& prompt) {
 
 double ArgumentReader::Double(const std::string& prompt) {
     const std::string* word = Next();
-    return word ? std::atof(word->c_str()) : PromptDouble(prompt, pauseSeconds_, fd_);
+    return word ? NumberOf(*word) : PromptDouble(prompt, pauseSeconds_, fd_);
 }
 
 std::string ArgumentReader::Word(const std::string& prompt) {

@@ -10,8 +10,9 @@
 
 namespace capture {
 
-// Reads with atoi / atof semantics (a word that is not a number reads as 0); the folder is the
-// first word of the answer. pauseSeconds: the program's pause before a fatal exit.
+// Reads with atoi / atof semantics (a word that is not a number reads as 0, and so do "nan" and
+// "inf"); the folder is the first word of the answer. pauseSeconds: the program's pause before
+// a fatal exit.
 int PromptInt(const std::string& prompt, double pauseSeconds, int fd = 0);
 double PromptDouble(const std::string& prompt, double pauseSeconds, int fd = 0);
 std::string PromptWord(const std::string& prompt, double pauseSeconds, int fd = 0);

@@ -13,6 +13,15 @@ if(ORVI_SANITIZE)
   endif()
 endif()
 
+# ORVI_FUZZ=ON (a clang build, see scripts/fuzz) builds the libFuzzer targets of tests/fuzz, and
+# gives every library they call libFuzzer's coverage counters, so that the fuzzer sees which
+# branches of the readers an input reaches, not only those of the targets' own files.
+option(ORVI_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(ORVI_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+
 set_property(GLOBAL PROPERTY ORVI_SANITIZED_TESTS "")
 
 function(orvi_finish_sanitized_target)

@@ -1,12 +1,13 @@
 // The session check's camera passes: each camera's CAL file against its own FF times, the
 // thumbnails, nudge and manual calibrations offered for a camera whose CAL file predates the
 // night, and the second pass that reports what is still not calibrated.
-#include <sstream>
+#include <optional>
 
 #include "controller/camera_list.h"
 #include "controller/name_times.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
+#include "controller/shared/calibration_summary.h"
 #include "controller/shared/ini_keys.h"
 #include "controller/shared/launch.h"
 #include "controller/shared/listings.h"
@@ -58,18 +59,6 @@ CalLine FindCalLine(const std::string& detectInfoFile, const std::string& camera
 
 std::string AppendLine(const std::string& text, const std::string& line) {
     return text + (text.empty() ? "" : "\r\n") + line;
-}
-
-std::vector<std::string> Fields(std::string line) {
-    std::vector<std::string> fields;
-    std::istringstream words(line);
-    for (std::string word; words >> word;) fields.push_back(word);
-    return fields;
-}
-
-bool SameCamera(const std::string& a, const std::string& b) {
-    int64_t x = 0, y = 0;
-    return controller::ParseWholeNumber(a, x) && controller::ParseWholeNumber(b, y) && x == y;
 }
 
 }  // namespace
@@ -220,28 +209,19 @@ bool OrviGui::NudgeUpdate(const std::string& c) {
     }
     std::vector<std::string> lines = controller::ReadTextLines(nudgeLog);
     if (lines.size() < before) before = 0;  // the log was started anew
-    std::string found;
-    for (size_t i = before; i < lines.size(); ++i) {
-        std::vector<std::string> fields = Fields(lines[i]);
-        if (Holds(lines[i], "Camera") && fields.size() > 2 && fields[0] == "Camera" && SameCamera(fields[1], c)) {
-            found = lines[i];
-        }
-    }
-    if (found.empty()) {
+    std::optional<controller::NudgeSummary> found = controller::LastNudgeSummary(lines, before, c);
+    if (!found) {
         WriteLogLine("No NudgeCalUpdate line for camera " + c + " from this run");
         return false;
     }
-    WriteLogLine(found);
-    std::string collapsed = found;
-    for (size_t at; (at = collapsed.find("  ")) != std::string::npos;) collapsed.erase(at, 1);
-    WriteLogLine(collapsed);
-    std::vector<std::string> fields = Fields(collapsed);
+    WriteLogLine(found->line);
+    WriteLogLine(found->collapsed);
     std::string test = form_.Text("Test");
-    if (fields[2] != "0") {
-        form_.SetText("Test", test + "\r\nCamera " + fields[1] + " NOT Calibrated (NudgeUpdate)");
+    if (found->flag != "0") {
+        form_.SetText("Test", test + "\r\nCamera " + found->camera + " NOT Calibrated (NudgeUpdate)");
         return false;
     }
-    test = AppendLine(test, "Camera " + fields[1] + " Pre-Calibrated (NudgeUpdate)");
+    test = AppendLine(test, "Camera " + found->camera + " Pre-Calibrated (NudgeUpdate)");
     form_.SetText("Test", test);
     WriteLogLine(test);
     state_.camcal = c;

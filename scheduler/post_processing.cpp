@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "controller/shared/calibration_summary.h"
 #include "controller/shared/detector_exit_texts.h"
 #include "controller/shared/ini_keys.h"
 #include "common/ff_names.h"
@@ -240,8 +241,7 @@ void PostProcessing::CalibrateSteps() {
     Note(testCaption_());
 
     bool updated = false;
-    for (const std::string& line : FileLines(AutoCalLog())) {
-        if (line.find("Camera") == std::string::npos) continue;
+    for (const std::string& line : controller::SummaryLines(FileLines(AutoCalLog()))) {
         WriteLogLine(line);
         updated = true;
     }

@@ -2,7 +2,6 @@
 // (step 7), its site from Cal/CameraSites.txt (step 10) and SunAngle= (step 11).
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 
 #include "controller/shared/ini_keys.h"
 #include "controller/shared/log.h"
@@ -10,6 +9,7 @@
 #include "scheduler/duskwatch.h"
 #include "scheduler/key_lookup.h"
 #include "scheduler/scheduler_keys.h"
+#include "scheduler/station_lines.h"
 
 namespace scheduler {
 namespace {
@@ -20,36 +20,6 @@ std::string SixDigits(int32_t camera) {
     char text[16];
     std::snprintf(text, sizeof text, "%06d", camera);
     return text;
-}
-
-// The pieces of a site line: leading blanks gone, runs of blanks (and tabs) as one separator.
-// A line that ends with a blank ends with an empty piece, as the station's files were read.
-std::vector<std::string> SitePieces(const std::string& line) {
-    std::vector<std::string> pieces;
-    std::string piece;
-    size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos) return pieces;
-    bool inBlanks = false;
-    for (; i < line.size(); ++i) {
-        bool blank = line[i] == ' ' || line[i] == '\t';
-        if (blank && !inBlanks) {
-            pieces.push_back(piece);
-            piece.clear();
-        } else if (!blank) {
-            piece += line[i];
-        }
-        inBlanks = blank;
-    }
-    pieces.push_back(piece);
-    return pieces;
-}
-
-long double Real(const std::string& text, const std::string& what) {
-    double value = 0.0;
-    if (!controller::ParseDecimalNumber(text, value)) {
-        throw std::runtime_error(what + " \"" + text + "\" is not a decimal number");
-    }
-    return std::strtold(text.c_str(), nullptr);
 }
 
 }  // namespace
@@ -99,31 +69,10 @@ void Duskwatch::TakeCameraFromDongles() {
         FindLineInFileCleared(path, std::string(ordinal) + " PC assigned device", line);
         controller::WriteLogLine(std::string("DonglesConfig ") + ordinal + " device : " + line);
         view_.SetCaption("Orvinumber", "OrviNumber : " + line);
-        // A missing device line is an unused slot (-99), never the previous line again.
-        std::string piece = "-99";
-        if (!line.empty()) {
-            std::vector<std::string> pieces;
-            size_t start = 0;
-            for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1) {
-                pieces.push_back(line.substr(start, comma - start));
-            }
-            pieces.push_back(line.substr(start));
-            if (pieces.size() < 5) {
-                throw std::runtime_error(path + ": the " + ordinal +
-                                         " PC assigned device line has no camera: \"" + line + "\"");
-            }
-            piece.clear();
-            for (char c : pieces[4]) {
-                if (c != ' ') piece += c;
-            }
-        }
-        int64_t camera = 0;
-        if (!controller::ParseWholeNumber(piece, camera)) {
-            throw std::runtime_error(path + ": the camera of the " + ordinal +
-                                     " PC assigned device \"" + piece + "\" is not a whole number");
-        }
-        state_.stationCamera = static_cast<int32_t>(camera);
-        if (camera != -99) cameras.push_back(static_cast<int32_t>(camera));
+        std::string piece;
+        const int32_t camera = DeviceLineCamera(path, ordinal, line, &piece);
+        state_.stationCamera = camera;
+        if (camera != -99) cameras.push_back(camera);
         controller::WriteLogLine(std::string(ordinal) + " orvinumber in DonglesConfig : " + piece);
     }
     std::sort(cameras.begin(), cameras.end());
@@ -150,7 +99,7 @@ void Duskwatch::ReadCameraSite() {
             CriticalError("Latitude is not set in Cal/CameraSites.txt",
                           "CloseForm called !!!!Latitude is not set in Cal/CameraSites.txt!!!!");
         }
-        state_.site.latitude = Real(latitude, where + "the latitude");
+        state_.site.latitude = DecimalValue(latitude, where + "the latitude");
         controller::WriteLogLine("Latitude.Caption : " + view_.Caption("LabelLatitude"));
         std::string longitude = pieces.size() > 2 ? pieces[2] : "";
         view_.SetCaption("LabelLongitude", "Longitude : " + longitude);
@@ -158,7 +107,7 @@ void Duskwatch::ReadCameraSite() {
             CriticalError("Longitude is not set in Cal/CameraSites.txt",
                           "CloseForm called !!!!Longitude is not set in Cal/CameraSites.txt!!!!");
         }
-        state_.site.longitude = Real(longitude, where + "the longitude");
+        state_.site.longitude = DecimalValue(longitude, where + "the longitude");
         controller::WriteLogLine("Longitude.Caption : " + view_.Caption("LabelLongitude"));
     }
     if (!found) {
@@ -175,7 +124,7 @@ void Duskwatch::ReadSunAngle() {
     if (line.empty() || line == "SunAngle=") {
         CriticalError("SunAngle not set in OrviGUI.ini", "CloseForm called !!!!SunAngle not set in OrviGUI.ini!!!!");
     }
-    state_.sunAngle = Real(controller::CharactersOf(line, 10, 19), IniPath() + ": the value of SunAngle=");
+    state_.sunAngle = DecimalValue(controller::CharactersOf(line, 10, 19), IniPath() + ": the value of SunAngle=");
     state_.site.zenith = 90.0L - state_.sunAngle;
 }
 

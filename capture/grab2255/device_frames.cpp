@@ -92,9 +92,23 @@ int DeviceFrames::ChannelsWithSignal() const {
 const uint8_t* DeviceFrames::Picture() {
     const Channel2255& r = records_[0];
     if (r.bufferMemory.empty()) return nullptr;
-    // Once stopped, the buffer given back last holds the newest frame; before, the first buffer
-    // has been filled since the last drain.
-    return stopped_ ? r.buffers[(r.currentBuffer + 3) % 4] : r.buffers[0];
+    // Once stopped, the buffer given back last holds the newest frame; before, the device may be
+    // filling any buffer it has got back.
+    return stopped_ ? r.buffers[(r.currentBuffer + 3) % 4] : HeldFrame(0);
+}
+
+const uint8_t* DeviceFrames::HeldFrame(int channel) {
+    if (channel < 0 || channel >= kChannels || !acquiring_[static_cast<size_t>(channel)]) return nullptr;
+    Channel2255& r = records_[static_cast<size_t>(channel)];
+    if (r.bufferMemory.empty()) return nullptr;
+    // The device fills only the buffers given back to it, in turn: the current one is the
+    // program's once filled, until it is given back. A frame time or so brings it after a drain.
+    const double deadline = os::ClockSeconds() + kHeldFrameWaitSeconds;
+    while (videoCheckGrab2255(sdk_, r) != 3) {
+        if (os::ClockSeconds() >= deadline) return nullptr;
+        os::SleepMs(5.0);
+    }
+    return CurrentFrame2255(r);
 }
 
 capture::ChannelFormat DeviceFrames::Format(int channel) const {
@@ -172,11 +186,7 @@ const uint8_t* DeviceFrames::ReadyFrame(int channel) {
     return CurrentFrame2255(r);
 }
 
-const uint8_t* DeviceFrames::FirstBuffer(int channel) {
-    if (channel < 0 || channel >= kChannels || !acquiring_[static_cast<size_t>(channel)]) return nullptr;
-    const Channel2255& r = records_[static_cast<size_t>(channel)];
-    return r.bufferMemory.empty() ? nullptr : r.buffers[0];
-}
+const uint8_t* DeviceFrames::FirstBuffer(int channel) { return HeldFrame(channel); }
 
 void DeviceFrames::GiveBack(int channel) {
     if (acquiring_[static_cast<size_t>(channel)]) DequeueBuffer2255(sdk_, records_[static_cast<size_t>(channel)]);

@@ -40,7 +40,8 @@ public:
     int Cols() const { return cols_; }
     bool Signal(int channel) const;
     int ChannelsWithSignal() const;
-    // A buffer of channel 0 that the device is not filling (the picture for the windows).
+    // A buffer of channel 0 that the device is not filling (the picture for the windows), or
+    // nullptr when the device has filled none since it got them back.
     const uint8_t* Picture();
 
     void AttachWindows(Windows2255* windows) { windows_ = windows; }
@@ -66,6 +67,12 @@ public:
     void Close();
 
 private:
+    // How long a picture waits for the device to fill the buffer it is at (clock seconds).
+    static constexpr double kHeldFrameWaitSeconds = 1.0;
+
+    // The channel's current buffer once the device has filled it (it is then the program's
+    // until given back), waiting up to kHeldFrameWaitSeconds; nullptr without one.
+    const uint8_t* HeldFrame(int channel);
     void Drain(int channel);
     void DrainAll();
     bool WarmUp(double timeoutMs);

@@ -54,7 +54,7 @@ Windows2255::Windows2255(int rows, int cols) : rows_(rows), cols_(cols) {
 Windows2255::~Windows2255() { Close(); }
 
 void Windows2255::ShowSingle(const uint8_t* frame) {
-    if (!single_) return;
+    if (!single_ || frame == nullptr) return;  // no frame yet: the window keeps its picture
     Decimate2x2255(frame, rows_, cols_, half_.data());
     LoadSingle();
     ShowLoadedSingle();

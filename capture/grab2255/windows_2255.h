@@ -20,7 +20,7 @@ public:
     Windows2255(int rows, int cols);
     ~Windows2255();
 
-    // The frame (rows x cols), halved, in the single-frame window.
+    // The frame (rows x cols), halved, in the single-frame window; nothing without a frame.
     void ShowSingle(const uint8_t* frame);
     // The single frame in three steps (the capture's schedule): the channel's average plane
     // halved into the single-frame image (false, and the image kept, when the channel has no

@@ -35,7 +35,7 @@ ConfigStatus ReadSensoray812Config(const std::string& path, Sensoray812Config* c
     int32_t* fields[8] = {&config->board,       &config->videoSystem, &config->resolutionMode, &config->framesPerFF,
                           &config->contrast,    &config->saturation,  &config->brightness,     &config->hue};
     for (int i = 0; i < 8; ++i) *fields[i] = static_cast<int32_t>(std::atol(values[i + 1].c_str()));
-    if (config->version < 1.61) {
+    if (!(config->version >= 1.61)) {  // "nan" reads as no version at all
         *message = common::Format(" Version %lf incompatibility for config file %s \n", config->version, path.c_str());
         return ConfigStatus::OldVersion;
     }

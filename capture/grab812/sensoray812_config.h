@@ -23,7 +23,8 @@ struct Sensoray812Config {
 enum class ConfigStatus { Ok, CannotOpen, OldVersion };
 
 // Reads the file; a line that is missing or holds no number reads as 0 (so a short file fails
-// on its version or later on its values). On failure *message is the console line.
+// on its version or later on its values), and a version that is no number ("nan") is refused
+// as an old one. On failure *message is the console line.
 ConfigStatus ReadSensoray812Config(const std::string& path, Sensoray812Config* config, std::string* message);
 
 }  // namespace grab812

@@ -37,3 +37,18 @@ TEST(Prompts, AnArgumentReaderAsksOnlyForWhatTheCommandLineLacks) {
     close(p[0]);
     close(p[1]);
 }
+
+// "nan" and "inf" are no duration nor elevation (atof would take them): given or answered, they
+// read as any other word that is not a number, 0.
+TEST(Prompts, NanAndInfinityReadAsWordsThatAreNotNumbers) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    const char answers[] = "-inf\n";
+    ASSERT_EQ(write(p[1], answers, sizeof answers - 1), static_cast<ssize_t>(sizeof answers - 1));
+    capture::ArgumentReader read({"nan", "INF"}, 0, p[0]);
+    EXPECT_EQ(read.Double(" first: "), 0.0);
+    EXPECT_EQ(read.Double(" second: "), 0.0);
+    EXPECT_EQ(read.Double(" asked: "), 0.0);
+    close(p[0]);
+    close(p[1]);
+}

@@ -1,6 +1,7 @@
 #include "controller/shared/ini_keys.h"
 
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -32,7 +33,7 @@ bool ParseWholeNumber(const std::string& text, int64_t& value) {
     const char* end = text.data() + text.size();
     if (begin != end && *begin == '+') ++begin;
     if (begin == end) return false;
-    int64_t result = 0;
+    int32_t result = 0;  // the window programs' whole numbers are 32-bit
     auto [stop, error] = std::from_chars(begin, end, result);
     if (error != std::errc() || stop != end) return false;
     value = result;
@@ -46,7 +47,8 @@ bool ParseDecimalNumber(const std::string& text, double& value) {
     if (begin == end) return false;
     double result = 0.0;
     auto [stop, error] = std::from_chars(begin, end, result, std::chars_format::general);
-    if (error != std::errc() || stop != end) return false;
+    // "nan" and "inf" convert, but no setting is such a number.
+    if (error != std::errc() || stop != end || !std::isfinite(result)) return false;
     value = result;
     return true;
 }

@@ -111,7 +111,8 @@ private:
 std::string CharactersOf(const std::string& line, int first, int last);
 
 // Whole number and decimal conversions ("." as the point, whatever the locale; an optional
-// sign; nothing else, not even blanks). False when the text does not convert.
+// sign; nothing else, not even blanks). False when the text does not convert, also for a whole
+// number beyond 32 bits (the programs' integers) and for "nan" or "inf".
 bool ParseWholeNumber(const std::string& text, int64_t& value);
 bool ParseDecimalNumber(const std::string& text, double& value);
 

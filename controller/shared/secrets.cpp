@@ -73,6 +73,19 @@ Password FromEnvironment(const char* name) {
     return password;
 }
 
+// A value that can go to a server as a password: no control character (a tab aside), which
+// would be sent as part of it (a lone CR, an old line end) or cut it short (a NUL). A value that
+// cannot is logged by its key and place, never shown.
+bool UsableValue(const std::string& value, const std::string& place, const std::string& key) {
+    for (unsigned char c : value) {
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            WriteLogLine(place + ": the value of " + key + " holds a control character; it is not used");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool OthersCanRead(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
@@ -95,6 +108,7 @@ Password ReadSecretsFile(const std::string& station, const std::string& key) {
         password.value = common::TrimLeft(common::TrimRight(trimmed.substr(key.size())));
         password.source = kSecretsFileName;
     }
+    if (password.found && !UsableValue(password.value, kSecretsFileName, key)) return Password{};
     return password;
 }
 
@@ -105,8 +119,9 @@ Password FtpPassword(const std::string& station, const KeyLineLookup& findLine) 
     if (password.found) return password;
     const std::string line = findLine ? findLine("ftppassword=") : std::string();
     if (line.empty()) return password;
-    password.found = true;
     password.value = PositionalValue(line, 13, 32);
+    if (!UsableValue(password.value, "OrviGUI.ini", "ftppassword=")) return Password{};
+    password.found = true;
     password.source = "OrviGUI.ini";
     if (OthersCanRead(station + "OrviGUI.ini"))
         WriteLogLine("Warning: OrviGUI.ini holds the FTP password and others can read it; keep it in " +

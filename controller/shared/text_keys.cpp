@@ -67,14 +67,71 @@ std::string FromUtf16(const std::string& bytes, size_t start, bool bigEndian) {
     return out;
 }
 
+// UTF-8 to UTF-16 with its byte-order mark; a byte that starts no UTF-8 sequence becomes U+FFFD.
+std::string ToUtf16(const std::string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    auto unit = [&](uint32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        bool whole = length > 0 && i + length <= text.size();
+        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (!whole || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
+            unit(0xFFFD);
+            i += 1;
+            continue;
+        }
+        if (code >= 0x10000) {
+            unit(0xD800 + ((code - 0x10000) >> 10));
+            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            unit(code);
+        }
+        i += length;
+    }
+    return out;
+}
+
+enum class Encoding { Plain, Utf8Mark, Utf16Little, Utf16Big };
+
+Encoding EncodingOf(const std::string& bytes) {
+    auto starts = [&](const char* mark, size_t n) { return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0; };
+    if (starts("\xEF\xBB\xBF", 3)) return Encoding::Utf8Mark;
+    if (starts("\xFF\xFE", 2)) return Encoding::Utf16Little;
+    if (starts("\xFE\xFF", 2)) return Encoding::Utf16Big;
+    return Encoding::Plain;
+}
+
 // Settings files edited on Windows may be UTF-8 or UTF-16 (either byte order) with a
 // byte-order mark: decoded to UTF-8 without it. Text without a mark is taken as it is.
 std::string DecodeByteOrderMark(const std::string& bytes) {
-    auto starts = [&](const char* mark, size_t n) { return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0; };
-    if (starts("\xEF\xBB\xBF", 3)) return bytes.substr(3);
-    if (starts("\xFF\xFE", 2)) return FromUtf16(bytes, 2, false);
-    if (starts("\xFE\xFF", 2)) return FromUtf16(bytes, 2, true);
+    switch (EncodingOf(bytes)) {
+        case Encoding::Utf8Mark: return bytes.substr(3);
+        case Encoding::Utf16Little: return FromUtf16(bytes, 2, false);
+        case Encoding::Utf16Big: return FromUtf16(bytes, 2, true);
+        case Encoding::Plain: break;
+    }
     return bytes;
+}
+
+// The decoded text back in the file's own encoding (DecodeByteOrderMark undone).
+std::string EncodeAs(Encoding encoding, const std::string& text) {
+    switch (encoding) {
+        case Encoding::Utf8Mark: return "\xEF\xBB\xBF" + text;
+        case Encoding::Utf16Little: return ToUtf16(text, false);
+        case Encoding::Utf16Big: return ToUtf16(text, true);
+        case Encoding::Plain: break;
+    }
+    return text;
 }
 
 struct RawLine {
@@ -162,12 +219,17 @@ void SetKeyValue(std::vector<std::string>& lines, const std::string& key, const 
 
 void UpdateKeyInFile(const std::string& file, const std::string& key, const std::string& value) {
     std::string path = os::PathIgnoringCase(file);
-    std::vector<RawLine> raw = SplitRawLines(ReadWholeFile(path));
+    // The lines as the lookups read them (a byte-order mark decoded), written back in the
+    // file's own encoding.
+    const std::string bytes = ReadWholeFile(path);
+    const Encoding encoding = EncodingOf(bytes);
+    std::vector<RawLine> raw = SplitRawLines(DecodeByteOrderMark(bytes));
     std::vector<std::string> lines;
     for (const RawLine& line : raw) lines.push_back(line.text);
     SetKeyValue(lines, key, value);
     std::string text;
     for (size_t i = 0; i < raw.size(); ++i) text += lines[i] + raw[i].end;
+    text = EncodeAs(encoding, text);
 
     std::string temporary = path + ".new" + std::to_string(getpid());
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

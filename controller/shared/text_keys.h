@@ -30,9 +30,10 @@ void FindLineInFile(const std::string& file, const std::string& key, std::string
 // and "New StrList[Index] : " with each rewritten line.
 void SetKeyValue(std::vector<std::string>& lines, const std::string& key, const std::string& value);
 
-// SetKeyValue on the file's lines, saved so that a crash never leaves a cut file: the new text
-// goes to a temporary file beside it, flushed to disk, then renamed over the file. Each line
-// keeps its own line end (CR LF or LF). Throws std::runtime_error naming the file when it
+// SetKeyValue on the file's lines as ReadTextLines reads them, saved so that a crash never
+// leaves a cut file: the new text goes to a temporary file beside it, flushed to disk, then
+// renamed over the file. Each line keeps its own line end (CR LF or LF), and a file with a
+// byte-order mark keeps its encoding (UTF-8 or UTF-16, either byte order). Throws std::runtime_error naming the file when it
 // cannot be read or written; the file is then unchanged and no temporary file is left.
 void UpdateKeyInFile(const std::string& file, const std::string& key, const std::string& value);
 

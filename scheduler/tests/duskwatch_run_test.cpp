@@ -161,6 +161,20 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const DuskwatchStation& s) { s.Ini("cameralist=000101\r\nSunAngle=dusk\r\n"); },
                      "the value of SunAngle= \"dusk\" is not a decimal number",
                      "CloseForm called !!!!", false},
+        CriticalCase{"sun_angle_not_finite",
+                     [](const DuskwatchStation& s) { s.Ini("cameralist=000101\r\nSunAngle=nan\r\n"); },
+                     "the value of SunAngle= \"nan\" is not a decimal number", "CloseForm called !!!!", false},
+        CriticalCase{"latitude_not_finite", [](const DuskwatchStation& s) { s.Sites("000101 inf 75.5\r\n"); },
+                     "Cal/CameraSites.txt line 1: the latitude \"inf\" is not a decimal number",
+                     "CloseForm called !!!!Cal/CameraSites.txt line 1: the latitude", false},
+        CriticalCase{"device_camera_beyond_32_bits",
+                     [](const DuskwatchStation& s) {
+                         s.Ini("SunAngle=-12\r\n");
+                         // Cut to 32 bits it would read as -99, an unused slot.
+                         s.Dongles(std::string(kDongleHead) + "1st PC assigned device = 0, 1, 0, 1, 4294967197\r\n");
+                     },
+                     "the camera of the 1st PC assigned device \"4294967197\" is not a whole number",
+                     "CloseForm called !!!!", false},
         CriticalCase{"cameras_not_a_number",
                      [](const DuskwatchStation& s) { s.Ini(std::string(kIni) + "Ncameras=four\r\n"); },
                      "line 4: the value of Ncameras= \"four\" is not a whole number", "CloseForm called !!!!", false},

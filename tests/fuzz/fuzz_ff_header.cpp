@@ -21,9 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FFcompressionState state;
     const int32_t read = MTPcompression_UChar_FileRead(path.c_str(), &state);
     // The full reader refuses what the check refuses, save a camera differing from the name,
-    // which only the check tests, and more frames than a block can hold, which only the reader
-    // refuses (code 4).
-    if (validity == 0 && read != 0 && !(read == 4 && header.framesPerBlock > 256)) std::abort();
+    // which only the check tests; and it is stricter in two things: more frames than a block can
+    // hold (code 4), and a frame rate word of 0, which the check lets pass but the reader cannot
+    // time frames by (code 9).
+    const bool readerStricter = (read == 4 && header.framesPerBlock > 256) ||
+                                (read == 9 && !header.olderForm && header.frameRateWord == 0);
+    if (validity == 0 && read != 0 && !readerStricter) std::abort();
     if (read == 0 && static_cast<int64_t>(state.rows) * state.cols * 4 > static_cast<int64_t>(size))
         std::abort();
     // What the full reader loads, the header reader reads alike.

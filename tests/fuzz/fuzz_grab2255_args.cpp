@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "capture/grab2255/grab2255_args.h"
+#include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
-    std::string line;
-    std::getline(lines, line);
-    std::vector<std::string> args;
-    std::istringstream words(line);
-    for (std::string word; words >> word;) args.push_back(word);
-
+    const fuzz::CommandInput command = fuzz::SplitCommandInput(data, size);
+    const std::vector<std::string>& args = command.words;
+    std::istringstream lines(command.answers);
     const grab2255::Prompter prompt = [&lines](const std::string&) -> std::optional<std::string> {
         std::string answer;
         if (!std::getline(lines, answer)) return std::nullopt;

@@ -12,12 +12,10 @@
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    const size_t cut = input.find('\0');
+    const auto [firstText, secondText] = fuzz::SplitAtNul(data, size);
     const fuzz::InputFolder& inputs = fuzz::Inputs();
-    const std::string first = inputs.Write("FTPdetectinfo_subset_0.txt", input.substr(0, cut));
-    const std::string second =
-        inputs.Write("FTPdetectinfo_subset_1.txt", cut == std::string::npos ? "" : input.substr(cut + 1));
+    const std::string first = inputs.Write("FTPdetectinfo_subset_0.txt", firstText);
+    const std::string second = inputs.Write("FTPdetectinfo_subset_1.txt", secondText);
     const std::string merged = inputs.Write("FTPdetectinfo_merged.txt", "");
 
     capture::CaptureLog log;

@@ -1,6 +1,6 @@
 // Reading a search pass's settings file:
 //     <label> = 0.1          version, exactly 0.1
-//     <label> = <int>        particles, max_iterations, boundary_flag, expand_flag,
+//     <label> = <int>        particles (1 to 100000), max_iterations, boundary_flag, expand_flag,
 //                            distribution_mode
 //     <label> = <double>     inertia, cognitive, social, tolerance
 // Labels are skipped up to and including their '='. Every failure is printed on standard output
@@ -27,8 +27,12 @@ struct IntField {
     int32_t highest;  // -1: no upper bound
 };
 
+// A swarm is allocated and placed whole before its first cost: far more particles than a track's
+// refinement evaluates would take gigabytes.
+constexpr int32_t MostParticles = 100000;
+
 constexpr IntField IntFields[] = {
-    {"particles", &PSOconfig::particles, 1, -1},
+    {"particles", &PSOconfig::particles, 1, MostParticles},
     {"max_iterations", &PSOconfig::max_iterations, 1, -1},
     {"boundary_flag", &PSOconfig::boundary_flag, 0, 1},
     {"expand_flag", &PSOconfig::expand_flag, 0, 1},
@@ -83,8 +87,9 @@ int ParticleSwarm_ReadConfig(const std::string& path, PSOconfig& config) {
             return 1;
         }
         if (value < f.lowest || (f.highest >= 0 && value > f.highest)) {
-            std::string allowed = f.highest < 0 ? common::Format("at least %d", f.lowest)
-                                                : common::Format("%d or %d", f.lowest, f.highest);
+            std::string allowed = f.highest < 0                 ? common::Format("at least %d", f.lowest)
+                                  : f.highest == f.lowest + 1 ? common::Format("%d or %d", f.lowest, f.highest)
+                                                              : common::Format("%d to %d", f.lowest, f.highest);
             ReportBoth(common::Format("ERROR ===> PSO Config file %s: %s = %d must be %s\n\n",
                                       path.c_str(), f.name, value, allowed.c_str()));
             return 1;

@@ -58,6 +58,27 @@ TEST(DeviceFrames, TheFirstFrameOfTheCaptureIsFilledAfterTheWait) {
     device.Stop();
 }
 
+// The pictures taken while the capture has not begun (the first display, the wait, the seed of
+// each channel's picture) come only from a buffer that the device has filled and not got back:
+// one that it may be filling on its own thread is never read.
+TEST(DeviceFrames, PicturesComeOnlyFromBuffersTheDeviceHasFilledAndNotGotBack) {
+    StartedDevice started;
+    SimS2255& sdk = started.sdk;
+    DeviceFrames& device = started.device;
+    for (int c = 0; c < 4; ++c) sdk.LimitFrames(c, 0);
+    device.WhileWaiting();  // every buffer given back, none filled again
+    EXPECT_EQ(device.FirstBuffer(0), nullptr);
+    EXPECT_EQ(device.Picture(), nullptr);
+
+    sdk.LimitFrames(0, 1);
+    const uint8_t* seed = device.FirstBuffer(0);
+    ASSERT_NE(seed, nullptr) << "the frame the device filled";
+    EXPECT_EQ(device.Picture(), seed);
+    EXPECT_EQ(device.ReadyFrame(0), seed) << "held until the capture takes it";
+    device.GiveBack(0);
+    device.Stop();
+}
+
 // The drain before the first capture frame gives back only the buffers the device has filled,
 // in its order, and forgets their signals: whether 0, 1, 2, 3 or 4 buffers were filled, the
 // program's buffer index stays the device's and every later frame reaches the program.

@@ -3,6 +3,8 @@
 // from the simulator's journal.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "capture/grab812/tests/station_812.h"
 
 using namespace grab812_test;
@@ -30,6 +32,8 @@ TEST(Grab812StartupTest, TableOfEarlyEnds) {
     const Row rows[] = {
         {"old configuration", false, {}, 1, " Version 1.600000 incompatibility for config file", 1.60, 1, 0, 0,
          nullptr, "S812_GetNumDevices"},
+        {"version not a number", false, {}, 1, " Version nan incompatibility for config file", std::nan(""), 1, 0,
+         0, nullptr, "S812_GetNumDevices"},
         {"mode 1 on PAL", true, {}, 41, " ===> ERROR: Invalid resolutin mode 1 for PAL", 1.61, 1, 0, 1},
         {"mode 2 on NTSC", false, {}, 41, " ====> ERROR: Invalid resolutin mode 2 for NTSC", 1.61, 2, 0, 0},
         {"board 1 of one", true, {}, 44, "/n Config file board # 1 out of bounds [0,0]", 1.61, 1, 1, 0, nullptr,

@@ -145,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsBadValues,
                                            BadValue{"archive_flag=1 //copy", ini::kArchiveFlag},
                                            BadValue{"archive_flag= 1", ini::kArchiveFlag},
                                            BadValue{"O-C(arcmin)=2,0", ini::kOCArcmin},
+                                           // no 32-bit number, no finite one
+                                           BadValue{"archive_flag=4294967297", ini::kArchiveFlag},
+                                           BadValue{"O-C(arcmin)=nan", ini::kOCArcmin},
+                                           BadValue{"O-C(arcmin)=-inf", ini::kOCArcmin},
                                            BadValue{"1st_Camera_number=10x1", ini::kFirstCameraAtStart},
                                            BadValue{"cameralist=abc 1001", ini::kCameraListAtStart},
                                            // positions count from the line's start, so a later
@@ -164,6 +168,19 @@ TEST(SettingsKeys, DecimalPointWhateverTheLocale) {
     EXPECT_FALSE(controller::ParseDecimalNumber(" 1.5", value));
     EXPECT_TRUE(controller::ParseDecimalNumber("-6", value));
     EXPECT_DOUBLE_EQ(value, -6.0);
+}
+
+TEST(SettingsKeys, NumbersAreTheProgramsOwn) {
+    // Whole numbers are 32-bit, as the window programs' integers; reals are finite.
+    int64_t whole = 0;
+    EXPECT_TRUE(controller::ParseWholeNumber("2147483647", whole));
+    EXPECT_TRUE(controller::ParseWholeNumber("-2147483648", whole));
+    EXPECT_EQ(whole, -2147483648LL);
+    EXPECT_FALSE(controller::ParseWholeNumber("2147483648", whole));
+    EXPECT_FALSE(controller::ParseWholeNumber("-2147483649", whole));
+    double real = 0.0;
+    for (const char* text : {"nan", "inf", "-infinity", "NAN"}) EXPECT_FALSE(controller::ParseDecimalNumber(text, real)) << text;
+    EXPECT_TRUE(controller::ParseDecimalNumber("1e300", real));
 }
 
 TEST(SetKeyValue, RewritesOnlyLinesWhoseKeyPartHoldsTheKey) {
@@ -193,6 +210,29 @@ TEST(UpdateKeyInFile, KeepsLineEndsAndLeavesNoTemporaryFile) {
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+// A UTF-16 settings file (as a Windows editor saves "Unicode") holds the key as its readers
+// decode it: the rewrite finds it there and keeps the file's encoding, byte order and mark.
+TEST(UpdateKeyInFile, RewritesAUtf16FileInItsOwnEncoding) {
+    auto utf16 = [](const std::string& text, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : text) {
+            out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        }
+        return out;
+    };
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        TempFolder folder("update16");
+        fs::path ini = folder.Path() / "OrviGUI.ini";
+        WriteAll(ini, utf16("ftpsite=x\r\nArchivePath_base=/old\r\nlast=1", bigEndian));
+        controller::UpdateKeyInFile(ini.string(), "ArchivePath", "/srv/new");
+        EXPECT_EQ(ReadAll(ini), utf16("ftpsite=x\r\nArchivePath_base=/srv/new\r\nlast=1", bigEndian));
+        std::string value;
+        controller::FindLineInFile(ini.string(), "ArchivePath_base=", value);
+        EXPECT_EQ(value, "ArchivePath_base=/srv/new");
+    }
 }
 
 TEST(UpdateKeyInFile, ReadOnlyFolderKeepsTheOriginalAndReportsIt) {

@@ -60,7 +60,9 @@ TEST_F(PsoConfigFile, RefusesWhatASearchCannotRunOnBothStreams) {
     const Refusal cases[] = {
         {"other version", ConfigText("0.2"), "ERROR ===> PSO Config file version 0.200000 not valid for "},
         {"missing file", "", "could not be opened"},
-        {"no particle", ConfigText("0.1", "0"), "particles = 0 must be at least 1"},
+        {"no particle", ConfigText("0.1", "0"), "particles = 0 must be 1 to 100000"},
+        // A swarm of gigabytes would be allocated and filled before the first cost.
+        {"a swarm beyond memory", ConfigText("0.1", "100000000"), "particles = 100000000 must be 1 to 100000"},
         {"boundary flag 2", ConfigText("0.1", "20", "2"), "boundary_flag = 2 must be 0 or 1"},
         {"distribution mode 2", ConfigText("0.1", "20", "0", "2"), "distribution_mode = 2 must be 0 or 1"},
         {"not a number", ConfigText("0.1", "many"), "no number read for particles"},

@@ -94,6 +94,29 @@ TEST_F(SecretsTest, PasswordInAnIniOthersCanReadWorksWithAWarning) {
     EXPECT_EQ(Log().find("fromIni77"), std::string::npos);
 }
 
+TEST_F(SecretsTest, APasswordHoldingAControlCharacterIsRefusedAndLoggedWithoutIt) {
+    // A lone CR (an old line end) or another control character inside a value would go to the
+    // server as part of the password, or cut it short.
+    Secrets("ftppassword=zq1\rzq2\nsmtppassword=mq3\x01mq4\n", 0600);
+    Ini("ftppassword=iq5\x1b[2Jiq6\r\n", 0600);
+    EXPECT_FALSE(Ftp().found);
+    EXPECT_FALSE(controller::SmtpPassword(station).found);
+    const std::string log = Log();
+    EXPECT_NE(log.find("OrviGUI.secrets: the value of ftppassword= holds a control character; it is not used"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("OrviGUI.secrets: the value of smtppassword= holds a control character; it is not used"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("OrviGUI.ini: the value of ftppassword= holds a control character; it is not used"),
+              std::string::npos)
+        << log;
+    for (const char* part : {"zq1", "zq2", "mq3", "mq4", "iq5", "iq6"}) EXPECT_EQ(log.find(part), std::string::npos) << part;
+
+    Secrets("ftppassword=tab\tinside\n", 0600);
+    EXPECT_EQ(Ftp().value, "tab\tinside");
+}
+
 TEST(MaskSecret, ReplacesEveryOccurrence) {
     EXPECT_EQ(controller::MaskSecret("530 user x pass s3cr3t s3cr3t", "s3cr3t"), "530 user x pass ******** ********");
     EXPECT_EQ(controller::MaskSecret("nothing", ""), "nothing");
