@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/ff_block.h"
+#include "lib/capture/ff_block.h"
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/net/md5.h"
 #include "platform/zip/zip_archive.h"

@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "capture/ff_threads.h"
+#include "lib/capture/ff_threads.h"
 #include "platform/grabbers/sky/sky_source.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <filesystem>
 
 #include "controller/orvi_gui.h"
-#include "controller/shared/launch.h"
-#include "platform/os/files.h"
+#include "lib/station/launch.h"
+#include "base/files.h"
 
 namespace {
 

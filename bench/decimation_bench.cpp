@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/decimation.h"
+#include "lib/capture/decimation.h"
 
 namespace {
 

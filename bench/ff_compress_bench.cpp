@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ff_compression.h"
+#include "common/ff/ff_compression.h"
 
 namespace {
 

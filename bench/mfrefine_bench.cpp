@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "common/ff_compression.h"
+#include "common/ff/ff_compression.h"
 #include "tools/mfrefine/mf_costs.h"
 #include "tools/mfrefine/mf_refine_track.h"
 #include "tools/mfrefine/tests/streak_scene.h"

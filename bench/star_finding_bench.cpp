@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "calibration/core/star_finding.h"
+#include "lib/calibration/star_finding.h"
 
 namespace {
 

@@ -1,9 +1,13 @@
-# orvi_library(NAME [DEPS ...]): the static library of the current folder, from its *.cpp files
-# (a program's main.cpp excluded). Headers are included from the source root:
-# #include "common/ff_file.h".
+# orvi_library(NAME [DEPS ...] [SUBFOLDERS ...]): the static library of the current folder, from its
+# *.cpp files (a program's main.cpp excluded) and those of the sub-folders named. Headers are
+# included from the source root: #include "common/ff/ff_file.h".
 function(orvi_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBFOLDERS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub IN LISTS ARG_SUBFOLDERS)
+    file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+    list(APPEND sources ${more})
+  endforeach()
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

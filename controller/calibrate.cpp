@@ -2,9 +2,9 @@
 // calibration buttons.
 #include "controller/name_times.h"
 #include "controller/orvi_gui.h"
-#include "controller/shared/ini_keys.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
+#include "lib/station/ini_keys.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
 #include "platform/forms/message_dialogs.h"
 
 namespace orvigui {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "common/ff_names.h"
-#include "controller/shared/ini_keys.h"
-#include "controller/shared/listings.h"
+#include "common/ff/ff_names.h"
+#include "lib/station/ini_keys.h"
+#include "lib/station/listings.h"
 
 namespace orvigui {
 namespace {

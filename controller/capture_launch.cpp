@@ -3,8 +3,8 @@
 #include "controller/capture_arguments.h"
 #include "controller/name_times.h"
 #include "controller/orvi_gui.h"
-#include "controller/shared/ini_keys.h"
-#include "controller/shared/log.h"
+#include "lib/station/ini_keys.h"
+#include "lib/station/log.h"
 #include "platform/forms/message_dialogs.h"
 
 namespace orvigui {

@@ -7,14 +7,14 @@
 #include "controller/name_times.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
-#include "controller/shared/calibration_summary.h"
-#include "controller/shared/ini_keys.h"
-#include "controller/shared/launch.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "controller/shared/text_keys.h"
+#include "lib/station/calibration_summary.h"
+#include "lib/station/ini_keys.h"
+#include "lib/station/launch.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "lib/station/text_keys.h"
 #include "platform/forms/message_dialogs.h"
-#include "platform/os/files.h"
+#include "base/files.h"
 
 namespace orvigui {
 

@@ -4,14 +4,14 @@
 
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "controller/shared/text_keys.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "lib/station/text_keys.h"
 #include "platform/forms/message_dialogs.h"
-#include "platform/os/files.h"
-#include "platform/os/events.h"
-#include "platform/os/listing.h"
-#include "platform/os/process.h"
+#include "base/files.h"
+#include "base/events.h"
+#include "base/listing.h"
+#include "base/process.h"
 
 namespace orvigui {
 

@@ -4,11 +4,11 @@
 
 #include "controller/camera_list.h"
 #include "controller/orvi_gui.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
 #include "platform/forms/message_dialogs.h"
-#include "platform/os/files.h"
-#include "platform/os/listing.h"
+#include "base/files.h"
+#include "base/listing.h"
 
 namespace orvigui {
 

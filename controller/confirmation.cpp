@@ -8,11 +8,11 @@
 #include "controller/no_detections_file.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "controller/shared/text_keys.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "lib/station/text_keys.h"
 #include "platform/forms/message_dialogs.h"
-#include "platform/os/files.h"
+#include "base/files.h"
 
 namespace orvigui {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "capture/exit_codes.h"
+#include "lib/capture/exit_codes.h"
 
 namespace orvigui {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "controller/name_times.h"
-#include "controller/shared/ini_keys.h"
-#include "platform/os/local_time.h"
+#include "lib/station/ini_keys.h"
+#include "base/local_time.h"
 
 namespace orvigui {
 namespace {

@@ -10,12 +10,12 @@
 #include <QCoreApplication>
 
 #include "controller/orvi_gui.h"
-#include "controller/shared/ftp_upload.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "controller/shared/notes_mail.h"
-#include "controller/shared/submission_zip.h"
-#include "controller/shared/zip_serial.h"
+#include "lib/station/ftp_upload.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "lib/station/notes_mail.h"
+#include "lib/station/submission_zip.h"
+#include "lib/station/zip_serial.h"
 #include "platform/forms/message_dialogs.h"
 
 namespace orvigui {

@@ -6,11 +6,11 @@
 
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "controller/shared/shell_files.h"
-#include "platform/os/files.h"
-#include "platform/os/listing.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "lib/station/shell_files.h"
+#include "base/files.h"
+#include "base/listing.h"
 
 namespace orvigui {
 

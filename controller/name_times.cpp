@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "common/ff_names.h"
+#include "common/ff/ff_names.h"
 
 namespace orvigui {
 namespace {

@@ -2,7 +2,7 @@
 // The file that stands for a confirmed session without detections: seven CR LF lines.
 #include <string>
 
-#include "platform/os/local_time.h"
+#include "base/local_time.h"
 
 namespace orvigui {
 

@@ -4,15 +4,15 @@
 #include <utility>
 
 #include "controller/camera_list.h"
-#include "controller/shared/ini_keys.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "controller/shared/text_keys.h"
+#include "lib/station/ini_keys.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "lib/station/text_keys.h"
 #include "platform/forms/exception_log.h"
 #include "platform/forms/forms_log.h"
 #include "platform/forms/message_dialogs.h"
-#include "platform/os/files.h"
-#include "platform/os/local_time.h"
+#include "base/files.h"
+#include "base/local_time.h"
 
 namespace orvigui {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "controller/controller_state.h"
-#include "controller/shared/launch.h"
-#include "controller/shared/notes_mail.h"
+#include "lib/station/launch.h"
+#include "lib/station/notes_mail.h"
 #include "platform/forms/form.h"
 
 namespace orvigui {

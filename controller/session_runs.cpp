@@ -9,13 +9,13 @@
 #include "controller/camera_list.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "controller/shared/shell_files.h"
-#include "controller/shared/text_keys.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "lib/station/shell_files.h"
+#include "lib/station/text_keys.h"
 #include "platform/forms/message_dialogs.h"
-#include "platform/os/files.h"
-#include "platform/os/listing.h"
+#include "base/files.h"
+#include "base/listing.h"
 
 namespace orvigui {
 

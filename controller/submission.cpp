@@ -10,14 +10,14 @@
 #include "controller/extra_ff_patterns.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "controller/shared/shell_files.h"
-#include "controller/shared/text_keys.h"
-#include "controller/shared/zip_serial.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "lib/station/shell_files.h"
+#include "lib/station/text_keys.h"
+#include "lib/station/zip_serial.h"
 #include "platform/forms/message_dialogs.h"
-#include "platform/os/files.h"
-#include "platform/os/listing.h"
+#include "base/files.h"
+#include "base/listing.h"
 
 namespace orvigui {
 

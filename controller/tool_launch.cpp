@@ -2,8 +2,8 @@
 // thumbnail sheets, the FF viewer and the operator's notes.
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
 #include "platform/forms/message_dialogs.h"
 
 namespace orvigui {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "common/text_lines.h"
-#include "controller/shared/ini_keys.h"
+#include "common/text/text_lines.h"
+#include "lib/station/ini_keys.h"
 #include "scheduler/date_time.h"
 
 namespace scheduler {

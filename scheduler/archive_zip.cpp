@@ -10,10 +10,10 @@
 #include <cmath>
 #include <filesystem>
 
-#include "controller/shared/ini_keys.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "platform/os/local_time.h"
+#include "lib/station/ini_keys.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "base/local_time.h"
 #include "platform/zip/zip_archive.h"
 #include "scheduler/archive_rules.h"
 #include "scheduler/date_time.h"

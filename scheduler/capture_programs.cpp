@@ -3,7 +3,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "capture/exit_codes.h"
+#include "lib/capture/exit_codes.h"
 #include "scheduler/time_text.h"
 
 namespace scheduler {

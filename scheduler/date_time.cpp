@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace scheduler {
 namespace {

@@ -6,7 +6,7 @@
 // always shown and logged its times in.
 #include <string>
 
-#include "platform/os/local_time.h"
+#include "base/local_time.h"
 
 namespace scheduler {
 

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <set>
 
-#include "capture/capture_log.h"
-#include "capture/merge.h"
-#include "common/ff_names.h"
-#include "common/ftp_detectinfo.h"
-#include "common/text_lines.h"
-#include "platform/os/files.h"
+#include "lib/capture/capture_log.h"
+#include "lib/capture/merge.h"
+#include "common/ff/ff_names.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "common/text/text_lines.h"
+#include "base/files.h"
 
 namespace scheduler {
 namespace {

@@ -6,9 +6,9 @@
 // night) there is none, and both are skipped with a log line.
 #include <cmath>
 
-#include "controller/shared/ini_keys.h"
-#include "controller/shared/log.h"
-#include "platform/os/disk.h"
+#include "lib/station/ini_keys.h"
+#include "lib/station/log.h"
+#include "base/disk.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/key_lookup.h"
 #include "scheduler/mail_job.h"

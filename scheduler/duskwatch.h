@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/shared/key_lines.h"
+#include "lib/station/key_lines.h"
 #include "platform/forms/simple_timer.h"
 #include "scheduler/duskwatch_view.h"
 #include "scheduler/instances.h"

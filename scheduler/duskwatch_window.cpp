@@ -9,11 +9,11 @@
 #include <exception>
 #include <limits>
 
-#include "controller/shared/log.h"
+#include "lib/station/log.h"
 #include "platform/forms/exception_log.h"
 #include "platform/forms/forms_log.h"
 #include "platform/forms/message_dialogs.h"
-#include "platform/os/stop_signals.h"
+#include "base/stop_signals.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/exit_codes.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/os/creation_time.h"
+#include "base/creation_time.h"
 #include "scheduler/date_time.h"
 
 namespace scheduler {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "controller/shared/log.h"
-#include "controller/shared/secrets.h"
-#include "platform/os/events.h"
-#include "platform/os/process.h"
+#include "lib/station/log.h"
+#include "lib/station/secrets.h"
+#include "base/events.h"
+#include "base/process.h"
 #include "scheduler/date_time.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/time_text.h"

@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "controller/shared/ini_keys.h"
-#include "controller/shared/log.h"
-#include "platform/os/running_programs.h"
+#include "lib/station/ini_keys.h"
+#include "lib/station/log.h"
+#include "base/running_programs.h"
 #include "scheduler/key_lookup.h"
 
 namespace scheduler {

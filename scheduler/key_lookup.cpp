@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "controller/shared/log.h"
-#include "controller/shared/text_keys.h"
+#include "lib/station/log.h"
+#include "lib/station/text_keys.h"
 
 namespace scheduler {
 

@@ -10,12 +10,12 @@
 #include <memory>
 #include <optional>
 
-#include "controller/shared/ini_keys.h"
-#include "controller/shared/log.h"
-#include "controller/shared/secrets.h"
-#include "platform/os/clock.h"
-#include "platform/os/process.h"
-#include "platform/os/program_lookup.h"
+#include "lib/station/ini_keys.h"
+#include "lib/station/log.h"
+#include "lib/station/secrets.h"
+#include "base/clock.h"
+#include "base/process.h"
+#include "base/program_lookup.h"
 #include "scheduler/key_lookup.h"
 #include "scheduler/working_set.h"
 

@@ -2,11 +2,11 @@
 // archive of old submissions.
 #include <filesystem>
 
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "controller/shared/submission_zip.h"
-#include "controller/shared/zip_serial.h"
-#include "platform/os/listing.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "lib/station/submission_zip.h"
+#include "lib/station/zip_serial.h"
+#include "base/listing.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/key_lookup.h"
 #include "scheduler/night_stop.h"

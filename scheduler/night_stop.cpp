@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/os/clock.h"
-#include "platform/os/stop_signals.h"
+#include "base/clock.h"
+#include "base/stop_signals.h"
 
 namespace scheduler {
 

@@ -4,7 +4,7 @@
 // NightStopped, which the night run turns into the form's close (the cameras powered off, the
 // log's last lines) and the exit code 128 + signal. A child running when it comes is ended in
 // order (SIGTERM, then SIGKILL after a grace time), so a capture still merges and archives.
-#include "controller/shared/launch.h"
+#include "lib/station/launch.h"
 
 namespace scheduler {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "controller/shared/log.h"
+#include "lib/station/log.h"
 #include "scheduler/date_time.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/exit_codes.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "controller/shared/log.h"
-#include "platform/os/listing.h"
+#include "lib/station/log.h"
+#include "base/listing.h"
 #include "scheduler/date_time.h"
 #include "scheduler/duskwatch.h"
 

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/shared/launch.h"
+#include "lib/station/launch.h"
 #include "scheduler/state.h"
 
 namespace scheduler {

@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/path_utils.h"
-#include "controller/shared/log.h"
-#include "platform/os/creation_time.h"
-#include "platform/os/listing.h"
+#include "common/text/path_utils.h"
+#include "lib/station/log.h"
+#include "base/creation_time.h"
+#include "base/listing.h"
 #include "scheduler/shell_items.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "controller/shared/text_keys.h"
+#include "lib/station/text_keys.h"
 
 namespace scheduler {
 namespace {

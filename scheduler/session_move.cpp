@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "controller/shared/shell_files.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "lib/station/shell_files.h"
 #include "scheduler/folder_move.h"
 #include "scheduler/quiet_files.h"
 #include "scheduler/shell_items.h"

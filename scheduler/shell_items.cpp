@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/os/files.h"
+#include "base/files.h"
 #include "scheduler/folder_move.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "controller/shared/log.h"
-#include "platform/os/local_time.h"
+#include "lib/station/log.h"
+#include "base/local_time.h"
 #include "scheduler/date_time.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/exit_codes.h"

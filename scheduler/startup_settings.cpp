@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "controller/shared/ini_keys.h"
-#include "controller/shared/log.h"
-#include "controller/shared/text_keys.h"
+#include "lib/station/ini_keys.h"
+#include "lib/station/log.h"
+#include "lib/station/text_keys.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/key_lookup.h"
 #include "scheduler/scheduler_keys.h"

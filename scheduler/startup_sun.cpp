@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "controller/shared/log.h"
+#include "lib/station/log.h"
 #include "scheduler/date_time.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/time_text.h"

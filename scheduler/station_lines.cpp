@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "controller/shared/ini_keys.h"
+#include "lib/station/ini_keys.h"
 
 namespace scheduler {
 

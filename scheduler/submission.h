@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/shared/ftp_upload.h"
+#include "lib/station/ftp_upload.h"
 #include "scheduler/duskwatch_view.h"
 
 namespace scheduler {

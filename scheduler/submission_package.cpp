@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "common/text_lines.h"
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "controller/shared/zip_serial.h"
-#include "platform/os/listing.h"
+#include "common/text/text_lines.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "lib/station/zip_serial.h"
+#include "base/listing.h"
 #include "scheduler/quiet_files.h"
 #include "scheduler/shell_items.h"
 #include "scheduler/submission.h"

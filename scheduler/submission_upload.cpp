@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "controller/shared/ftp_progress.h"
-#include "controller/shared/log.h"
+#include "lib/station/ftp_progress.h"
+#include "lib/station/log.h"
 #include "scheduler/quiet_files.h"
 #include "scheduler/submission.h"
 

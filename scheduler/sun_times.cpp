@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/os/local_time.h"
+#include "base/local_time.h"
 #include "scheduler/date_time.h"
 
 namespace scheduler {

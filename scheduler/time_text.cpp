@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "controller/shared/log.h"
+#include "lib/station/log.h"
 #include "scheduler/date_time.h"
 
 namespace scheduler {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "controller/shared/log.h"
+#include "lib/station/log.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/time_text.h"
 

@@ -1,10 +1,10 @@
 #include "calibration/platesky/applied_output.h"
 
 #include "calibration/platesky/applied_names.h"
-#include "common/ftp_detectinfo.h"
-#include "common/text_lines.h"
-#include "platform/os/fatal.h"
-#include "platform/os/files.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "common/text/text_lines.h"
+#include "base/fatal.h"
+#include "base/files.h"
 
 namespace platesky {
 namespace {

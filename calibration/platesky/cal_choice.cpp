@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "common/plate_model.h"
-#include "common/text_lines.h"
-#include "common/time_coords.h"
+#include "common/cal/plate_model.h"
+#include "common/text/text_lines.h"
+#include "common/astro/time_coords.h"
 
 namespace platesky {
 

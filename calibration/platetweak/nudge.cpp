@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "calibration/core/plate_fits.h"
-#include "calibration/core/star_catalog.h"
-#include "calibration/core/star_finding.h"
-#include "calibration/core/star_matching.h"
-#include "common/time_coords.h"
+#include "lib/calibration/plate_fits.h"
+#include "lib/calibration/star_catalog.h"
+#include "lib/calibration/star_finding.h"
+#include "lib/calibration/star_matching.h"
+#include "common/astro/time_coords.h"
 #include "platform/kit/input.h"
 
 namespace calibration {

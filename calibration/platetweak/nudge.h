@@ -3,9 +3,9 @@
 // over the stars, and nudged by keys or by three offsets.
 #include <optional>
 
-#include "calibration/core/cal_context.h"
-#include "calibration/core/cal_windows.h"
-#include "common/ff_compression.h"
+#include "lib/calibration/cal_context.h"
+#include "lib/calibration/cal_windows.h"
+#include "common/ff/ff_compression.h"
 
 namespace calibration {
 

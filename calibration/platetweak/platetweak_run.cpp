@@ -9,19 +9,19 @@
 #include <optional>
 #include <sstream>
 
-#include "calibration/core/cal_exit.h"
-#include "calibration/core/cal_windows.h"
-#include "calibration/core/plate_fits.h"
-#include "calibration/core/prompts.h"
-#include "calibration/core/star_matching.h"
+#include "lib/calibration/cal_exit.h"
+#include "lib/calibration/cal_windows.h"
+#include "lib/calibration/plate_fits.h"
+#include "lib/calibration/prompts.h"
+#include "lib/calibration/star_matching.h"
 #include "calibration/platetweak/nudge.h"
-#include "common/camera_sites.h"
-#include "common/dialogs.h"
-#include "common/format.h"
-#include "common/ff_file.h"
-#include "common/path_utils.h"
-#include "common/plate_model.h"
-#include "common/time_coords.h"
+#include "common/station/camera_sites.h"
+#include "common/console/dialogs.h"
+#include "common/text/format.h"
+#include "common/ff/ff_file.h"
+#include "common/text/path_utils.h"
+#include "common/cal/plate_model.h"
+#include "common/astro/time_coords.h"
 #include "platform/kit/window.h"
 
 namespace calibration {

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "common/cal_file.h"
+#include "common/cal/cal_file.h"
 
 namespace calibration {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "capture/grab2255/windows_2255.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/fatal.h"
 
 namespace grab2255 {
 namespace {

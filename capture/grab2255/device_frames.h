@@ -11,10 +11,10 @@
 #include <functional>
 #include <string>
 
-#include "capture/channel_pictures.h"
-#include "capture/frame_device.h"
+#include "lib/capture/channel_pictures.h"
+#include "lib/capture/frame_device.h"
 #include "capture/grab2255/single_frame_schedule.h"
-#include "common/capture_settings.h"
+#include "common/station/capture_settings.h"
 #include "platform/grabbers/s2255/device_2255.h"
 
 namespace grab2255 {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/os/console.h"
+#include "base/console.h"
 
 namespace grab2255 {
 namespace {

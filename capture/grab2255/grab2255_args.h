@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/night_arguments.h"
+#include "lib/capture/night_arguments.h"
 
 namespace grab2255 {
 

@@ -5,21 +5,21 @@
 #include <functional>
 #include <memory>
 
-#include "capture/display/key_relay.h"
+#include "lib/capture_display/key_relay.h"
 #include "capture/grab2255/device_frames.h"
 #include "capture/grab2255/grab2255_args.h"
 #include "capture/grab2255/latest_detection.h"
 #include "capture/grab2255/windows_2255.h"
-#include "capture/sensoray_words.h"
-#include "capture/session.h"
-#include "common/capture_settings.h"
+#include "lib/capture/sensoray_words.h"
+#include "lib/capture/session.h"
+#include "common/station/capture_settings.h"
 #include "platform/grabbers/s2255/s2255_choice.h"
 #include "platform/kit/input.h"
 #include "platform/kit/window.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
-#include "platform/os/files.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/fatal.h"
+#include "base/files.h"
 
 namespace grab2255 {
 namespace {

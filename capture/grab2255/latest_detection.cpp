@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/ff_file.h"
-#include "common/ff_header.h"
+#include "common/ff/ff_file.h"
+#include "common/ff/ff_header.h"
 
 namespace grab2255 {
 

@@ -7,7 +7,7 @@
 // frame pays for a whole redraw.
 #include <functional>
 
-#include "capture/channel_pictures.h"
+#include "lib/capture/channel_pictures.h"
 
 namespace grab2255 {
 

@@ -4,7 +4,7 @@
 
 #include "platform/grabbers/s2255/device_2255.h"
 #include "platform/kit/input.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace grab2255 {
 namespace {

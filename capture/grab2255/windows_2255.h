@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/channel_pictures.h"
+#include "lib/capture/channel_pictures.h"
 #include "platform/kit/image.h"
 #include "platform/kit/window.h"
 

@@ -1,6 +1,6 @@
 #include "capture/grab812/args_812.h"
 
-#include "capture/prompts.h"
+#include "lib/capture/prompts.h"
 
 namespace grab812 {
 

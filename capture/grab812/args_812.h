@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/night_arguments.h"
+#include "lib/capture/night_arguments.h"
 
 namespace grab812 {
 

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "capture/decimation.h"
-#include "capture/frame_device.h"
+#include "lib/capture/decimation.h"
+#include "lib/capture/frame_device.h"
 #include "capture/grab812/sensoray812_config.h"
 #include "platform/grabbers/s812/s812_sdk.h"
-#include "platform/os/events.h"
+#include "base/events.h"
 
 namespace grab812 {
 

@@ -1,10 +1,10 @@
 #include "capture/grab812/merge_812dec.h"
 
-#include "capture/exit_codes.h"
+#include "lib/capture/exit_codes.h"
 #include "capture/grab812/move_decimated.h"
-#include "capture/merge.h"
-#include "common/text_lines.h"
-#include "platform/os/fatal.h"
+#include "lib/capture/merge.h"
+#include "common/text/text_lines.h"
+#include "base/fatal.h"
 
 namespace grab812 {
 

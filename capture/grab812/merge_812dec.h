@@ -6,7 +6,7 @@
 //   2. "FTPdetectinfo_<first+8><first+15>_<capture start>.txt": the decimated cameras' tracks
 //      as read; then the archive step for theirs.
 // Tracks of other cameras are left out of both.
-#include "capture/session.h"
+#include "lib/capture/session.h"
 
 namespace grab812 {
 

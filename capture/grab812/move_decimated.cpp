@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "common/ff_file.h"
-#include "common/plate_model.h"
-#include "common/text_lines.h"
-#include "common/time_coords.h"
+#include "common/ff/ff_file.h"
+#include "common/cal/plate_model.h"
+#include "common/text/text_lines.h"
+#include "common/astro/time_coords.h"
 
 namespace grab812 {
 namespace {

@@ -13,8 +13,8 @@
 // (degrees: 280.46061837 + 360.98564736629 d + 0.000387933 T^2 - T^3 / 38710000 less the
 // west longitude, d days from J2000.0, T = d / 36525) at the CAL site's latitude. All stored in
 // degrees; the intensity becomes 0.
-#include "common/cal_file.h"
-#include "common/ftp_detectinfo.h"
+#include "common/cal/cal_file.h"
+#include "common/detections/ftp_detectinfo.h"
 
 namespace grab812 {
 

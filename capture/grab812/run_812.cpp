@@ -5,24 +5,24 @@
 #include <string>
 #include <vector>
 
-#include "capture/display/capture_windows.h"
-#include "capture/display/mosaic_tiles.h"
-#include "capture/exit_codes.h"
+#include "lib/capture_display/capture_windows.h"
+#include "lib/capture_display/mosaic_tiles.h"
+#include "lib/capture/exit_codes.h"
 #include "capture/grab812/args_812.h"
 #include "capture/grab812/board_812.h"
 #include "capture/grab812/merge_812dec.h"
 #include "capture/grab812/sensoray812_config.h"
 #include "capture/grab812/texts_812.h"
-#include "capture/sensoray_words.h"
-#include "capture/session.h"
-#include "common/text_lines.h"
+#include "lib/capture/sensoray_words.h"
+#include "lib/capture/session.h"
+#include "common/text/text_lines.h"
 #include "platform/grabbers/s812/s812_choice.h"
 #include "platform/kit/input.h"
 #include "platform/kit/window.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
-#include "platform/os/files.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/fatal.h"
+#include "base/files.h"
 
 namespace grab812 {
 namespace {

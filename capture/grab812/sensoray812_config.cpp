@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "common/text_lines.h"
+#include "common/text/text_lines.h"
 
 namespace grab812 {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "capture/prompts.h"
+#include "lib/capture/prompts.h"
 
 namespace grab817 {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/frame_device.h"
+#include "lib/capture/frame_device.h"
 #include "platform/grabbers/s817/s817_sdk.h"
 
 namespace grab817 {

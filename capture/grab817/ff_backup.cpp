@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "common/ff_file.h"
-#include "common/text_lines.h"
-#include "platform/os/files.h"
+#include "common/ff/ff_file.h"
+#include "common/text/text_lines.h"
+#include "base/files.h"
 
 namespace grab817 {
 

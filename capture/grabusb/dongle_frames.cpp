@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "capture/exit_codes.h"
-#include "common/text_lines.h"
-#include "platform/os/clock.h"
-#include "platform/os/fatal.h"
+#include "lib/capture/exit_codes.h"
+#include "common/text/text_lines.h"
+#include "base/clock.h"
+#include "base/fatal.h"
 
 namespace grabusb {
 

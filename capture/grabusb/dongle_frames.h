@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/frame_device.h"
-#include "common/capture_settings.h"
+#include "lib/capture/frame_device.h"
+#include "common/station/capture_settings.h"
 #include "platform/grabbers/video/dongle_device.h"
 #include "platform/grabbers/video/video_kit.h"
 

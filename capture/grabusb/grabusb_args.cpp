@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "capture/prompts.h"
+#include "lib/capture/prompts.h"
 
 namespace grabusb {
 

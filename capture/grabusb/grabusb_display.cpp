@@ -1,7 +1,7 @@
 #include "capture/grabusb/grabusb_display.h"
 
-#include "common/text_lines.h"
-#include "platform/os/clock.h"
+#include "common/text/text_lines.h"
+#include "base/clock.h"
 
 namespace grabusb {
 

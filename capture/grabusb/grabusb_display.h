@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/channel_pictures.h"
-#include "capture/display/capture_windows.h"
-#include "capture/display/mosaic_tiles.h"
+#include "lib/capture/channel_pictures.h"
+#include "lib/capture_display/capture_windows.h"
+#include "lib/capture_display/mosaic_tiles.h"
 #include "capture/grabusb/dongle_frames.h"
 
 namespace grabusb {

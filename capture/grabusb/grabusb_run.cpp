@@ -2,20 +2,20 @@
 
 #include <memory>
 
-#include "capture/display/key_relay.h"
+#include "lib/capture_display/key_relay.h"
 #include "capture/grabusb/dongle_frames.h"
 #include "capture/grabusb/grabusb_args.h"
 #include "capture/grabusb/grabusb_display.h"
 #include "capture/grabusb/grabusb_texts.h"
-#include "capture/session.h"
-#include "capture/station_links.h"
-#include "common/capture_settings.h"
-#include "common/text_lines.h"
+#include "lib/capture/session.h"
+#include "lib/capture/station_links.h"
+#include "common/station/capture_settings.h"
+#include "common/text/text_lines.h"
 #include "platform/grabbers/video/video_choice.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
-#include "platform/os/files.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/fatal.h"
+#include "base/files.h"
 
 namespace grabusb {
 

@@ -2,7 +2,7 @@
 // grabusb's own lines of the capture session: its start-up progress, the start of its threads,
 // the start of the capture, and its end-of-night report with timing summaries of eight columns
 // (one per device line; camera 0 where no device captures).
-#include "capture/session_texts.h"
+#include "lib/capture/session_texts.h"
 
 namespace grabusb {
 

@@ -7,21 +7,21 @@
 #include <optional>
 #include <vector>
 
-#include "capture/display/live_view.h"
-#include "capture/display/mosaic_tiles.h"
-#include "capture/exit_codes.h"
+#include "lib/capture_display/live_view.h"
+#include "lib/capture_display/mosaic_tiles.h"
+#include "lib/capture/exit_codes.h"
 #include "capture/scope2255/selection.h"
-#include "common/capture_settings.h"
-#include "common/text_lines.h"
+#include "common/station/capture_settings.h"
+#include "common/text/text_lines.h"
 #include "platform/grabbers/s2255/device_2255.h"
 #include "platform/grabbers/s2255/s2255_choice.h"
 #include "platform/kit/input.h"
 #include "platform/kit/window.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
-#include "platform/os/files.h"
-#include "platform/os/local_time.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/fatal.h"
+#include "base/files.h"
+#include "base/local_time.h"
 
 namespace scope2255 {
 namespace {

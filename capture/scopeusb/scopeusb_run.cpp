@@ -8,21 +8,21 @@
 #include <optional>
 #include <vector>
 
-#include "capture/display/live_view.h"
-#include "capture/prompts.h"
+#include "lib/capture_display/live_view.h"
+#include "lib/capture/prompts.h"
 #include "capture/scopeusb/focus.h"
-#include "common/capture_settings.h"
-#include "common/text_lines.h"
+#include "common/station/capture_settings.h"
+#include "common/text/text_lines.h"
 #include "platform/grabbers/video/dongle_device.h"
 #include "platform/grabbers/video/video_choice.h"
 #include "platform/kit/input.h"
 #include "platform/kit/input_script.h"
 #include "platform/kit/window.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
-#include "platform/os/files.h"
-#include "platform/os/local_time.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/fatal.h"
+#include "base/files.h"
+#include "base/local_time.h"
 
 namespace scopeusb {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/cal_file.h"
+#include "common/cal/cal_file.h"
 #include "common/tests/cal_fixture.h"
 #include "tests/support/temp_folder.h"
 

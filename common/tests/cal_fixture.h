@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/cal_file.h"
+#include "common/cal/cal_file.h"
 
 namespace caltest {
 

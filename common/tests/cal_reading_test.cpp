@@ -9,11 +9,11 @@
 #include <iterator>
 #include <random>
 
-#include "common/camera_sites.h"
-#include "common/ftp_detectinfo.h"
-#include "common/plate_model.h"
+#include "common/station/camera_sites.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "common/cal/plate_model.h"
 #include "common/tests/cal_fixture.h"
-#include "common/time_coords.h"
+#include "common/astro/time_coords.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

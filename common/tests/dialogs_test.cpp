@@ -1,7 +1,7 @@
 // The dialogs in a real child process (dialog_probe) with the stdins a program meets: none
 // (/dev/null, as when started unattended), an offscreen window platform, and answers typed
 // through a pipe or a file.
-#include "common/dialogs.h"
+#include "common/console/dialogs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "common/ff_compression.h"
-#include "common/ff_file.h"
-#include "common/suite_random.h"
+#include "common/ff/ff_compression.h"
+#include "common/ff/ff_file.h"
+#include "common/numeric/suite_random.h"
 #include "common/tests/ff_test_support.h"
-#include "platform/os/files.h"
+#include "base/files.h"
 
 using test_support::TempFolder;
 

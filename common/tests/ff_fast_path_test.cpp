@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "common/ff_compression.h"
+#include "common/ff/ff_compression.h"
 
 namespace {
 

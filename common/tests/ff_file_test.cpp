@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "common/ff_file.h"
-#include "common/ff_header.h"
+#include "common/ff/ff_file.h"
+#include "common/ff/ff_header.h"
 #include "common/tests/ff_test_support.h"
-#include "platform/os/files.h"
+#include "base/files.h"
 
 using fftest::Header;
 using fftest::kBadName;

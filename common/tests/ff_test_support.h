@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ff_file.h"
+#include "common/ff/ff_file.h"
 #include "tests/support/temp_folder.h"
 
 #define EXPECT_FATAL(statement, code, pattern)                  \

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "common/ftp_detectinfo.h"
-#include "common/time_coords.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "common/astro/time_coords.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "common/ftp_detectinfo.h"
+#include "common/detections/ftp_detectinfo.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,10 +1,10 @@
-#include "common/heap_sort.h"
+#include "common/numeric/heap_sort.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "common/suite_random.h"
+#include "common/numeric/suite_random.h"
 
 TEST(HeapSortIndex, SmallCases) {
     EXPECT_EQ(HeapSortIndex({3.0, 1.0, 2.0}), (std::vector<int>{1, 2, 0}));

@@ -9,8 +9,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "common/bmp_writer.h"
-#include "common/tiff_writer.h"
+#include "common/image/bmp_writer.h"
+#include "common/image/tiff_writer.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"

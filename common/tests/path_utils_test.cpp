@@ -1,4 +1,4 @@
-#include "common/path_utils.h"
+#include "common/text/path_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "common/plate_model.h"
+#include "common/cal/plate_model.h"
 #include "common/tests/cal_fixture.h"
 
 namespace {

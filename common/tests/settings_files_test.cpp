@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "common/camera_time_offsets.h"
-#include "common/capture_settings.h"
-#include "common/reprocess_parameters.h"
+#include "common/station/camera_time_offsets.h"
+#include "common/station/capture_settings.h"
+#include "common/station/reprocess_parameters.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 

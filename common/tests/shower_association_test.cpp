@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/shower_association.h"
+#include "common/showers/shower_association.h"
 #include "common/tests/shower_track.h"
-#include "common/time_coords.h"
+#include "common/astro/time_coords.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "common/ftp_detectinfo.h"
-#include "common/showers.h"
-#include "common/time_coords.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "common/showers/showers.h"
+#include "common/astro/time_coords.h"
 
 namespace showertest {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/showers.h"
-#include "common/time_coords.h"
+#include "common/showers/showers.h"
+#include "common/astro/time_coords.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;

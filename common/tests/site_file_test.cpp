@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "common/camera_sites.h"
+#include "common/station/camera_sites.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/suite_random.h"
+#include "common/numeric/suite_random.h"
 
 TEST(SuiteRandom, RepeatsTheOriginalSequence) {
     common::SuiteSrand(1);

@@ -1,10 +1,10 @@
-#include "common/text_stamp.h"
+#include "common/image/text_stamp.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "common/fonts.h"
+#include "common/image/fonts.h"
 
 namespace {
 

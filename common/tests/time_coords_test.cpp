@@ -8,8 +8,8 @@
 #include <ostream>
 #include <limits>
 
-#include "common/suite_random.h"
-#include "common/time_coords.h"
+#include "common/numeric/suite_random.h"
+#include "common/astro/time_coords.h"
 
 namespace {
 

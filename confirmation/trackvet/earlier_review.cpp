@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/os/files.h"
-#include "platform/os/listing.h"
+#include "base/files.h"
+#include "base/listing.h"
 
 namespace trackvet {
 

@@ -10,12 +10,12 @@
 #include <fstream>
 #include <vector>
 
-#include "common/camera_sites.h"
-#include "common/text_stamp.h"
+#include "common/station/camera_sites.h"
+#include "common/image/text_stamp.h"
 #include "confirmation/trackvet/outputs.h"
-#include "platform/os/events.h"
-#include "platform/os/process.h"
-#include "platform/os/program_lookup.h"
+#include "base/events.h"
+#include "base/process.h"
+#include "base/program_lookup.h"
 
 namespace trackvet {
 

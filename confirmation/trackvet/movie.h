@@ -3,8 +3,8 @@
 // libx264), one raw YUV 4:2:0 frame per measured segment written to its standard input.
 #include <string>
 
-#include "common/ftp_detectinfo.h"
-#include "confirmation/core/ff_view.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "lib/confirmation/ff_view.h"
 
 namespace trackvet {
 

@@ -4,16 +4,16 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "common/camera_sites.h"
-#include "common/ff_file.h"
-#include "common/text_stamp.h"
-#include "common/time_coords.h"
-#include "confirmation/core/ff_view.h"
-#include "confirmation/core/night_file.h"
+#include "common/station/camera_sites.h"
+#include "common/ff/ff_file.h"
+#include "common/image/text_stamp.h"
+#include "common/astro/time_coords.h"
+#include "lib/confirmation/ff_view.h"
+#include "lib/confirmation/night_file.h"
 #include "platform/kit/image.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
-#include "platform/os/files.h"
+#include "base/console.h"
+#include "base/fatal.h"
+#include "base/files.h"
 
 namespace trackvet {
 

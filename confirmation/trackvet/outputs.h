@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ftp_detectinfo.h"
-#include "common/showers.h"
-#include "confirmation/core/display.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "common/showers/showers.h"
+#include "lib/confirmation/display.h"
 #include "confirmation/trackvet/record_file.h"
 #include "confirmation/trackvet/session_paths.h"
 

@@ -8,7 +8,7 @@
 #include <deque>
 #include <string>
 
-#include "common/ftp_detectinfo.h"
+#include "common/detections/ftp_detectinfo.h"
 
 namespace trackvet {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "common/ftp_detectinfo.h"
+#include "common/detections/ftp_detectinfo.h"
 
 namespace trackvet {
 

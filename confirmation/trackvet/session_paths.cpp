@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/path_utils.h"
+#include "common/text/path_utils.h"
 
 namespace trackvet {
 

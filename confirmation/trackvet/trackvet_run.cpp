@@ -7,15 +7,15 @@
 #include <memory>
 #include <optional>
 
-#include "common/dialogs.h"
-#include "common/showers.h"
-#include "confirmation/core/banner.h"
-#include "confirmation/core/display.h"
-#include "confirmation/core/ff_view.h"
-#include "confirmation/core/levels.h"
-#include "confirmation/core/line_mask.h"
-#include "confirmation/core/night_file.h"
-#include "confirmation/core/track_sky.h"
+#include "common/console/dialogs.h"
+#include "common/showers/showers.h"
+#include "lib/confirmation/banner.h"
+#include "lib/confirmation/display.h"
+#include "lib/confirmation/ff_view.h"
+#include "lib/confirmation/levels.h"
+#include "lib/confirmation/line_mask.h"
+#include "lib/confirmation/night_file.h"
+#include "lib/confirmation/track_sky.h"
 #include "confirmation/trackvet/earlier_review.h"
 #include "confirmation/trackvet/movie.h"
 #include "confirmation/trackvet/outputs.h"
@@ -25,11 +25,11 @@
 #include "platform/kit/input.h"
 #include "platform/kit/input_script.h"
 #include "platform/kit/window.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
-#include "platform/os/files.h"
-#include "platform/os/local_time.h"
-#include "platform/os/stop_signals.h"
+#include "base/console.h"
+#include "base/fatal.h"
+#include "base/files.h"
+#include "base/local_time.h"
+#include "base/stop_signals.h"
 
 namespace trackvet {
 

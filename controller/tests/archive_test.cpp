@@ -3,8 +3,8 @@
 #include <set>
 
 #include "pipeline_fixture.h"
-#include "platform/os/clock.h"
-#include "platform/os/local_time.h"
+#include "base/clock.h"
+#include "base/local_time.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,8 @@
 
 #include "calibration/platesky/tests/platesky_fixture.h"
 #include "pipeline_fixture.h"
-#include "platform/os/clock.h"
-#include "platform/os/local_time.h"
+#include "base/clock.h"
+#include "base/local_time.h"
 
 namespace fs = std::filesystem;
 

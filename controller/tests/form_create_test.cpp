@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "controller/orvi_gui.h"
-#include "controller/shared/log.h"
+#include "lib/station/log.h"
 #include "platform/forms/forms_log.h"
 #include "platform/kit/input_script.h"
 #include "station_fixture.h"

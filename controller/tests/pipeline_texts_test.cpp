@@ -11,7 +11,7 @@
 #include "controller/name_times.h"
 #include "controller/no_detections_file.h"
 #include "controller/session_paths.h"
-#include "controller/shared/detector_exit_texts.h"
+#include "lib/station/detector_exit_texts.h"
 
 namespace orvigui {
 namespace {

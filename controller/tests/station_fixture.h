@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/os/process.h"
+#include "base/process.h"
 #include "tests/support/files.h"
 
 namespace orvigui::testing {

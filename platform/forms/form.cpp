@@ -26,7 +26,7 @@
 #include "platform/forms/message_dialogs.h"
 #include "platform/forms/qt_dialogs.h"
 #include "platform/kit/input_script.h"
-#include "platform/os/fatal.h"
+#include "base/fatal.h"
 
 namespace forms {
 namespace {

@@ -21,8 +21,8 @@
 #include "platform/forms/forms_log.h"
 #include "platform/forms/qt_dialogs.h"
 #include "platform/kit/input_script.h"
-#include "platform/os/clock.h"
-#include "platform/os/fatal.h"
+#include "base/clock.h"
+#include "base/fatal.h"
 
 namespace forms {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/os/console.h"
+#include "base/console.h"
 
 namespace forms {
 namespace {

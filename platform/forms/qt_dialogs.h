@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dialogs.h"
+#include "common/console/dialogs.h"
 
 class QApplication;
 

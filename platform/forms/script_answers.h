@@ -3,7 +3,7 @@
 // runs answer the file and folder dialogs the way they answer prompts.
 #include <string>
 
-#include "common/dialogs.h"
+#include "common/console/dialogs.h"
 
 namespace forms {
 

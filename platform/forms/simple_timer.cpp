@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace forms {
 

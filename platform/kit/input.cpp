@@ -3,8 +3,8 @@
 #include "platform/kit/input_script.h"
 #include "platform/kit/kit_state.h"
 #include "platform/kit/window.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
+#include "base/clock.h"
+#include "base/console.h"
 
 namespace kit {
 

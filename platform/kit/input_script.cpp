@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/os/clock.h"
-#include "platform/os/fatal.h"
+#include "base/clock.h"
+#include "base/fatal.h"
 
 namespace kit {
 namespace {

@@ -15,8 +15,8 @@
 #include "platform/kit/input_script.h"
 #include "platform/kit/terminal_keys.h"
 #include "platform/kit/window.h"
-#include "platform/os/clock.h"
-#include "platform/os/fatal.h"
+#include "base/clock.h"
+#include "base/fatal.h"
 
 namespace kit::detail {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "platform/kit/input_script.h"
 #include "platform/kit/kit_state.h"
-#include "platform/os/clock.h"
-#include "platform/os/fatal.h"
+#include "base/clock.h"
+#include "base/fatal.h"
 
 namespace kit {
 

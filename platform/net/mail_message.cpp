@@ -9,7 +9,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace net {
 

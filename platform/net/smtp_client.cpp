@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/net/curl_session.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace net {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/os/listing.h"
+#include "base/listing.h"
 
 namespace fs = std::filesystem;
 

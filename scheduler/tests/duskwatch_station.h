@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/clock.h"
-#include "platform/os/process.h"
+#include "base/clock.h"
+#include "base/process.h"
 #include "scheduler/date_time.h"
 #include "scheduler/sun_times.h"
 #include "scheduler/tests/temp_folder.h"

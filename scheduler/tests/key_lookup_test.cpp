@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "controller/shared/text_keys.h"
+#include "lib/station/text_keys.h"
 #include "scheduler/key_lookup.h"
 #include "scheduler/tests/temp_folder.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ff_file.h"
+#include "common/ff/ff_file.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/duskwatch_station.h"
 #include "tests/station/station_maker.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "controller/shared/listings.h"
-#include "controller/shared/log.h"
-#include "platform/os/process.h"
+#include "lib/station/listings.h"
+#include "lib/station/log.h"
+#include "base/process.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/duskwatch_view.h"
 #include "scheduler/exit_codes.h"

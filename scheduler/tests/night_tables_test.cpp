@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/shared/log.h"
+#include "lib/station/log.h"
 #include "scheduler/capture_programs.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/instances.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "controller/shared/log.h"
-#include "platform/os/creation_time.h"
+#include "lib/station/log.h"
+#include "base/creation_time.h"
 #include "scheduler/quiet_files.h"
 #include "scheduler/tests/temp_folder.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "controller/shared/calibration_summary.h"
-#include "controller/shared/ini_keys.h"
-#include "controller/shared/text_keys.h"
+#include "lib/station/calibration_summary.h"
+#include "lib/station/ini_keys.h"
+#include "lib/station/text_keys.h"
 #include "fuzz_file.h"
 
 namespace {

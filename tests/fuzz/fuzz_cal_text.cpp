@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/cal_file.h"
-#include "common/camera_sites.h"
-#include "common/plate_model.h"
+#include "common/cal/cal_file.h"
+#include "common/station/camera_sites.h"
+#include "common/cal/plate_model.h"
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

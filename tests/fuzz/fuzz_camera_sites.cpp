@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/camera_sites.h"
-#include "common/path_utils.h"
+#include "common/station/camera_sites.h"
+#include "common/text/path_utils.h"
 #include "fuzz_file.h"
 
 namespace {

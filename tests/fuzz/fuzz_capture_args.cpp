@@ -15,7 +15,7 @@
 #include "capture/grab812/args_812.h"
 #include "capture/grab817/args_817.h"
 #include "capture/grabusb/grabusb_args.h"
-#include "capture/schedule.h"
+#include "lib/capture/schedule.h"
 #include "fuzz_file.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "common/ff_file.h"
-#include "common/ff_header.h"
+#include "common/ff/ff_file.h"
+#include "common/ff/ff_header.h"
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

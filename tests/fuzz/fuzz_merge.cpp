@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "capture/capture_log.h"
-#include "capture/merge.h"
-#include "common/ff_file.h"
+#include "lib/capture/capture_log.h"
+#include "lib/capture/merge.h"
+#include "common/ff/ff_file.h"
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "controller/shared/ini_keys.h"
-#include "controller/shared/key_lines.h"
-#include "controller/shared/text_keys.h"
+#include "lib/station/ini_keys.h"
+#include "lib/station/key_lines.h"
+#include "lib/station/text_keys.h"
 #include "fuzz_file.h"
 #include "scheduler/key_lookup.h"
 #include "scheduler/scheduler_keys.h"

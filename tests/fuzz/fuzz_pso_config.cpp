@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_file.h"
-#include "tools/pso/particle_swarm.h"
+#include "lib/pso/particle_swarm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::Inputs().Write("PSO_MatchedFilter_Pass1_Config.txt", data, size);

@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 
-#include "controller/shared/key_lines.h"
-#include "controller/shared/log.h"
-#include "controller/shared/secrets.h"
+#include "lib/station/key_lines.h"
+#include "lib/station/log.h"
+#include "lib/station/secrets.h"
 #include "fuzz_file.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/camera_sites.h"
-#include "common/capture_settings.h"
-#include "common/reprocess_parameters.h"
+#include "common/station/camera_sites.h"
+#include "common/station/capture_settings.h"
+#include "common/station/reprocess_parameters.h"
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "calibration/core/cal_context.h"
-#include "calibration/core/star_catalog.h"
+#include "lib/calibration/cal_context.h"
+#include "lib/calibration/star_catalog.h"
 #include "fuzz_file.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/text_lines.h"
+#include "common/text/text_lines.h"
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

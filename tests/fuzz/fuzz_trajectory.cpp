@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "common/time_coords.h"
+#include "common/astro/time_coords.h"
 #include "fuzz_file.h"
 #include "tools/heliofit/heliofit_run.h"
 #include "tools/heliofit/orbit.h"

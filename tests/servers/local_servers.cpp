@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "platform/os/files.h"
+#include "base/files.h"
 #include "tests/support/files.h"
 #include "tests/support/wait.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/process.h"
+#include "base/process.h"
 #include "tests/support/files.h"
 
 namespace testservers {

@@ -7,7 +7,7 @@
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_stars.h"
 #include "platform/grabbers/sky/sky_config.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace station {
 namespace {

@@ -5,18 +5,18 @@
 #include <fstream>
 #include <memory>
 
-#include "common/dialogs.h"
-#include "common/ff_file.h"
-#include "common/text_lines.h"
-#include "common/text_stamp.h"
-#include "common/time_coords.h"
+#include "common/console/dialogs.h"
+#include "common/ff/ff_file.h"
+#include "common/text/text_lines.h"
+#include "common/image/text_stamp.h"
+#include "common/astro/time_coords.h"
 #include "platform/avi/avi_writer.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/fatal.h"
 #include "tools/clipreel/meteor_parts.h"
 #include "tools/clipreel/movie_frame.h"
-#include "tools/prompts/number_prompt.h"
+#include "lib/prompts/number_prompt.h"
 
 namespace clipreel {
 namespace {

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <fstream>
 
-#include "common/ff_file.h"
-#include "common/ftp_detectinfo.h"
-#include "common/heap_sort.h"
-#include "common/path_utils.h"
-#include "common/text_lines.h"
-#include "common/time_coords.h"
-#include "platform/os/fatal.h"
+#include "common/ff/ff_file.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "common/numeric/heap_sort.h"
+#include "common/text/path_utils.h"
+#include "common/text/text_lines.h"
+#include "common/astro/time_coords.h"
+#include "base/fatal.h"
 
 namespace clipreel {
 namespace {

@@ -8,21 +8,21 @@
 #include <new>
 #include <optional>
 
-#include "common/camera_sites.h"
-#include "common/dialogs.h"
-#include "common/ff_file.h"
-#include "common/path_utils.h"
-#include "common/plate_model.h"
-#include "common/text_lines.h"
-#include "common/tiff_writer.h"
-#include "common/time_coords.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
-#include "platform/os/files.h"
-#include "platform/os/listing.h"
+#include "common/station/camera_sites.h"
+#include "common/console/dialogs.h"
+#include "common/ff/ff_file.h"
+#include "common/text/path_utils.h"
+#include "common/cal/plate_model.h"
+#include "common/text/text_lines.h"
+#include "common/image/tiff_writer.h"
+#include "common/astro/time_coords.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/fatal.h"
+#include "base/files.h"
+#include "base/listing.h"
 #include "tools/ffmosaic/mosaic_image.h"
-#include "tools/prompts/number_prompt.h"
+#include "lib/prompts/number_prompt.h"
 
 namespace ffmosaic {
 namespace {

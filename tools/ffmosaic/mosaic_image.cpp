@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/plate_model.h"
-#include "common/time_coords.h"
+#include "common/cal/plate_model.h"
+#include "common/astro/time_coords.h"
 
 namespace ffmosaic {
 

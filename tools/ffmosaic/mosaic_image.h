@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/cal_file.h"
+#include "common/cal/cal_file.h"
 
 namespace ffmosaic {
 

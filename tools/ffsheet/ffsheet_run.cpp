@@ -4,14 +4,14 @@
 #include <fstream>
 #include <new>
 
-#include "common/bmp_writer.h"
-#include "common/ff_file.h"
-#include "common/text_lines.h"
-#include "common/text_stamp.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
-#include "platform/os/listing.h"
+#include "common/image/bmp_writer.h"
+#include "common/ff/ff_file.h"
+#include "common/text/text_lines.h"
+#include "common/image/text_stamp.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/fatal.h"
+#include "base/listing.h"
 #include "tools/ffsheet/sheet_layout.h"
 #include "tools/ffsheet/sheet_options.h"
 #include "tools/ffsheet/thumbnail.h"

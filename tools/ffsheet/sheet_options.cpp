@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/dialogs.h"
-#include "common/path_utils.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
+#include "common/console/dialogs.h"
+#include "common/text/path_utils.h"
+#include "base/console.h"
+#include "base/fatal.h"
 
 namespace ffsheet {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/text_stamp.h"
+#include "common/image/text_stamp.h"
 
 namespace ffsheet {
 

@@ -4,7 +4,7 @@
 // summed in the J2000 ecliptic, where the elements are computed.
 #include <cmath>
 
-#include "common/time_coords.h"
+#include "common/astro/time_coords.h"
 #include "tools/heliofit/orbit.h"
 #include "tools/heliofit/reference_frames.h"
 

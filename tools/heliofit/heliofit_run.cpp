@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "common/time_coords.h"
-#include "platform/os/console.h"
+#include "common/astro/time_coords.h"
+#include "base/console.h"
 #include "tools/heliofit/orbit.h"
 
 namespace heliofit {

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/ff_compression.h"
-#include "common/time_coords.h"
+#include "common/ff/ff_compression.h"
+#include "common/astro/time_coords.h"
 #include "tools/heliofit/orbit.h"
 
 namespace heliofit {

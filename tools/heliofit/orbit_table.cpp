@@ -1,7 +1,7 @@
 // The orbit table: a two-line heading, a rule and one data line.
 #include <cmath>
 
-#include "common/text_lines.h"
+#include "common/text/text_lines.h"
 #include "tools/heliofit/heliofit_run.h"
 
 namespace heliofit {

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/text_lines.h"
-#include "common/time_coords.h"
+#include "common/text/text_lines.h"
+#include "common/astro/time_coords.h"
 #include "tools/heliofit/heliofit_run.h"
 
 namespace heliofit {

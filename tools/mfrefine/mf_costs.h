@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/ff_compression.h"
+#include "common/ff/ff_compression.h"
 #include "tools/mfrefine/mf_templates.h"
 
 namespace mfrefine {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <new>
 
-#include "common/format.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
+#include "common/text/format.h"
+#include "base/console.h"
+#include "base/fatal.h"
 
 namespace mfrefine {
 namespace {

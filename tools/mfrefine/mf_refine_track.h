@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/ff_compression.h"
-#include "common/ftp_detectinfo.h"
+#include "common/ff/ff_compression.h"
+#include "common/detections/ftp_detectinfo.h"
 #include "tools/mfrefine/mf_costs.h"
-#include "tools/pso/particle_swarm.h"
+#include "lib/pso/particle_swarm.h"
 
 namespace mfrefine {
 

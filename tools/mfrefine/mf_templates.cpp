@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/os/fatal.h"
+#include "base/fatal.h"
 
 namespace mfrefine {
 namespace {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/pso/particle_swarm.h"
+#include "lib/pso/particle_swarm.h"
 
 namespace mfrefine {
 

@@ -1,6 +1,6 @@
 #include "tools/showermatch/association_list.h"
 
-#include "common/text_lines.h"
+#include "common/text/text_lines.h"
 
 namespace showermatch {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/showers.h"
+#include "common/showers/showers.h"
 
 namespace showermatch {
 

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <fstream>
 
-#include "common/camera_sites.h"
-#include "common/dialogs.h"
-#include "common/plate_model.h"
-#include "common/shower_association.h"
-#include "common/text_lines.h"
-#include "common/time_coords.h"
-#include "confirmation/core/night_file.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
+#include "common/station/camera_sites.h"
+#include "common/console/dialogs.h"
+#include "common/cal/plate_model.h"
+#include "common/showers/shower_association.h"
+#include "common/text/text_lines.h"
+#include "common/astro/time_coords.h"
+#include "lib/confirmation/night_file.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/fatal.h"
 #include "tools/showermatch/association_list.h"
 
 namespace showermatch {

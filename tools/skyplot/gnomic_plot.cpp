@@ -4,10 +4,10 @@
 #include <cmath>
 #include <new>
 
-#include "common/text_lines.h"
-#include "common/text_stamp.h"
-#include "common/time_coords.h"
-#include "platform/os/fatal.h"
+#include "common/text/text_lines.h"
+#include "common/image/text_stamp.h"
+#include "common/astro/time_coords.h"
+#include "base/fatal.h"
 
 namespace skyplot {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/bmp_writer.h"
-#include "common/ftp_detectinfo.h"
+#include "common/image/bmp_writer.h"
+#include "common/detections/ftp_detectinfo.h"
 
 namespace skyplot {
 

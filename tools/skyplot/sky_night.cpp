@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "common/shower_association.h"
-#include "common/time_coords.h"
+#include "common/showers/shower_association.h"
+#include "common/astro/time_coords.h"
 
 namespace skyplot {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/ftp_detectinfo.h"
-#include "common/showers.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "common/showers/showers.h"
 
 namespace skyplot {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/dialogs.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
-#include "tools/prompts/number_prompt.h"
+#include "common/console/dialogs.h"
+#include "base/console.h"
+#include "base/fatal.h"
+#include "lib/prompts/number_prompt.h"
 #include "tools/skyplot/gnomic_plot.h"
 
 namespace skyplot {

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <fstream>
 
-#include "common/camera_sites.h"
-#include "common/path_utils.h"
-#include "common/text_lines.h"
-#include "common/time_coords.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
-#include "platform/os/fatal.h"
+#include "common/station/camera_sites.h"
+#include "common/text/path_utils.h"
+#include "common/text/text_lines.h"
+#include "common/astro/time_coords.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/fatal.h"
 #include "tools/skyplot/gnomic_plot.h"
 #include "tools/skyplot/sky_night.h"
 #include "tools/skyplot/skyplot_options.h"

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "common/heap_sort.h"
-#include "common/star_catalog_lines.h"
-#include "common/text_lines.h"
-#include "platform/os/fatal.h"
+#include "common/numeric/heap_sort.h"
+#include "common/cal/star_catalog_lines.h"
+#include "common/text/text_lines.h"
+#include "base/fatal.h"
 
 namespace skyplot {
 

@@ -12,14 +12,14 @@
 #include <fstream>
 #include <memory>
 
-#include "calibration/core/plate_fits.h"
-#include "calibration/core/star_catalog.h"
-#include "calibration/core/star_finding.h"
-#include "calibration/core/tests/truth_plates.h"
-#include "calibration/core/tests/sky_field.h"
-#include "common/camera_sites.h"
-#include "common/plate_model.h"
-#include "common/time_coords.h"
+#include "lib/calibration/plate_fits.h"
+#include "lib/calibration/star_catalog.h"
+#include "lib/calibration/star_finding.h"
+#include "lib/calibration/tests/truth_plates.h"
+#include "lib/calibration/tests/sky_field.h"
+#include "common/station/camera_sites.h"
+#include "common/cal/plate_model.h"
+#include "common/astro/time_coords.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
 #include "platform/grabbers/sky/sky_plate.h"
 #include "platform/grabbers/sky/sky_source.h"

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "common/cal_file.h"
-#include "common/ftp_detectinfo.h"
-#include "common/plate_model.h"
+#include "common/cal/cal_file.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "common/cal/plate_model.h"
 #include "common/tests/cal_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
-#include "platform/os/listing.h"
-#include "common/time_coords.h"
+#include "base/listing.h"
+#include "common/astro/time_coords.h"
 
 namespace platesky_test {
 

@@ -13,7 +13,7 @@
 #include "calibration/platesky/tests/platesky_fixture.h"
 #include "platform/grabbers/sky/sky_config.h"
 #include "platform/grabbers/sky/sky_plate.h"
-#include "platform/os/listing.h"
+#include "base/listing.h"
 #include "tests/station/station_maker.h"
 
 using namespace platesky_test;

@@ -6,9 +6,9 @@
 
 #include "calibration/platesky/applied_names.h"
 #include "calibration/platesky/cal_choice.h"
-#include "common/track_sky_positions.h"
+#include "common/detections/track_sky_positions.h"
 #include "calibration/platesky/tests/platesky_fixture.h"
-#include "platform/os/listing.h"
+#include "base/listing.h"
 
 using namespace platesky_test;
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "calibration/core/plate_fits.h"
-#include "calibration/core/tests/sky_field.h"
-#include "calibration/core/tests/truth_plates.h"
-#include "common/plate_model.h"
+#include "lib/calibration/plate_fits.h"
+#include "lib/calibration/tests/sky_field.h"
+#include "lib/calibration/tests/truth_plates.h"
+#include "common/cal/plate_model.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
 #include "platform/grabbers/sky/sky_plate.h"
 #include "tests/support/files.h"

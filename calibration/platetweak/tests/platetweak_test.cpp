@@ -14,7 +14,7 @@
 
 #include "calibration/platetweak/platetweak_run.h"
 #include "calibration/platetweak/tests/platetweak_fixture.h"
-#include "common/camera_sites.h"
+#include "common/station/camera_sites.h"
 #include "platform/grabbers/sky/sky_stars.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"

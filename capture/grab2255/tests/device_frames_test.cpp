@@ -6,7 +6,7 @@
 
 #include "capture/grab2255/device_frames.h"
 #include "platform/grabbers/s2255/s2255_sim.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace grab2255 {
 namespace {

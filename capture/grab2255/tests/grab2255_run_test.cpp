@@ -10,9 +10,9 @@
 #include <regex>
 
 #include "capture/grab2255/tests/grab2255_process.h"
-#include "common/ff_compression.h"
-#include "common/ff_file.h"
-#include "common/format.h"
+#include "common/ff/ff_compression.h"
+#include "common/ff/ff_file.h"
+#include "common/text/format.h"
 #include "platform/kit/image.h"
 
 namespace grab2255_test {

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "capture/grab2255/latest_detection.h"
-#include "common/ff_compression.h"
-#include "common/ff_file.h"
+#include "common/ff/ff_compression.h"
+#include "common/ff/ff_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace grab2255 {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/channel_pictures.h"
+#include "lib/capture/channel_pictures.h"
 #include "capture/grab2255/single_frame_schedule.h"
 #include "capture/grab2255/windows_2255.h"
 #include "platform/kit/image.h"

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "capture/grab812/tests/station_812.h"
-#include "common/ff_names.h"
-#include "platform/os/clock.h"
-#include "platform/os/file_locks.h"
+#include "common/ff/ff_names.h"
+#include "base/clock.h"
+#include "base/file_locks.h"
 
 using namespace grab812_test;
 

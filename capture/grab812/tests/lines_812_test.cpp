@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "capture/grab812/tests/station_812.h"
-#include "common/ff_file.h"
-#include "common/text_lines.h"
+#include "common/ff/ff_file.h"
+#include "common/text/text_lines.h"
 #include "platform/kit/image.h"
 
 using namespace grab812_test;

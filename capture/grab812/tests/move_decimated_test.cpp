@@ -10,13 +10,13 @@ extern "C" {
 #include <erfa.h>
 }
 
-#include "capture/capture_log.h"
+#include "lib/capture/capture_log.h"
 #include "capture/grab812/merge_812dec.h"
 #include "capture/grab812/move_decimated.h"
-#include "capture/station_links.h"
-#include "common/ftp_detectinfo.h"
-#include "common/plate_model.h"
-#include "common/time_coords.h"
+#include "lib/capture/station_links.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "common/cal/plate_model.h"
+#include "common/astro/time_coords.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 

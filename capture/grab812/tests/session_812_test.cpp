@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "capture/grab812/tests/station_812.h"
-#include "common/ff_file.h"
-#include "common/text_lines.h"
+#include "common/ff/ff_file.h"
+#include "common/text/text_lines.h"
 
 using namespace grab812_test;
 

@@ -9,7 +9,7 @@
 
 #include "capture/grab817/ff_backup.h"
 #include "capture/grab817/run_817.h"
-#include "capture/tests/program_station.h"
+#include "lib/capture/tests/program_station.h"
 #include "tests/station/station_maker.h"
 
 namespace fs = std::filesystem;

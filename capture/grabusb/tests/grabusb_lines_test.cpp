@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "capture/grabusb/tests/grabusb_process.h"
-#include "common/text_lines.h"
+#include "common/text/text_lines.h"
 
 namespace grabusb_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/tests/program_station.h"
+#include "lib/capture/tests/program_station.h"
 
 namespace grabusb_test {
 

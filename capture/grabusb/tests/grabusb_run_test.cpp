@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "capture/grabusb/tests/grabusb_process.h"
-#include "common/ff_file.h"
+#include "common/ff/ff_file.h"
 #include "platform/kit/image.h"
 
 namespace grabusb_test {

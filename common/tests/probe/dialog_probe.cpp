@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/dialogs.h"
-#include "platform/os/console.h"
+#include "common/console/dialogs.h"
+#include "base/console.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;

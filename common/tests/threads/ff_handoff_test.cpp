@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/ff_compression.h"
-#include "common/ff_file.h"
+#include "common/ff/ff_compression.h"
+#include "common/ff/ff_file.h"
 #include "common/tests/ff_test_support.h"
 
 TEST(FFHandOff, EveryBlockReachesItsOwnFileWhileTheNextIsCompressed) {

@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/ff_compression.h"
-#include "common/ff_file.h"
-#include "common/ftp_detectinfo.h"
+#include "common/ff/ff_compression.h"
+#include "common/ff/ff_file.h"
+#include "common/detections/ftp_detectinfo.h"
 #include "common/tests/shower_track.h"
-#include "common/time_coords.h"
+#include "common/astro/time_coords.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_config.h"
 #include "tests/support/files.h"

@@ -4,11 +4,11 @@
 
 #include <csignal>
 
-#include "common/ff_file.h"
+#include "common/ff/ff_file.h"
 #include "confirmation/trackvet/session_paths.h"
 #include "confirmation/trackvet/tests/night_fixture.h"
 #include "platform/kit/image.h"
-#include "platform/os/process.h"
+#include "base/process.h"
 
 namespace fs = std::filesystem;
 using nightfixture::Night;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <set>
 
-#include "confirmation/core/line_mask.h"
-#include "confirmation/core/night_file.h"
+#include "lib/confirmation/line_mask.h"
+#include "lib/confirmation/night_file.h"
 #include "confirmation/trackvet/tests/night_fixture.h"
 #include "platform/grabbers/sky/sky_truth_log.h"
 #include "tests/support/child.h"

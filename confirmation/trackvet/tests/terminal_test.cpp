@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "confirmation/trackvet/tests/night_fixture.h"
-#include "platform/os/process.h"
+#include "base/process.h"
 
 namespace fs = std::filesystem;
 using nightfixture::Night;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/avi/avi_writer.h"
-#include "platform/os/program_lookup.h"
+#include "base/program_lookup.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"

@@ -10,7 +10,7 @@
 
 #include "forms_test_support.h"
 #include "platform/kit/input_script.h"
-#include "platform/os/console.h"
+#include "base/console.h"
 
 namespace {
 

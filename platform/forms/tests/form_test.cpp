@@ -13,7 +13,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/message_dialogs.h"
 #include "platform/forms/qt_dialogs.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 using namespace forms::testing;
 

@@ -14,7 +14,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/message_dialogs.h"
 #include "platform/forms/qt_dialogs.h"
-#include "platform/os/process.h"
+#include "base/process.h"
 
 using namespace forms::testing;
 

@@ -13,7 +13,7 @@
 
 #include "platform/forms/qt_dialogs.h"
 #include "platform/forms/simple_timer.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace {
 

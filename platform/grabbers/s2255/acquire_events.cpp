@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace grabbers::s2255 {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/capture_settings.h"
-#include "platform/os/console.h"
+#include "common/station/capture_settings.h"
+#include "base/console.h"
 #include "platform/grabbers/s2255/s2255_sdk.h"
 
 namespace grabbers::s2255 {

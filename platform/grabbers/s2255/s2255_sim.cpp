@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/os/env_number.h"
+#include "base/env_number.h"
 
 namespace grabbers::s2255 {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/text_lines.h"
-#include "platform/os/clock.h"
+#include "common/text/text_lines.h"
+#include "base/clock.h"
 
 namespace grabbers::s812 {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/text_lines.h"
-#include "platform/os/clock.h"
+#include "common/text/text_lines.h"
+#include "base/clock.h"
 
 namespace grabbers::s817 {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/os/env_number.h"
+#include "base/env_number.h"
 
 namespace grabbers::sky {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "common/plate_model.h"
+#include "common/cal/plate_model.h"
 #include "platform/grabbers/sky/sky_channel.h"
 
 namespace grabbers::sky {

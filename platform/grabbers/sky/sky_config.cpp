@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "common/time_coords.h"
-#include "platform/os/clock.h"
-#include "platform/os/env_number.h"
+#include "common/astro/time_coords.h"
+#include "base/clock.h"
+#include "base/env_number.h"
 
 namespace grabbers::sky {
 namespace {

@@ -5,10 +5,10 @@
 #include <ctime>
 #include <iostream>
 
-#include "common/ff_file.h"
-#include "common/path_utils.h"
+#include "common/ff/ff_file.h"
+#include "common/text/path_utils.h"
 #include "platform/grabbers/sky/sky_source.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace grabbers::sky {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "common/plate_model.h"
-#include "common/time_coords.h"
-#include "platform/os/clock.h"
+#include "common/cal/plate_model.h"
+#include "common/astro/time_coords.h"
+#include "base/clock.h"
 
 namespace grabbers::sky {
 namespace {

@@ -10,7 +10,7 @@
 // when the roll is 0; a positive roll turns the sky counter-clockwise on the image.
 #include <cstdint>
 
-#include "common/cal_file.h"
+#include "common/cal/cal_file.h"
 
 namespace grabbers::sky {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace grabbers::sky {
 

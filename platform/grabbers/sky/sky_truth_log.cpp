@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace grabbers::sky {
 

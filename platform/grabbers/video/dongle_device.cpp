@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/text_lines.h"
-#include "platform/os/clock.h"
-#include "platform/os/fatal.h"
+#include "common/text/text_lines.h"
+#include "base/clock.h"
+#include "base/fatal.h"
 
 namespace grabbers::video {
 using common::Format;

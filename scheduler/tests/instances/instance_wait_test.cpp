@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/os/process.h"
+#include "base/process.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/duskwatch_station.h"
 #include "tests/support/files.h"

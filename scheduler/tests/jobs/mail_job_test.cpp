@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "controller/shared/log.h"
-#include "platform/os/clock.h"
+#include "lib/station/log.h"
+#include "base/clock.h"
 #include "tests/servers/local_servers.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "calibration/platesky/tests/platesky_fixture.h"
-#include "controller/shared/detector_exit_texts.h"
-#include "controller/shared/log.h"
+#include "lib/station/detector_exit_texts.h"
+#include "lib/station/log.h"
 #include "platform/grabbers/sky/sky_truth_log.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 #include "scheduler/mail_job.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"

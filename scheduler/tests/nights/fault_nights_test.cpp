@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ff_file.h"
-#include "platform/os/process.h"
+#include "common/ff/ff_file.h"
+#include "base/process.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/nights/night_station.h"
 #include "tests/support/files.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/os/process.h"
+#include "base/process.h"
 #include "scheduler/date_time.h"
 #include "scheduler/sun_times.h"
 #include "tests/station/station_maker.h"

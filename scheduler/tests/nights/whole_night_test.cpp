@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ff_file.h"
+#include "common/ff/ff_file.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/nights/night_station.h"
 

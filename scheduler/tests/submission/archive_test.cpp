@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/os/clock.h"
+#include "base/clock.h"
 #include "platform/zip/zip_archive.h"
 #include "scheduler/date_time.h"
 #include "scheduler/tests/submission/submission_station.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ftp_detectinfo.h"
-#include "controller/shared/log.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "lib/station/log.h"
 #include "scheduler/duskwatch.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"

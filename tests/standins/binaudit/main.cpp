@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ff_file.h"
-#include "platform/os/listing.h"
+#include "common/ff/ff_file.h"
+#include "base/listing.h"
 #include "tests/standins/standin_kit/standin_kit.h"
 
 int main(int argc, char** argv) {

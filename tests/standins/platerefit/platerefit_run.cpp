@@ -8,8 +8,8 @@
 #include <set>
 #include <sstream>
 
-#include "common/cal_file.h"
-#include "platform/os/listing.h"
+#include "common/cal/cal_file.h"
+#include "base/listing.h"
 #include "tests/standins/standin_kit/standin_kit.h"
 
 namespace platerefit {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/os/clock.h"
+#include "base/clock.h"
 #include "tests/standins/recorder/recorder_effects.h"
 
 namespace recorder {

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "controller/shared/key_lines.h"
-#include "controller/shared/log.h"
-#include "controller/shared/notes_mail.h"
-#include "platform/os/clock.h"
+#include "lib/station/key_lines.h"
+#include "lib/station/log.h"
+#include "lib/station/notes_mail.h"
+#include "base/clock.h"
 #include "tests/standins/standin_kit/standin_kit.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 
-#include "common/ftp_detectinfo.h"
+#include "common/detections/ftp_detectinfo.h"
 
 namespace spotter {
 namespace {

@@ -4,8 +4,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "common/ff_file.h"
-#include "common/ff_header.h"
+#include "common/ff/ff_file.h"
+#include "common/ff/ff_header.h"
 
 namespace spotter {
 

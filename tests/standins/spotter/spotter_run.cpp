@@ -10,7 +10,7 @@
 #include <iostream>
 
 #include "platform/grabbers/sky/sky_truth_log.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 #include "tests/standins/spotter/detect_file.h"
 #include "tests/standins/spotter/ff_block.h"
 #include "tests/standins/spotter/spotter_settings.h"

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <set>
 
-#include "common/ftp_detectinfo.h"
+#include "common/detections/ftp_detectinfo.h"
 #include "platform/grabbers/sky/sky_truth_log.h"
-#include "platform/os/listing.h"
+#include "base/listing.h"
 #include "tests/standins/spotter/detect_file.h"
 #include "tests/standins/spotter/ff_block.h"
 #include "tests/standins/spotter/spotter_settings.h"

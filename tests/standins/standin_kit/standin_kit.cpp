@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace standin {
 namespace {

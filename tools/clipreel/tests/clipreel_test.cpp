@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "common/ff_compression.h"
-#include "common/ff_file.h"
-#include "common/ftp_detectinfo.h"
-#include "common/text_lines.h"
-#include "common/text_stamp.h"
+#include "common/ff/ff_compression.h"
+#include "common/ff/ff_file.h"
+#include "common/detections/ftp_detectinfo.h"
+#include "common/text/text_lines.h"
+#include "common/image/text_stamp.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
-#include "platform/os/program_lookup.h"
+#include "base/program_lookup.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "common/cal_file.h"
-#include "common/ff_compression.h"
-#include "common/ff_file.h"
-#include "common/plate_model.h"
-#include "common/text_lines.h"
-#include "common/time_coords.h"
+#include "common/cal/cal_file.h"
+#include "common/ff/ff_compression.h"
+#include "common/ff/ff_file.h"
+#include "common/cal/plate_model.h"
+#include "common/text/text_lines.h"
+#include "common/astro/time_coords.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
-#include "platform/os/program_lookup.h"
+#include "base/program_lookup.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"

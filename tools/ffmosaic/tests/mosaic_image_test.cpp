@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "common/plate_model.h"
-#include "common/time_coords.h"
+#include "common/cal/plate_model.h"
+#include "common/astro/time_coords.h"
 #include "platform/grabbers/sky/sky_plate.h"
 #include "tools/ffmosaic/mosaic_image.h"
 

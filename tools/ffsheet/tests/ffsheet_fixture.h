@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "common/ff_compression.h"
-#include "common/ff_file.h"
+#include "common/ff/ff_compression.h"
+#include "common/ff/ff_file.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
-#include "platform/os/listing.h"
+#include "base/listing.h"
 
 namespace ffsheet_test {
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/ff_compression.h"
-#include "common/ff_file.h"
+#include "common/ff/ff_compression.h"
+#include "common/ff/ff_file.h"
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/grabbers/sky/sky_truth_log.h"
-#include "platform/os/clock.h"
-#include "platform/os/listing.h"
+#include "base/clock.h"
+#include "base/listing.h"
 #include "tools/ffsheet/tests/ffsheet_fixture.h"
 
 using namespace ffsheet_test;

@@ -8,7 +8,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
-#include "common/text_stamp.h"
+#include "common/image/text_stamp.h"
 #include "tools/ffsheet/tests/ffsheet_fixture.h"
 
 using namespace ffsheet_test;

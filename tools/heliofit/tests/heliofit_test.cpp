@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/suite_random.h"
+#include "common/numeric/suite_random.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"

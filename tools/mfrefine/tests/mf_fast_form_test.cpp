@@ -8,12 +8,12 @@
 #include <random>
 #include <vector>
 
-#include "common/ff_compression.h"
-#include "common/suite_random.h"
+#include "common/ff/ff_compression.h"
+#include "common/numeric/suite_random.h"
 #include "tools/mfrefine/mf_costs.h"
 #include "tools/mfrefine/mf_refine_track.h"
 #include "tools/mfrefine/tests/streak_scene.h"
-#include "tools/pso/particle_swarm.h"
+#include "lib/pso/particle_swarm.h"
 
 namespace mfrefine {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/format.h"
+#include "common/text/format.h"
 #include "tests/support/files.h"
 #include "tools/mfrefine/tests/refine_night.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/format.h"
-#include "common/showers.h"
-#include "common/time_coords.h"
+#include "common/text/format.h"
+#include "common/showers/showers.h"
+#include "common/astro/time_coords.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_config.h"
 #include "tests/support/files.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ftp_detectinfo.h"
+#include "common/detections/ftp_detectinfo.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mfrefine/tests/synthetic_streak.h"

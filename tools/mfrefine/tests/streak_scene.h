@@ -3,8 +3,8 @@
 // record (points 1.0 row and -1.0 column off, wobbling 0.2), field pairs and both passes' images.
 #include <memory>
 
-#include "common/ff_compression.h"
-#include "common/ftp_detectinfo.h"
+#include "common/ff/ff_compression.h"
+#include "common/detections/ftp_detectinfo.h"
 #include "tools/mfrefine/mf_costs.h"
 #include "tools/mfrefine/mf_refine_track.h"
 #include "tools/mfrefine/tests/synthetic_streak.h"

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "common/ff_compression.h"
-#include "common/ff_file.h"
-#include "common/format.h"
-#include "common/time_coords.h"
+#include "common/ff/ff_compression.h"
+#include "common/ff/ff_file.h"
+#include "common/text/format.h"
+#include "common/astro/time_coords.h"
 
 namespace streaktest {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/ff_compression.h"
-#include "common/ftp_detectinfo.h"
+#include "common/ff/ff_compression.h"
+#include "common/detections/ftp_detectinfo.h"
 
 namespace streaktest {
 

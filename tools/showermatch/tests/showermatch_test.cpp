@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "common/plate_model.h"
-#include "common/showers.h"
+#include "common/cal/plate_model.h"
+#include "common/showers/showers.h"
 #include "common/tests/shower_track.h"
-#include "common/text_lines.h"
-#include "common/time_coords.h"
+#include "common/text/text_lines.h"
+#include "common/astro/time_coords.h"
 #include "confirmation/trackvet/tests/night_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"

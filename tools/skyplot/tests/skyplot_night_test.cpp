@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "common/shower_association.h"
-#include "common/showers.h"
-#include "common/text_lines.h"
-#include "common/time_coords.h"
+#include "common/showers/shower_association.h"
+#include "common/showers/showers.h"
+#include "common/text/text_lines.h"
+#include "common/astro/time_coords.h"
 #include "confirmation/trackvet/tests/night_fixture.h"
 #include "platform/grabbers/sky/sky_stars.h"
 #include "tests/support/child.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/text_lines.h"
-#include "common/time_coords.h"
+#include "common/text/text_lines.h"
+#include "common/astro/time_coords.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 #include "tools/skyplot/gnomic_plot.h"

@@ -3,7 +3,7 @@
 // the rest keep their defaults.
 #include <cstdint>
 
-#include "common/capture_settings.h"
+#include "common/station/capture_settings.h"
 
 namespace s2255_test {
 

@@ -6,7 +6,7 @@
 
 #include "platform/grabbers/s817/s817_choice.h"
 #include "platform/grabbers/s817/s817_sim.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 

@@ -10,15 +10,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/cal_file.h"
-#include "common/ff_file.h"
-#include "common/plate_model.h"
-#include "common/time_coords.h"
+#include "common/cal/cal_file.h"
+#include "common/ff/ff_file.h"
+#include "common/cal/plate_model.h"
+#include "common/astro/time_coords.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/grabbers/sky/sky_stars.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 namespace fs = std::filesystem;
 using namespace grabbers::sky;

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/cal_file.h"
-#include "common/plate_model.h"
-#include "common/time_coords.h"
+#include "common/cal/cal_file.h"
+#include "common/cal/plate_model.h"
+#include "common/astro/time_coords.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_source.h"
-#include "platform/grabbers/sky/skycal_run.h"
-#include "platform/os/clock.h"
+#include "tools/skycal/skycal_run.h"
+#include "base/clock.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;

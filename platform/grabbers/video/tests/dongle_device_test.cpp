@@ -8,7 +8,7 @@
 
 #include "platform/grabbers/video/dongle_device.h"
 #include "platform/grabbers/video/video_sim.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 
 using namespace grabbers::video;
 

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/ff_compression.h"
-#include "common/ff_file.h"
-#include "common/ftp_detectinfo.h"
+#include "common/ff/ff_compression.h"
+#include "common/ff/ff_file.h"
+#include "common/detections/ftp_detectinfo.h"
 #include "platform/grabbers/sky/sky_source.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_folder.h"
 

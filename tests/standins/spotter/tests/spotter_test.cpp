@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/grabbers/sky/sky_truth_log.h"
-#include "platform/os/clock.h"
+#include "base/clock.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"

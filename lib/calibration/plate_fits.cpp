@@ -1,0 +1,241 @@
+// The plate fits. Both full fits solve, six times over, the least-squares polynomials from the
+// stars' pixels to their standard coordinates about the record's centre, and move the centre to
+// the sky point of the centre pixel; the linear fit uses the terms 1, x, y, the cubic all ten.
+// Pixels are normalised by L = max(colcen, rowcen) before the normal equations are formed, so
+// that the cubic terms do not swamp the constant one, and the coefficients are scaled back after.
+#include "lib/calibration/plate_fits.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "lib/calibration/cal_exit.h"
+#include "lib/calibration/sky_conversions.h"
+#include "common/cal/plate_model.h"
+#include "common/astro/time_coords.h"
+
+namespace calibration {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void AzElAt(const CALrecord& cal, double col, double row, double& az, double& el) {
+    double ra = 0.0, dec = 0.0;
+    PixelToRADec(cal, col, row, ra, dec);
+    RADec2AzimElev(ra, dec, cal.latitudeDeg / kDegPerRad, cal.lstDeg / kDegPerRad, az, el);
+}
+
+int PlateFit(CALrecord& in, int order) {
+    const int nterms = order == 1 ? 3 : 10;
+    const int minimum = order == 1 ? 3 : 10;
+    if (in.nstars < minimum) {
+        std::printf(order == 1 ? " Calibrate_Linear requires minimum of 3 stars - only %li used\n"
+                               : " Calibrate_Cubic requires minimum of 10 stars - only %li used\n",
+                    static_cast<long>(in.nstars));
+        return 1;
+    }
+    CALrecord& cal = in;
+    const double L = std::fmax(cal.colcen, cal.rowcen);
+    if (!(L > 0.0)) {
+        std::printf(" Plate fit needs a centre pixel: colcen %f rowcen %f\n", cal.colcen, cal.rowcen);
+        return 1;
+    }
+    // Work on copies of the model and centre, so that a fit that cannot be solved leaves the
+    // record as it was.
+    double xc[10] = {}, yc[10] = {};
+    double ra0 = cal.raCenterDeg / kDegPerRad, dec0 = cal.decCenterDeg / kDegPerRad;
+    double raNew = ra0, decNew = dec0;
+    static const int degree[10] = {0, 1, 1, 2, 2, 2, 3, 3, 3, 3};
+    for (int iteration = 0; iteration < 6; ++iteration) {
+        ra0 = raNew;
+        dec0 = decNew;
+        double N[100] = {}, bx[10] = {}, by[10] = {};
+        for (int s = 0; s < cal.nstars; ++s) {
+            CALstar& star = cal.stars[static_cast<size_t>(s)];
+            RADec2Standard(star.ra / kDegPerRad, star.dec / kDegPerRad, ra0, dec0, star.xstd, star.ystd);
+            double t[10];
+            PlatePolynomialTerms((star.col - cal.colcen) / L, (cal.rowcen - star.row) / L, t);
+            for (int i = 0; i < nterms; ++i) {
+                for (int j = 0; j < nterms; ++j) N[i * 10 + j] += t[i] * t[j];
+                bx[i] += t[i] * star.xstd;
+                by[i] += t[i] * star.ystd;
+            }
+        }
+        SolveNormalEquations(nterms, N, bx, by, xc, yc);
+        for (int i = 0; i < nterms; ++i) {
+            double scale = std::pow(L, degree[i]);
+            xc[i] /= scale;
+            yc[i] /= scale;
+        }
+        for (int i = nterms; i < 10; ++i) xc[i] = yc[i] = 0.0;
+        // The centre pixel's sky point: its standard coordinates are the constant terms.
+        if (Standard2RADec(xc[0], yc[0], ra0, dec0, raNew, decNew) != 0) {
+            std::printf(" Plate fit failed: the stars give no finite solution\n");
+            return 1;
+        }
+    }
+    for (int i = 0; i < 10; ++i) {
+        cal.Xcoef[i] = xc[i];
+        cal.Ycoef[i] = yc[i];
+    }
+    cal.fitOrder = order;
+    // The centre is the sky point of the centre pixel found after the sixth solution; by then
+    // the constant terms are at rounding level, so the model holds about it.
+    cal.raCenterRad = raNew;
+    cal.decCenterRad = decNew;
+    cal.raCenterDeg = raNew * kDegPerRad;
+    cal.decCenterDeg = decNew * kDegPerRad;
+    cal.inverseValid = 0;
+
+    const double colcen = cal.colcen, rowcen = cal.rowcen;
+    double raA, decA, raB, decB;
+    PixelToRADec(cal, 0.5, rowcen, raA, decA);
+    PixelToRADec(cal, 2.0 * colcen - 0.5, rowcen, raB, decB);
+    cal.fovWidthDeg = AngularDistance(raA, decA, raB, decB) * kDegPerRad;
+    PixelToRADec(cal, colcen, 0.5, raA, decA);
+    PixelToRADec(cal, colcen, 2.0 * rowcen - 0.5, raB, decB);
+    cal.fovHeightDeg = AngularDistance(raA, decA, raB, decB) * kDegPerRad;
+
+    double az0, el0, az1, el1;
+    double raC, decC;
+    PixelToRADec(cal, colcen, rowcen, raC, decC);
+    RADec2AzimElev(raC, decC, cal.latitudeDeg / kDegPerRad, cal.lstDeg / kDegPerRad, az0, el0);
+    cal.azimCenterDeg = az0 * kDegPerRad;
+    cal.elevCenterDeg = el0 * kDegPerRad;
+    AzElAt(cal, colcen + 10.0, rowcen, az1, el1);
+    cal.cameraTiltDeg = std::atan2(el1 - el0, WrapAngleDifference(az1, az0)) * kDegPerRad;
+
+    double ra10, dec10;
+    PixelToRADec(cal, colcen + 10.0, rowcen, ra10, dec10);
+    cal.plateScaleArcmin = AngularDistance(raC, decC, ra10, dec10) * kDegPerRad * 60.0 / 10.0;
+    cal.plateScaleRad = cal.plateScaleArcmin / 60.0 / kDegPerRad;
+    double X10, Y10;
+    RADec2Standard(ra10, dec10, raC, decC, X10, Y10);
+    cal.plateRollDeg = std::atan2(-Y10, X10) * kDegPerRad;
+    cal.plateRollRad = cal.plateRollDeg / kDegPerRad;
+
+    double sum = 0.0, sum2 = 0.0;
+    for (int s = 0; s < cal.nstars; ++s) {
+        CALstar& star = cal.stars[static_cast<size_t>(s)];
+        double ra, dec;
+        PixelToRADec(cal, star.col, star.row, ra, dec);
+        star.oc = AngularDistance(ra, dec, star.ra / kDegPerRad, star.dec / kDegPerRad) * kDegPerRad * 60.0;
+        sum += star.oc;
+    }
+    cal.meanOC = sum / cal.nstars;
+    for (int s = 0; s < cal.nstars; ++s) {
+        double d = cal.stars[static_cast<size_t>(s)].oc - cal.meanOC;
+        sum2 += d * d;
+    }
+    cal.sigmaOC = cal.nstars > 1 ? std::sqrt(sum2 / (cal.nstars - 1)) : 0.0;
+    return 0;
+}
+
+}  // namespace
+
+double AngularDistance(double ra1, double dec1, double ra2, double dec2) {
+    double c = std::sin(dec1) * std::sin(dec2) + std::cos(dec1) * std::cos(dec2) * std::cos(ra1 - ra2);
+    return std::acos(std::fmax(-1.0, std::fmin(1.0, c)));
+}
+
+void PixelToRADec(const CALrecord& cal, double col, double row, double& ra, double& dec) {
+    double X = 0.0, Y = 0.0;
+    Polyxy2Standard(cal, col, row, X, Y);
+    Standard2RADec_Cal(X, Y, cal.raCenterRad, cal.decCenterRad, ra, dec);
+}
+
+double WrapAngleDifference(double a1, double a0) {
+    double d = std::remainder(a1 - a0, 2.0 * kPi);
+    return d == -kPi ? kPi : d;
+}
+
+int Calibrate_Linear(CALrecord& cal) { return PlateFit(cal, 1); }
+int Calibrate_Cubic(CALrecord& cal) { return PlateFit(cal, 3); }
+
+int Calibrate_Refinement(CALrecord& cal) {
+    if (cal.fitOrder != 1 && cal.fitOrder != 3) {
+        std::printf("fitorder not implemented in Calibrate_Refinement\n");
+        CalibrationExit("", 1, 10.0);
+    }
+    auto copy = std::make_unique<CALrecord>(cal);
+    int count[4] = {0, 0, 0, 0};
+    auto quadrant = [&](const CALstar& s) {
+        return (s.row < cal.rowcen ? 0 : 2) + (s.col < cal.colcen ? 0 : 1);
+    };
+    for (int s = 0; s < cal.nstars; ++s) ++count[quadrant(cal.stars[static_cast<size_t>(s)])];
+    const double limit = cal.meanOC + cal.sigmaOC;
+    int kept = 0;
+    for (int s = 0; s < cal.nstars; ++s) {
+        const CALstar& star = cal.stars[static_cast<size_t>(s)];
+        int q = quadrant(star);
+        if (star.oc < limit || count[q] <= 2) {
+            copy->stars[static_cast<size_t>(kept++)] = star;
+        } else {
+            --count[q];
+        }
+    }
+    copy->nstars = kept;
+    int status = cal.fitOrder == 1 ? Calibrate_Linear(*copy) : Calibrate_Cubic(*copy);
+    if (status != 0) return 1;
+    cal = *copy;
+    std::printf("Number of calstars used = %li %lf %lf\n", static_cast<long>(cal.nstars), cal.meanOC, cal.sigmaOC);
+    std::printf("Mean O-C = %7.3f +- %7.3f arcmin\n\n", cal.meanOC, cal.sigmaOC);
+    return 0;
+}
+
+void Rotate_Plate_Coefs(double angleDeg, CALrecord& cal) {
+    const double t = angleDeg * 3.1415926535898 / 180.0;
+    const double c = std::cos(t), s = std::sin(t);
+    for (double* k : {cal.Xcoef, cal.Ycoef}) {
+        const double x = k[1], y = k[2], xx = k[3], xy = k[4], yy = k[5];
+        const double xxx = k[6], xxy = k[7], xyy = k[8], yyy = k[9];
+        k[1] = c * x - s * y;
+        k[2] = s * x + c * y;
+        k[3] = c * c * xx - c * s * xy + s * s * yy;
+        k[4] = 2 * c * s * xx + (c * c - s * s) * xy - 2 * c * s * yy;
+        k[5] = s * s * xx + c * s * xy + c * c * yy;
+        k[6] = c * c * c * xxx - c * c * s * xxy + c * s * s * xyy - s * s * s * yyy;
+        k[7] = 3 * c * c * s * xxx + (c * c * c - 2 * c * s * s) * xxy + (s * s * s - 2 * c * c * s) * xyy +
+               3 * c * s * s * yyy;
+        k[8] = 3 * c * s * s * xxx + (2 * c * c * s - s * s * s) * xxy + (c * c * c - 2 * c * s * s) * xyy -
+               3 * c * c * s * yyy;
+        k[9] = s * s * s * xxx + c * s * s * xxy + c * c * s * xyy + c * c * c * yyy;
+    }
+    Compute_Inverse_Poly(cal);
+    cal.inverseValid = 1;
+}
+
+void Display_Cal2Screen(const CALrecord& cal) {
+    if (cal.fitOrder != 1 && cal.fitOrder != 3) {
+        std::printf(" fitorder not implemented in Display_Cal2Screen (1st instance)\n");
+        CalibrationExit("", 1, 10.0);
+    }
+    std::printf(cal.fitOrder == 1 ? "\n Linear" : "\n Cubic");
+    std::printf(" calibration completed ----------------------\n\n");
+    std::printf(" Field of View Size        = %6.1f X %6.1f deg       \n FOV center Azimuth        = %6.1f deg East of North \n            Elevation      = %6.1f deg Above Horizon \n",
+                static_cast<float>(cal.fovHeightDeg), static_cast<float>(cal.fovWidthDeg),
+                static_cast<float>(cal.azimCenterDeg), static_cast<float>(cal.elevCenterDeg));
+    std::printf(" Plate scale               = %5.1f arcmin/pixel\n", static_cast<float>(cal.plateScaleArcmin));
+    std::printf(" Plate Roll wrt Std coords = %5.1f deg\n", static_cast<float>(cal.plateRollDeg));
+    std::printf(" Camera Tilt wrt Horizon   = %5.1f deg\n", static_cast<float>(cal.cameraTiltDeg));
+    std::printf(" FOV center RA             = %7.2f hr\n", static_cast<float>(cal.raCenterDeg / 15.0));
+    std::printf(" FOV center Dec            = %7.2f deg\n\n", static_cast<float>(cal.decCenterDeg));
+    static const char* const labels[10] = {" 1  ", " x  ", " y  ", " xx ", " xy ", " yy ", " xxx", " xxy", " xyy", " yyy"};
+    const int rows = cal.fitOrder == 1 ? 3 : 10;
+    for (int i = 0; i < rows; ++i)
+        std::printf("%s Xcoef = %15.6e    Ycoef = %15.6e \n", labels[i], cal.Xcoef[i], cal.Ycoef[i]);
+    std::printf(" -----\n Mean O-C = %7.3f +- %7.3f arcmin\n", cal.meanOC, cal.sigmaOC);
+    std::fflush(stdout);
+}
+
+void WriteCALfile(const common::CALcameraParameters& camera, const CALrecord& cal,
+                  const common::CALphotometricLimits& limits, const std::string& folder) {
+    std::string path = folder + common::CALfileName(cal);
+    std::string error;
+    if (!common::WriteCALtext(path, cal, camera, limits, &error)) {
+        char message[1200];
+        std::snprintf(message, sizeof message, " Cannot open calibration file %s for writing \n", path.c_str());
+        CalibrationFatalExit(message);
+    }
+}
+
+}  // namespace calibration

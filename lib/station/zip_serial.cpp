@@ -1,0 +1,41 @@
+#include "lib/station/zip_serial.h"
+
+#include "base/files.h"
+#include "base/listing.h"
+
+namespace controller {
+
+namespace {
+
+std::string WithSlash(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+}  // namespace
+
+std::string SubmissionName(const std::string& session, const std::string& camera) {
+    return session.substr(0, 10) + "_" + camera + (session.size() > 10 ? session.substr(10, 10) : std::string());
+}
+
+std::string ZipFileName(const std::string& submissionName, int serial) {
+    return submissionName + (serial < 10 ? "_0" : "_") + std::to_string(serial) + ".zip";
+}
+
+int ZipSerial(const std::string& submittedFolder, const std::string& transmittedFolder,
+              const std::string& submissionName) {
+    const std::string submitted = WithSlash(submittedFolder), transmitted = WithSlash(transmittedFolder);
+    os::MakeFolders(submitted);
+    os::MakeFolders(transmitted);
+    const std::string mask = submissionName + "*.zip";
+    int serial = 1 + static_cast<int>(os::ListFolder(submitted, mask, os::ListWhat::Files).size() +
+                                      os::ListFolder(transmitted, mask, os::ListWhat::Files).size());
+    auto taken = [&](int k) {
+        const std::string name = ZipFileName(submissionName, k);
+        return !os::ListFolder(submitted, name, os::ListWhat::Everything).empty() ||
+               !os::ListFolder(transmitted, name, os::ListWhat::Everything).empty();
+    };
+    while (taken(serial)) ++serial;
+    return serial;
+}
+
+}  // namespace controller
