@@ -8,6 +8,7 @@
 #include <set>
 
 #include "lib/capture/exit_codes.h"
+#include "common/astro/calendar_date.h"
 #include "common/ff/ff_file.h"
 #include "common/detections/ftp_detectinfo.h"
 #include "common/text/text_lines.h"
@@ -29,18 +30,8 @@ bool IsSeparator(const std::string& line) {
     return true;
 }
 
-// Days from 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 int64_t NameMilliseconds(const FFNameFields& f) {
-    int64_t days = DaysFromCivil(f.year, f.month, f.day);
+    int64_t days = common::DaysFromCivil(f.year, f.month, f.day);
     return ((days * 24 + f.hour) * 60 + f.minute) * 60000LL + f.second * 1000LL + f.millisecond;
 }
 
