@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "common/detections/ftp_detectinfo.h"
+#include "common/text/ctime_stamp.h"
 #include "base/clock.h"
 #include "base/fatal.h"
 
@@ -23,15 +24,11 @@ using common::Format;
 
 // The local time in the form ctime gives it, without its line feed.
 std::string LocalCtime() {
-    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::time_t now = static_cast<std::time_t>(os::UnixMillisecondsUTC() / 1000);
     std::tm local{};
     localtime_r(&now, &local);
-    return Format("%.3s %.3s%3d %.2d:%.2d:%.2d %d", days[local.tm_wday % 7],
-                  months[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
-                  local.tm_sec, 1900 + local.tm_year);
+    return common::CtimeStamp({local.tm_wday, 1900 + local.tm_year, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                               local.tm_min, local.tm_sec});
 }
 
 bool WriteLines(std::FILE* file, const std::vector<std::string>& lines) {
