@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/detections/meteor_count_line.h"
 #include "controller/camera_list.h"
 #include "controller/no_detections_file.h"
 #include "controller/orvi_gui.h"
@@ -97,9 +98,9 @@ void OrviGui::Confirmation() {
         forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
     } else {
         std::string line;
-        controller::FindLineInFile(confirmed, "Meteor Count =", line);
+        controller::FindLineInFile(confirmed, common::kMeteorCountKey, line);
         if (!line.empty()) {
-            const std::string count = line.substr(line.find('=') + 1);
+            const std::string count = common::MeteorCountText(line);
             WriteLogLine(count);
             form_.SetText("ConfirmedDetections", "Confirmed Detections : " + count);
         }
@@ -166,9 +167,9 @@ void OrviGui::ConfirmationExeClick() {
         return;
     }
     std::string line;
-    controller::FindLineInFile(confirmed, "Meteor Count =", line);
+    controller::FindLineInFile(confirmed, common::kMeteorCountKey, line);
     if (!line.empty()) {
-        const std::string count = line.substr(line.find('=') + 1);
+        const std::string count = common::MeteorCountText(line);
         WriteLogLine(count);
         form_.SetText("ConfirmedDetections", "Confirmed Detections : " + count);
     }

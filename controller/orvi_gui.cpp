@@ -1,3 +1,4 @@
+#include "common/detections/meteor_count_line.h"
 #include "controller/orvi_gui.h"
 
 #include <filesystem>
@@ -107,10 +108,9 @@ void OrviGui::SelectFirstSession(int& stationCamera) {
 
     if (!state_.DetectInfoFile.empty()) {
         std::string line;
-        controller::FindLineInFile(state_.DetectInfoFile, "Meteor Count =", line);
+        controller::FindLineInFile(state_.DetectInfoFile, common::kMeteorCountKey, line);
         if (!line.empty()) {
-            size_t equals = line.find('=');
-            std::string count = line.substr(equals + 1);
+            std::string count = common::MeteorCountText(line);
             count = count.substr(0, count.find('='));
             form_.SetText("ArchivedDetections", "Archived Detections : " + count);
             WriteLogLine("Archived Detections : " + count);

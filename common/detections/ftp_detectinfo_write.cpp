@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "common/detections/ftp_detectinfo.h"
+#include "common/detections/meteor_count_line.h"
 #include "common/text/ctime_stamp.h"
 #include "base/clock.h"
 #include "base/fatal.h"
@@ -113,9 +114,10 @@ int32_t OpenFTPMeteorFile(int32_t slot, const std::string& path, const std::stri
     }
     // Only the first line is read, with a bound, whatever the file holds.
     char first[256] = {0};
-    int count = 0;
-    if (std::fgets(first, sizeof first, file) == nullptr ||
-        std::sscanf(first, "Meteor Count = %d", &count) != 1) {
+    std::optional<int> read;
+    if (std::fgets(first, sizeof first, file) != nullptr) read = common::ParseMeteorCount(first);
+    int count = read.value_or(0);
+    if (!read) {
         std::printf(" WARNING: no Meteor Count line in %s, taking the count as 0\n", path.c_str());
         count = 0;
     }
