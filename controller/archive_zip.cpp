@@ -58,7 +58,9 @@ void OrviGui::ArchiveZipClick() {
 
     // The archive root: OrviGUI.ini's, else the base folder; the operator may choose another.
     std::string line;
-    if (os::FileExists(station + "OrviGUI.ini")) controller::FindLineInFile(station + "OrviGUI.ini", "ArchivePath_base=", line);
+    if (os::FileExists(station + "OrviGUI.ini")) {
+        line = controller::LastKeyLine(station + "OrviGUI.ini", controller::ini::kArchivePathBase);
+    }
     WriteLogLine("PathString OrviGUI : " + line);
     std::string root;
     if (size_t equals = line.find('='); equals != std::string::npos) {

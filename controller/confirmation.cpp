@@ -9,6 +9,7 @@
 #include "controller/no_detections_file.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
+#include "lib/station/ini_keys.h"
 #include "lib/station/listings.h"
 #include "lib/station/log.h"
 #include "lib/station/text_keys.h"
@@ -31,7 +32,9 @@ struct ConfirmationProgram {
 
 ConfirmationProgram ChooseProgram(const std::string& station) {
     std::string line;
-    if (os::FileExists(station + "/OrviGUI.ini")) controller::FindLineInFile(station + "/OrviGUI.ini", "ConfirmationProgram=", line);
+    if (os::FileExists(station + "/OrviGUI.ini")) {
+        line = controller::LastKeyLine(station + "/OrviGUI.ini", controller::ini::kConfirmationProgram);
+    }
     if (!Holds(line, "Kolvar_inspect")) return {"trackvet.exe", station, false};
     std::optional<std::string> found = controller::FindProgram("Kolvar_inspect.exe", station);
     if (!found) return {"Kolvar_inspect.exe", station, false};

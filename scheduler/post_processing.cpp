@@ -35,9 +35,6 @@ using controller::WriteLogLine;
 namespace scheduler {
 namespace {
 
-// detect_flag=: the one character after the key.
-constexpr controller::IniKey kDetectFlag{"detect_flag=", controller::KeyLookup::LastLine, 13, 13,
-                                         controller::KeyValue::Text};
 constexpr int64_t kNoFloor = 500;  // TessanMinimum= of 500 (or none) switches the recalibration off
 
 // A key's value, or the missing value with the reason logged when the file or value is bad.
@@ -173,7 +170,7 @@ int PostProcessing::RunProgram(const std::string& program, const controller::Lau
 }
 
 int PostProcessing::RunSpotterbatch() {
-    std::string flag = ReadKey(Ini(), kDetectFlag).text;
+    std::string flag = ReadKey(Ini(), keys::kDetectFlag).text;
     controller::LaunchArguments arguments;
     arguments.Words(flag + " 4 ").Whole(state_.night.capturedSession);
     int code = RunProgram("spotterbatch", arguments);
