@@ -1,6 +1,6 @@
 #pragma once
 // The OrviGUI.ini keys that only the scheduler reads, with their lookups and character
-// positions (the shared ones are in controller/shared/ini_keys.h).
+// positions (the shared ones are in lib/station/ini_keys.h).
 #include "lib/station/ini_keys.h"
 
 namespace scheduler::keys {
