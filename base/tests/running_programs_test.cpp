@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "base/process.h"
 #include "base/running_programs.h"
@@ -59,4 +61,21 @@ TEST(RunningPrograms, CountsInAFolderOnlyTheProcessesWorkingThere) {
     viaLink.Kill();
     inThere.Kill();
     fs::remove_all(folder);
+}
+
+// Processes that end and are reaped while the count reads /proc are left out, never an error
+// (the scheduler counts while its own children come and go).
+TEST(RunningPrograms, ProcessesEndingDuringTheCountAreLeftOut) {
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        for (int i = 0; i < 400; ++i) os::RunAndWait("/bin/true", {});
+        done = true;
+    });
+    int counts = 0;
+    while (!done) {
+        EXPECT_NO_THROW(os::CountRunningProcesses("true"));
+        ++counts;
+    }
+    churn.join();
+    EXPECT_GT(counts, 0);
 }
