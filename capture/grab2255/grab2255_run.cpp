@@ -28,10 +28,9 @@ constexpr double kFatalPause = 15.0;
 
 }  // namespace
 
-int RunGrab2255(int argc, char** argv) {
+int RunGrab2255(const std::vector<std::string>& words) {
     Arguments args;
     std::string error;
-    std::vector<std::string> words(argv + 1, argv + argc);
     ArgumentsStatus status = ReadArguments(words, ConsolePrompt, &args, &error);
     if (status == ArgumentsStatus::NoAnswer) os::FatalExit(error, capture::kExitNoConsoleAnswer, kFatalPause);
     if (status != ArgumentsStatus::Ok) os::FatalExit(error, capture::kExitLibrary, kFatalPause);

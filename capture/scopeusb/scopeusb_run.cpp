@@ -156,7 +156,7 @@ void Viewer::Run() {
 
 }  // namespace
 
-int RunScopeusb() {
+int RunScopeusb(const std::vector<std::string>& /*args*/) {
     const std::string base = capture::SnapshotBase(os::ProgramFolder() + "scopeusb");
     std::string problems;
     std::unique_ptr<VideoKit> kit = grabbers::video::MakeVideoKit(grabbers::video::VideoBackendFromEnvironment(), &problems);

@@ -40,7 +40,7 @@ std::string WithCRLF(const std::string& text) {
 
 }  // namespace
 
-int RunHeliofit() {
+int RunHeliofit(const std::vector<std::string>& /*args*/) {
     const std::string trajectoryPath = "TrajectoryParameters.txt";
     if (!std::ifstream(trajectoryPath)) {
         std::printf(" Cannot open TrajectoryParameters.txt for reading \n");
