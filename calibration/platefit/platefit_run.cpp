@@ -11,12 +11,12 @@
 #include "lib/calibration/cal_exit.h"
 #include "lib/calibration/cal_windows.h"
 #include "lib/calibration/plate_fits.h"
-#include "lib/calibration/prompts.h"
 #include "lib/calibration/star_catalog.h"
 #include "lib/calibration/star_finding.h"
 #include "lib/calibration/star_matching.h"
 #include "common/station/camera_sites.h"
 #include "common/console/dialogs.h"
+#include "common/console/prompts.h"
 #include "common/ff/ff_file.h"
 #include "common/text/path_utils.h"
 #include "common/cal/plate_model.h"
@@ -30,6 +30,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 enum Key { CtrlG = 7, CtrlL = 12, Enter = 13, CtrlN = 14, CtrlP = 16, CtrlR = 18, Esc = 27 };
 
+// The input script, when there is one, answers the questions before the console.
+constexpr common::console::FirstAsk kScriptFirst = common::console::FirstAsk::Script;
 class Platefit {
 public:
     int Run(const std::vector<std::string>& args);
@@ -69,7 +71,8 @@ private:
 
 void Platefit::Arguments(const std::vector<std::string>& args) {
     if (args.empty()) {
-        while (!PromptInt(" Enter the camera number to be calibrated:  ", camera_)) {
+        while (!common::console::AskInt(" Enter the camera number to be calibrated:  ", camera_, NobodyAnswered,
+                                        kScriptFirst)) {
         }
     } else {
         camera_ = std::atoi(args[0].c_str());
@@ -93,11 +96,17 @@ void Platefit::AskField() {
     double width = 0.0, ra = 0.0, dec = 0.0;
     // A width outside (0, 180], a declination beyond the poles or an answer that is not a number
     // is asked again.
-    while (!PromptDouble("\n Enter FOV total image width in degrees:    ", width) || !(width > 0.0 && width <= 180.0)) {
+    while (!common::console::AskDouble("\n Enter FOV total image width in degrees:    ", width, NobodyAnswered,
+                                       kScriptFirst) ||
+           !(width > 0.0 && width <= 180.0)) {
     }
-    while (!PromptDouble(" Enter FOV center Right Ascension (decimal deg): ", ra) || !std::isfinite(ra)) {
+    while (!common::console::AskDouble(" Enter FOV center Right Ascension (decimal deg): ", ra, NobodyAnswered,
+                                       kScriptFirst) ||
+           !std::isfinite(ra)) {
     }
-    while (!PromptDouble(" Enter FOV center Declination    (decimal deg): ", dec) || !(std::fabs(dec) <= 90.0)) {
+    while (!common::console::AskDouble(" Enter FOV center Declination    (decimal deg): ", dec, NobodyAnswered,
+                                       kScriptFirst) ||
+           !(std::fabs(dec) <= 90.0)) {
     }
     widthDeg_ = width;
     const double scaleDeg = width / ctx_->cols;

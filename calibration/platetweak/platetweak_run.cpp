@@ -12,11 +12,11 @@
 #include "lib/calibration/cal_exit.h"
 #include "lib/calibration/cal_windows.h"
 #include "lib/calibration/plate_fits.h"
-#include "lib/calibration/prompts.h"
 #include "lib/calibration/star_matching.h"
 #include "calibration/platetweak/nudge.h"
 #include "common/station/camera_sites.h"
 #include "common/console/dialogs.h"
+#include "common/console/prompts.h"
 #include "common/text/format.h"
 #include "common/ff/ff_file.h"
 #include "common/text/path_utils.h"
@@ -28,6 +28,8 @@ namespace calibration {
 namespace {
 
 const char* const kNoCriteria = "FF file did not meet calibration criteria";
+// The input script, when there is one, answers the questions before the console.
+constexpr common::console::FirstAsk kScriptFirst = common::console::FirstAsk::Script;
 const char* const kSeparator = "==========================================================================\n\n";
 const char* const kHashes = "##########################################################################\n\n";
 
@@ -147,13 +149,15 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     if (args.size() >= 1) {
         minStars = std::atoi(args[0].c_str());
     } else {
-        while (!PromptInt("Enter min star count for valid calibration: ", minStars)) {
+        while (!common::console::AskInt("Enter min star count for valid calibration: ", minStars, NobodyAnswered,
+                                        kScriptFirst)) {
         }
     }
     if (args.size() >= 2) {
         desiredOC = std::atof(args[1].c_str());
     } else {
-        while (!PromptDouble("Enter desired O-C (arcmin) to cull outliers: ", desiredOC)) {
+        while (!common::console::AskDouble("Enter desired O-C (arcmin) to cull outliers: ", desiredOC, NobodyAnswered,
+                                           kScriptFirst)) {
         }
     }
     std::string calFolder = args.size() >= 3 ? args[2] : "";

@@ -12,6 +12,7 @@
 #include "capture/grab2255/windows_2255.h"
 #include "lib/capture/sensoray_words.h"
 #include "lib/capture/session.h"
+#include "common/console/prompts.h"
 #include "common/station/capture_settings.h"
 #include "platform/grabbers/s2255/s2255_choice.h"
 #include "platform/kit/input.h"
@@ -31,7 +32,8 @@ constexpr double kFatalPause = 15.0;
 int RunGrab2255(const std::vector<std::string>& words) {
     Arguments args;
     std::string error;
-    ArgumentsStatus status = ReadArguments(words, ConsolePrompt, &args, &error);
+    ArgumentsStatus status = ReadArguments(
+        words, [](const std::string& prompt) { return common::console::AnswerLine(prompt); }, &args, &error);
     if (status == ArgumentsStatus::NoAnswer) os::FatalExit(error, capture::kExitNoConsoleAnswer, kFatalPause);
     if (status != ArgumentsStatus::Ok) os::FatalExit(error, capture::kExitLibrary, kFatalPause);
 

@@ -47,6 +47,17 @@ GuiDialogs* RegisteredGuiDialogs() { return registered.load(); }
 void RegisterScriptedAnswers(ScriptedAnswers* script) { scripted.store(script); }
 
 Answerer WhoAnswers() {
+bool ScriptIsActive() {
+    ScriptedAnswers* script = scripted.load();
+    return script != nullptr && script->Active();
+}
+
+std::string ScriptAnswer(const std::string& prompt) {
+    Request request;
+    request.title = prompt;
+    return scripted.load()->Answer(request);
+}
+
     ScriptedAnswers* script = scripted.load();
     if (script != nullptr && script->Active()) return Answerer::Script;
     if (Offscreen()) return Answerer::Nobody;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/console/dialogs.h"
+#include "common/console/prompts.h"
 #include "common/showers/showers.h"
 #include "lib/confirmation/banner.h"
 #include "lib/confirmation/display.h"
@@ -250,7 +251,7 @@ std::string Trackvet::AskComment() {
     const std::string prompt = " Enter comment: ";
     if (kit::ActiveInputScript() != nullptr) return kit::NextScriptAnswer(prompt);
     if (isatty(STDIN_FILENO)) {
-        std::optional<std::string> line = os::PromptLine(prompt);
+        std::optional<std::string> line = common::console::AnswerLine(prompt);
         return line ? *line : std::string();
     }
     // Started from a desktop without a terminal: a one-line input box; with nobody at all

@@ -143,5 +143,11 @@ void CalibrationFatalExit(const std::string& message) {
     CloseCalibrationWindows();
     os::FatalExit("", 1, 10.0);
 }
+void NobodyAnswered(const std::string& prompt) {
+    CalibrationExit("\n ERROR ===> No answer to \"" + prompt +
+                        "\": give every argument on the command line when nobody is at the console\n",
+                    1, 0.0);
+}
+
 
 }  // namespace calibration

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "common/astro/time_coords.h"
+#include "common/console/prompts.h"
 #include "base/console.h"
 #include "tools/heliofit/orbit.h"
 
@@ -11,10 +12,7 @@ namespace heliofit {
 namespace {
 
 // The closing prompt: any number ends the program. With nobody to answer it ends at once.
-void ExitPrompt() {
-    std::fflush(stdout);
-    os::PromptLine("\n Enter any number and CR to exit program \n");
-}
+void ExitPrompt() { common::console::AnswerLine("\n Enter any number and CR to exit program \n"); }
 
 // Waits for one key at a terminal; from a pipe, takes what is there and never waits.
 void WaitForKey() {
