@@ -21,6 +21,7 @@
 #include "base/console.h"
 #include "base/fatal.h"
 #include "base/files.h"
+#include "common/text/format.h"
 
 namespace grab2255 {
 namespace {
@@ -47,7 +48,7 @@ int RunGrab2255(const std::vector<std::string>& words) {
     std::string problems;
     std::unique_ptr<grabbers::s2255::S2255Sdk> sdk =
         grabbers::s2255::MakeS2255Sdk(grabbers::s2255::S2255BackendFromEnvironment(), args.cameras, &problems);
-    if (!problems.empty()) std::fprintf(stdout, " ===> Simulated 2255 settings: %s", problems.c_str());
+    if (!problems.empty()) os::ConsoleWrite(common::Format(" ===> Simulated 2255 settings: %s", problems.c_str()));
 
     DeviceFrames device(*sdk);
     capture::KeyRelay keys;

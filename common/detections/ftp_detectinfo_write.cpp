@@ -9,6 +9,8 @@
 #include "common/detections/ftp_detectinfo.h"
 #include "base/clock.h"
 #include "base/fatal.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ void CheckSlot(int32_t slot, const std::string& path) {
 
 void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
-    std::printf("%s\n", text.c_str());
+    os::ConsoleWrite(Format("%s\n", text.c_str()));
 }
 
 // Creates the slot's file with its header; the caller holds slotLock and the slot is free.
@@ -119,7 +121,7 @@ int32_t OpenFTPMeteorFile(int32_t slot, const std::string& path, const std::stri
     int count = 0;
     if (std::fgets(first, sizeof first, file) == nullptr ||
         std::sscanf(first, "Meteor Count = %d", &count) != 1) {
-        std::printf(" WARNING: no Meteor Count line in %s, taking the count as 0\n", path.c_str());
+        os::ConsoleWrite(Format(" WARNING: no Meteor Count line in %s, taking the count as 0\n", path.c_str()));
         count = 0;
     }
     // A file cut off inside its last line gets that line ended, so the next record starts on a

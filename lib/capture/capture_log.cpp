@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/file_locks.h"
+#include "base/console.h"
 
 namespace capture {
 
@@ -40,10 +41,7 @@ bool CaptureLog::IsOpen() const { return file_ != nullptr; }
 void CaptureLog::Write(bool toConsole, bool toLog, const char* format, va_list args) {
     std::string text = common::VFormat(format, args);
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (toConsole) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    }
+    if (toConsole) os::ConsoleWrite(text);
     if (toLog && file_ != nullptr) {
         WriteCrLf(file_, text);
         std::fflush(file_);

@@ -7,6 +7,7 @@
 #include "common/console/prompts.h"
 #include "base/console.h"
 #include "tools/heliofit/orbit.h"
+#include "common/text/format.h"
 
 namespace heliofit {
 namespace {
@@ -16,7 +17,6 @@ void ExitPrompt() { common::console::AnswerLine("\n Enter any number and CR to e
 
 // Waits for one key at a terminal; from a pipe, takes what is there and never waits.
 void WaitForKey() {
-    std::fflush(stdout);
     os::ConsoleKeys keys;
     if (!keys.IsTerminal()) {
         keys.ReadKey();
@@ -41,7 +41,7 @@ std::string WithCRLF(const std::string& text) {
 int RunHeliofit(const std::vector<std::string>& /*args*/) {
     const std::string trajectoryPath = "TrajectoryParameters.txt";
     if (!std::ifstream(trajectoryPath)) {
-        std::printf(" Cannot open TrajectoryParameters.txt for reading \n");
+        os::ConsoleWrite(" Cannot open TrajectoryParameters.txt for reading \n");
         ExitPrompt();
         return 1;
     }
@@ -73,7 +73,7 @@ int RunHeliofit(const std::vector<std::string>& /*args*/) {
     table << WithCRLF(OrbitTable(t, orbit, orbitSigmas));
     table.close();
     if (!table) {
-        std::printf(" Cannot open %s file for writing \n", name.c_str());
+        os::ConsoleWrite(common::Format(" Cannot open %s file for writing \n", name.c_str()));
         ExitPrompt();
         return 1;
     }
