@@ -116,7 +116,7 @@ TEST(ConsolePrompts, ANumberQuestionIsAskedAgainUntilTheAnswerHoldsOne) {
     }
 }
 
-TEST(ConsolePrompts, WithNobodyToAnswerAToolEndsNamingTheQuestion) {
+TEST(ConsolePrompts, WithNobodyToAnswerAToolEndsAtOnceWithCodeOne) {
     AnswersOnStdin answers("");
     EXPECT_EXIT(common::console::AskInteger("\n\n Enter the display option: "), testing::ExitedWithCode(1),
                 "");
