@@ -13,7 +13,7 @@
 #include "common/ff/ff_file.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/duskwatch_station.h"
-#include "tests/station/station_maker.h"
+#include "tests/support/station/station_maker.h"
 #include "tests/support/wait.h"
 
 namespace fs = std::filesystem;

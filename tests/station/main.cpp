@@ -1,10 +1,10 @@
 // make_station station-folder programs-folder [frames-per-FF [camera1 camera2 camera3 camera4]]
-// Makes a station folder for the simulated 2255 (tests/station/station_maker.h).
+// Makes a station folder for the simulated 2255 (tests/support/station/station_maker.h).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "tests/station/station_maker.h"
+#include "tests/support/station/station_maker.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4 && argc != 8) {

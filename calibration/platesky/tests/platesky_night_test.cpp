@@ -14,7 +14,7 @@
 #include "platform/grabbers/sky/sky_config.h"
 #include "platform/grabbers/sky/sky_plate.h"
 #include "base/listing.h"
-#include "tests/station/station_maker.h"
+#include "tests/support/station/station_maker.h"
 
 using namespace platesky_test;
 

@@ -10,7 +10,7 @@
 #include "capture/grab817/ff_backup.h"
 #include "capture/grab817/run_817.h"
 #include "lib/capture/tests/program_station.h"
-#include "tests/station/station_maker.h"
+#include "tests/support/station/station_maker.h"
 
 namespace fs = std::filesystem;
 

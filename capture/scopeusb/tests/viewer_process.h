@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/station/station_maker.h"
+#include "tests/support/station/station_maker.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"

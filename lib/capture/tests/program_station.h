@@ -20,7 +20,7 @@
 
 #include "lib/capture/station_links.h"
 #include "base/clock.h"
-#include "tests/station/station_maker.h"
+#include "tests/support/station/station_maker.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"

@@ -8,7 +8,7 @@
 #include "base/process.h"
 #include "scheduler/date_time.h"
 #include "scheduler/sun_times.h"
-#include "tests/station/station_maker.h"
+#include "tests/support/station/station_maker.h"
 #include "tests/support/temp_folder.h"
 
 namespace night_test {

@@ -1,13 +1,13 @@
-#include "tests/station/station_maker.h"
+#include "tests/support/station/station_maker.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_stars.h"
 #include "platform/grabbers/sky/sky_config.h"
 #include "base/clock.h"
+#include "tests/support/station/station_files.h"
 
 namespace station {
 namespace {
@@ -21,48 +21,12 @@ std::string Text(const char* format, Args... args) {
     return text;
 }
 
-bool WriteText(const fs::path& path, const std::string& text, std::string* error) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out) *error = "cannot write " + path.string();
-    return static_cast<bool>(out);
-}
-
-
-// CameraSites.txt and one camera parameter file per camera.
-bool WriteSites(const fs::path& cal, const std::vector<int>& cameras, double latitudeDeg, double longitudeWestDeg,
-                double rate, const char* cameraKind, std::string* error) {
-    std::string sites = "Camera  Lat(deg)  Lon(deg,+W)  Height(km)  File  Code  Station\r\n"
-                        "-------------------------------------------------------------\r\n";
-    for (int camera : cameras) {
-        sites += Text("%06d %.4f %.4f 0.250 cam%06d.txt SIM Simulated Station\r\n", camera, latitudeDeg,
-                      longitudeWestDeg, camera);
-        std::string params = Text(
-            "Camera = Simulated %s %06d\r\nLens = 12 mm\r\nFrame rate (Hz) = %.2f\r\nFocal length (mm) = 12\r\n"
-            "Focal ratio = 1.2\r\nPixel pitch H (um) = 8.6\r\nPixel pitch V (um) = 8.3\r\nB = 1\r\nV = 1\r\nR = 1\r\n"
-            "I = 1\r\nVignetting (deg/pix) = 0\r\nGamma = 1\r\n",
-            cameraKind, camera, rate);
-        if (!WriteText(cal / Text("cam%06d.txt", camera), params, error)) return false;
-    }
-    return WriteText(cal / "CameraSites.txt", sites, error);
-}
-
 // ReprocessParameters.txt (interleave 2) and LASTSETTINGS.txt beside the programs.
 bool WriteProgramSettings(const fs::path& bin, std::string* error) {
-    if (!WriteReprocessParameters(bin.string(), 2, error)) return false;
-    return WriteText(bin / "LASTSETTINGS.txt", "Simulated station settings\r\n", error);
+    return station::WriteProgramSettings(bin.string(), 2, "Simulated station settings\r\n", error);
 }
 
 }  // namespace
-
-bool WriteReprocessParameters(const std::string& programFolder, int interleave, std::string* error) {
-    std::string reprocess = "Version = 1.6\r\n";
-    for (int i = 1; i <= 3; ++i) reprocess += Text("Int%d = %d\r\n", i, i);
-    for (int i = 1; i <= 5; ++i) reprocess += Text("Real%d = %d.5\r\n", i, i);
-    reprocess += Text("Int9 = 0\r\nInterleave = %d\r\nReal11 = 1.0\r\nInt12 = 1\r\nL1 = 1\r\nL2 = 2\r\nL3 = 3\r\nL4 = 4\r\n",
-                      interleave);
-    return WriteText(fs::path(programFolder) / "ReprocessParameters.txt", reprocess, error);
-}
 
 bool MakeStation(const StationSpec& spec, std::string* error) {
     std::error_code ec;
@@ -78,9 +42,13 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
     const bool pal = spec.videoFormat == 1 || spec.videoFormat == 3;
     const double rate = pal ? 25.0 : 30.0;
 
-    if (!WriteSites(cal, std::vector<int>(spec.cameras.begin(), spec.cameras.end()), spec.latitudeDeg,
-                    spec.longitudeWestDeg, spec.cameraFileRate > 0.0 ? spec.cameraFileRate : rate, "2255 camera", error))
-        return false;
+    SiteSpec sites;
+    sites.cameras.assign(spec.cameras.begin(), spec.cameras.end());
+    sites.latitudeDeg = spec.latitudeDeg;
+    sites.longitudeWestDeg = spec.longitudeWestDeg;
+    sites.cameraModel = "Simulated 2255 camera {camera6}";
+    sites.frameRate = spec.cameraFileRate > 0.0 ? spec.cameraFileRate : rate;
+    if (!WriteSites(cal.string(), sites, error)) return false;
 
     // The plate of each channel as the simulated 2255 draws it (same settings, same size).
     grabbers::sky::SkyConfig sky = grabbers::sky::ApplySkyEnvironment(grabbers::sky::SkyConfig{});
@@ -103,28 +71,14 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
         "Frame rate = %d\r\nRows = %d\r\nCols = %d\r\nFrames per FF file = %d\r\nConnection type = 0\r\n"
         "Video format 0 NTSC 1 PAL = %d\r\nRed blue swap = 0\r\nVertical flip = 0\r\n",
         static_cast<int>(rate), sky.rows, sky.cols, spec.framesPerFF, spec.videoFormat);
-    if (!WriteText(bin / "DonglesConfig.txt", dongles, error)) return false;
+    if (!WriteText((bin / "DonglesConfig.txt").string(), dongles, error)) return false;
     if (!WriteProgramSettings(bin, error)) return false;
 
     // The shower calendar the confirmation programs read from their working folder.
-    std::string calendar =
-        "IMO working list of meteor showers\r\n"
-        "Code Begin End  SolLong RA Dec dRA dDec  Dist Vg r ZHR Hb He\r\n"
-        "----------------------------------------------------------\r\n";
-    for (const char* line : {
-             "QUA 12/28 01/12 283.15 230.0 49.0 0.8 -0.2 3.0 41.0 2.1 120.0 105.0 85.0",
-             "LYR 04/14 04/30 32.32 271.0 34.0 1.1 0.0 3.0 49.0 2.1 18.0 105.0 85.0",
-             "ETA 04/19 05/28 45.5 338.0 -1.0 0.9 0.4 3.0 66.0 2.4 50.0 115.0 90.0",
-             "PER 07/17 08/24 140.0 48.0 58.0 1.35 0.12 3.0 59.0 2.2 100.0 110.0 90.0",
-             "ORI 10/02 11/07 208.0 95.0 16.0 0.7 0.1 3.0 66.0 2.5 20.0 115.0 90.0",
-             "LEO 11/06 11/30 235.27 152.0 22.0 0.7 -0.4 3.0 71.0 2.5 15.0 120.0 90.0",
-             "GEM 12/04 12/20 262.2 112.0 33.0 1.0 -0.15 3.0 35.0 2.6 150.0 100.0 80.0",
-             "URS 12/17 12/26 270.7 217.0 76.0 0.0 0.0 3.0 33.0 3.0 10.0 100.0 80.0"}) {
-        calendar += std::string(line) + "\r\n";
-    }
-    if (!WriteText(bin / "IMOcalendar.txt", calendar, error)) return false;
+    const std::string calendar = ShowerCalendarText();
+    if (!WriteText((bin / "IMOcalendar.txt").string(), calendar, error)) return false;
     // The controller starts them from the station folder.
-    if (!WriteText(root / "ORVI" / "IMOcalendar.txt", calendar, error)) return false;
+    if (!WriteText((root / "ORVI" / "IMOcalendar.txt").string(), calendar, error)) return false;
     // The confirmation programs, when built, beside the capture program.
     for (const char* program : {"trackvet", "trackreview"}) {
         if (fs::exists(fs::path(spec.programsFrom) / program))
@@ -163,9 +117,12 @@ bool MakeGrabberStation(const GrabberStationSpec& spec, std::string* error) {
         *error = "cannot make the folders of " + spec.folder;
         return false;
     }
-    if (!WriteSites(cal, spec.cameras, spec.latitudeDeg, spec.longitudeWestDeg,
-                    spec.cameraFileRate > 0.0 ? spec.cameraFileRate : spec.frameRate, "camera", error))
-        return false;
+    SiteSpec sites;
+    sites.cameras = spec.cameras;
+    sites.latitudeDeg = spec.latitudeDeg;
+    sites.longitudeWestDeg = spec.longitudeWestDeg;
+    sites.frameRate = spec.cameraFileRate > 0.0 ? spec.cameraFileRate : spec.frameRate;
+    if (!WriteSites(cal.string(), sites, error)) return false;
     grabbers::sky::SkyConfig sky = grabbers::sky::ApplySkyEnvironment(grabbers::sky::SkyConfig{});
     sky.rows = spec.rows;
     sky.cols = spec.cols;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/station/station_files.h"
+
 namespace station {
 
 struct StationSpec {
@@ -48,8 +50,5 @@ struct GrabberStationSpec {
     std::vector<std::string> programs{"spotter"};
 };
 bool MakeGrabberStation(const GrabberStationSpec& spec, std::string* error);
-
-// (Re)writes ReprocessParameters.txt in the program folder with the interleave flag given.
-bool WriteReprocessParameters(const std::string& programFolder, int interleave, std::string* error);
 
 }  // namespace station

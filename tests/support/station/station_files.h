@@ -1,0 +1,54 @@
+#pragma once
+// The files of a station that tests and the demo station maker write alike: the camera sites
+// and camera parameter files of ORVI/Cal/, ReprocessParameters.txt and LASTSETTINGS.txt beside
+// the programs, the shower calendar and the night scheduler's OrviGUI.ini. Each writer returns
+// false with the reason in *error.
+#include <string>
+#include <vector>
+
+namespace station {
+
+// Writes the text as the file's bytes.
+bool WriteText(const std::string& path, const std::string& text, std::string* error);
+
+// The cameras of a station: where they stand (one site for all) and what their parameter files
+// say.
+struct SiteSpec {
+    std::vector<int> cameras;
+    double latitudeDeg = 45.0;       // north positive
+    double longitudeWestDeg = 75.0;  // west positive
+    std::string code = "SIM";        // the Code column
+    // The Station column and the parameter files' "Camera = " line; in both, "{camera}" stands
+    // for the camera's number and "{camera6}" for its six digits.
+    std::string name = "Simulated Station";
+    std::string cameraModel = "Simulated camera {camera6}";
+    double frameRate = 30.0;         // the parameter files' frame rate
+};
+
+// CameraSites.txt and one parameter file cam<camera>.txt per camera in the Cal folder.
+bool WriteSites(const std::string& calFolder, const SiteSpec& sites, std::string* error);
+
+// (Re)writes ReprocessParameters.txt in the program folder with the interleave flag given.
+bool WriteReprocessParameters(const std::string& programFolder, int interleave, std::string* error);
+
+// ReprocessParameters.txt and LASTSETTINGS.txt in the program folder.
+bool WriteProgramSettings(const std::string& programFolder, int interleave, const std::string& lastSettings,
+                          std::string* error);
+
+// The shower calendar of the simulated station: eight showers of the year.
+std::string ShowerCalendarText();
+
+// The night scheduler's settings of the simulated station: grab2255 with four cameras, the
+// local FTP and mail servers, the archive below archiveFolder.
+struct NightIniSpec {
+    std::string sunAngle = "-12";
+    int diskWarningDays = 3;
+    int ftpPort = 2121;
+    int smtpPort = 2525;
+    std::string smtpCaFile;
+    std::string archiveFolder;
+    std::string extraLines;  // appended as they are (CR LF ended)
+};
+std::string NightIniText(const NightIniSpec& spec);
+
+}  // namespace station
