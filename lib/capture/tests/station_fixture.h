@@ -1,10 +1,11 @@
 #pragma once
 // A station made by code in a temporary folder, and a frame device that feeds the session frame
 // with frames of the simulated sky, for the capture session tests.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/grabbers/sky/sky_source.h"
 #include "base/clock.h"
 #include "tests/support/files.h"
+#include "tests/support/station/station_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace capture_test {
@@ -37,23 +39,16 @@ struct Station {
         programFolder = base + "bin/";
         fs::create_directories(base + "ORVI/Cal");
         fs::create_directories(programFolder);
-        std::string sites = "Camera  Lat  Lon  Height  File  Code  Station\r\n--------------------------\r\n";
-        for (int camera : cameras) {
-            sites += Format("%06d %.4f %.4f 0.250 cam%06d.txt TST Test Station %d\r\n", camera, latitudeDeg,
-                            longitudeWestDeg, camera, camera);
-            std::ofstream(base + "ORVI/Cal/" + Format("cam%06d.txt", camera), std::ios::binary)
-                << "Camera = Test camera\r\nLens = 12 mm\r\nFrame rate (Hz) = 30.0\r\nFocal length = 12\r\n"
-                   "Focal ratio = 1.2\r\nPitch H = 8.6\r\nPitch V = 8.3\r\nB = 1\r\nV = 1\r\nR = 1\r\nI = 1\r\n"
-                   "Vignetting = 0\r\nGamma = 1\r\n";
-        }
-        std::ofstream(base + "ORVI/Cal/CameraSites.txt", std::ios::binary) << sites;
-        std::string reprocess = "Version = 1.6\r\n";
-        for (int i = 1; i <= 3; ++i) reprocess += Format("Int%d = %d\r\n", i, i);
-        for (int i = 1; i <= 5; ++i) reprocess += Format("Real%d = %d.5\r\n", i, i);
-        reprocess += "Int9 = 0\r\n" + Format("Interleave = %d\r\n", interleave);
-        reprocess += "Real11 = 1.0\r\nInt12 = 1\r\nL1 = 1\r\nL2 = 2\r\nL3 = 3\r\nL4 = 4\r\n";
-        std::ofstream(programFolder + "ReprocessParameters.txt", std::ios::binary) << reprocess;
-        std::ofstream(programFolder + "LASTSETTINGS.txt", std::ios::binary) << "last settings\r\n";
+        station::SiteSpec sites;
+        sites.cameras = cameras;
+        sites.latitudeDeg = latitudeDeg;
+        sites.longitudeWestDeg = longitudeWestDeg;
+        sites.code = "TST";
+        sites.name = "Test Station {camera}";
+        sites.cameraModel = "Test camera";
+        std::string error;
+        EXPECT_TRUE(station::WriteSites(base + "ORVI/Cal/", sites, &error)) << error;
+        EXPECT_TRUE(station::WriteProgramSettings(programFolder, interleave, "last settings\r\n", &error)) << error;
         truthLog = base + "SkyTruth.txt";
         callLog = base + "spotter_calls.txt";
         setenv("ORVI_SPOTTER_TRUTHLOG", truthLog.c_str(), 1);
