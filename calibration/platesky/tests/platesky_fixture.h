@@ -15,6 +15,7 @@
 #include "common/tests/cal_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/station/station_files.h"
 #include "tests/support/temp_folder.h"
 #include "base/listing.h"
 #include "common/astro/time_coords.h"
@@ -40,17 +41,16 @@ struct Moment {
 // CameraSites.txt and one parameter file per camera, in the Cal folder (ending with '/').
 inline void WriteSites(const std::string& calFolder, const std::vector<int>& cameras, double latitudeDeg,
                        double longitudeWestDeg) {
-    std::string sites = "Camera  Lat(deg)  Lon(deg,+W)  Height(km)  File  Code  Station\r\n"
-                        "-------------------------------------------------------------\r\n";
-    for (int camera : cameras) {
-        sites += Text("%06d %.4f %.4f 0.250 cam%06d.txt TST Test Station\r\n", camera, latitudeDeg,
-                      longitudeWestDeg, camera);
-        WriteAll(calFolder + Text("cam%06d.txt", camera),
-                 "Camera = test\r\nLens = 12 mm\r\nFrame rate (Hz) = 25\r\nFocal length (mm) = 12\r\n"
-                 "Focal ratio = 1.2\r\nPixel pitch H (um) = 8.6\r\nPixel pitch V (um) = 8.3\r\nB = 1\r\n"
-                 "V = 1\r\nR = 1\r\nI = 1\r\nVignetting (deg/pix) = 0\r\nGamma = 1\r\n");
-    }
-    WriteAll(calFolder + "CameraSites.txt", sites);
+    station::SiteSpec sites;
+    sites.cameras = cameras;
+    sites.latitudeDeg = latitudeDeg;
+    sites.longitudeWestDeg = longitudeWestDeg;
+    sites.code = "TST";
+    sites.name = "Test Station";
+    sites.cameraModel = "test";
+    sites.frameRate = 25.0;
+    std::string error;
+    EXPECT_TRUE(station::WriteSites(calFolder, sites, &error)) << error;
 }
 
 // A camera's plate as a CAL record: the library tests' 640 x 480 plate of the given order at a
