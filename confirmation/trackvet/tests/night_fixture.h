@@ -31,6 +31,7 @@
 #include "platform/grabbers/sky/sky_config.h"
 #include "tests/support/ff/ff_writer.h"
 #include "tests/support/files.h"
+#include "tests/support/station/station_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace nightfixture {
@@ -82,24 +83,15 @@ public:
     const std::string& Confirmed() const { return confirmedFolder_; }
 
     void WriteSites(const std::vector<int>& cameras) {
-        std::string sites = "Camera  Lat  Lon  Height  File  Code  Station\r\n----\r\n";
-        for (int camera : cameras) {
-            char row[256];
-            std::snprintf(row, sizeof row, "%06d %.4f %.4f 0.250 cam%06d.txt SIM Test Station\r\n",
-                          camera, kLatitude, kLongitudeWest, camera);
-            sites += row;
-            char params[512];
-            std::snprintf(params, sizeof params,
-                          "Camera = test %06d\r\nLens = 12 mm\r\nFrame rate (Hz) = 25.00\r\n"
-                          "Focal length (mm) = 12\r\nFocal ratio = 1.2\r\nPixel pitch H (um) = 8.6\r\n"
-                          "Pixel pitch V (um) = 8.3\r\nB = 1\r\nV = 1\r\nR = 1\r\nI = 1\r\n"
-                          "Vignetting (deg/pix) = 0\r\nGamma = 1\r\n",
-                          camera);
-            char file[64];
-            std::snprintf(file, sizeof file, "cam%06d.txt", camera);
-            WriteFile(calFolder_ + file, params);
-        }
-        WriteFile(calFolder_ + "CameraSites.txt", sites);
+        station::SiteSpec sites;
+        sites.cameras = cameras;
+        sites.latitudeDeg = kLatitude;
+        sites.longitudeWestDeg = kLongitudeWest;
+        sites.name = "Test Station";
+        sites.cameraModel = "test {camera6}";
+        sites.frameRate = kRate;
+        std::string error;
+        EXPECT_TRUE(station::WriteSites(calFolder_, sites, &error)) << error;
     }
 
     // A CAL file of the simulated sky's plate for the camera, calibrated at 03:00 UT; its name.
