@@ -1,14 +1,46 @@
 // make_station station-folder programs-folder [frames-per-FF [camera1 camera2 camera3 camera4]]
-// Makes a station folder for the simulated 2255 (tests/support/station/station_maker.h).
+//   Makes a station folder for the simulated 2255 (tests/support/station/station_maker.h).
+// make_station --night-settings station-folder
+//   Writes the night scheduler's OrviGUI.ini into <station>/ORVI/: SunAngle= from
+//   ORVI_STATION_SUN_ANGLE (default -12), the local servers' ports from ORVI_STATION_FTP_PORT and
+//   ORVI_STATION_SMTP_PORT, the mail server's certificate authority from ORVI_STATION_SMTP_CA,
+//   the archive in <station>/Archive.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "tests/support/station/station_maker.h"
 
+namespace {
+
+// The environment setting, or the default when it is unset or empty.
+std::string Setting(const char* name, const std::string& otherwise) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::string(value) : otherwise;
+}
+
+int WriteNightSettings(const std::string& folder) {
+    station::NightIniSpec ini;
+    ini.sunAngle = Setting("ORVI_STATION_SUN_ANGLE", "-12");
+    ini.ftpPort = Setting("ORVI_STATION_FTP_PORT", "2121");
+    ini.smtpPort = Setting("ORVI_STATION_SMTP_PORT", "2525");
+    ini.smtpCaFile = Setting("ORVI_STATION_SMTP_CA", "");
+    ini.archiveFolder = folder + "/Archive";
+    std::string error;
+    if (!station::WriteText(folder + "/ORVI/OrviGUI.ini", station::NightIniText(ini), &error)) {
+        std::fprintf(stderr, " ERROR ===> night scheduler settings not written: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--night-settings") return WriteNightSettings(argv[2]);
     if (argc != 3 && argc != 4 && argc != 8) {
-        std::fprintf(stderr, "usage: make_station station-folder programs-folder [frames-per-FF [camera1..camera4]]\n");
+        std::fprintf(stderr, "usage: make_station station-folder programs-folder [frames-per-FF [camera1..camera4]]\n"
+                             "       make_station --night-settings station-folder\n");
         return 2;
     }
     station::StationSpec spec;

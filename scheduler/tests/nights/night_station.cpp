@@ -74,16 +74,15 @@ NightStation::NightStation(const std::string& name, const NightOptions& options)
 void NightStation::WriteIni(const NightOptions& options) {
     // A closed port when there is no server: the first free one the FTP server would have had.
     const int ftpPort = ftp_.Port() != 0 ? ftp_.Port() : 1;
-    const std::string archive = (station_.Temp() / "Archive").string();
-    station_.Ini(std::string("// Night scheduler settings of the simulated station\r\n") +
-                 "CaptureProgram=grab2255.exe\r\ncameralist=000101 000102 000103 000104\r\narchive_flag=1\r\n"
-                 "#detect_processes=2\r\nSunAngle=" + kSunAngle + "\r\nPowerCamera=true\r\nConfirmation=false\r\n"
-                 "Ncameras=4\r\ndiskspacewarning.days=0\r\nftpupload=true\r\nftpsite=127.0.0.1:" +
-                 std::to_string(ftpPort) + "\r\nftpuser=station\r\nftpdir=upload\r\nsmtpserver=127.0.0.1\r\nsmtpport=" +
-                 std::to_string(smtp_.Port()) + "\r\nsmtpuser=station\r\nsmtpfrom=station@example.org\r\nsmtpcafile=" +
-                 caFile_ + "\r\nIdMessage1.Recipients.Address1=operator@example.org\r\n"
-                 "IdMessage1.Recipients.Address4=network@example.org\r\nArchivePath_base=" + archive +
-                 "\r\nMaxDaysToKeep=30\r\nDeleteBinFiles=keep\r\nemailnotification=true\r\n" + options.extraIni);
+    station::NightIniSpec ini;
+    ini.sunAngle = kSunAngle;
+    ini.diskWarningDays = 0;
+    ini.ftpPort = std::to_string(ftpPort);
+    ini.smtpPort = std::to_string(smtp_.Port());
+    ini.smtpCaFile = caFile_;
+    ini.archiveFolder = (station_.Temp() / "Archive").string();
+    ini.extraLines = options.extraIni;
+    station_.Ini(station::NightIniText(ini));
 }
 
 long double NightStation::Dusk() {

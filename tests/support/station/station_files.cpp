@@ -95,8 +95,8 @@ std::string NightIniText(const NightIniSpec& spec) {
            "CaptureProgram=grab2255.exe\r\ncameralist=000101 000102 000103 000104\r\narchive_flag=1\r\n"
            "#detect_processes=2\r\nSunAngle=" + spec.sunAngle + "\r\nPowerCamera=true\r\nConfirmation=false\r\n"
            "Ncameras=4\r\ndiskspacewarning.days=" + std::to_string(spec.diskWarningDays) +
-           "\r\nftpupload=true\r\nftpsite=127.0.0.1:" + std::to_string(spec.ftpPort) +
-           "\r\nftpuser=station\r\nftpdir=upload\r\nsmtpserver=127.0.0.1\r\nsmtpport=" + std::to_string(spec.smtpPort) +
+           "\r\nftpupload=true\r\nftpsite=127.0.0.1:" + spec.ftpPort +
+           "\r\nftpuser=station\r\nftpdir=upload\r\nsmtpserver=127.0.0.1\r\nsmtpport=" + spec.smtpPort +
            "\r\nsmtpuser=station\r\nsmtpfrom=station@example.org\r\nsmtpcafile=" + spec.smtpCaFile +
            "\r\nIdMessage1.Recipients.Address1=operator@example.org\r\n"
            "IdMessage1.Recipients.Address4=network@example.org\r\nArchivePath_base=" + spec.archiveFolder +

@@ -43,8 +43,8 @@ std::string ShowerCalendarText();
 struct NightIniSpec {
     std::string sunAngle = "-12";
     int diskWarningDays = 3;
-    int ftpPort = 2121;
-    int smtpPort = 2525;
+    std::string ftpPort = "2121";
+    std::string smtpPort = "2525";
     std::string smtpCaFile;
     std::string archiveFolder;
     std::string extraLines;  // appended as they are (CR LF ended)
