@@ -15,6 +15,7 @@
 #include "common/tests/cal_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/station/detection_files.h"
 #include "tests/support/station/station_files.h"
 #include "tests/support/temp_folder.h"
 #include "base/listing.h"
@@ -115,9 +116,8 @@ inline void AddPoint(FTPMeteorRecord& track, double frame, double col, double ro
 // Writes a detection file with the library's writer.
 inline void WriteDetections(const std::string& path, const std::string& ffFolder, const std::string& calFolder,
                             const std::vector<const FTPMeteorRecord*>& tracks) {
-    ASSERT_TRUE(CreateFTPMeteorFile(0, path, ffFolder, calFolder));
-    for (const FTPMeteorRecord* track : tracks) ASSERT_TRUE(WriteFTPMeteorRecord(0, *track));
-    ASSERT_TRUE(CloseFTPMeteorFile(0, static_cast<int32_t>(tracks.size())));
+    std::string error;
+    ASSERT_TRUE(station::WriteDetectionFile(path, ffFolder, calFolder, tracks, &error)) << error;
 }
 
 // The tracks of a detection file, read back with the library's reader.

@@ -31,6 +31,7 @@
 #include "platform/grabbers/sky/sky_config.h"
 #include "tests/support/ff/ff_writer.h"
 #include "tests/support/files.h"
+#include "tests/support/station/detection_files.h"
 #include "tests/support/station/station_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -207,9 +208,8 @@ public:
     std::string WriteDetections(const std::vector<FTPMeteorRecord>& tracks,
                                 const std::string& name = "FTPdetectinfo_0101_2026_12_14.txt") {
         const std::string path = ffFolder_ + name;
-        EXPECT_TRUE(CreateFTPMeteorFile(4, path, ffFolder_, calFolder_));
-        for (const FTPMeteorRecord& t : tracks) EXPECT_TRUE(WriteFTPMeteorRecord(4, t));
-        EXPECT_TRUE(CloseFTPMeteorFile(4, static_cast<int32_t>(tracks.size())));
+        std::string error;
+        EXPECT_TRUE(station::WriteDetectionFile(path, ffFolder_, calFolder_, tracks, &error)) << error;
         return path;
     }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/support/files.h"
+#include "tests/support/station/detection_files.h"
 
 namespace streaktest {
 
@@ -22,9 +23,7 @@ void RefineNight::WriteConfigs(int particles, int sweeps) {
 std::string RefineNight::WriteDetectionFile(const std::vector<FTPMeteorRecord>& tracks, const std::string& name) {
     const std::string path = Root() + name;
     std::string error;
-    EXPECT_TRUE(CreateFTPMeteorFile(1, path, FFFolder(), CALFolder(), &error)) << error;
-    for (const FTPMeteorRecord& track : tracks) EXPECT_TRUE(WriteFTPMeteorRecord(1, track, &error)) << error;
-    EXPECT_TRUE(CloseFTPMeteorFile(1, static_cast<int32_t>(tracks.size()), &error)) << error;
+    EXPECT_TRUE(station::WriteDetectionFile(path, FFFolder(), CALFolder(), tracks, &error)) << error;
     return path;
 }
 
@@ -37,16 +36,6 @@ test_support::ChildResult RefineNight::Run(const std::vector<std::string>& args)
     options.env["ORVI_CLOCK_SPEED"] = "1000";
     options.limitSeconds = 300.0;
     return test_support::RunChild(argv, options);
-}
-
-std::vector<FTPMeteorRecord> ReadTracks(const std::string& path, int32_t* count) {
-    FTPMeteorFileInfo info;
-    std::vector<FTPMeteorRecord> tracks;
-    if (!ReadFTPMeteorHeader(path, info)) return tracks;
-    if (count) *count = info.meteorCount;
-    while (ReadFTPMeteorTrack(info)) tracks.push_back(info.record);
-    info.reader.Close();
-    return tracks;
 }
 
 }  // namespace streaktest

@@ -6,6 +6,7 @@
 
 #include "common/detections/ftp_detectinfo.h"
 #include "tests/support/child.h"
+#include "tests/support/station/detection_files.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mfrefine/tests/synthetic_streak.h"
 
@@ -32,8 +33,5 @@ public:
 private:
     test_support::TempFolder folder_;
 };
-
-// The tracks of a detection file read back by the library.
-std::vector<FTPMeteorRecord> ReadTracks(const std::string& path, int32_t* count = nullptr);
 
 }  // namespace streaktest
