@@ -14,6 +14,7 @@
 #include "common/cal/plate_model.h"
 #include "common/tests/cal_fixture.h"
 #include "tests/support/child.h"
+#include "tests/support/ff/ff_writer.h"
 #include "tests/support/files.h"
 #include "tests/support/station/detection_files.h"
 #include "tests/support/station/station_files.h"
@@ -91,8 +92,8 @@ inline std::string WriteCal(const std::string& calFolder, const CALrecord& cal, 
 inline std::unique_ptr<FTPMeteorRecord> Track(int camera, const Moment& when, int meteorNumber = 1) {
     auto track = std::make_unique<FTPMeteorRecord>();
     track->camera = camera;
-    track->ffName = Text("FF_%06d_%04d%02d%02d_%02d%02d%02d_%03d_%07d.bin", camera, when.year, when.month,
-                         when.day, when.hour, when.minute, when.second, when.millisecond, 1024);
+    track->ffName = test_support::FFName(
+        camera, {when.year, when.month, when.day, when.hour, when.minute, when.second, when.millisecond}, 1024);
     track->calName = "CAL_000000_20000101_000000_000.txt";
     track->meteorNumber = meteorNumber;
     track->frameRate = 25.0;

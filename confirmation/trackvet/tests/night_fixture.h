@@ -50,10 +50,7 @@ inline void WriteFile(const std::string& path, const std::string& text) { test_s
 
 // The FF name of camera `camera` starting `second` seconds after 03:30:00.
 inline std::string FFName(int camera, int second) {
-    char name[64];
-    std::snprintf(name, sizeof name, "FF_%06d_%04d%02d%02d_%02d%02d%02d_000_0000000.bin", camera,
-                  kYear, kMonth, kDay, kHour, kMinute + second / 60, second % 60);
-    return name;
+    return test_support::FFName(camera, {kYear, kMonth, kDay, kHour, kMinute + second / 60, second % 60, 0});
 }
 
 inline double FFJulianDate(int second) {

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "common/ff/ff_compression.h"
 #include "common/ff/ff_file.h"
 
 namespace test_support {
+
+std::string FFName(int camera, const FFStamp& t, int firstFrame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "FF_%06d_%04d%02d%02d_%02d%02d%02d_%03d_%07d.bin", camera, t.year, t.month, t.day,
+                  t.hour, t.minute, t.second, t.millisecond, firstFrame);
+    return name;
+}
 
 std::string WriteFF(const std::string& folder, const FFShape& shape, const DrawFrame& draw, const std::string& name) {
     FFcompressionState state;

@@ -19,6 +19,14 @@ struct FFShape {
     double rate = 25.0;
 };
 
+// The UT start of an FF file as its name holds it.
+struct FFStamp {
+    int year, month, day, hour, minute, second, millisecond;
+};
+
+// FF_cccccc_YYYYMMDD_hhmmss_mmm_fffffff.bin: the camera, the start and the first frame's number.
+std::string FFName(int camera, const FFStamp& t, int firstFrame = 0);
+
 // Draws frame n (0 .. frames - 1) into `frame`: rows * cols grey levels, row after row. The
 // frame keeps what the previous call drew.
 using DrawFrame = std::function<void(int n, std::vector<uint8_t>& frame)>;

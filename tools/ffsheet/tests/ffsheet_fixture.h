@@ -22,16 +22,8 @@ namespace ffsheet_test {
 
 namespace fs = std::filesystem;
 
-struct Stamp {
-    int year, month, day, hour, minute, second, millisecond;
-};
-
-inline std::string FFName(int camera, const Stamp& t, int firstFrame = 0) {
-    char name[64];
-    std::snprintf(name, sizeof name, "FF_%06d_%04d%02d%02d_%02d%02d%02d_%03d_%07d.bin", camera, t.year, t.month, t.day,
-                  t.hour, t.minute, t.second, t.millisecond, firstFrame);
-    return name;
-}
+using Stamp = test_support::FFStamp;
+using test_support::FFName;
 
 // Writes an FF file of 8 frames through the library: a dim sky with a gentle gradient and one
 // bright dot at (dotRow, dotCol) in frame 3. Returns the bare name.
