@@ -20,6 +20,7 @@
 #include "lib/station/log.h"
 #include "scheduler/duskwatch.h"
 #include "tests/support/files.h"
+#include "tests/support/station/detection_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace submission_test {
@@ -86,8 +87,8 @@ public:
         Write(station + "Cal/CAL_000102_20241209_021000_000.txt", "CAL file of 000102\r\n");
         detectInfo = archived + "/FTPdetectinfo_2024_12_10_22_00_00.txt";
         std::string error;
-        if (!CreateFTPMeteorFile(0, detectInfo, archived + "/", station + "Cal/", &error) ||
-            !CloseFTPMeteorFile(0, 0, &error)) {
+        if (!station::WriteDetectionFile(detectInfo, archived + "/", station + "Cal/",
+                                         std::vector<const FTPMeteorRecord*>{}, &error)) {
             throw std::runtime_error("detection file: " + error);
         }
         Ini("ftpupload=false\r\n");
