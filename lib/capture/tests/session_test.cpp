@@ -2,9 +2,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <ctime>
 #include <map>
-#include <csignal>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -547,12 +548,25 @@ TEST(CaptureSession, AStopSignalDuringTheLastDetectionsGoesStraightToTheMerge) {
     capture_test::SkyDevice device(kCameras, station.truthLog);
     capture::SessionSettings settings = station.Settings(kCameras);
     settings.detectorLimitSeconds = 300.0;
+    // The session names its log on this thread while the stopper reads the name on its own.
+    std::mutex logMutex;
     std::string log;
-    settings.onLogOpen = [&](const capture::SessionOpened& opened) { log = opened.capturedFolder + "CaptureStats.log"; };
+    auto logName = [&] {
+        std::lock_guard<std::mutex> lock(logMutex);
+        return log;
+    };
+    settings.onLogOpen = [&](const capture::SessionOpened& opened) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log = opened.capturedFolder + "CaptureStats.log";
+    };
     std::atomic<double> signalled{0.0};
     std::thread stopper([&] {
-        test_support::WaitUntil([&] { return ReadAll(log).find(" Finishing Detection Processing") != std::string::npos; },
-                                600.0);
+        test_support::WaitUntil(
+            [&] {
+                const std::string name = logName();
+                return !name.empty() && ReadAll(name).find(" Finishing Detection Processing") != std::string::npos;
+            },
+            600.0);
         signalled = os::ClockSeconds();
         std::raise(SIGTERM);
     });

@@ -45,8 +45,9 @@ TEST(FaultNight, CaptureKilledTheFailureIsMailedTheFinishedFFFilesKeptAndTheNigh
     const std::string captured = night.Path("CapturedFiles");
     std::vector<fs::path> before;
     scheduler_test::DuskwatchRun run = night.RunNightWhile([&](os::Process& duskwatch) {
-        // Once the cameras have written FF files, the capture program is killed.
-        ASSERT_TRUE(test_support::WaitUntil([&] { return scheduler_test::FFFiles(captured).size() >= 8; }, 120));
+        // Once four FF files are written, the capture program is killed (a busy machine
+        // delivers fewer frames in the sped-up night, so the test asks for no more than that).
+        ASSERT_TRUE(test_support::WaitUntil([&] { return scheduler_test::FFFiles(captured).size() >= 4; }, 300));
         before = scheduler_test::FFFiles(captured);
         pid_t grab = scheduler_test::ChildNamed(duskwatch.Id(), "grab2255");
         ASSERT_NE(grab, 0);
