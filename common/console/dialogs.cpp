@@ -12,7 +12,7 @@
 #include "common/console/dialogs_console.h"
 #include "base/console.h"
 
-namespace dialogs {
+namespace common::console {
 namespace {
 
 std::atomic<GuiDialogs*> registered{nullptr};
@@ -76,12 +76,7 @@ std::optional<std::string> AskForPath(const Request& request) {
     return std::nullopt;
 }
 
-}  // namespace dialogs
-
 namespace {
-
-using dialogs::FileFilter;
-using dialogs::Request;
 
 Request OpenFile(std::string title, std::vector<FileFilter> filters, std::string start = "") {
     Request request;
@@ -102,13 +97,13 @@ Request Folder(std::string title) {
 }  // namespace
 
 void BrowseForCALfolder(std::string& path) {
-    auto answer = dialogs::AskForPath(Folder("Navigate to the Calibration files folder"));
+    auto answer = AskForPath(Folder("Navigate to the Calibration files folder"));
     if (answer) path = *answer;
     else os::ConsoleWrite(" ERROR getting CAL files folder pathname \n");
 }
 
 void BrowseForFFfolder(std::string& path) {
-    auto answer = dialogs::AskForPath(Folder("Navigate to and select the FF Folder"));
+    auto answer = AskForPath(Folder("Navigate to and select the FF Folder"));
     if (answer) {
         path = *answer;
     } else {
@@ -118,7 +113,7 @@ void BrowseForFFfolder(std::string& path) {
 }
 
 void SelectFFfile(std::string& path) {
-    auto answer = dialogs::AskForPath(
+    auto answer = AskForPath(
         OpenFile("Navigate to and select the FF File ",
                  {{"FF Files (FF*.bin)", {"FF*.bin"}}, {"All Files (*.*)", {"*.*"}}}));
     if (answer) path = *answer;
@@ -133,7 +128,7 @@ void SelectFFfileForCamera(long camera, std::string& path) {
     std::printf(" Opening dialog box to search for FF_%06li*.bin files\n", camera);
     std::fflush(stdout);
     // The top of the file system, where the operator starts looking for a camera's files.
-    auto answer = dialogs::AskForPath(OpenFile("Navigate to FF File for Calibration",
+    auto answer = AskForPath(OpenFile("Navigate to FF File for Calibration",
                                                {{label, {wide, narrow}}, {"All Files *.*", {"*.*"}}},
                                                "/"));
     if (answer) path = *answer;
@@ -141,7 +136,7 @@ void SelectFFfileForCamera(long camera, std::string& path) {
 }
 
 void SelectFTPdetectinfoFile(std::string& path) {
-    auto answer = dialogs::AskForPath(
+    auto answer = AskForPath(
         OpenFile("Navigate to and select the FTPdetectinfo file to process",
                  {{"FTP Detection Files (FTPdetectinfo*.txt)", {"FTPdetectinfo*.txt"}},
                   {"All Files (*.*)", {"*.*"}}}));
@@ -152,3 +147,5 @@ void SelectFTPdetectinfoFile(std::string& path) {
         os::ConsoleWrite("\n Did not get a FTPdetectinfo pathname from user \n");
     }
 }
+
+}  // namespace common::console

@@ -12,7 +12,7 @@
 
 #include "base/clock.h"
 
-namespace dialogs {
+namespace common::console {
 namespace {
 
 // One line read straight from descriptor 0, a byte at a time, as the console prompts read it:
@@ -93,4 +93,4 @@ std::optional<std::string> AskOnConsole(const Request& request) {
     }
 }
 
-}  // namespace dialogs
+}  // namespace common::console

@@ -144,7 +144,7 @@ int RunClipreel(const std::vector<std::string>& args) {
     const bool write = format != 0;
     std::string path = args.size() >= 2 ? args[1] : std::string();
     if (path.empty()) {
-        SelectFTPdetectinfoFile(path);
+        common::console::SelectFTPdetectinfoFile(path);
         if (path == "CANCEL") os::FatalExit(" No FTPdetectinfo file to make movies of: nothing done", 1, 0.0);
     }
 
