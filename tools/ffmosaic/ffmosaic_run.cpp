@@ -262,7 +262,7 @@ int RunFfmosaic(const std::vector<std::string>&) {
     }
     const std::array<uint8_t, 256> lut = MosaicStretch(mosaic);
     for (uint8_t& p : mosaic) p = lut[p];
-    TiffFileWriteBytes(ffFolder + "Mosaic.TIF", static_cast<int>(nstd), mosaic.data(), static_cast<int>(nstd),
+    common::image::TiffFileWriteBytes(ffFolder + "Mosaic.TIF", static_cast<int>(nstd), mosaic.data(), static_cast<int>(nstd),
                        static_cast<int>(nstd));
 
     os::RemoveFile(kListingFile);
