@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/astro/calendar_date.h"
 #include "controller/capture_arguments.h"
 #include "controller/name_times.h"
 #include "controller/orvi_gui.h"
@@ -42,7 +43,7 @@ bool FolderDate(const std::vector<std::string>& parts, int64_t& days) {
         return false;
     }
     if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1900 || year > 9999) return false;
-    days = CivilDays(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day));
+    days = common::DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day));
     return true;
 }
 
@@ -57,7 +58,9 @@ void OrviGui::ArchiveZipClick() {
 
     // The archive root: OrviGUI.ini's, else the base folder; the operator may choose another.
     std::string line;
-    if (os::FileExists(station + "OrviGUI.ini")) controller::FindLineInFile(station + "OrviGUI.ini", "ArchivePath_base=", line);
+    if (os::FileExists(station + "OrviGUI.ini")) {
+        line = controller::LastKeyLine(station + "OrviGUI.ini", controller::ini::kArchivePathBase);
+    }
     WriteLogLine("PathString OrviGUI : " + line);
     std::string root;
     if (size_t equals = line.find('='); equals != std::string::npos) {
@@ -81,7 +84,7 @@ void OrviGui::ArchiveZipClick() {
                                      forms::DialogType::Confirmation, {forms::mrYes, forms::mrNo});
 
     const os::LocalTime now = os::LocalTimeNow();
-    const int64_t today = CivilDays(now.year, now.month, now.day);
+    const int64_t today = common::DaysFromCivil(now.year, now.month, now.day);
     std::vector<std::string> folders;
     controller::ListSubfolders(station + "SubmissionFiles", folders);
     for (const std::string& d : folders) {

@@ -2,6 +2,7 @@
 // automatic calibration update, the night's detection file, then every camera's calibration.
 #include <filesystem>
 
+#include "common/detections/meteor_count_line.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
 #include "lib/station/listings.h"
@@ -109,9 +110,9 @@ void OrviGui::CheckFTPDetectInfo() {
     FindDetectInfoFile();
     if (!state_.DetectInfoFile.empty()) {
         std::string line;
-        controller::FindLineInFile(state_.DetectInfoFile, "Meteor Count =", line);
+        controller::FindLineInFile(state_.DetectInfoFile, common::kMeteorCountKey, line);
         if (!line.empty()) {
-            std::string count = line.substr(line.find('=') + 1);
+            std::string count = common::MeteorCountText(line);
             count = count.substr(0, count.find('='));
             WriteLogLine("Archived Detections : " + count);
             form_.SetText("ArchivedDetections", "Archived Detections : " + count);

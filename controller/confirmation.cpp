@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/detections/meteor_count_line.h"
 #include "controller/camera_list.h"
 #include "controller/no_detections_file.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
+#include "lib/station/ini_keys.h"
 #include "lib/station/listings.h"
 #include "lib/station/log.h"
 #include "lib/station/text_keys.h"
@@ -30,7 +32,9 @@ struct ConfirmationProgram {
 
 ConfirmationProgram ChooseProgram(const std::string& station) {
     std::string line;
-    if (os::FileExists(station + "/OrviGUI.ini")) controller::FindLineInFile(station + "/OrviGUI.ini", "ConfirmationProgram=", line);
+    if (os::FileExists(station + "/OrviGUI.ini")) {
+        line = controller::LastKeyLine(station + "/OrviGUI.ini", controller::ini::kConfirmationProgram);
+    }
     if (!Holds(line, "Kolvar_inspect")) return {"trackvet.exe", station, false};
     std::optional<std::string> found = controller::FindProgram("Kolvar_inspect.exe", station);
     if (!found) return {"Kolvar_inspect.exe", station, false};
@@ -97,9 +101,9 @@ void OrviGui::Confirmation() {
         forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
     } else {
         std::string line;
-        controller::FindLineInFile(confirmed, "Meteor Count =", line);
+        controller::FindLineInFile(confirmed, common::kMeteorCountKey, line);
         if (!line.empty()) {
-            const std::string count = line.substr(line.find('=') + 1);
+            const std::string count = common::MeteorCountText(line);
             WriteLogLine(count);
             form_.SetText("ConfirmedDetections", "Confirmed Detections : " + count);
         }
@@ -166,9 +170,9 @@ void OrviGui::ConfirmationExeClick() {
         return;
     }
     std::string line;
-    controller::FindLineInFile(confirmed, "Meteor Count =", line);
+    controller::FindLineInFile(confirmed, common::kMeteorCountKey, line);
     if (!line.empty()) {
-        const std::string count = line.substr(line.find('=') + 1);
+        const std::string count = common::MeteorCountText(line);
         WriteLogLine(count);
         form_.SetText("ConfirmedDetections", "Confirmed Detections : " + count);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The controller's unit-wide state: one object that every handler reads and writes, kept from
-// handler to handler (the log file's name lives with the log, controller/shared/log.h).
+// handler to handler (the log file's name lives with the log, lib/station/log.h).
 #include <cstdint>
 #include <map>
 #include <optional>

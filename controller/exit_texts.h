@@ -1,6 +1,7 @@
 #pragma once
-// The texts with which the controller reports the exit codes of the capture programs (the batch
-// detector's are in controller/shared/detector_exit_texts.h).
+// The texts with which the controller reports the exit codes of the capture programs, from the
+// tables it shares with the scheduler (lib/station/capture_exit_texts.h; the batch detector's are
+// in lib/station/detector_exit_texts.h).
 #include <string>
 
 namespace orvigui {

@@ -1,5 +1,5 @@
 // The FTP button: zip the selected submission's FTP folder, upload it and check it by
-// downloading it back (controller/shared/ftp_upload.h), retry earlier zips, then mail the
+// downloading it back (lib/station/ftp_upload.h), retry earlier zips, then mail the
 // operator's notes (Button1Click). Each failure is logged and shown, the zip stays in
 // Submitted/ for the next press, and the handler always goes on to the mail.
 //

@@ -7,12 +7,6 @@
 
 namespace orvigui {
 
-// Seconds of the civil date and time since 1970-01-01 00:00:00 (no zone).
-int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int second);
-
-// Whole days of the civil date since 1970-01-01.
-int64_t CivilDays(int year, int month, int day);
-
 // The time of a CAL line "CAL_cccccc_YYYYMMDD_hhmmss_mmm.txt" (oldForm false: year at
 // characters 12-15) or "CALccc_YYYYMMDD_hhmmss_..." (oldForm true: year at 8-11). Throws
 // std::runtime_error naming the line when a field is no number.

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "common/detections/meteor_count_line.h"
+#include "common/station/dongle_device_lines.h"
 #include "controller/camera_list.h"
 #include "lib/station/ini_keys.h"
 #include "lib/station/listings.h"
@@ -107,10 +109,9 @@ void OrviGui::SelectFirstSession(int& stationCamera) {
 
     if (!state_.DetectInfoFile.empty()) {
         std::string line;
-        controller::FindLineInFile(state_.DetectInfoFile, "Meteor Count =", line);
+        controller::FindLineInFile(state_.DetectInfoFile, common::kMeteorCountKey, line);
         if (!line.empty()) {
-            size_t equals = line.find('=');
-            std::string count = line.substr(equals + 1);
+            std::string count = common::MeteorCountText(line);
             count = count.substr(0, count.find('='));
             form_.SetText("ArchivedDetections", "Archived Detections : " + count);
             WriteLogLine("Archived Detections : " + count);
@@ -159,24 +160,12 @@ void OrviGui::CamerasFromDongles(int& stationCamera) {
     std::string dongles = state_.stationFolder + "/DonglesConfig.txt";
     if (!os::FileExists(dongles)) dongles = os::ProgramFolder() + "DonglesConfig.txt";
     state_.Cameralist.clear();
-    const char* ordinals[] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"};
-    for (const char* k : ordinals) {
+    for (const char* k : common::kDeviceLineOrdinals) {
         std::string line;
-        controller::FindLineInFile(dongles, std::string(k) + " PC assigned device", line);
+        controller::FindLineInFile(dongles, common::DeviceLineKey(k), line);
         WriteLogLine(std::string("DonglesConfig ") + k + " device : " + line);
         if (line.empty()) continue;  // no such device line: no camera (never the previous line's)
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1) {
-            fields.push_back(line.substr(start, comma - start));
-        }
-        fields.push_back(line.substr(start));
-        std::string camera;
-        if (fields.size() > 4) {
-            for (char c : fields[4]) {
-                if (c != ' ') camera += c;
-            }
-        }
+        const std::string camera = common::DeviceLineCameraText(line).value_or("");
         WriteLogLine(std::string(k) + " orvinumber in DonglesConfig : " + camera);
         int64_t value = 0;
         if (!controller::ParseWholeNumber(camera, value)) {

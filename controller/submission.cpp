@@ -10,6 +10,7 @@
 #include "controller/extra_ff_patterns.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
+#include "lib/station/ini_keys.h"
 #include "lib/station/listings.h"
 #include "lib/station/log.h"
 #include "lib/station/shell_files.h"
@@ -169,7 +170,7 @@ bool OrviGui::Package() {
     // The extra FF files around local 23:00, 00:00 and 01:00 of the session's night.
     std::string line;
     if (os::FileExists(station + "OrviGUI.ini")) {
-        controller::FindLineInFile(station + "OrviGUI.ini", "IncludeExtraBinFiles=true", line);
+        line = controller::LastKeyLine(station + "OrviGUI.ini", controller::ini::kIncludeExtraBinFiles);
     }
     WriteLogLine("Str_Line : " + line);
     if (line.rfind("IncludeExtraBinFiles", 0) == 0) {

@@ -20,6 +20,7 @@
 #include "scheduler/duskwatch.h"
 #include "scheduler/file_times.h"
 #include "scheduler/key_lookup.h"
+#include "scheduler/scheduler_keys.h"
 #include "scheduler/quiet_files.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +65,7 @@ void Duskwatch::ArchiveZipClick() {
     WriteLogLine("--------------- ArchiveZipClick -----------------");
     view_.SetCaption("Test", "Creating Archive");
 
-    const std::string daysLine = KeyLineOrEmpty(ini, "MaxDaysToKeep=");
+    const std::string daysLine = KeyLineOrEmpty(ini, keys::kMaxDaysToKeep.key);
     WriteLogLine("Str_Line : " + daysLine);
     int64_t maxDays = 0;
     if (daysLine.empty() || !controller::ParseWholeNumber(ArchiveKeyValue(daysLine), maxDays)) {
@@ -72,7 +73,7 @@ void Duskwatch::ArchiveZipClick() {
         return;
     }
     WriteLogLine("N_Days : " + std::to_string(maxDays));
-    const std::string rootLine = KeyLineOrEmpty(ini, "ArchivePath_base=");
+    const std::string rootLine = KeyLineOrEmpty(ini, controller::ini::kArchivePathBase.key);
     WriteLogLine("Str_Line : " + rootLine);
     std::string root = ArchiveKeyValue(rootLine);
     while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -89,7 +90,7 @@ void Duskwatch::ArchiveZipClick() {
     fs::create_directory(zips, ec);
     WriteLogLine("ArchiveFolder : " + root);
     fs::create_directory(transmitted, ec);
-    const std::string deleteLine = KeyLineOrEmpty(ini, "DeleteBinFiles=");
+    const std::string deleteLine = KeyLineOrEmpty(ini, keys::kDeleteBinFiles.key);
     WriteLogLine("Str_Line : " + deleteLine);
     const bool deleteBins = ArchiveKeyValue(deleteLine) == "delete";
 

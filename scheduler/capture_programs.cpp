@@ -3,7 +3,8 @@
 #include <cctype>
 #include <sstream>
 
-#include "lib/capture/exit_codes.h"
+#include "common/station/capture_exit_codes.h"
+#include "lib/station/capture_exit_texts.h"
 #include "scheduler/time_text.h"
 
 namespace scheduler {
@@ -19,73 +20,6 @@ std::vector<std::string> Words(const std::string& text) {
 
 // The codes of the capture frame that every program's table shows in its own style.
 bool FrameCode(int code) { return (code >= 70 && code <= 75) || code == 79; }
-
-// "Error 5 - ..." (a blank) or "Error10 - ..." (none), as each table writes it.
-std::string Numbered(int code, bool blank, const std::string& text) {
-    return "Error" + std::string(blank ? " " : "") + std::to_string(code) + " - " + text;
-}
-
-std::string UsbText(int code) {
-    switch (code) {
-        case 0: return "Normal completion";
-        case 10: return "Memory not allocated for working arrays";
-        case 11: return "Critical section not initialized";
-        case 16: return "Writing FF thread not created";
-        case 17: return "Writing FF thread could not begin";
-        case 20: return "Detection thread not created";
-        case 21: return "Detection thread could not begin";
-        case 22: return "Could not open output log file";
-        case 23: return "No video Digitizer Device found";
-        case 25: return "Unable to set up video device";
-        case 27: return "Twilight calculation error for very high latitudes";
-        default: return "";
-    }
-}
-
-std::string Sensoray812Text(int code) {
-    if (code == 23 || code == 25) return "";  // the dongle program's own
-    return UsbText(code);
-}
-
-std::string Sensoray2255Text(int code) {
-    static const char* const kOrdinalThreads[] = {"1", "2", "3", "4"};
-    if (code == 0) return "Normal completion";
-    if (code >= 1 && code <= 4) {
-        return std::string("Capture thread ") + kOrdinalThreads[code - 1] + " timed out while trying to write FF file";
-    }
-    if (code >= 5 && code <= 8) {
-        return std::string("Main timed out waiting for capture thread ") + kOrdinalThreads[code - 5] +
-               " to finish frame";
-    }
-    if (code >= 9 && code <= 12) {
-        return std::string("Main timed out waiting for capture thread ") + kOrdinalThreads[code - 9] +
-               " to fully wrap up";
-    }
-    if (code >= 13 && code <= 16) {
-        return std::string("Main timed out waiting for writing thread ") + kOrdinalThreads[code - 13] +
-               " to fully wrap up";
-    }
-    switch (code) {
-        case 17: return "Main timed out waiting for process thread to fully wrap up";
-        case 18: return "Memory not allocated for working arrays";
-        case 19: return "Critical sections not initialized";
-        case 35: return "Writing 5 thread could not begin";  // as the station's table has it
-        case 36: return "Process thread not created";
-        case 37: return "Process thread could not begin";
-        case 38: return "Could not open output log file";
-        case 39: return "No video capture devices (Sensoray 2255) found";
-        case 40: return "Video device number exceeds 2255 device count minus one";
-        case 45: return "Twilight calculation error for very high latitudes";
-        default: break;
-    }
-    if (code >= 20 && code <= 34) {
-        int pair = (code - 20) / 2;  // 0-3 capture threads, 4-7 writing threads
-        std::string thread = pair < 4 ? "Capture " + std::to_string(pair + 1) : "Writing " + std::to_string(pair - 3);
-        return thread + ((code - 20) % 2 == 0 ? " thread not created" : " thread could not begin");
-    }
-    if (code >= 41 && code <= 44) return "Unable to set up video capture channel " + std::to_string(code - 41);
-    return "";
-}
 
 }  // namespace
 
@@ -154,27 +88,18 @@ CaptureCommand CaptureCommandFor(CaptureProgram program, const NightRun& night) 
 }
 
 std::string CaptureExitText(CaptureProgram program, int code) {
-    bool frame = FrameCode(code);
-    std::string frameText = frame ? capture::ExitCodeText(code) : "";
+    controller::CaptureExitTable table;
     switch (program) {
-        case CaptureProgram::Grabusb: {
-            std::string text = frame ? frameText : UsbText(code);
-            return text.empty() ? "Error " + std::to_string(code) : Numbered(code, true, text);
-        }
+        case CaptureProgram::Grabusb: table = controller::CaptureExitTable::Usb; break;
         case CaptureProgram::Grab812:
-        case CaptureProgram::Grab817: {
-            std::string text = frame ? frameText : Sensoray812Text(code);
-            return text.empty() ? "Error " + std::to_string(code) : Numbered(code, code < 10, text);
-        }
-        case CaptureProgram::Grab2255: {
-            std::string text = frame ? frameText : Sensoray2255Text(code);
-            return text.empty() ? "Error " + std::to_string(code) : Numbered(code, code < 10, text);
-        }
+        case CaptureProgram::Grab817: table = controller::CaptureExitTable::Sensoray; break;
+        case CaptureProgram::Grab2255: table = controller::CaptureExitTable::S2255; break;
         case CaptureProgram::GrabusbDry:
         case CaptureProgram::Unsupported:
-            break;
+        default: return "";
     }
-    return "";
+    const std::string text = FrameCode(code) ? capture::ExitCodeText(code) : controller::CaptureTableText(table, code);
+    return text.empty() ? "Error " + std::to_string(code) : controller::NumberedExitText(table, code, text);
 }
 
 }  // namespace scheduler

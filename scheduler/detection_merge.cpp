@@ -4,15 +4,23 @@
 #include <fstream>
 #include <set>
 
-#include "lib/capture/capture_log.h"
-#include "lib/capture/merge.h"
+#include "common/detections/subset_merge.h"
 #include "common/ff/ff_names.h"
 #include "common/detections/ftp_detectinfo.h"
 #include "common/text/text_lines.h"
+#include "base/console.h"
 #include "base/files.h"
 
 namespace scheduler {
 namespace {
+
+// The merge's messages of records it leaves out, on the console only: the scheduler keeps no
+// capture log.
+class ConsoleReport : public common::MergeReport {
+public:
+    void ToConsoleAndLog(const std::string& text) override { os::ConsoleWrite(text); }
+    void ToLog(const std::string&) override {}
+};
 
 bool IsRecordSeparator(const std::string& line) {
     const std::string text = common::TrimRight(line);
@@ -63,7 +71,7 @@ DetectionMerge MergeLaterDetections(const std::string& night, const std::string&
     DetectionMerge result;
     const NightFile nightFile = ReadNightFile(night);
     // Messages of records the merge leaves out go to the console; the counts come back here.
-    capture::CaptureLog console;
+    ConsoleReport console;
     const std::string added = target + ".added";
     const std::string merged = target + ".merging";
     auto fail = [&](const std::string& why) {
@@ -73,12 +81,12 @@ DetectionMerge MergeLaterDetections(const std::string& night, const std::string&
         return result;
     };
     // The later file's tracks of FF files without a night track, then both merged by time.
-    const capture::MergeResult picked = capture::MergeSubsetFiles(
+    const common::MergeResult picked = common::MergeSubsetFiles(
         {later}, added, nightFile.ffFolder, nightFile.calFolder, console,
         [&nightFile](FTPMeteorRecord& track) { return nightFile.ffNames.count(track.ffName) == 0; });
     if (picked.exitCode != 0) return fail("the tracks of " + later + " could not be read or written");
-    const capture::MergeResult all =
-        capture::MergeSubsetFiles({night, added}, merged, nightFile.ffFolder, nightFile.calFolder, console);
+    const common::MergeResult all =
+        common::MergeSubsetFiles({night, added}, merged, nightFile.ffFolder, nightFile.calFolder, console);
     if (all.exitCode != 0) return fail("the merged file " + merged + " could not be written completely");
     std::string why;
     if (!os::RenameFile(merged, target, &why)) return fail(why);

@@ -10,6 +10,7 @@
 
 #include "lib/station/ini_keys.h"
 #include "lib/station/log.h"
+#include "lib/station/text_keys.h"
 #include "base/running_programs.h"
 #include "scheduler/key_lookup.h"
 
@@ -20,7 +21,7 @@ int32_t BoardNumberOf(const std::string& stationFolder) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return 0;
     std::string line;
-    FindLineInFileCleared(file, "Sensoray board", line);
+    controller::FindLineInFile(file, "Sensoray board", line);
     controller::WriteLogLine("Sensoray812_config.txt : " + line);
     int32_t board = 0;
     if (!line.empty()) {

@@ -7,14 +7,10 @@
 
 namespace scheduler {
 
-void FindLineInFileCleared(const std::string& file, const std::string& key, std::string& value) {
-    controller::FindLineInFile(file, key, value);
-}
-
 std::string KeyLineOrEmpty(const std::string& file, const std::string& key) {
     std::string line;
     try {
-        FindLineInFileCleared(file, key, line);
+        controller::FindLineInFile(file, key, line);
     } catch (const std::exception& e) {
         controller::WriteLogLine(e.what());
         line.clear();

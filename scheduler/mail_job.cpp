@@ -17,6 +17,7 @@
 #include "base/process.h"
 #include "base/program_lookup.h"
 #include "scheduler/key_lookup.h"
+#include "scheduler/scheduler_keys.h"
 #include "scheduler/working_set.h"
 
 namespace scheduler {
@@ -118,7 +119,7 @@ std::vector<std::string> MailRecipients(const std::string& iniFile) {
     for (const controller::IniKey* key : {&controller::ini::kRecipient4, &controller::ini::kRecipient1}) {
         std::string line;
         try {
-            FindLineInFileCleared(iniFile, key->key, line);
+            line = controller::LastKeyLine(iniFile, *key);
         } catch (const std::exception&) {
             line.clear();
         }
@@ -132,7 +133,7 @@ void Button1Click(const SchedulerState& state) {
     controller::WriteLogLine("-----------Email Button1Click----------------");
     std::string line;
     try {
-        FindLineInFileCleared(state.stationFolder + "OrviGUI.ini", "emailnotification", line);
+        line = controller::LastKeyLine(state.stationFolder + "OrviGUI.ini", keys::kEmailNotification);
     } catch (const std::exception& e) {
         controller::WriteLogLine(e.what());
         line.clear();

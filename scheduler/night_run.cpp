@@ -224,10 +224,9 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
     CheckStop();
 
     // 14. Submission, unless the operator confirms the tracks himself.
-    std::string line;
-    FindLineInFileCleared(IniPath(), "Confirmation=", line);
+    const std::string line = controller::LastKeyLine(IniPath(), keys::kConfirmation);
     controller::WriteLogLine("Searching confirmation setting : " + line);
-    if (line.rfind("Confirmation=", 0) != 0) return false;
+    if (line.rfind(keys::kConfirmation.key, 0) != 0) return false;
     controller::WriteLogLine(line);
     if (line == "Confirmation=true") return false;
     const bool notSentMailed = SubmitSession(*this);
@@ -248,39 +247,39 @@ void Duskwatch::ReadNightSettings(bool first) {
     controller::SettingsFile ini = controller::SettingsFile::Load(IniPath());
     for (size_t i = 0; i < ini.Lines().size(); ++i) {
         controller::KeyLine line{static_cast<int>(i + 1), controller::CutComment(ini.Lines()[i])};
-        auto holds = [&](const char* key) { return line.line.find(key) != std::string::npos; };
-        auto begins = [&](const char* key) { return line.line.rfind(key, 0) == 0; };
+        auto holds = [&](const controller::IniKey& key) { return line.line.find(key.key) != std::string::npos; };
+        auto begins = [&](const controller::IniKey& key) { return line.line.rfind(key.key, 0) == 0; };
         bool logged = false;
         auto log = [&] {
             if (!logged) controller::WriteLogLine(line.line);
             logged = true;
         };
-        if (holds("archive_flag=")) {
+        if (holds(controller::ini::kArchiveFlag)) {
             log();
             night.archiveFlag = static_cast<int32_t>(ini.ValueOf(controller::ini::kArchiveFlag, line).integer);
         }
-        if (holds("TestSession=")) {
+        if (holds(keys::kTestSession)) {
             log();
             controller::WriteLogLine(line.line);
             if (first) state_.testSession = TestSessionOf(ini.ValueOf(keys::kTestSession, line).text);
         }
-        if (holds("#detect_processes=")) {
+        if (holds(controller::ini::kDetectProcesses)) {
             log();
             night.processes = static_cast<int32_t>(ini.ValueOf(controller::ini::kDetectProcesses, line).integer);
         }
-        if (holds("SunAngle=")) {
+        if (holds(keys::kNightSunAngle)) {
             log();
             night.sunAngle = ini.ValueOf(keys::kNightSunAngle, line).real;
         }
-        if (begins("CaptureProgram=")) {
+        if (begins(controller::ini::kCaptureProgram)) {
             log();
             night.program = ini.ValueOf(controller::ini::kCaptureProgram, line).text;
         }
-        if (begins("cameralist=")) {
+        if (begins(controller::ini::kCameraList)) {
             log();
             night.cameraList = ini.ValueOf(controller::ini::kCameraList, line).text;
         }
-        if (begins("1st_Camera_number=")) {
+        if (begins(controller::ini::kFirstCamera)) {
             log();
             night.firstCamera = ini.ValueOf(controller::ini::kFirstCamera, line).text;
         }

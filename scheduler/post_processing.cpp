@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "common/ff/ff_names.h"
 #include "common/text/text_lines.h"
 #include "lib/station/log.h"
+#include "lib/station/name_times.h"
 #include "base/clock.h"
 #include "base/events.h"
 #include "base/files.h"
@@ -35,9 +35,6 @@ using controller::WriteLogLine;
 namespace scheduler {
 namespace {
 
-// detect_flag=: the one character after the key.
-constexpr controller::IniKey kDetectFlag{"detect_flag=", controller::KeyLookup::LastLine, 13, 13,
-                                         controller::KeyValue::Text};
 constexpr int64_t kNoFloor = 500;  // TessanMinimum= of 500 (or none) switches the recalibration off
 
 // A key's value, or the missing value with the reason logged when the file or value is bad.
@@ -71,16 +68,6 @@ std::string CameraText(int32_t camera) {
     return text;
 }
 
-bool Digits(const std::string& text, size_t at, size_t count, int& value) {
-    if (at + count > text.size()) return false;
-    value = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
-}
-
 // "dd/mm/yyyy hh:mm:ss" of a UT time.
 std::string DateStringOf(long double unixSeconds) {
     os::UtcTime t = os::UtcFromUnixMilliseconds(static_cast<int64_t>(unixSeconds) * 1000);
@@ -108,39 +95,27 @@ std::vector<std::string> FileNames(const std::string& folder, const std::string&
     return names;
 }
 
-// Seconds since 1970 of a UT date and time; false when they are no valid date and time.
-bool UnixSecondsOf(int y, int mo, int d, int h, int mi, int s, long double& unixSeconds) {
-    using namespace std::chrono;
-    year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
-    if (!date.ok() || h > 23 || mi > 59 || s > 59) return false;
-    unixSeconds = static_cast<long double>(sys_days(date).time_since_epoch().count()) * 86400.0L + h * 3600 +
-                  mi * 60 + s;
+// The UT time of a name's date and time; false when they are no valid date and time.
+bool UnixSecondsOf(const controller::NameDateTime& t, long double& unixSeconds) {
+    if (!t.IsValid()) return false;
+    unixSeconds = static_cast<long double>(t.Seconds());
     return true;
 }
 
 // The UT time of an FF file's name; false when the name is no FF name.
 bool FFTime(const std::string& name, long double& unixSeconds) {
     const std::optional<common::FFNameFields> f = common::ParseFFName(name);
-    return f && UnixSecondsOf(f->year, f->month, f->day, f->hour, f->minute, f->second, unixSeconds);
+    return f && UnixSecondsOf(controller::FFNameDateTime(*f), unixSeconds);
 }
 
 }  // namespace
 
-bool TimeInName(const std::string& name, int yearAt, int monthAt, int dayAt, int hourAt, int minuteAt,
-                int secondAt, long double& unixSeconds) {
-    int y, mo, d, h, mi, s;
-    if (!Digits(name, yearAt - 1, 4, y) || !Digits(name, monthAt - 1, 2, mo) || !Digits(name, dayAt - 1, 2, d) ||
-        !Digits(name, hourAt - 1, 2, h) || !Digits(name, minuteAt - 1, 2, mi) || !Digits(name, secondAt - 1, 2, s)) {
-        return false;
-    }
-    return UnixSecondsOf(y, mo, d, h, mi, s, unixSeconds);
-}
-
 bool CalLineTime(const std::string& line, bool sixDigitForm, long double& unixSeconds) {
     // The line may carry a folder before the name: the time is read from the name.
     std::string name = line.substr(line.find_last_of("/\\") == std::string::npos ? 0 : line.find_last_of("/\\") + 1);
-    return sixDigitForm ? TimeInName(name, 12, 16, 18, 21, 23, 25, unixSeconds)
-                        : TimeInName(name, 8, 12, 14, 17, 19, 21, unixSeconds);
+    const std::optional<controller::NameDateTime> t = controller::CalNameDateTime(
+        name, sixDigitForm ? controller::CalNameForm::SixDigitCamera : controller::CalNameForm::ThreeDigitCamera);
+    return t && UnixSecondsOf(*t, unixSeconds);
 }
 
 std::string UtDigitsOfLocal(int year, int month, int day, int hour) {
@@ -195,7 +170,7 @@ int PostProcessing::RunProgram(const std::string& program, const controller::Lau
 }
 
 int PostProcessing::RunSpotterbatch() {
-    std::string flag = ReadKey(Ini(), kDetectFlag).text;
+    std::string flag = ReadKey(Ini(), keys::kDetectFlag).text;
     controller::LaunchArguments arguments;
     arguments.Words(flag + " 4 ").Whole(state_.night.capturedSession);
     int code = RunProgram("spotterbatch", arguments);

@@ -38,12 +38,6 @@
 
 namespace scheduler {
 
-// A UT time carried in a name at 1-based character positions (year, month, day, hour, minute,
-// second, each the given width 4 or 2): seconds since 1970. False when the characters are not
-// digits or not a valid date and time.
-bool TimeInName(const std::string& name, int yearAt, int monthAt, int dayAt, int hourAt, int minuteAt,
-                int secondAt, long double& unixSeconds);
-
 // The calibration time of a CAL line: "CAL_" + six digits form, or "CAL" + three digits form.
 bool CalLineTime(const std::string& line, bool sixDigitForm, long double& unixSeconds);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/station/dongle_device_lines.h"
 #include "lib/station/ini_keys.h"
 #include "lib/station/log.h"
 #include "lib/station/text_keys.h"
@@ -13,8 +14,6 @@
 
 namespace scheduler {
 namespace {
-
-const char* const kOrdinals[8] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"};
 
 std::string SixDigits(int32_t camera) {
     char text[16];
@@ -29,28 +28,29 @@ void Duskwatch::ReadOrviGuiIni() {
     // Every matching line acts, in file order (no "//" cut), so the last one wins.
     for (size_t i = 0; i < ini.Lines().size(); ++i) {
         controller::KeyLine line{static_cast<int>(i + 1), ini.Lines()[i]};
-        auto begins = [&](const char* key) { return line.line.rfind(key, 0) == 0; };
-        if (begins("CaptureProgram=")) {
+        auto begins = [&](const controller::IniKey& key) { return line.line.rfind(key.key, 0) == 0; };
+        if (begins(controller::ini::kCaptureProgram)) {
             controller::WriteLogLine(line.line);
-            view_.SetCaption("CaptureProgram", controller::CharactersOf(line.line, 16, 65));
-        } else if (begins("cameralist=")) {
+            view_.SetCaption("CaptureProgram", controller::CharactersOf(line.line, controller::ini::kCaptureProgram.first,
+                                                                        controller::ini::kCaptureProgram.last));
+        } else if (begins(controller::ini::kCameraListAtStart)) {
             controller::WriteLogLine(line.line);
             state_.stationCamera =
                 static_cast<int32_t>(ini.ValueOf(controller::ini::kCameraListAtStart, line).integer);
-        } else if (begins("1st_Camera_number=")) {
+        } else if (begins(controller::ini::kFirstCameraAtStart)) {
             controller::WriteLogLine(line.line);
             state_.stationCamera =
                 static_cast<int32_t>(ini.ValueOf(controller::ini::kFirstCameraAtStart, line).integer);
-        } else if (begins("PowerCamera=true")) {
+        } else if (begins(keys::kPowerCamera)) {
             controller::WriteLogLine(line.line);
             state_.powerEnabled = true;
             state_.powered = true;
-        } else if (begins("Mail=")) {
+        } else if (begins(keys::kMail)) {
             controller::WriteLogLine(line.line);
-        } else if (begins("Ncameras=")) {
+        } else if (begins(keys::kNcameras)) {
             controller::WriteLogLine(line.line);
             cameras_ = static_cast<int32_t>(ini.ValueOf(keys::kNcameras, line).integer);
-        } else if (begins("diskspacewarning.days=")) {
+        } else if (begins(keys::kDiskWarningDaysAtStart)) {
             controller::WriteLogLine(line.line);
             nights_ = static_cast<int32_t>(ini.ValueOf(keys::kDiskWarningDaysAtStart, line).integer);
         }
@@ -64,9 +64,9 @@ void Duskwatch::ReadOrviGuiIni() {
 void Duskwatch::TakeCameraFromDongles() {
     std::string path = state_.stationFolder + "DonglesConfig.txt";
     std::vector<int32_t> cameras;
-    for (const char* ordinal : kOrdinals) {
+    for (const char* ordinal : common::kDeviceLineOrdinals) {
         std::string line;
-        FindLineInFileCleared(path, std::string(ordinal) + " PC assigned device", line);
+        controller::FindLineInFile(path, common::DeviceLineKey(ordinal), line);
         controller::WriteLogLine(std::string("DonglesConfig ") + ordinal + " device : " + line);
         view_.SetCaption("Orvinumber", "OrviNumber : " + line);
         std::string piece;
@@ -118,13 +118,13 @@ void Duskwatch::ReadCameraSite() {
 }
 
 void Duskwatch::ReadSunAngle() {
-    std::string line;
-    FindLineInFileCleared(IniPath(), "SunAngle=", line);
+    const std::string line = controller::LastKeyLine(IniPath(), keys::kNightSunAngle);
     controller::WriteLogLine(line);
-    if (line.empty() || line == "SunAngle=") {
+    if (line.empty() || line == keys::kNightSunAngle.key) {
         CriticalError("SunAngle not set in OrviGUI.ini", "CloseForm called !!!!SunAngle not set in OrviGUI.ini!!!!");
     }
-    state_.sunAngle = DecimalValue(controller::CharactersOf(line, 10, 19), IniPath() + ": the value of SunAngle=");
+    state_.sunAngle = DecimalValue(controller::CharactersOf(line, keys::kNightSunAngle.first, keys::kNightSunAngle.last),
+                                   IniPath() + ": the value of SunAngle=");
     state_.site.zenith = 90.0L - state_.sunAngle;
 }
 

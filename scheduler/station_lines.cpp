@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "common/station/dongle_device_lines.h"
 #include "lib/station/ini_keys.h"
 
 namespace scheduler {
@@ -12,20 +13,12 @@ int32_t DeviceLineCamera(const std::string& path, const std::string& ordinal, co
     // A missing device line is an unused slot (-99), never the previous line again.
     *piece = "-99";
     if (!line.empty()) {
-        std::vector<std::string> pieces;
-        size_t start = 0;
-        for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1) {
-            pieces.push_back(line.substr(start, comma - start));
-        }
-        pieces.push_back(line.substr(start));
-        if (pieces.size() < 5) {
+        const std::optional<std::string> camera = common::DeviceLineCameraText(line);
+        if (!camera) {
             throw std::runtime_error(path + ": the " + ordinal + " PC assigned device line has no camera: \"" + line +
                                      "\"");
         }
-        piece->clear();
-        for (char c : pieces[4]) {
-            if (c != ' ') *piece += c;
-        }
+        *piece = *camera;
     }
     int64_t camera = 0;
     if (!controller::ParseWholeNumber(*piece, camera)) {

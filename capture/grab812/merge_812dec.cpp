@@ -2,7 +2,7 @@
 
 #include "lib/capture/exit_codes.h"
 #include "capture/grab812/move_decimated.h"
-#include "lib/capture/merge.h"
+#include "common/detections/subset_merge.h"
 #include "common/text/text_lines.h"
 #include "base/fatal.h"
 
@@ -11,13 +11,13 @@ namespace grab812 {
 capture::MergeOutcome MergeDecimatedNight(const capture::MergeContext& context, int first, int interleave) {
     capture::MergeOutcome outcome;
     const os::UtcTime& t = context.nameTime;
-    auto pass = [&](int low, int high, const capture::TrackTransform& transform) {
+    auto pass = [&](int low, int high, const common::TrackTransform& transform) {
         std::string name = common::Format("FTPdetectinfo_%06d%06d_%04d_%02d_%02d_%02d_%02d_%02d.txt", low, high, t.year,
                                           t.month, t.day, t.hour, t.minute, t.second);
         context.log->Both("\n Combining %d Detectinfo files into %s\n", static_cast<int>(context.subsetFiles.size()),
                           name.c_str());
         std::string path = context.archiveFolder + name;
-        capture::MergeResult merged = capture::MergeSubsetFiles(context.subsetFiles, path, context.archiveFolder,
+        common::MergeResult merged = common::MergeSubsetFiles(context.subsetFiles, path, context.archiveFolder,
                                                                 context.calFolder, *context.log, transform);
         if (merged.skippedRecords > 0)
             context.log->Both(" ===> %d malformed detection records were skipped\n", merged.skippedRecords);

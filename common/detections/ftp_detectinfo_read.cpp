@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "common/detections/ftp_detectinfo.h"
+#include "common/detections/meteor_count_line.h"
 #include "common/ff/ff_names.h"
 #include "common/numeric/heap_sort.h"
 #include "common/astro/time_coords.h"
@@ -74,8 +75,8 @@ bool ReadHeaderStart(FTPMeteorFileInfo& info) {
         }
         switch (k) {
             case 1:
-                if (std::sscanf(line.c_str(), "Meteor Count = %d", &info.meteorCount) != 1 ||
-                    info.meteorCount < 0) {
+                info.meteorCount = common::ParseMeteorCount(line).value_or(-1);
+                if (info.meteorCount < 0) {
                     info.meteorCount = 0;
                     Warn(info, Format("no Meteor Count line in %s, taking the count as 0", path.c_str()));
                 }

@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "common/detections/ftp_detectinfo.h"
+#include "common/detections/meteor_count_line.h"
+#include "common/text/ctime_stamp.h"
 #include "base/clock.h"
 #include "base/fatal.h"
 
@@ -23,15 +25,11 @@ using common::Format;
 
 // The local time in the form ctime gives it, without its line feed.
 std::string LocalCtime() {
-    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::time_t now = static_cast<std::time_t>(os::UnixMillisecondsUTC() / 1000);
     std::tm local{};
     localtime_r(&now, &local);
-    return Format("%.3s %.3s%3d %.2d:%.2d:%.2d %d", days[local.tm_wday % 7],
-                  months[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
-                  local.tm_sec, 1900 + local.tm_year);
+    return common::CtimeStamp({local.tm_wday, 1900 + local.tm_year, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                               local.tm_min, local.tm_sec});
 }
 
 bool WriteLines(std::FILE* file, const std::vector<std::string>& lines) {
@@ -116,9 +114,10 @@ int32_t OpenFTPMeteorFile(int32_t slot, const std::string& path, const std::stri
     }
     // Only the first line is read, with a bound, whatever the file holds.
     char first[256] = {0};
-    int count = 0;
-    if (std::fgets(first, sizeof first, file) == nullptr ||
-        std::sscanf(first, "Meteor Count = %d", &count) != 1) {
+    std::optional<int> read;
+    if (std::fgets(first, sizeof first, file) != nullptr) read = common::ParseMeteorCount(first);
+    int count = read.value_or(0);
+    if (!read) {
         std::printf(" WARNING: no Meteor Count line in %s, taking the count as 0\n", path.c_str());
         count = 0;
     }

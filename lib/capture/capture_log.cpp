@@ -38,7 +38,10 @@ void CaptureLog::Close() {
 bool CaptureLog::IsOpen() const { return file_ != nullptr; }
 
 void CaptureLog::Write(bool toConsole, bool toLog, const char* format, va_list args) {
-    std::string text = common::VFormat(format, args);
+    WriteText(toConsole, toLog, common::VFormat(format, args));
+}
+
+void CaptureLog::WriteText(bool toConsole, bool toLog, const std::string& text) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (toConsole) {
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -49,6 +52,10 @@ void CaptureLog::Write(bool toConsole, bool toLog, const char* format, va_list a
         std::fflush(file_);
     }
 }
+
+void CaptureLog::ToConsoleAndLog(const std::string& text) { WriteText(true, true, text); }
+
+void CaptureLog::ToLog(const std::string& text) { WriteText(false, true, text); }
 
 void CaptureLog::Console(const char* format, ...) {
     va_list args;

@@ -9,14 +9,15 @@
 #include <mutex>
 #include <string>
 
+#include "common/detections/subset_merge.h"
 #include "common/text/format.h"
 
 namespace capture {
 
-class CaptureLog {
+class CaptureLog : public common::MergeReport {
 public:
     CaptureLog() = default;
-    ~CaptureLog();
+    ~CaptureLog() override;
     CaptureLog(const CaptureLog&) = delete;
     CaptureLog& operator=(const CaptureLog&) = delete;
 
@@ -30,11 +31,16 @@ public:
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void Both(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // The merge's reports, as Both and Log write them.
+    void ToConsoleAndLog(const std::string& text) override;
+    void ToLog(const std::string& text) override;
+
     // The logging lock, for callers that must keep several lines or a test together.
     std::recursive_mutex& Lock() { return lock_; }
 
 private:
     void Write(bool toConsole, bool toLog, const char* format, va_list args);
+    void WriteText(bool toConsole, bool toLog, const std::string& text);
     std::recursive_mutex lock_;
     std::FILE* file_ = nullptr;
     std::string path_;

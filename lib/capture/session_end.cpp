@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "lib/capture/merge.h"
+#include "common/detections/subset_merge.h"
 #include "lib/capture/session_state.h"
 #include "common/ff/ff_file.h"
 #include "base/files.h"
@@ -118,7 +118,8 @@ void Session::Merge() {
     std::vector<std::string> subsets;
     for (size_t s = 0; s < pool_->Slots(); ++s) subsets.push_back(pool_->Slot(s).subsetFile);
     result_.mergedFile = archiveFolder_ + name;
-    MergeResult merged = MergeSubsetFiles(subsets, result_.mergedFile, archiveFolder_, calFolder_, log_);
+    common::MergeResult merged =
+        common::MergeSubsetFiles(subsets, result_.mergedFile, archiveFolder_, calFolder_, log_);
     mergeFailure_ = merged.exitCode;
     if (merged.skippedRecords > 0)
         log_.Both(" ===> %d malformed detection records were skipped\n", merged.skippedRecords);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/text/path_utils.h"
+#include "lib/station/ini_keys.h"
 #include "lib/station/log.h"
 #include "lib/station/secrets.h"
 #include "lib/station/shell_files.h"
@@ -46,17 +47,17 @@ net::FtpEvents TransferEvents(const UploadOptions& options) {
 std::unique_ptr<net::FtpClient> SetUp(const std::string& station, const UploadOptions& options,
                                       UploadOutcome& outcome, std::string& password) {
     const KeyLineLookup find = options.findLine ? options.findLine : IniLineLookup(station + "OrviGUI.ini");
-    const std::string siteLine = find("ftpsite="), userLine = find("ftpuser=");
+    const std::string siteLine = find(ini::kFtpSite.key), userLine = find(ini::kFtpUser.key);
     if (!siteLine.empty()) WriteLogLine("Str_Line : " + siteLine);
     if (!userLine.empty()) WriteLogLine("Str_Line : " + userLine);
     const Password secret = FtpPassword(station, find);
     if (secret.found) WriteLogLine(std::string("Str_Line : ftppassword=") + kMasked);
-    const std::string dirLine = find("ftpdir=");
+    const std::string dirLine = find(ini::kFtpDir.key);
     if (!dirLine.empty()) WriteLogLine("Str_Line : " + dirLine);
 
     std::string missing;
-    for (const auto& [line, key] : {std::pair{siteLine, "ftpsite="}, std::pair{userLine, "ftpuser="},
-                                    std::pair{dirLine, "ftpdir="}}) {
+    for (const auto& [line, key] : {std::pair{siteLine, ini::kFtpSite.key}, std::pair{userLine, ini::kFtpUser.key},
+                                    std::pair{dirLine, ini::kFtpDir.key}}) {
         if (line.empty()) missing += std::string(missing.empty() ? "" : ", ") + key;
     }
     if (!missing.empty()) {

@@ -23,6 +23,12 @@ bool Matches(const IniKey& key, const std::string& line) {
 
 }  // namespace
 
+std::string LastKeyLine(const std::string& file, const IniKey& key) {
+    std::string line;
+    FindLineInFile(file, key.key, line);
+    return line;
+}
+
 std::string CharactersOf(const std::string& line, int first, int last) {
     if (first < 1 || last < first || static_cast<size_t>(first) > line.size()) return {};
     return line.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));

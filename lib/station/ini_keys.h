@@ -65,6 +65,11 @@ inline constexpr IniKey kRecipient4{"IdMessage1.Recipients.Address4=", KeyLookup
 inline constexpr IniKey kRecipient3{"IdMessage1.Recipients.Address3=", KeyLookup::LastLine, 32, 71, KeyValue::Text};
 inline constexpr IniKey kRecipient2{"IdMessage1.Recipients.Address2=", KeyLookup::LastLine, 32, 71, KeyValue::Text};
 inline constexpr IniKey kRecipient1{"IdMessage1.Recipients.Address1=", KeyLookup::LastLine, 32, 71, KeyValue::Text};
+inline constexpr IniKey kSmtpServer{"smtpserver=", KeyLookup::LastLine, 0, 0, KeyValue::TextAfterEquals};
+inline constexpr IniKey kSmtpUser{"smtpuser=", KeyLookup::LastLine, 0, 0, KeyValue::TextAfterEquals};
+inline constexpr IniKey kSmtpCaFile{"smtpcafile=", KeyLookup::LastLine, 0, 0, KeyValue::TextAfterEquals};
+inline constexpr IniKey kSmtpFrom{"smtpfrom=", KeyLookup::LastLine, 0, 0, KeyValue::TextAfterEquals};
+inline constexpr IniKey kSmtpPort{"smtpport=", KeyLookup::LastLine, 0, 0, KeyValue::TextAfterEquals};
 }  // namespace ini
 
 // One line that a lookup matched.
@@ -106,6 +111,11 @@ private:
     std::string path_;
     std::vector<std::string> lines_;
 };
+
+// The line that the LastLine lookup of the key finds in the file (cut at "//"), without taking a
+// value; empty when no line holds the key. Throws std::runtime_error naming the file when it
+// cannot be read.
+std::string LastKeyLine(const std::string& file, const IniKey& key);
 
 // The characters first..last (1-based, inclusive) of the line; a shorter line ends them.
 std::string CharactersOf(const std::string& line, int first, int last);

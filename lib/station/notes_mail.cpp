@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "lib/station/ini_keys.h"
 #include "lib/station/listings.h"
 #include "lib/station/log.h"
 #include "lib/station/secrets.h"
@@ -13,12 +14,11 @@ namespace controller {
 
 std::vector<std::string> NotesRecipients(const KeyLineLookup& findLine) {
     std::vector<std::string> recipients;
-    for (const char* key : {"IdMessage1.Recipients.Address4=", "IdMessage1.Recipients.Address3=",
-                            "IdMessage1.Recipients.Address2=", "IdMessage1.Recipients.Address1="}) {
-        const std::string address = PositionalValue(findLine(key), 32, 71);
+    for (const IniKey* key : {&ini::kRecipient4, &ini::kRecipient3, &ini::kRecipient2, &ini::kRecipient1}) {
+        const std::string address = PositionalValue(findLine(key->key), key->first, key->last);
         if (address.empty()) continue;
         if (!net::IsPlainAddress(address)) {
-            WriteLogLine(std::string("Mail recipient skipped, not a plain address: ") + key +
+            WriteLogLine(std::string("Mail recipient skipped, not a plain address: ") + key->key +
                          net::WithoutControlCharacters(address));
             continue;
         }
@@ -52,14 +52,15 @@ bool PrepareNotesMail(const std::string& ftpFolder, const std::string& camera, c
 bool LoadMailAccount(const std::string& station, const KeyLineLookup& findLine, net::SmtpSettings& settings,
                      std::string& from, std::string* why) {
     settings = net::SmtpSettings();
-    settings.host = TextAfterEquals(findLine("smtpserver="));
-    settings.user = TextAfterEquals(findLine("smtpuser="));
-    settings.caFile = TextAfterEquals(findLine("smtpcafile="));
-    from = TextAfterEquals(findLine("smtpfrom="));
-    const std::string port = TextAfterEquals(findLine("smtpport="));
+    settings.host = TextAfterEquals(findLine(ini::kSmtpServer.key));
+    settings.user = TextAfterEquals(findLine(ini::kSmtpUser.key));
+    settings.caFile = TextAfterEquals(findLine(ini::kSmtpCaFile.key));
+    from = TextAfterEquals(findLine(ini::kSmtpFrom.key));
+    const std::string port = TextAfterEquals(findLine(ini::kSmtpPort.key));
     std::string missing;
-    for (const auto& [value, key] : {std::pair{settings.host, "smtpserver="}, std::pair{settings.user, "smtpuser="},
-                                     std::pair{from, "smtpfrom="}}) {
+    for (const auto& [value, key] : {std::pair{settings.host, ini::kSmtpServer.key},
+                                     std::pair{settings.user, ini::kSmtpUser.key},
+                                     std::pair{from, ini::kSmtpFrom.key}}) {
         if (value.empty()) missing += std::string(missing.empty() ? "" : ", ") + key;
     }
     if (!missing.empty()) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/text/text_lines.h"
+#include "lib/station/ini_keys.h"
 #include "lib/station/log.h"
 #include "lib/station/text_keys.h"
 
@@ -117,10 +118,10 @@ Password FtpPassword(const std::string& station, const KeyLineLookup& findLine) 
     if (password.found) return password;
     password = ReadSecretsFile(station, "ftppassword=");
     if (password.found) return password;
-    const std::string line = findLine ? findLine("ftppassword=") : std::string();
+    const std::string line = findLine ? findLine(ini::kFtpPassword.key) : std::string();
     if (line.empty()) return password;
-    password.value = PositionalValue(line, 13, 32);
-    if (!UsableValue(password.value, "OrviGUI.ini", "ftppassword=")) return Password{};
+    password.value = PositionalValue(line, ini::kFtpPassword.first, ini::kFtpPassword.last);
+    if (!UsableValue(password.value, "OrviGUI.ini", ini::kFtpPassword.key)) return Password{};
     password.found = true;
     password.source = "OrviGUI.ini";
     if (OthersCanRead(station + "OrviGUI.ini"))

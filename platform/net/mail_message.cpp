@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/clock.h"
+#include "common/text/ctime_stamp.h"
 
 namespace net {
 
@@ -116,16 +117,13 @@ std::string Base64Lines(const std::string& bytes) {
 }
 
 std::string MailDate(int64_t unixMilliseconds) {
-    static const char* kDays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
-    static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const os::UtcTime t = os::UtcFromUnixMilliseconds(unixMilliseconds);
     int64_t days = unixMilliseconds / 86400000;
     if (unixMilliseconds < 0 && unixMilliseconds % 86400000 != 0) --days;
-    const char* day = kDays[((days % 7) + 7) % 7];  // 1970-01-01 was a Thursday
+    const char* day = common::WeekdayAbbreviation(days + 4);  // 1970-01-01 was a Thursday
     char text[64];
     std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000", day, t.day,
-                  kMonths[(t.month - 1) % 12], t.year, t.hour, t.minute, t.second);
+                  common::MonthAbbreviation(t.month), t.year, t.hour, t.minute, t.second);
     return text;
 }
 

@@ -36,19 +36,19 @@ void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.name; }
 
 }  // namespace
 
-class FindLineInFileCleared : public testing::TestWithParam<LookupCase> {};
+class FindLineInFile : public testing::TestWithParam<LookupCase> {};
 
-TEST_P(FindLineInFileCleared, FindsTheLastLineHoldingTheKey) {
+TEST_P(FindLineInFile, FindsTheLastLineHoldingTheKey) {
     const LookupCase& c = GetParam();
     TempFolder dir(std::string("lookup_") + c.name);
     WriteBytes(dir / "OrviGUI.ini", c.bytes);
     std::string value = "left over from before";
-    scheduler::FindLineInFileCleared(dir / "OrviGUI.ini", c.key, value);
+    controller::FindLineInFile(dir / "OrviGUI.ini", c.key, value);
     EXPECT_EQ(value, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, FindLineInFileCleared,
+    Table, FindLineInFile,
     testing::Values(
         LookupCase{"crlf", "SunAngle=-12\r\nNcameras=4\r\n", "SunAngle=", "SunAngle=-12"},
         LookupCase{"lf_no_final_end", "a=1\nSunAngle=-5", "SunAngle=", "SunAngle=-5"},
@@ -66,11 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"empty_file", "", "SunAngle=", ""}),
     [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
-TEST(FindLineInFileClearedFile, AMissingFileIsAnErrorNamingIt) {
+TEST(FindLineInFileOfNoFile, AMissingFileIsAnErrorNamingIt) {
     TempFolder dir("lookup_missing");
     std::string value = "x";
     try {
-        scheduler::FindLineInFileCleared(dir / "DonglesConfig.txt", "1st PC", value);
+        controller::FindLineInFile(dir / "DonglesConfig.txt", "1st PC", value);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("DonglesConfig.txt"), std::string::npos);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "lib/capture/capture_log.h"
-#include "lib/capture/merge.h"
+#include "common/detections/subset_merge.h"
 #include "common/ff/ff_file.h"
 #include "fuzz_file.h"
 
@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string merged = inputs.Write("FTPdetectinfo_merged.txt", "");
 
     capture::CaptureLog log;
-    const capture::MergeResult result =
-        capture::MergeSubsetFiles({first, second}, merged, "/ff/", "/cal/", log);
+    const common::MergeResult result =
+        common::MergeSubsetFiles({first, second}, merged, "/ff/", "/cal/", log);
     if (result.tracks < 0 || result.skippedRecords < 0) std::abort();
     for (const std::string& name : result.archiveList) {
         if (!common::ParseFFName(name)) std::abort();

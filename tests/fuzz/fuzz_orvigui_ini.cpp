@@ -62,7 +62,7 @@ void CheckKey(const controller::SettingsFile& settings, const IniKey& key) {
 // its comment is cut.
 void CheckLineLookup(const std::string& path, const std::string& key) {
     std::string line = "left over";
-    scheduler::FindLineInFileCleared(path, key, line);
+    controller::FindLineInFile(path, key, line);
     if (!line.empty() && (line.find(key) == std::string::npos || line.find("//") != std::string::npos)) std::abort();
     if (controller::IniLineLookup(path)(key) != line) std::abort();
     controller::PositionalValue(line, 13, 32);
@@ -102,7 +102,7 @@ void CheckArchivePathRewrite(const std::string& path) {
 void CheckStationCamera(const std::string& path) {
     for (const char* ordinal : {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"}) {
         std::string line, piece;
-        scheduler::FindLineInFileCleared(path, std::string(ordinal) + " PC assigned device", line);
+        controller::FindLineInFile(path, std::string(ordinal) + " PC assigned device", line);
         int32_t camera = 0;
         try {
             camera = scheduler::DeviceLineCamera(path, ordinal, line, &piece);

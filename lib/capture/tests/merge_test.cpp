@@ -5,7 +5,7 @@
 
 #include "lib/capture/capture_log.h"
 #include "lib/capture/exit_codes.h"
-#include "lib/capture/merge.h"
+#include "common/detections/subset_merge.h"
 #include "common/ff/ff_file.h"
 #include "common/detections/ftp_detectinfo.h"
 #include "common/text/text_lines.h"
@@ -72,7 +72,7 @@ TEST(Merge, OrdersBySlotTimeAndCarriesWholeTracks) {
     Write(dir / "s1.txt", Record(kMiddle, 1, 600) + Record(kLate, 2, 1));
     Write(dir / "s2.txt", "");
     capture::CaptureLog log;
-    capture::MergeResult result = capture::MergeSubsetFiles(
+    common::MergeResult result = common::MergeSubsetFiles(
         {(dir / "s0.txt").string(), (dir / "s1.txt").string(), (dir / "s2.txt").string()},
         (dir / "merged.txt").string(), "/ff/", "/cal/", log);
     EXPECT_EQ(result.exitCode, 0);
@@ -106,8 +106,8 @@ TEST(Merge, SkipsMalformedRecordsAndGoesOn) {
     Write(dir / "s0.txt", Record(kEarly, 1, 1) + badName + badSegment + Record(kLate, 4, 1) + cut);
     capture::CaptureLog log;
     ASSERT_TRUE(log.Open((dir / "CaptureStats.log").string()));
-    capture::MergeResult result =
-        capture::MergeSubsetFiles({(dir / "s0.txt").string()}, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
+    common::MergeResult result =
+        common::MergeSubsetFiles({(dir / "s0.txt").string()}, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
     log.Close();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.tracks, 2);
@@ -131,8 +131,8 @@ TEST(Merge, SegmentsWithoutAFrameNumberAreLeftOut) {
     Write(dir / "s0.txt", track + Record(kLate, 6, 1));
     capture::CaptureLog log;
     ASSERT_TRUE(log.Open((dir / "CaptureStats.log").string()));
-    capture::MergeResult result =
-        capture::MergeSubsetFiles({(dir / "s0.txt").string()}, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
+    common::MergeResult result =
+        common::MergeSubsetFiles({(dir / "s0.txt").string()}, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
     log.Close();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.tracks, 2);
@@ -171,7 +171,7 @@ TEST(Merge, FailuresAreReportedAndTheArchiveListIsStillMade) {
         SCOPED_TRACE(c.merged);
         capture::CaptureLog log;
         ASSERT_TRUE(log.Open((dir / "CaptureStats.log").string()));
-        capture::MergeResult result = capture::MergeSubsetFiles(c.subsets, c.merged, "/ff/", "/cal/", log);
+        common::MergeResult result = common::MergeSubsetFiles(c.subsets, c.merged, "/ff/", "/cal/", log);
         log.Close();
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.archiveList, c.archive);
@@ -188,7 +188,7 @@ TEST(Merge, FailuresAreReportedAndTheArchiveListIsStillMade) {
             EXPECT_NE(logText.find(" ===> Its tracks are kept in the subset files FTPdetectinfo_*_Subset.txt of /ff/"),
                       std::string::npos);
         }
-        EXPECT_FALSE(fs::exists(capture::MergeTemporaryPath(c.merged)));
+        EXPECT_FALSE(fs::exists(common::MergeTemporaryPath(c.merged)));
     }
 }
 
@@ -224,8 +224,8 @@ TEST(Merge, HundredsOfSubsetFilesMergeWithinALowOpenFileLimit) {
     low.rlim_cur = 64;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     capture::CaptureLog log;
-    capture::MergeResult result =
-        capture::MergeSubsetFiles(subsets, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
+    common::MergeResult result =
+        common::MergeSubsetFiles(subsets, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
     setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.tracks, 2 * kFiles);

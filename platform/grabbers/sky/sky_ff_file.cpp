@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 
+#include "common/astro/calendar_date.h"
 #include "common/ff/ff_file.h"
 #include "common/text/path_utils.h"
 #include "platform/grabbers/sky/sky_source.h"
@@ -66,9 +66,7 @@ bool ParseStart(const std::string& text, int64_t& unixMs) {
     if (text.size() != 15 || std::sscanf(text.c_str(), "%4d%2d%2d_%2d%2d%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
         return false;
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || y < 1970) return false;
-    std::tm tm{};
-    tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = d, tm.tm_hour = h, tm.tm_min = mi, tm.tm_sec = s;
-    unixMs = static_cast<int64_t>(timegm(&tm)) * 1000;
+    unixMs = ((common::DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60000LL + s * 1000LL;
     return true;
 }
 

@@ -10,7 +10,7 @@
 
 #include "lib/capture/capture_log.h"
 #include "lib/capture/exit_codes.h"
-#include "lib/capture/merge.h"
+#include "common/detections/subset_merge.h"
 #include "lib/capture/session.h"
 #include "lib/capture/tests/station_fixture.h"
 #include "common/ff/ff_names.h"
@@ -65,7 +65,7 @@ TEST(MergeOntoAFullDisk, TheMergedFileIsWholeOrAbsent) {
         const std::string merged = (disk.Path() / "FTPdetectinfo_000101000101_2024_01_01_22_00_00.txt").string();
         capture::CaptureLog log;
         ASSERT_TRUE(log.Open(temp.File("CaptureStats.log")));
-        capture::MergeResult result = capture::MergeSubsetFiles({subset}, merged, disk.Path().string() + "/", "/cal/", log);
+        common::MergeResult result = common::MergeSubsetFiles({subset}, merged, disk.Path().string() + "/", "/cal/", log);
         log.Close();
         const std::string text = ReadAll(temp.File("CaptureStats.log"));
         EXPECT_EQ(result.archiveList.size(), 2u);

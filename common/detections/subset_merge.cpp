@@ -1,4 +1,4 @@
-#include "lib/capture/merge.h"
+#include "common/detections/subset_merge.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,17 +7,18 @@
 #include <queue>
 #include <set>
 
-#include "lib/capture/exit_codes.h"
+#include "common/astro/calendar_date.h"
 #include "common/ff/ff_file.h"
 #include "common/detections/ftp_detectinfo.h"
+#include "common/station/capture_exit_codes.h"
+#include "common/text/format.h"
 #include "common/text/text_lines.h"
 #include "base/files.h"
 
-namespace capture {
+namespace common {
 
-using common::FFNameFields;
-using common::ParseFFName;
-using common::TrimRight;
+using capture::kExitMergeOpen;
+using capture::kExitMergeWrite;
 
 namespace {
 
@@ -29,18 +30,8 @@ bool IsSeparator(const std::string& line) {
     return true;
 }
 
-// Days from 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 int64_t NameMilliseconds(const FFNameFields& f) {
-    int64_t days = DaysFromCivil(f.year, f.month, f.day);
+    int64_t days = common::DaysFromCivil(f.year, f.month, f.day);
     return ((days * 24 + f.hour) * 60 + f.minute) * 60000LL + f.second * 1000LL + f.millisecond;
 }
 
@@ -60,7 +51,8 @@ struct Track {
 // that a merge of any number of files holds no more than one of them open.
 class Cursor {
 public:
-    Cursor(std::string path, bool keepOpen, CaptureLog& log) : path_(std::move(path)), keepOpen_(keepOpen), log_(log) {}
+    Cursor(std::string path, bool keepOpen, MergeReport& log)
+        : path_(std::move(path)), keepOpen_(keepOpen), log_(log) {}
     bool Open() {
         in_.open(path_, std::ios::binary);
         if (!in_) return false;
@@ -134,7 +126,8 @@ private:
         in_.open(path_, std::ios::binary);
         if (in_) in_.seekg(position_);
         if (!in_) {
-            log_.Both(" ===> %s can no longer be read: its remaining tracks are not merged\n", path_.c_str());
+            log_.ToConsoleAndLog(
+                Format(" ===> %s can no longer be read: its remaining tracks are not merged\n", path_.c_str()));
             Finish();
             return false;
         }
@@ -150,8 +143,8 @@ private:
     void Bad(const char* what, const std::string& line) {
         resyncing_ = true;
         ++skipped_;
-        log_.Both(" ===> Skipping malformed detection record in %s (%s): %.60s\n", path_.c_str(),
-                  what, TrimRight(line).c_str());
+        log_.ToConsoleAndLog(Format(" ===> Skipping malformed detection record in %s (%s): %.60s\n", path_.c_str(),
+                                    what, TrimRight(line).c_str()));
     }
 
     // A line read where a record line was expected: a separator there starts the next record.
@@ -183,8 +176,9 @@ private:
                 return Fail("segment line", line);
             if (!FTPSegmentFrameValid(g.frame)) {
                 // Its time could not be taken: the segment is left out, the track is kept.
-                log_.Both(" ===> Segment with frame %.30s of track %ld (%s) in %s is left out: not a frame number\n",
-                          TrimRight(line).c_str(), t.meteor, t.ffName.c_str(), path_.c_str());
+                log_.ToConsoleAndLog(Format(
+                    " ===> Segment with frame %.30s of track %ld (%s) in %s is left out: not a frame number\n",
+                    TrimRight(line).c_str(), t.meteor, t.ffName.c_str(), path_.c_str()));
                 continue;
             }
             t.segment.push_back(g);
@@ -196,7 +190,7 @@ private:
 
     std::string path_;
     bool keepOpen_;
-    CaptureLog& log_;
+    MergeReport& log_;
     std::ifstream in_;
     std::streampos position_ = 0;
     bool ended_ = false;
@@ -245,7 +239,7 @@ void ToRecord(const Track& t, const FFNameFields& name, FTPMeteorRecord& r) {
 }  // namespace
 
 MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const std::string& mergedPath,
-                             const std::string& ffFolder, const std::string& calFolder, CaptureLog& log,
+                             const std::string& ffFolder, const std::string& calFolder, MergeReport& log,
                              const TrackTransform& transform) {
     MergeResult result;
     const bool keepOpen = subsetFiles.size() <= kMaxOpenSubsetFiles;
@@ -256,9 +250,9 @@ MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const 
             cursors.push_back(std::move(cursor));
             continue;
         }
-        log.Both(" Cannot open file %s for reading \n", path.c_str());
-        log.Both(" Thus could not merge detectinfo files \n");
-        log.Both(" ===> The tracks of the other detection files are merged without it\n");
+        log.ToConsoleAndLog(Format(" Cannot open file %s for reading \n", path.c_str()));
+        log.ToConsoleAndLog(" Thus could not merge detectinfo files \n");
+        log.ToConsoleAndLog(" ===> The tracks of the other detection files are merged without it\n");
         result.exitCode = kExitMergeOpen;
     }
     // The merged file takes its name only when it is whole: a reader never finds it cut short.
@@ -267,7 +261,7 @@ MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const 
     const bool open = CreateFTPMeteorFile(kMergeSlot, temporary, ffFolder, calFolder, &error);
     bool writing = open;
     auto writeFailed = [&] {
-        log.Log("%s\n", error.c_str());  // the writer has shown it on the console
+        log.ToLog(error + "\n");  // the writer has shown it on the console
         writing = false;
     };
     if (!writing) writeFailed();
@@ -289,8 +283,8 @@ MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const 
         const bool kept = !transform || transform(*record);
         if (kept && writing) {
             if (t.segment.size() > static_cast<size_t>(FTPMaxSegments))
-                log.Both(" ===> Track %ld of %s has %ld segments, the first %d are kept\n", t.meteor,
-                         t.ffName.c_str(), t.segments, FTPMaxSegments);
+                log.ToConsoleAndLog(Format(" ===> Track %ld of %s has %ld segments, the first %d are kept\n",
+                                           t.meteor, t.ffName.c_str(), t.segments, FTPMaxSegments));
             if (WriteFTPMeteorRecord(kMergeSlot, *record, &error))
                 ++result.tracks;
             else
@@ -308,14 +302,14 @@ MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const 
     // The count line and the close are checked as well: a full disk shows up there last.
     if (open && !CloseFTPMeteorFile(kMergeSlot, result.tracks, &error) && writing) writeFailed();
     if (writing && !os::RenameFile(temporary, mergedPath, &error)) {
-        log.Log(" ===> %s cannot take its name: %s\n", temporary.c_str(), error.c_str());
+        log.ToLog(Format(" ===> %s cannot take its name: %s\n", temporary.c_str(), error.c_str()));
         writing = false;
     }
     if (!writing) {
         os::RemoveFile(temporary);
-        log.Both(" ===> The merged detection file %s could not be written\n", mergedPath.c_str());
-        log.Both(" ===> Its tracks are kept in the subset files FTPdetectinfo_*_Subset.txt of %s\n",
-                 ffFolder.c_str());
+        log.ToConsoleAndLog(Format(" ===> The merged detection file %s could not be written\n", mergedPath.c_str()));
+        log.ToConsoleAndLog(Format(" ===> Its tracks are kept in the subset files FTPdetectinfo_*_Subset.txt of %s\n",
+                                   ffFolder.c_str()));
         result.exitCode = kExitMergeWrite;
         result.tracks = 0;
     }
@@ -328,4 +322,4 @@ std::string MergeTemporaryPath(const std::string& mergedPath) {
     return mergedPath.substr(0, leaf) + "." + mergedPath.substr(leaf) + ".tmp";
 }
 
-}  // namespace capture
+}  // namespace common

@@ -21,11 +21,18 @@
 #include <string>
 #include <vector>
 
-#include "lib/capture/capture_log.h"
-
 struct FTPMeteorRecord;
 
-namespace capture {
+namespace common {
+
+// Where the merge reports the records it leaves out and what it could not do: the capture's
+// console and log, or another program's console.
+class MergeReport {
+public:
+    virtual ~MergeReport() = default;
+    virtual void ToConsoleAndLog(const std::string& text) = 0;
+    virtual void ToLog(const std::string& text) = 0;
+};
 
 struct MergeResult {
     int tracks = 0;          // tracks written to the merged file
@@ -39,10 +46,10 @@ struct MergeResult {
 using TrackTransform = std::function<bool(FTPMeteorRecord& track)>;
 
 MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const std::string& mergedPath,
-                             const std::string& ffFolder, const std::string& calFolder, CaptureLog& log,
+                             const std::string& ffFolder, const std::string& calFolder, MergeReport& log,
                              const TrackTransform& transform = nullptr);
 
 // Where the merged file is written until it is whole: ".<name>.tmp" in its folder.
 std::string MergeTemporaryPath(const std::string& mergedPath);
 
-}  // namespace capture
+}  // namespace common

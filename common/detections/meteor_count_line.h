@@ -1,0 +1,20 @@
+#pragma once
+// The count line a detection file starts with ("Meteor Count = 000002"), read the one way every
+// program reads it.
+#include <optional>
+#include <string>
+
+namespace common {
+
+// What the line starts with, for a search of the line in a file.
+inline constexpr const char* kMeteorCountKey = "Meteor Count =";
+
+// The count of the line: "Meteor Count", blanks, "=", blanks and a whole number (what follows
+// the number is not read). Nothing when the line does not have that form.
+std::optional<int> ParseMeteorCount(const std::string& line);
+
+// The text after the line's first "=" as the window programs show it (" 000002"); the whole
+// line when it has no "=".
+std::string MeteorCountText(const std::string& line);
+
+}  // namespace common
