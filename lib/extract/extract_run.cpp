@@ -30,6 +30,10 @@
 #include "lib/extract/extract_blocks.h"
 #include "lib/prompts/number_prompt.h"
 
+using common::image::BmpPalette;
+using common::image::ImageTextSmallFont;
+using common::image::TryBmpFileWriteBytes;
+
 namespace extract {
 namespace {
 
@@ -231,7 +235,7 @@ bool AddOtherCamera(Run& run, int32_t camera, size_t j, double T, double fps, co
     const Place place = OtherPlace(run, j, cue.rows, cue.cols);
     PasteDifferenceImage(recordA.state.maxpixel, recordA.state.avepixel, cue.rows, cue.cols, sheet.data(), sheetCols,
                          place.top, place.left);
-    common::image::ImageTextSmallFont(Format("%06li", static_cast<long>(camera)), place.labelRow, place.labelCol, sheet.data(),
+    ImageTextSmallFont(Format("%06li", static_cast<long>(camera)), place.labelRow, place.labelCol, sheet.data(),
                        static_cast<int>(sheet.size() / static_cast<size_t>(sheetCols)), sheetCols);
     return true;
 }
@@ -279,7 +283,7 @@ void ProcessTrack(Run& run, FTPMeteorRecord& track, common::FFWorkRecord& cue) {
                                     static_cast<long>(t.minute), static_cast<long>(t.second),
                                     static_cast<long>(t.millisecond));
     const std::string title = run.v.fragments ? time : time + Format("   %s   %5.1lf", code.c_str(), magnitude);
-    common::image::ImageTextSmallFont(title, 5, 5, sheet.data(), sheetRows, sheetCols);
+    ImageTextSmallFont(title, 5, 5, sheet.data(), sheetRows, sheetCols);
     const std::string line = Format("%02d/%02d/%04d  %02d:%02d:%02d.%03d  ", t.month, t.day, t.year, t.hour, t.minute,
                                     t.second, t.millisecond);
     run.summary.Line(run.v.fragments ? line + Format("%03d  ", run.cue)
@@ -287,7 +291,7 @@ void ProcessTrack(Run& run, FTPMeteorRecord& track, common::FFWorkRecord& cue) {
 
     const int cueTop = run.v.fragments ? 40 : 40 + rows + 20, cueLeft = run.v.fragments ? 0 : cols + 20;
     PasteDifferenceImage(cue.state.maxpixel, cue.state.avepixel, rows, cols, sheet.data(), sheetCols, cueTop, cueLeft);
-    common::image::ImageTextSmallFont(Format("%06li", static_cast<long>(run.cue)), run.v.fragments ? 25 : rows + 45,
+    ImageTextSmallFont(Format("%06li", static_cast<long>(run.cue)), run.v.fragments ? 25 : rows + 45,
                        run.v.fragments ? 5 : cols + 25, sheet.data(), sheetRows, sheetCols);
 
     for (size_t j = 0; j < run.others.size(); ++j) {
@@ -303,10 +307,10 @@ void ProcessTrack(Run& run, FTPMeteorRecord& track, common::FFWorkRecord& cue) {
                static_cast<long>(t.day), static_cast<long>(t.hour), static_cast<long>(t.minute),
                static_cast<long>(t.second)) +
         (run.v.fragments ? "" : Format("_%s%+4.1f", code.c_str(), magnitude));
-    common::image::BmpPalette grey;
+    BmpPalette grey;
     for (int i = 0; i < 256; ++i) grey.red[i] = grey.green[i] = grey.blue[i] = static_cast<uint8_t>(i);
     std::string error;
-    if (!common::image::TryBmpFileWriteBytes(sheetRows, sheetCols, run.outputFolder + run.v.sheetPrefix + part + ".bmp", sheet.data(),
+    if (!TryBmpFileWriteBytes(sheetRows, sheetCols, run.outputFolder + run.v.sheetPrefix + part + ".bmp", sheet.data(),
                               grey, &error)) {
         os::ConsoleWrite(Format("\n ERROR ===> Sheet not written: %s \n", error.c_str()));
         ++run.productsNotWritten;

@@ -18,6 +18,8 @@
 #include "tools/clipreel/movie_frame.h"
 #include "lib/prompts/number_prompt.h"
 
+using common::image::ImageTextSmallFont;
+
 namespace clipreel {
 namespace {
 
@@ -122,7 +124,7 @@ bool AddTrack(const FTPMeteorPartInfo& info, const MeteorPart& track, bool write
         for (uint8_t& p : frame) p = table[p];
         PlaceInMovieFrame(frame, rows, cols, movieFrame);
         const double jd = track.julianDate + (static_cast<double>(j) - track.firstSegmentFrame) / track.frameRate / 86400.0;
-        common::image::ImageTextSmallFont(Stamp(track.camera, jd), kMovieRows - 10, 20, movieFrame.data(), kMovieRows, kMovieCols, 200);
+        ImageTextSmallFont(Stamp(track.camera, jd), kMovieRows - 10, 20, movieFrame.data(), kMovieRows, kMovieCols, 200);
         movie.Append(movieFrame);
     }
     return true;

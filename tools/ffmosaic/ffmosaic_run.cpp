@@ -24,6 +24,8 @@
 #include "tools/ffmosaic/mosaic_image.h"
 #include "lib/prompts/number_prompt.h"
 
+using common::image::TiffFileWriteBytes;
+
 namespace ffmosaic {
 namespace {
 
@@ -262,7 +264,7 @@ int RunFfmosaic(const std::vector<std::string>&) {
     }
     const std::array<uint8_t, 256> lut = MosaicStretch(mosaic);
     for (uint8_t& p : mosaic) p = lut[p];
-    common::image::TiffFileWriteBytes(ffFolder + "Mosaic.TIF", static_cast<int>(nstd), mosaic.data(), static_cast<int>(nstd),
+    TiffFileWriteBytes(ffFolder + "Mosaic.TIF", static_cast<int>(nstd), mosaic.data(), static_cast<int>(nstd),
                        static_cast<int>(nstd));
 
     os::RemoveFile(kListingFile);

@@ -16,6 +16,9 @@
 #include "tools/ffsheet/sheet_options.h"
 #include "tools/ffsheet/thumbnail.h"
 
+using common::image::BmpFileWriteBytes;
+using common::image::ImageTextLargeFont;
+
 namespace ffsheet {
 namespace {
 
@@ -167,11 +170,11 @@ void BuildSheet(const std::string& folder, const std::vector<std::string>& lines
     }
     if (options.combine && k % step > 0) emit();
 
-    common::image::ImageTextLargeFont(Format("%06d   %02d-%02d-%04d\n", camera.number, fields.month, fields.day, fields.year), 4, 20,
+    ImageTextLargeFont(Format("%06d   %02d-%02d-%04d\n", camera.number, fields.month, fields.day, fields.year), 4, 20,
                        sheet.data(), layout.height, layout.width);
     const std::string sheetPath = SheetPath(folder, camera.number);
     os::ConsoleWrite(Format("\n Writing camera %d BMP file %s\n\n", camera.number, sheetPath.c_str()));
-    common::image::BmpFileWriteBytes(layout.height, layout.width, sheetPath, sheet.data());
+    BmpFileWriteBytes(layout.height, layout.width, sheetPath, sheet.data());
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include "common/astro/time_coords.h"
 #include "base/fatal.h"
 
+using common::image::BmpPalette;
+using common::image::ImageTextLargeFont;
+using common::image::ImageTextSmallFont;
+
 namespace skyplot {
 namespace {
 
@@ -22,7 +26,7 @@ void Set(GnomicPlot& plot, int row, int col, uint8_t value) {
 }
 
 void Text(GnomicPlot& plot, const std::string& text, int row, int col, uint8_t grey) {
-    common::image::ImageTextSmallFont(text, row, col, plot.image.data(), plot.rows, plot.cols, grey);
+    ImageTextSmallFont(text, row, col, plot.image.data(), plot.rows, plot.cols, grey);
 }
 
 }  // namespace
@@ -35,7 +39,7 @@ void ColourRamp(double v, double low, double high, double& red, double& green, d
 }
 
 void Gnomic_Palette(bool blackOnWhite, GnomicPlot& plot) {
-    common::image::BmpPalette& p = plot.palette;
+    BmpPalette& p = plot.palette;
     if (blackOnWhite) {
         for (int i = 0; i < 256; ++i) p.red[i] = p.green[i] = p.blue[i] = 0;
         p.red[0] = p.green[0] = p.blue[0] = 255;
@@ -133,7 +137,7 @@ void Gnomic_ExtentCircle(GnomicPlot& plot) {
 void Gnomic_Annotate(double julianDate, GnomicPlot& plot) {
     int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
     CalendarDateTime(julianDate, y, mo, d, h, mi, s, ms);
-    common::image::ImageTextLargeFont(common::Format("%02d-%02d-%04d", mo, d, y), 120, 120, plot.image.data(), plot.rows, plot.cols);
+    ImageTextLargeFont(common::Format("%02d-%02d-%04d", mo, d, y), 120, 120, plot.image.data(), plot.rows, plot.cols);
     const int rows = plot.rows, cols = plot.cols;
     const bool north = plot.centreDec >= 0.0;
     int l = 0, o = 0;
