@@ -98,8 +98,7 @@ std::optional<std::string> ReadPromptLine(int fd, bool terminal) {
 }  // namespace
 
 std::optional<std::string> PromptLine(const std::string& prompt, int fd) {
-    std::fputs(prompt.c_str(), stdout);
-    std::fflush(stdout);
+    ConsoleWrite(prompt);
     const bool terminal = isatty(fd) != 0;
     std::optional<std::string> line = ReadPromptLine(fd, terminal);
     if (line || terminal) return line;
@@ -108,8 +107,8 @@ std::optional<std::string> PromptLine(const std::string& prompt, int fd) {
     line = asker(prompt);
     if (line) {
         if (line->size() > kPromptLineLimit) line->resize(kPromptLineLimit);
-        std::printf("%s\n", line->c_str());
-        std::fflush(stdout);
+        ConsoleWrite(*line);
+        ConsoleWrite("\n");
     }
     return line;
 }
@@ -123,8 +122,7 @@ void ConsoleWrite(const std::string& text) {
 
 void SetConsoleTitle(const std::string& title) {
     if (isatty(STDOUT_FILENO) == 0) return;
-    std::printf("\033]0;%s\007", title.c_str());
-    std::fflush(stdout);
+    ConsoleWrite("\033]0;" + std::string(title.c_str()) + "\007");
 }
 
 }  // namespace os

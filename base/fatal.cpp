@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/clock.h"
+#include "base/console.h"
 #include "base/env_number.h"
 
 namespace os {
@@ -30,8 +31,8 @@ void FatalExit(const std::string& message, int exitCode, double pauseSeconds) {
     fatalLock.lock();
     // Messages usually carry their own line end; add one only where they do not.
     bool ended = !message.empty() && message.back() == '\n';
-    std::fprintf(stdout, "%s%s", message.c_str(), ended ? "" : "\n");
-    std::fflush(stdout);
+    ConsoleWrite(message);
+    if (!ended) ConsoleWrite("\n");
     if (fatalHook) fatalHook(message);
     double pause = pauseSeconds * FatalPauseScale();
     if (pause > 0.0) SleepMs(pause * 1000.0);

@@ -1,17 +1,30 @@
 #include "base/running_programs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace os {
 namespace {
 
 constexpr size_t kKernelNameLength = 15;
+
+// The text of a /proc file, or "" once the process is gone: a process reaped between the open
+// and the read makes the read fail (ESRCH), which a stream would throw for.
+std::string ReadProcFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+    ::close(fd);
+    return got < 0 ? "" : text;
+}
 
 bool AllDigits(const std::string& text) {
     if (text.empty()) return false;
@@ -31,8 +44,7 @@ int CountNamed(const std::string& name, const std::function<bool(const std::file
         if (!AllDigits(pid)) continue;
         // "pid (name) state ...": the name may hold blanks and parentheses, so it ends at the
         // last ')'.
-        std::ifstream stat(it->path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = ReadProcFile(it->path() / "stat");
         size_t open = text.find('(');
         size_t close = text.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close < open || close + 2 >= text.size()) {

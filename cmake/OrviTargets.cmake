@@ -83,11 +83,49 @@ function(orvi_use_test_pch name)
   target_precompile_headers(${name} REUSE_FROM orvi_test_pch)
 endfunction()
 
-# orvi_tests(NAME [LABELS ...] DEPS ... [SOURCES ...]): the GoogleTest executable of the current
-# folder's tests/ sub-folder (or of the SOURCES given, relative to the folder). LABELS "parsers"
-# and "threads" select it for the sanitizer builds. Every test executable links tests/support.
+# The test tiers, each with its own time-out (seconds) for one test:
+# - unit: fast, in-process, no child processes or servers (the quick tier: ctest -L unit);
+# - program: runs a program of the suite, a stand-in or a loopback server;
+# - night: a whole capture, scheduler or controller night.
+set(ORVI_TEST_TIERS unit program night)
+set(ORVI_TIMEOUT_unit 60)
+set(ORVI_TIMEOUT_program 300)
+set(ORVI_TIMEOUT_night 900)
+
+# The LABELS and TIMEOUT properties of a test of the tier. The sanitizer builds run many times
+# slower; their time-outs stay those that scripts/test gives ctest.
+function(orvi_tier_properties tier out)
+  if(NOT tier IN_LIST ORVI_TEST_TIERS)
+    message(FATAL_ERROR "Test tier '${tier}' is none of: ${ORVI_TEST_TIERS}")
+  endif()
+  set(properties LABELS ${tier})
+  if(NOT ORVI_SANITIZE)
+    list(APPEND properties TIMEOUT ${ORVI_TIMEOUT_${tier}})
+  endif()
+  set(${out} ${properties} PARENT_SCOPE)
+endfunction()
+
+# orvi_test_tier(TEST TIER): puts a test made by add_test in its tier, beside the labels it has; a
+# longer time-out it sets itself stands.
+function(orvi_test_tier test tier)
+  orvi_tier_properties(${tier} properties)
+  set_property(TEST ${test} APPEND PROPERTY LABELS ${tier})
+  get_test_property(${test} TIMEOUT own)
+  if(NOT ORVI_SANITIZE AND (NOT own OR own LESS ORVI_TIMEOUT_${tier}))
+    set_property(TEST ${test} PROPERTY TIMEOUT ${ORVI_TIMEOUT_${tier}})
+  endif()
+endfunction()
+
+# orvi_tests(NAME [TIER unit|program|night] [PROGRAM suite ...] [NIGHT suite ...] [LABELS ...]
+#            [RESOURCE_LOCK lock] DEPS ... [SOURCES ...]):
+# the GoogleTest executable of the current folder's tests/ sub-folder (or of the SOURCES given,
+# relative to the folder). Its tests are of the TIER (unit when not given), except those of the
+# test suites named after PROGRAM or NIGHT (GoogleTest patterns, e.g. CaptureSession), which are of
+# that tier (a new suite falls in the TIER: name it there when it runs a program or a night).
+# LABELS "parsers" and "threads" select it for the sanitizer builds. Every test executable links
+# tests/support.
 function(orvi_tests name)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LABELS;DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;TIER" "LABELS;DEPS;SOURCES;PROGRAM;NIGHT" ${ARGN})
   if(ARG_SOURCES)
     list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
   else()
@@ -95,6 +133,13 @@ function(orvi_tests name)
   endif()
   if(NOT sources)
     return()
+  endif()
+  if(NOT ARG_TIER)
+    set(ARG_TIER unit)
+  endif()
+  string(TOUPPER ${ARG_TIER} key)
+  if(ARG_${key})
+    message(FATAL_ERROR "${name}: the suites after ${key} are of its TIER already")
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orvi_test_support GTest::gtest GTest::gmock GTest::gtest_main)
@@ -107,15 +152,49 @@ function(orvi_tests name)
   # empty LABELS would swallow the next property name.
   set(properties ENVIRONMENT "ORVI_FATAL_PAUSE_SCALE=0"
                  ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
-  if(ARG_LABELS)
-    list(APPEND properties LABELS "${ARG_LABELS}")
-  endif()
   # Tests that must not run beside each other (a shared system resource) name one lock.
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
-  gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+  # One discovery per tier: the suites named for the program and night tiers, then the rest.
+  set(others "")
+  foreach(tier IN ITEMS program night)
+    string(TOUPPER ${tier} key)
+    if(ARG_${key})
+      # A suite's own tests, and those of its instantiations ("Table/Suite.Name/case").
+      list(TRANSFORM ARG_${key} REPLACE "^(.+)$" "\\1.*:*/\\1.*" OUTPUT_VARIABLE patterns)
+      list(JOIN patterns ":" filter)
+      string(APPEND others ":${filter}")
+      _orvi_discover_tier(${name} ${tier} "${filter}" "${ARG_LABELS}" ${properties})
+    endif()
+  endforeach()
+  if(others)
+    string(SUBSTRING "${others}" 1 -1 others)
+    set(others "-${others}")
+  endif()
+  _orvi_discover_tier(${name} ${ARG_TIER} "${others}" "${ARG_LABELS}" ${properties})
   if(ORVI_SANITIZED_LABEL AND ORVI_SANITIZED_LABEL IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY ORVI_SANITIZED_TESTS ${name})
   endif()
+endfunction()
+
+# The tests of the executable that the GoogleTest filter selects (all when empty), in the tier.
+# Their labels (the tier and the sanitizer labels) and time-out are set by a file CTest reads
+# after the discovered tests: a list value does not survive the discovery's properties.
+function(_orvi_discover_tier name tier filter labels)
+  set(arguments PROPERTIES ${ARGN} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_${tier}_TESTS)
+  if(filter)
+    list(APPEND arguments TEST_FILTER "${filter}")
+  endif()
+  gtest_discover_tests(${name} ${arguments})
+  orvi_tier_properties(${tier} properties)
+  list(REMOVE_AT properties 0 1)  # the tier's label, set with the others
+  list(APPEND labels ${tier})
+  list(JOIN properties " " properties)
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_${tier}_tier.cmake")
+  file(WRITE "${file}"
+    "foreach(test IN LISTS ${name}_${tier}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" ${properties})\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()

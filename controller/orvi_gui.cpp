@@ -186,7 +186,7 @@ void OrviGui::CamerasFromDongles(int& stationCamera) {
     }
 }
 
-int RunOrviGui() {
+int RunOrviGui(const std::vector<std::string>& /*args*/) {
     std::error_code ec;
     std::string station = std::filesystem::current_path(ec).string();
     forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });

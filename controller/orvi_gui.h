@@ -3,6 +3,7 @@
 // (FormCreate) and the launch step every handler starts its programs with.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "controller/controller_state.h"
 #include "lib/station/launch.h"
@@ -114,7 +115,8 @@ private:
     forms::Form form_;
 };
 
-// The program: OrviGUI on the current folder. Returns the exit code.
-int RunOrviGui();
+// The program: OrviGUI on the current folder; it takes no arguments (any given are ignored).
+// Returns the exit code.
+int RunOrviGui(const std::vector<std::string>& args);
 
 }  // namespace orvigui

@@ -64,7 +64,7 @@ void DuskwatchWindow::Halt(int exitCode) {
     _exit(exitCode);
 }
 
-int RunDuskwatch() {
+int RunDuskwatch(const std::vector<std::string>& /*args*/) {
     // Every exception is logged as a " HOOK: " line, a fatal signal's with " OS " and the
     // back-trace.
     forms::SetExceptionHook([](forms::ExceptionKind kind, const std::string& what, const std::string& backtrace) {

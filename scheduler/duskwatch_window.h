@@ -2,6 +2,7 @@
 // Duskwatch's one window: status labels only (the operator's one input is Alt+S), on the forms
 // of platform/forms, and the program that runs it.
 #include <string>
+#include <vector>
 
 #include "platform/forms/form.h"
 #include "scheduler/duskwatch_view.h"
@@ -26,7 +27,8 @@ private:
     forms::Form form_;
 };
 
-// The program: Duskwatch on the current folder (the station folder). Returns the exit code.
-int RunDuskwatch();
+// The program: Duskwatch on the current folder (the station folder); it takes no arguments (any
+// given are ignored). Returns the exit code.
+int RunDuskwatch(const std::vector<std::string>& args);
 
 }  // namespace scheduler

@@ -1,4 +1,7 @@
 // Duskwatch: the unattended night scheduler. No command line: the current folder is the station.
+#include <string>
+#include <vector>
+
 #include "scheduler/duskwatch_window.h"
 
-int main() { return scheduler::RunDuskwatch(); }
+int main(int argc, char** argv) { return scheduler::RunDuskwatch(std::vector<std::string>(argv + 1, argv + argc)); }

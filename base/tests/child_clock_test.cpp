@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "base/events.h"
 #include "base/process.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -52,11 +53,9 @@ TEST_P(ChildClock, AgreesWithTheParentsClockWhenStarted) {
     }
     os::ConfigureClock(c.offsetSeconds, c.speed);
     os::SleepMs(60000.0 * c.speed / 60.0);  // the parent's clock runs ahead of a fresh start
-    fs::path out = fs::temp_directory_path() /
-                   ("orvi_child_clock_" + std::string(c.name) + "_" + std::to_string(getpid()));
+    const test_support::TempFolder temp;
     int64_t before = 0, after = 0;
-    int64_t child = ChildClockReading(out, before, after);
-    fs::remove(out);
+    int64_t child = ChildClockReading(temp / "clock.txt", before, after);
     // The child read its clock between our two readings (rounding to the millisecond aside).
     EXPECT_GE(child, before - 5) << "child behind by " << (before - child) << " ms";
     EXPECT_LE(child, after + 5) << "child ahead by " << (child - after) << " ms";
@@ -74,13 +73,12 @@ TEST(ChildClockEnvironment, AnUnadjustedClockAddsNothingToTheEnvironment) {
     unsetenv("ORVI_CLOCK_OFFSET_S");
     unsetenv("ORVI_CLOCK_SPEED");
     os::ConfigureClock(0.0, 1.0);
-    fs::path out = fs::temp_directory_path() / ("orvi_child_env_" + std::to_string(getpid()));
+    const test_support::TempFolder temp;
     os::ProcessOptions options;
-    options.stdoutPath = out.string();
+    options.stdoutPath = temp / "env.txt";
     ASSERT_EQ(os::RunAndWait("/usr/bin/env", {}, options), 0);
-    std::ifstream in(out);
+    std::ifstream in(options.stdoutPath);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(out);
     EXPECT_NE(text.find("PATH="), std::string::npos);  // the rest of our environment goes along
     EXPECT_EQ(text.find("ORVI_CLOCK_"), std::string::npos);
 }

@@ -2,18 +2,21 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "base/process.h"
 #include "base/running_programs.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 TEST(RunningPrograms, CountsLiveProcessesByTheirExactName) {
     // Processes named by a link to sleep, with a name no other test uses.
-    fs::path folder = fs::temp_directory_path() / ("orvi_count_" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    const test_support::TempFolder temp;
+    const fs::path& folder = temp.Path();
     fs::create_symlink("/bin/sleep", folder / "OrviCountProbe");
     fs::create_symlink("/bin/sleep", folder / "orvicountprobe");
     const std::string name = "OrviCountProbe";
@@ -30,11 +33,11 @@ TEST(RunningPrograms, CountsLiveProcessesByTheirExactName) {
     second.Kill();
     other.Kill();
     EXPECT_EQ(os::CountRunningProcesses(name), 0);
-    fs::remove_all(folder);
 }
 
 TEST(RunningPrograms, CountsInAFolderOnlyTheProcessesWorkingThere) {
-    fs::path folder = fs::temp_directory_path() / ("orvi_count_in_" + std::to_string(getpid()));
+    const test_support::TempFolder temp;
+    const fs::path& folder = temp.Path();
     fs::create_directories(folder / "here");
     fs::create_directories(folder / "there");
     fs::create_directory_symlink(folder / "here", folder / "here_too");
@@ -58,5 +61,21 @@ TEST(RunningPrograms, CountsInAFolderOnlyTheProcessesWorkingThere) {
     EXPECT_EQ(os::CountRunningProcessesIn(name, (folder / "here").string()), 1);
     viaLink.Kill();
     inThere.Kill();
-    fs::remove_all(folder);
+}
+
+// Processes that end and are reaped while the count reads /proc are left out, never an error
+// (the scheduler counts while its own children come and go).
+TEST(RunningPrograms, ProcessesEndingDuringTheCountAreLeftOut) {
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        for (int i = 0; i < 400; ++i) os::RunAndWait("/bin/true", {});
+        done = true;
+    });
+    int counts = 0;
+    while (!done) {
+        EXPECT_NO_THROW(os::CountRunningProcesses("true"));
+        ++counts;
+    }
+    churn.join();
+    EXPECT_GT(counts, 0);
 }

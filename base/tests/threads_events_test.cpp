@@ -45,13 +45,19 @@ TEST(Events, ClearingTheRunFlagEndsEveryWait) {
     os::RunFlag run(1);
     os::Event never1, never2;
     std::atomic<int> results{0};
+    std::atomic<int> waiting{0};
     os::Thread t1, t2;
-    ASSERT_TRUE(t1.Start([&] { results += os::WaitAny({&never1}, os::kInfinite, &run) == os::kWaitStopped; }));
-    ASSERT_TRUE(t2.Start([&] { results += never2.Wait(os::kInfinite, &run) ? 0 : 1; }));
-    os::SleepMs(30);
+    ASSERT_TRUE(t1.Start([&] {
+        ++waiting;
+        results += os::WaitAny({&never1}, os::kInfinite, &run) == os::kWaitStopped;
+    }));
+    ASSERT_TRUE(t2.Start([&] {
+        ++waiting;
+        results += never2.Wait(os::kInfinite, &run) ? 0 : 1;
+    }));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return waiting.load() == 2; }));
     run.Set(2);  // stop pending is still "run"
-    os::SleepMs(10);
-    EXPECT_EQ(results.load(), 0);
+    EXPECT_FALSE(test_support::WaitUntil([&] { return results.load() != 0; }, 0.05)) << "a pending stop ended a wait";
     run.Set(0);
     EXPECT_TRUE(t1.Join(5000));
     EXPECT_TRUE(t2.Join(5000));

@@ -11,23 +11,27 @@
 #include "lib/calibration/cal_exit.h"
 #include "lib/calibration/cal_windows.h"
 #include "lib/calibration/plate_fits.h"
-#include "lib/calibration/prompts.h"
 #include "lib/calibration/star_catalog.h"
 #include "lib/calibration/star_finding.h"
 #include "lib/calibration/star_matching.h"
 #include "common/station/camera_sites.h"
 #include "common/console/dialogs.h"
+#include "common/console/prompts.h"
 #include "common/ff/ff_file.h"
 #include "common/text/path_utils.h"
 #include "common/cal/plate_model.h"
 #include "common/astro/time_coords.h"
 #include "platform/kit/input.h"
 #include "platform/kit/input_script.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace calibration {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// The input script, when there is one, answers the questions before the console.
+constexpr common::console::FirstAsk kScriptFirst = common::console::FirstAsk::Script;
 enum Key { CtrlG = 7, CtrlL = 12, Enter = 13, CtrlN = 14, CtrlP = 16, CtrlR = 18, Esc = 27 };
 
 class Platefit {
@@ -69,7 +73,8 @@ private:
 
 void Platefit::Arguments(const std::vector<std::string>& args) {
     if (args.empty()) {
-        while (!PromptInt(" Enter the camera number to be calibrated:  ", camera_)) {
+        while (!common::console::AskInt(" Enter the camera number to be calibrated:  ", camera_, NobodyAnswered,
+                                        kScriptFirst)) {
         }
     } else {
         camera_ = std::atoi(args[0].c_str());
@@ -93,11 +98,17 @@ void Platefit::AskField() {
     double width = 0.0, ra = 0.0, dec = 0.0;
     // A width outside (0, 180], a declination beyond the poles or an answer that is not a number
     // is asked again.
-    while (!PromptDouble("\n Enter FOV total image width in degrees:    ", width) || !(width > 0.0 && width <= 180.0)) {
+    while (!common::console::AskDouble("\n Enter FOV total image width in degrees:    ", width, NobodyAnswered,
+                                       kScriptFirst) ||
+           !(width > 0.0 && width <= 180.0)) {
     }
-    while (!PromptDouble(" Enter FOV center Right Ascension (decimal deg): ", ra) || !std::isfinite(ra)) {
+    while (!common::console::AskDouble(" Enter FOV center Right Ascension (decimal deg): ", ra, NobodyAnswered,
+                                       kScriptFirst) ||
+           !std::isfinite(ra)) {
     }
-    while (!PromptDouble(" Enter FOV center Declination    (decimal deg): ", dec) || !(std::fabs(dec) <= 90.0)) {
+    while (!common::console::AskDouble(" Enter FOV center Declination    (decimal deg): ", dec, NobodyAnswered,
+                                       kScriptFirst) ||
+           !(std::fabs(dec) <= 90.0)) {
     }
     widthDeg_ = width;
     const double scaleDeg = width / ctx_->cols;
@@ -213,8 +224,9 @@ void Platefit::PollMouse() {
         selCatalog_ = best;
         const CatalogStar& c = ctx_->catalog[static_cast<size_t>(best)];
         DrawWindow2(selCatalog_);
-        std::printf(" star mag   V = %5.2f   B-V = %5.2f   R = %5.2f   IR = %5.2f \n", c.V, c.BV, c.R, c.I);
-        std::printf(" fit order %d\n", ctx_->fit->fitOrder);
+        os::ConsoleWrite(
+            common::Format(" star mag   V = %5.2f   B-V = %5.2f   R = %5.2f   IR = %5.2f \n", c.V, c.BV, c.R, c.I));
+        os::ConsoleWrite(common::Format(" fit order %d\n", ctx_->fit->fitOrder));
     } else if (inside(fx, fy)) {
         int best = 0;
         long bestD = 1000000;
@@ -226,7 +238,6 @@ void Platefit::PollMouse() {
         selFound_ = best;
         DrawWindow1();
     }
-    std::fflush(stdout);
     kit::Pause(40.0);
     kit::BringConsoleToFront();
 }
@@ -275,15 +286,16 @@ void Platefit::Refit() {
 
 void Platefit::Pair() {
     if (FoundUsed(selFound_)) {
-        std::printf("\a\n Field of View Star Already Used \n");
+        os::ConsoleWrite("\a\n Field of View Star Already Used \n");
         return;
     }
     if (Used(selCatalog_)) {
-        std::printf("\a\n Catalog Star Already Used \n");
+        os::ConsoleWrite("\a\n Catalog Star Already Used \n");
         return;
     }
     if (ctx_->pairCount >= CAL_MAX_STARS) {
-        std::printf("\a\n Star table full: a calibration holds at most %d stars \n", CAL_MAX_STARS);
+        os::ConsoleWrite(
+            common::Format("\a\n Star table full: a calibration holds at most %d stars \n", CAL_MAX_STARS));
         return;
     }
     if (selFound_ >= ctx_->foundCount || selCatalog_ >= ctx_->catalogCount) return;
@@ -296,7 +308,7 @@ void Platefit::Pair() {
     p.ra = c.ra, p.dec = c.dec, p.V = c.V, p.BV = c.BV, p.R = c.R, p.I = c.I, p.passbandMag = c.passbandMag;
     p.foundIndex = static_cast<int16_t>(selFound_);
     p.catalogIndex = static_cast<int16_t>(selCatalog_);
-    std::printf(" *********** Star #%i ***********\n", ctx_->pairCount);
+    os::ConsoleWrite(common::Format(" *********** Star #%i ***********\n", ctx_->pairCount));
     selCatalog_ = NextUsable(selCatalog_, +1);
     DrawWindow2(selCatalog_);
     Refit();
@@ -305,7 +317,7 @@ void Platefit::Pair() {
 void Platefit::Calibrate() {
     const int n = ctx_->pairCount;
     if (n < 10) {
-        std::printf("\n INSUFFICIENT # stars for CAL (need at least 10)\n");
+        os::ConsoleWrite("\n INSUFFICIENT # stars for CAL (need at least 10)\n");
         return;
     }
     CALrecord& fit = *ctx_->fit;
@@ -320,8 +332,7 @@ void Platefit::Calibrate() {
     Display_Cal2Screen(fit);
     Calibrate_Refinement(fit);
     for (;;) {
-        std::printf("\n Cam %d - Do another calibration outlier purge (1=Yes,0=No)\n", camera_);
-        std::fflush(stdout);
+        os::ConsoleWrite(common::Format("\n Cam %d - Do another calibration outlier purge (1=Yes,0=No)\n", camera_));
         if (kit::GetKey() != '1') break;
         Calibrate_Refinement(fit);
     }
@@ -334,15 +345,15 @@ void Platefit::Calibrate() {
         Project_Catalog_Plate(*ctx_, fit);
     }
     DrawWindow2(0);
-    std::printf("\n Check Calibration:  CTRL-P to ACCEPT           \n");
-    std::printf("                     Escape or \\ to Start Over  \n");
+    os::ConsoleWrite("\n Check Calibration:  CTRL-P to ACCEPT           \n");
+    os::ConsoleWrite("                     Escape or \\ to Start Over  \n");
 }
 
 void Platefit::Restart() {
     AskField();
     FindAndProject();
     DrawWindow2(selCatalog_);
-    std::printf("\n ----> READY for user mouse star selection \n");
+    os::ConsoleWrite("\n ----> READY for user mouse star selection \n");
 }
 
 void Platefit::Accept() {
@@ -356,17 +367,15 @@ void Platefit::Accept() {
     fit.camera = camera_;
     fit.frameRate = ctx_->plate.frameRate;
     WriteCALfile(ctx_->camera, fit, {ctx_->phot.colourLimit, ctx_->phot.magnitudeLimit}, calFolder_);
-    std::printf("\n Hit ENTER key to return to main menu \n");
-    std::fflush(stdout);
+    os::ConsoleWrite("\n Hit ENTER key to return to main menu \n");
     if (kit::ActiveInputScript() != nullptr || ::isatty(0) == 1) {
         while (kit::GetKey() != Enter) {
         }
     }
     kit::FlushKeys();
     CloseCalibrationWindows();
-    std::printf("  \n\n");
-    std::printf(" Platefit processing complete \n");
-    std::fflush(stdout);
+    os::ConsoleWrite("  \n\n");
+    os::ConsoleWrite(" Platefit processing complete \n");
     done_ = true;
 }
 
@@ -383,7 +392,7 @@ void Platefit::Key(int key) {
         break;
     case 'G': case 'g': case CtrlG:
         ctx_->magnitudeLimit += key == CtrlG ? -0.5 : 0.5;
-        std::printf("\n Magnitude Limit for Catalog Display = %f\n", ctx_->magnitudeLimit);
+        os::ConsoleWrite(common::Format("\n Magnitude Limit for Catalog Display = %f\n", ctx_->magnitudeLimit));
         Project_Catalog_Conformal(*ctx_);
         DrawWindow2(selCatalog_);
         break;
@@ -396,13 +405,12 @@ void Platefit::Key(int key) {
     case 'P': case 'p': case CtrlP: Accept(); break;
     default: break;
     }
-    std::fflush(stdout);
 }
 
 int Platefit::Run(const std::vector<std::string>& args) {
     std::string dashes(57, '-'), blanks(57, ' ');
-    std::printf("%s\n%s\n                  PLATEFIT  Version %4.2lf\n%s\n%s\n", blanks.c_str(), dashes.c_str(), kVersion,
-                dashes.c_str(), blanks.c_str());
+    os::ConsoleWrite(common::Format("%s\n%s\n                  PLATEFIT  Version %4.2lf\n%s\n%s\n", blanks.c_str(),
+                                    dashes.c_str(), kVersion, dashes.c_str(), blanks.c_str()));
     windows_.Setup();
     ShowPlatefitHelp(*windows_.w3);
     DrawSplash(*windows_.w1);
@@ -456,8 +464,7 @@ int Platefit::Run(const std::vector<std::string>& args) {
     FindAndProject();
     DrawWindow1();
     DrawWindow2(selCatalog_);
-    std::printf("\n ----> READY for user mouse star selection \n");
-    std::fflush(stdout);
+    os::ConsoleWrite("\n ----> READY for user mouse star selection \n");
     while (!done_) {
         PollMouse();
         if (kit::KeyHit()) Key(kit::GetKey());

@@ -12,21 +12,24 @@
 #include "lib/calibration/cal_exit.h"
 #include "lib/calibration/cal_windows.h"
 #include "lib/calibration/plate_fits.h"
-#include "lib/calibration/prompts.h"
 #include "lib/calibration/star_matching.h"
 #include "calibration/platetweak/nudge.h"
 #include "common/station/camera_sites.h"
 #include "common/console/dialogs.h"
+#include "common/console/prompts.h"
 #include "common/text/format.h"
 #include "common/ff/ff_file.h"
 #include "common/text/path_utils.h"
 #include "common/cal/plate_model.h"
 #include "common/astro/time_coords.h"
 #include "platform/kit/window.h"
+#include "base/console.h"
 
 namespace calibration {
 namespace {
 
+// The input script, when there is one, answers the questions before the console.
+constexpr common::console::FirstAsk kScriptFirst = common::console::FirstAsk::Script;
 const char* const kNoCriteria = "FF file did not meet calibration criteria";
 const char* const kSeparator = "==========================================================================\n\n";
 const char* const kHashes = "##########################################################################\n\n";
@@ -99,8 +102,8 @@ void WriteSummary(NudgeLog& log, const Summary& s) {
         std::fputs(SummaryLogText(s).c_str(), file);
         std::fflush(file);
     }
-    std::printf("Camera %06d  %1d  %3d  %9.2f\n  %s\n  %s\n", s.camera, s.flag, s.stars, s.oc, s.ffText.c_str(),
-                s.calText.c_str());
+    os::ConsoleWrite(common::Format("Camera %06d  %1d  %3d  %9.2f\n  %s\n  %s\n", s.camera, s.flag, s.stars, s.oc,
+                                    s.ffText.c_str(), s.calText.c_str()));
     log.Close();
 }
 
@@ -130,10 +133,9 @@ bool MeetsCriteria(const CALrecord& best, double desiredOC) { return best.meanOC
 bool SecondPassIsBetter(const CALrecord& best, const CALrecord& second) { return best.meanOC > second.meanOC; }
 
 int RunPlatetweak(const std::vector<std::string>& args) {
-    std::printf("\n\n=========================================================\n");
-    std::printf("  Platetweak Tool   %4.2f    \n", kVersion);
-    std::printf("=========================================================\n\n");
-    std::fflush(stdout);
+    os::ConsoleWrite("\n\n=========================================================\n");
+    os::ConsoleWrite(common::Format("  Platetweak Tool   %4.2f    \n", kVersion));
+    os::ConsoleWrite("=========================================================\n\n");
 
     auto ctx = std::make_unique<CalContext>();
     CalWindows windows;
@@ -147,13 +149,15 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     if (args.size() >= 1) {
         minStars = std::atoi(args[0].c_str());
     } else {
-        while (!PromptInt("Enter min star count for valid calibration: ", minStars)) {
+        while (!common::console::AskInt("Enter min star count for valid calibration: ", minStars, NobodyAnswered,
+                                        kScriptFirst)) {
         }
     }
     if (args.size() >= 2) {
         desiredOC = std::atof(args[1].c_str());
     } else {
-        while (!PromptDouble("Enter desired O-C (arcmin) to cull outliers: ", desiredOC)) {
+        while (!common::console::AskDouble("Enter desired O-C (arcmin) to cull outliers: ", desiredOC, NobodyAnswered,
+                                           kScriptFirst)) {
         }
     }
     std::string calFolder = args.size() >= 3 ? args[2] : "";
@@ -254,7 +258,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
                         1, 15.0);
     }
 
-    std::printf(" Calibrating file %s \n", ffName.c_str());
+    os::ConsoleWrite(common::Format(" Calibrating file %s \n", ffName.c_str()));
     log.Write("    %s \n", ffName.c_str());
     FFcompressionState ff;
     MTPcompression_UChar_MemReset(&ff);
@@ -301,7 +305,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     int code = 1;
     summary.ffText = bestFF;
     if (MeetsCriteria(*best, desiredOC)) {
-        std::printf("      Met desired O-C = %lf < %lf\n\n", best->meanOC, desiredOC);
+        os::ConsoleWrite(common::Format("      Met desired O-C = %lf < %lf\n\n", best->meanOC, desiredOC));
         best->camera = fields->camera;
         WriteCALfile(camera, *best, limits, calFolder);
         summary.flag = 0;
@@ -311,8 +315,8 @@ int RunPlatetweak(const std::vector<std::string>& args) {
         SetStopSignalLastWords(log.Descriptor(), SummaryLogText(summary));
         code = 0;
     } else {
-        std::printf("      No valid minumum star count or best O-C > desired O-C \n");
-        std::printf("\a      You may have to run platefit for this camera\n\n");
+        os::ConsoleWrite("      No valid minumum star count or best O-C > desired O-C \n");
+        os::ConsoleWrite("\a      You may have to run platefit for this camera\n\n");
         summary.flag = 1;
         summary.stars = working->nstars;
         summary.oc = working->meanOC;
@@ -322,8 +326,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     SetStopSignalLastWords(-1, "");
     WriteSummary(log, summary);
     MTPcompression_UChar_MemCleanup(&ff);
-    std::printf("\n Done with Platetweak processing \n");
-    std::fflush(stdout);
+    os::ConsoleWrite("\n Done with Platetweak processing \n");
     CalibrationPause(6.0);
     CloseCalibrationWindows();
     return code;

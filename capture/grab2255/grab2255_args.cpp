@@ -1,7 +1,6 @@
 #include "capture/grab2255/grab2255_args.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "base/console.h"
@@ -46,13 +45,13 @@ public:
     void AskInt(const char* prompt, const char* what, int* value) {
         std::string answer;
         if (!Ask(prompt, what, &answer)) return;
-        std::fputs("\n", stdout);
+        os::ConsoleWrite("\n");
         if (!ToInt(answer, value)) Bad(what, answer);
     }
     void AskDouble(const char* prompt, const char* what, double* value) {
         std::string answer;
         if (!Ask(prompt, what, &answer)) return;
-        std::fputs("\n", stdout);
+        os::ConsoleWrite("\n");
         if (!ToDouble(answer, value)) Bad(what, answer);
     }
     void AskFolder(const char* prompt, std::string* value) {
@@ -102,10 +101,6 @@ const char* const kCameraNames[4] = {"the 1st camera number", "the 2nd camera nu
                                      "the 3rd camera number", "the 4th camera number"};
 
 }  // namespace
-
-std::optional<std::string> ConsolePrompt(const std::string& prompt) {
-    return os::PromptLine(prompt);
-}
 
 ArgumentsStatus ReadArguments(const std::vector<std::string>& args, const Prompter& prompt, Arguments* out,
                               std::string* error) {

@@ -21,10 +21,6 @@ struct Arguments : capture::NightArguments {
 // Asks one question and returns the answer line, or nothing when nobody can answer.
 using Prompter = std::function<std::optional<std::string>(const std::string& prompt)>;
 
-// The console's prompter: the line must be there (a terminal, or a line already waiting in a
-// pipe); otherwise nothing at once.
-std::optional<std::string> ConsolePrompt(const std::string& prompt);
-
 enum class ArgumentsStatus { Ok, NoAnswer, NotANumber };
 
 // Fills *out from the arguments after the program name, asking through prompt for the rest.

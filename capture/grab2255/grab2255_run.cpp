@@ -12,6 +12,7 @@
 #include "capture/grab2255/windows_2255.h"
 #include "lib/capture/sensoray_words.h"
 #include "lib/capture/session.h"
+#include "common/console/prompts.h"
 #include "common/station/capture_settings.h"
 #include "platform/grabbers/s2255/s2255_choice.h"
 #include "platform/kit/input.h"
@@ -20,6 +21,7 @@
 #include "base/console.h"
 #include "base/fatal.h"
 #include "base/files.h"
+#include "common/text/format.h"
 
 namespace grab2255 {
 namespace {
@@ -28,11 +30,11 @@ constexpr double kFatalPause = 15.0;
 
 }  // namespace
 
-int RunGrab2255(int argc, char** argv) {
+int RunGrab2255(const std::vector<std::string>& words) {
     Arguments args;
     std::string error;
-    std::vector<std::string> words(argv + 1, argv + argc);
-    ArgumentsStatus status = ReadArguments(words, ConsolePrompt, &args, &error);
+    ArgumentsStatus status = ReadArguments(
+        words, [](const std::string& prompt) { return common::console::AnswerLine(prompt); }, &args, &error);
     if (status == ArgumentsStatus::NoAnswer) os::FatalExit(error, capture::kExitNoConsoleAnswer, kFatalPause);
     if (status != ArgumentsStatus::Ok) os::FatalExit(error, capture::kExitLibrary, kFatalPause);
 
@@ -46,7 +48,7 @@ int RunGrab2255(int argc, char** argv) {
     std::string problems;
     std::unique_ptr<grabbers::s2255::S2255Sdk> sdk =
         grabbers::s2255::MakeS2255Sdk(grabbers::s2255::S2255BackendFromEnvironment(), args.cameras, &problems);
-    if (!problems.empty()) std::fprintf(stdout, " ===> Simulated 2255 settings: %s", problems.c_str());
+    if (!problems.empty()) os::ConsoleWrite(common::Format(" ===> Simulated 2255 settings: %s", problems.c_str()));
 
     DeviceFrames device(*sdk);
     capture::KeyRelay keys;

@@ -1,6 +1,6 @@
 #include "capture/grab812/args_812.h"
 
-#include "lib/capture/prompts.h"
+#include "lib/capture/argument_reader.h"
 
 namespace grab812 {
 

@@ -97,8 +97,7 @@ private:
 
 }  // namespace
 
-int RunGrab812(int argc, char** argv, bool decimated) {
-    std::vector<std::string> words(argv + 1, argv + argc);
+int RunGrab812(const std::vector<std::string>& words, bool decimated) {
     const Arguments812 args = ReadArguments812(words, 0.0);
     const std::string programFolder = os::ProgramFolder();
 

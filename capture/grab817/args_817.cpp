@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "lib/capture/prompts.h"
+#include "lib/capture/argument_reader.h"
 
 namespace grab817 {
 

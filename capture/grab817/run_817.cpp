@@ -119,8 +119,7 @@ int KeypadSelection(int selection, int key) {
     return row * 4 + col;
 }
 
-int RunGrab817(int argc, char** argv) {
-    std::vector<std::string> words(argv + 1, argv + argc);
+int RunGrab817(const std::vector<std::string>& words) {
     const Arguments817 args = ReadArguments817(words, kFatalPause);
     const std::string programFolder = os::ProgramFolder();
 

@@ -6,6 +6,8 @@
 #include "common/text/text_lines.h"
 #include "base/clock.h"
 #include "base/fatal.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace grabusb {
 
@@ -155,8 +157,7 @@ void DongleFrames::OnFrameTimeout() {
     const std::string a = " ====> No frame grab complete signal on all cameras for 2 minutes\n";
     const std::string b = "\n Stopping capture\n";
     if (log_) log_(a + b);
-    std::printf("%s%s", a.c_str(), b.c_str());
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format("%s%s", a.c_str(), b.c_str()));
 }
 
 void DongleFrames::Stop() {

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "lib/capture/prompts.h"
+#include "lib/capture/argument_reader.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace grabusb {
 
@@ -11,11 +13,10 @@ Arguments ReadArguments(const std::vector<std::string>& words, double pause) {
     Arguments a;
     a.archiveFlag = read.Int(" Enter the archive flag (0=NO, 1=COPY, 2=MOVE, -1=NoDetect): ");
     read.Night(&a);
-    std::printf("archive_flag   %d \n", a.archiveFlag);
-    std::printf("nprocess       %d \n", a.processes);
-    std::printf("duration_hours %lf \n", a.duration);
-    std::printf("orvidirectory  %s \n", a.baseFolder.c_str());
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format("archive_flag   %d \n", a.archiveFlag));
+    os::ConsoleWrite(common::Format("nprocess       %d \n", a.processes));
+    os::ConsoleWrite(common::Format("duration_hours %lf \n", a.duration));
+    os::ConsoleWrite(common::Format("orvidirectory  %s \n", a.baseFolder.c_str()));
     return a;
 }
 

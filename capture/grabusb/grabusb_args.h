@@ -2,7 +2,7 @@
 // grabusb's command line:
 //   grabusb archive-flag processes duration base-folder
 // Every argument from the first missing one on is asked for at the console, in that order; a
-// prompt with nobody to answer ends the program (capture/prompts.h).
+// prompt with nobody to answer ends the program (lib/capture/argument_reader.h).
 #include <string>
 #include <vector>
 

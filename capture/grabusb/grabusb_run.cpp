@@ -21,8 +21,8 @@ namespace grabusb {
 
 using common::Format;
 
-int RunGrabusb(int argc, char** argv) {
-    const Arguments args = ReadArguments(std::vector<std::string>(argv + 1, argv + argc), 15.0);
+int RunGrabusb(const std::vector<std::string>& words) {
+    const Arguments args = ReadArguments(words, 15.0);
     const std::string programFolder = os::ProgramFolder();
 
     // The device lines say which devices carry which cameras: without them nothing can be

@@ -48,7 +48,7 @@ std::unique_ptr<kit::Window> TitledWindow(int width, int height, int x, int y, c
 
 }  // namespace
 
-int RunScope2255() {
+int RunScope2255(const std::vector<std::string>& /*args*/) {
     capture::Snapshots snapshots(capture::SnapshotBase(os::ProgramFolder() + "scope2255"));
     std::string problems;
     std::unique_ptr<s2255::S2255Sdk> sdk =

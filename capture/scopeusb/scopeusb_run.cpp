@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/capture_display/live_view.h"
-#include "lib/capture/prompts.h"
+#include "lib/capture/argument_reader.h"
 #include "capture/scopeusb/focus.h"
 #include "common/station/capture_settings.h"
 #include "common/text/text_lines.h"
@@ -49,7 +49,8 @@ std::string LocalText() {
 int AskDeviceLine(int count) {
     const std::string prompt = "\a There is more than one video device on this computer, select number: ";
     for (;;) {
-        int n = Scripted() ? std::atoi(kit::NextScriptAnswer(prompt).c_str()) : capture::PromptInt(prompt, 15.0);
+        int n = Scripted() ? std::atoi(kit::NextScriptAnswer(prompt).c_str())
+                           : capture::ArgumentReader({}, 15.0).Int(prompt);
         if (n >= 0 && n < count) return n;
     }
 }
@@ -156,7 +157,7 @@ void Viewer::Run() {
 
 }  // namespace
 
-int RunScopeusb() {
+int RunScopeusb(const std::vector<std::string>& /*args*/) {
     const std::string base = capture::SnapshotBase(os::ProgramFolder() + "scopeusb");
     std::string problems;
     std::unique_ptr<VideoKit> kit = grabbers::video::MakeVideoKit(grabbers::video::VideoBackendFromEnvironment(), &problems);

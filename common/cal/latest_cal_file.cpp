@@ -15,6 +15,8 @@
 
 #include "common/cal/plate_model.h"
 #include "common/astro/time_coords.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace {
 
@@ -72,8 +74,9 @@ int32_t LatestCALfile(const std::string& folder, double jd, const std::string& p
         if (StartsWithNoCase(found, prefix) && EndsWithNoCase(found, ".txt"))
             names.push_back(found);
     }
-    if (ec) std::printf(" Cannot list the calibration folder %s: %s\n", folder.c_str(),
-                        ec.message().c_str());
+    if (ec)
+        os::ConsoleWrite(
+            common::Format(" Cannot list the calibration folder %s: %s\n", folder.c_str(), ec.message().c_str()));
     std::sort(names.begin(), names.end(), NameLessNoCase);
 
     bool chosen = false;
@@ -81,7 +84,7 @@ int32_t LatestCALfile(const std::string& folder, double jd, const std::string& p
     for (const std::string& candidate : names) {
         double candidateJd = 0.0;
         if (!NameJulianDate(candidate, candidateJd)) {
-            std::printf(" Skipping %s: not a calibration file name\n", candidate.c_str());
+            os::ConsoleWrite(common::Format(" Skipping %s: not a calibration file name\n", candidate.c_str()));
             continue;
         }
         // The first file is the choice whatever its date; a later one replaces it when it is
@@ -95,8 +98,8 @@ int32_t LatestCALfile(const std::string& folder, double jd, const std::string& p
     if (!chosen) return 2;
 
     if (prefix.find("CAL") != std::string::npos)
-        std::printf(" Latest cal filename is %s \n", name.c_str());
+        os::ConsoleWrite(common::Format(" Latest cal filename is %s \n", name.c_str()));
     else
-        std::printf(" Latest fov filename is %s \n", name.c_str());
+        os::ConsoleWrite(common::Format(" Latest fov filename is %s \n", name.c_str()));
     return 0;
 }

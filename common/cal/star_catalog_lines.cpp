@@ -1,4 +1,6 @@
 #include "common/cal/star_catalog_lines.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 #include <cstdio>
 
@@ -24,7 +26,7 @@ StarCatalogLineKind ParseStarCatalogLine(const std::string& line, StarCatalogLin
 
 void PrintSkippedStarCatalogLines(int skipped) {
     if (skipped > 0)
-        std::printf(" Skipped %d catalog lines that do not hold six numbers of a star\n", skipped);
+        os::ConsoleWrite(common::Format(" Skipped %d catalog lines that do not hold six numbers of a star\n", skipped));
 }
 
 }  // namespace common

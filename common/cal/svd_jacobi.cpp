@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #include "common/cal/plate_model.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 void SVD_Jacobi(double* U, int ld, const double* A, double* w, double* V, int n) {
     const int sweepLimit = n >= 120 ? n / 4 : 30;
@@ -68,8 +70,8 @@ void SVD_Jacobi(double* U, int ld, const double* A, double* w, double* V, int n)
         while (active > 2 && w[active - 1] <= 1e-32 + 1e-16 * w[0]) --active;
         if (!rotated) break;
         if (sweep >= sweepLimit) {
-            std::printf("Warning: Reached maximum number of sweeps (%d) in SVD routine...\n",
-                        sweepLimit);
+            os::ConsoleWrite(
+                common::Format("Warning: Reached maximum number of sweeps (%d) in SVD routine...\n", sweepLimit));
             break;
         }
     }

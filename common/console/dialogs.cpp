@@ -11,6 +11,7 @@
 
 #include "common/console/dialogs_console.h"
 #include "base/console.h"
+#include "common/text/format.h"
 
 namespace common::console {
 namespace {
@@ -34,7 +35,7 @@ std::optional<std::string> AskScript(ScriptedAnswers& script, const Request& req
                    : std::filesystem::is_regular_file(path, error)) {
             return path;
         }
-        std::printf(" %s is not an existing %s \n", path.c_str(), folder ? "folder" : "file");
+        os::ConsoleWrite(common::Format(" %s is not an existing %s \n", path.c_str(), folder ? "folder" : "file"));
     }
 }
 
@@ -45,6 +46,17 @@ void RegisterGuiDialogs(GuiDialogs* gui) { registered.store(gui); }
 GuiDialogs* RegisteredGuiDialogs() { return registered.load(); }
 
 void RegisterScriptedAnswers(ScriptedAnswers* script) { scripted.store(script); }
+
+bool ScriptIsActive() {
+    ScriptedAnswers* script = scripted.load();
+    return script != nullptr && script->Active();
+}
+
+std::string ScriptAnswer(const std::string& prompt) {
+    Request request;
+    request.title = prompt;
+    return scripted.load()->Answer(request);
+}
 
 Answerer WhoAnswers() {
     ScriptedAnswers* script = scripted.load();
@@ -71,8 +83,7 @@ std::optional<std::string> AskForPath(const Request& request) {
         case Answerer::Nobody:
             break;
     }
-    std::printf(" Nobody can answer \"%s\" here: cancelled \n", request.title.c_str());
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format(" Nobody can answer \"%s\" here: cancelled \n", request.title.c_str()));
     return std::nullopt;
 }
 
@@ -125,8 +136,7 @@ void SelectFFfileForCamera(long camera, std::string& path) {
     std::snprintf(label, sizeof label, "FF Camera %06li*.bin", camera);
     std::snprintf(wide, sizeof wide, "FF_%06li*.bin", camera);
     std::snprintf(narrow, sizeof narrow, "FF%03li*.bin", camera);
-    std::printf(" Opening dialog box to search for FF_%06li*.bin files\n", camera);
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format(" Opening dialog box to search for FF_%06li*.bin files\n", camera));
     // The top of the file system, where the operator starts looking for a camera's files.
     auto answer = AskForPath(OpenFile("Navigate to FF File for Calibration",
                                                {{label, {wide, narrow}}, {"All Files *.*", {"*.*"}}},

@@ -59,6 +59,11 @@ public:
 // Makes the given script answers the first to be asked (nullptr removes them).
 void RegisterScriptedAnswers(ScriptedAnswers* script);
 
+// True when a registered script is there to answer; its next answer to a console prompt (only
+// call while one is active).
+bool ScriptIsActive();
+std::string ScriptAnswer(const std::string& prompt);
+
 enum class Answerer { Script, Gui, Console, Nobody };
 Answerer WhoAnswers();
 

@@ -11,6 +11,8 @@
 #include <filesystem>
 
 #include "base/clock.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace common::console {
 namespace {
@@ -34,7 +36,7 @@ std::optional<std::string> ReadAnswerLine() {
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0) {
                 if (left > 0.0) continue;  // woke early: the clock decides
-                std::printf("\n No answer came within %.0f seconds \n", kPipedAnswerSeconds);
+                os::ConsoleWrite(common::Format("\n No answer came within %.0f seconds \n", kPipedAnswerSeconds));
                 return std::nullopt;
             }
         }
@@ -69,15 +71,14 @@ std::string Patterns(const Request& request) {
 
 std::optional<std::string> AskOnConsole(const Request& request) {
     const bool folder = request.kind == Request::Kind::Folder;
-    std::printf("\n %s\n", request.title.c_str());
-    if (!folder && !request.filters.empty()) std::printf(" Files: %s\n", Patterns(request).c_str());
+    os::ConsoleWrite(common::Format("\n %s\n", request.title.c_str()));
+    if (!folder && !request.filters.empty())
+        os::ConsoleWrite(common::Format(" Files: %s\n", Patterns(request).c_str()));
     for (;;) {
-        std::printf(" Enter the %s path (an empty line cancels): ", folder ? "folder" : "file");
-        std::fflush(stdout);
+        os::ConsoleWrite(common::Format(" Enter the %s path (an empty line cancels): ", folder ? "folder" : "file"));
         const std::optional<std::string> line = ReadAnswerLine();
         if (!line) {
-            std::printf("\n");
-            std::fflush(stdout);
+            os::ConsoleWrite("\n");
             return std::nullopt;
         }
         std::string path = Trimmed(*line);
@@ -89,7 +90,7 @@ std::optional<std::string> AskOnConsole(const Request& request) {
             while (folder && path.size() > 1 && path.back() == '/') path.pop_back();
             return path;
         }
-        std::printf(" %s is not an existing %s \n", path.c_str(), folder ? "folder" : "file");
+        os::ConsoleWrite(common::Format(" %s is not an existing %s \n", path.c_str(), folder ? "folder" : "file"));
     }
 }
 

@@ -22,6 +22,8 @@
 #include "common/numeric/heap_sort.h"
 #include "common/astro/time_coords.h"
 #include "base/fatal.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ constexpr int kHeaderLines = 11;
 using common::Format;
 
 void Warn(FTPMeteorFileInfo& info, const std::string& text) {
-    std::printf(" WARNING: %s\n", text.c_str());
+    os::ConsoleWrite(Format(" WARNING: %s\n", text.c_str()));
     info.warnings.push_back(text);
 }
 
@@ -262,7 +264,7 @@ bool FTPSegmentFrameValid(double frame) {
 bool ReadFTPMeteorHeader(const std::string& path, FTPMeteorFileInfo& info) {
     OpenForReading(path, info, 10.0);
     if (!ReadHeaderStart(info)) return false;
-    std::printf(" Reading single tracks from the FTPdetectinfo file\n");
+    os::ConsoleWrite(" Reading single tracks from the FTPdetectinfo file\n");
     info.julianDates.assign(1, 0.0);
     info.index.assign(1, 0);
     return SkipHeaderEnd(info);
@@ -290,7 +292,7 @@ int32_t ReadFTPMeteorFile(const std::string& path, FTPMeteorFileInfo& info,
         info.reader.Close();
         return 0;
     }
-    std::printf(" Reading %d tracks from the FTPdetectinfo file\n", info.meteorCount);
+    os::ConsoleWrite(Format(" Reading %d tracks from the FTPdetectinfo file\n", info.meteorCount));
     if (SkipHeaderEnd(info)) {
         bool cameraListFull = false;
         double julianDate = 0.0;
@@ -316,7 +318,7 @@ int32_t ReadFTPMeteorFile(const std::string& path, FTPMeteorFileInfo& info,
         Warn(info, Format("%s holds %d tracks, not the %d of its Meteor Count", path.c_str(),
                           info.tracksRead, info.meteorCount));
     }
-    for (int32_t camera : cameraList.cameras) std::printf("Unique camera %d\n", camera);
+    for (int32_t camera : cameraList.cameras) os::ConsoleWrite(Format("Unique camera %d\n", camera));
     if (info.tracksRead > 0) {
         info.index.assign(static_cast<size_t>(info.tracksRead), 0);
         common::numeric::HeapSortIndex(info.tracksRead, info.index.data(), info.julianDates.data());

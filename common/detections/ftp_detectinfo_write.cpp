@@ -11,6 +11,8 @@
 #include "common/text/ctime_stamp.h"
 #include "base/clock.h"
 #include "base/fatal.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ void CheckSlot(int32_t slot, const std::string& path) {
 
 void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
-    std::printf("%s\n", text.c_str());
+    os::ConsoleWrite(Format("%s\n", text.c_str()));
 }
 
 // Creates the slot's file with its header; the caller holds slotLock and the slot is free.
@@ -118,7 +120,7 @@ int32_t OpenFTPMeteorFile(int32_t slot, const std::string& path, const std::stri
     if (std::fgets(first, sizeof first, file) != nullptr) read = common::ParseMeteorCount(first);
     int count = read.value_or(0);
     if (!read) {
-        std::printf(" WARNING: no Meteor Count line in %s, taking the count as 0\n", path.c_str());
+        os::ConsoleWrite(Format(" WARNING: no Meteor Count line in %s, taking the count as 0\n", path.c_str()));
         count = 0;
     }
     // A file cut off inside its last line gets that line ended, so the next record starts on a

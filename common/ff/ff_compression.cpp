@@ -12,6 +12,8 @@
 #include "common/ff/ff_file.h"
 #include "common/ff/ff_kernels.h"
 #include "base/fatal.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace {
 
@@ -383,9 +385,9 @@ int MTPcompression_UChar_Products(FFcompressionState* state) {
     TakeInHeldFrame(state);
     FFproducts* set = FreeProductSet(state);
     if (set == nullptr) {
-        std::printf("WARNING ===> FF writer still holds two blocks, block %s not made in MTPcompression_UChar_Products\n",
-                    state->name);
-        std::fflush(stdout);
+        os::ConsoleWrite(common::Format(
+            "WARNING ===> FF writer still holds two blocks, block %s not made in MTPcompression_UChar_Products\n",
+            state->name));
         return FFproductsWriterBehind;
     }
     std::snprintf(set->path, sizeof set->path, "%s", state->path);
@@ -438,10 +440,10 @@ void MTPcompression_UChar_FrameIndex(FFcompressionState* state) {
         ++counts[f];
     }
     if (damaged > 0) {
-        std::printf("WARNING ===> %zu pixels have a maxframe of %d or more, left out of the frame index in "
-                    "MTPcompression_UChar_FrameIndex\n             %s\n",
-                    damaged, frames, state->path);
-        std::fflush(stdout);
+        os::ConsoleWrite(
+            common::Format("WARNING ===> %zu pixels have a maxframe of %d or more, left out of the frame index in "
+                           "MTPcompression_UChar_FrameIndex\n             %s\n",
+                           damaged, frames, state->path));
     }
 }
 

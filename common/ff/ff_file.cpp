@@ -43,10 +43,12 @@
 #include "common/ff/ff_header.h"
 #include "base/fatal.h"
 #include "base/files.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace {
 
-void PrintPathLine(const char* path) { std::printf("           %s\n", path); }
+void PrintPathLine(const char* path) { os::ConsoleWrite(common::Format("           %s\n", path)); }
 
 void PutWord(unsigned char* out, int32_t value) {
     auto word = static_cast<uint32_t>(value);
@@ -63,9 +65,11 @@ void MarkBad(const char* path) {
     bool taken = false;
     if (os::RenameFileNoReplace(path, bad.string(), &error, &taken)) return;
     if (taken)
-        std::printf("WARNING ===> %s is kept under its name: %s exists already\n", path, bad.c_str());
+        os::ConsoleWrite(
+            common::Format("WARNING ===> %s is kept under its name: %s exists already\n", path, bad.c_str()));
     else
-        std::printf("WARNING ===> Could not rename %s to %s: %s\n", path, bad.c_str(), error.c_str());
+        os::ConsoleWrite(
+            common::Format("WARNING ===> Could not rename %s to %s: %s\n", path, bad.c_str(), error.c_str()));
 }
 
 FFproducts* TakeOldestWaiting(FFcompressionState* state) {
@@ -146,10 +150,10 @@ int WriteOldestFFBlock(FFcompressionState* state, std::string* writtenName, std:
     if (!ok) {
         // A partial file must never reach the detector or a later reader.
         os::RemoveFile(temporary);
-        std::printf("ERROR ===> Could not write FF file (%s), partial file removed in MTPcompression_UChar_FileWrite\n",
-                    reason.c_str());
+        os::ConsoleWrite(common::Format(
+            "ERROR ===> Could not write FF file (%s), partial file removed in MTPcompression_UChar_FileWrite\n",
+            reason.c_str()));
         PrintPathLine(set->path);
-        std::fflush(stdout);
         if (error != nullptr) *error = "write of " + std::string(set->path) + " failed: " + reason;
         set->stage.store(FFproductsFree, std::memory_order_release);
         return FFwriteFailed;
@@ -202,7 +206,6 @@ bool WriteFFrecord(const std::string& path, const FFcompressionState& state, std
 int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* state) {
     std::FILE* file = nullptr;
     auto fail = [&](int32_t code) {
-        std::fflush(stdout);
         if (file != nullptr) std::fclose(file);
         MarkBad(path);
         return code;
@@ -210,42 +213,47 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
 
     int64_t size = os::FileSize(path);
     if (size >= 0 && size < 12) {
-        std::printf("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileRead\n", static_cast<int>(size));
+        os::ConsoleWrite(
+            common::Format("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileRead\n", static_cast<int>(size)));
         PrintPathLine(path);
         return fail(11);
     }
     if (size >= 0) file = std::fopen(path, "rb");
     if (file == nullptr) {
-        std::printf("ERROR ===> Cannot open file %s for reading \n", path);
-        std::fflush(stdout);
+        os::ConsoleWrite(common::Format("ERROR ===> Cannot open file %s for reading \n", path));
         return 1;
     }
 
     const common::FFheader header = common::ReadFFHeaderFrom(file);
     if (header.wordsPresent >= 1 && header.version < -1) {
-        std::printf(" FFversion = %d header read NOT implemented in MTPcompression_UChar_FileRead\n", header.version);
+        os::ConsoleWrite(common::Format(
+            " FFversion = %d header read NOT implemented in MTPcompression_UChar_FileRead\n", header.version));
         return fail(10);
     }
     const int32_t rows = header.rows, cols = header.cols;
     if (!header.Has(common::FFfield::Cols)) {  // shorter than its size said: it changed under us
-        std::printf("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileRead\n", static_cast<int>(size));
+        os::ConsoleWrite(
+            common::Format("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileRead\n", static_cast<int>(size)));
         PrintPathLine(path);
         return fail(11);
     }
     if (rows < 1 || rows > 32767) {
-        std::printf("ERROR ===> Number of row %d outside valid range [1,32767] in MTPcompression_UChar_FileRead\n", rows);
+        os::ConsoleWrite(common::Format(
+            "ERROR ===> Number of row %d outside valid range [1,32767] in MTPcompression_UChar_FileRead\n", rows));
         PrintPathLine(path);
         return fail(2);
     }
     if (cols < 1 || cols > 32767) {
-        std::printf("ERROR ===> Number of cols %d outside valid range [1,32767] in MTPcompression_UChar_FileRead\n", cols);
+        os::ConsoleWrite(common::Format(
+            "ERROR ===> Number of cols %d outside valid range [1,32767] in MTPcompression_UChar_FileRead\n", cols));
         PrintPathLine(path);
         return fail(3);
     }
     int64_t expected = int64_t{cols} * rows * 4 + header.planesOffset;
     if (size != expected) {
-        std::printf("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
-                    static_cast<long>(size), static_cast<long>(expected));
+        os::ConsoleWrite(
+            common::Format("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
+                           static_cast<long>(size), static_cast<long>(expected)));
         PrintPathLine(path);
         return fail(11);
     }
@@ -255,8 +263,9 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
                                        &nameFirstFrame);
 
     if (!header.Complete()) {  // shrank since its size was taken
-        std::printf("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
-                    static_cast<long>(os::FileSize(path)), static_cast<long>(expected));
+        os::ConsoleWrite(
+            common::Format("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
+                           static_cast<long>(os::FileSize(path)), static_cast<long>(expected)));
         PrintPathLine(path);
         return fail(11);
     }
@@ -268,36 +277,38 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
     // The set-up takes at most 256 frames: a larger count is this file's fault, not a reason
     // to end the program, so it fails here like any other bad count.
     if (frames < 8 || frames > 256) {
-        std::printf("ERROR ===> Number of frames %d outside valid range [8,65535] in MTPcompression_UChar_FileRead\n",
-                    frames);
+        os::ConsoleWrite(common::Format(
+            "ERROR ===> Number of frames %d outside valid range [8,65535] in MTPcompression_UChar_FileRead\n", frames));
         PrintPathLine(path);
         return fail(4);
     }
     if (headerFirstFrame != nameFirstFrame) {
-        std::printf("WARNING ===> First frame# %d in header does not match filename %d MTPcompression_UChar_FileRead\n",
-                    headerFirstFrame, nameFirstFrame);
-        std::printf("             %s\n", path);
+        os::ConsoleWrite(common::Format(
+            "WARNING ===> First frame# %d in header does not match filename %d MTPcompression_UChar_FileRead\n",
+            headerFirstFrame, nameFirstFrame));
+        os::ConsoleWrite(common::Format("             %s\n", path));
     }
     if (headerCamera != nameCamera) {
-        std::printf("WARNING ===> Camera# %d in header does not match filename %d MTPcompression_UChar_FileRead\n",
-                    headerCamera, nameCamera);
-        std::printf("             %s\n", path);
+        os::ConsoleWrite(common::Format(
+            "WARNING ===> Camera# %d in header does not match filename %d MTPcompression_UChar_FileRead\n",
+            headerCamera, nameCamera));
+        os::ConsoleWrite(common::Format("             %s\n", path));
     }
     if (decimation < 1 || decimation > 128) {
-        std::printf("ERROR ===> Decimation factor %d outside valid range [1,128] MTPcompression_UChar_FileRead\n",
-                    decimation);
+        os::ConsoleWrite(common::Format(
+            "ERROR ===> Decimation factor %d outside valid range [1,128] MTPcompression_UChar_FileRead\n", decimation));
         PrintPathLine(path);
         return fail(7);
     }
     if (interleave < 0 || interleave > 2) {
-        std::printf("ERROR ===> Interleave flag %d outside valid range [0,2] MTPcompression_UChar_FileRead\n",
-                    interleave);
+        os::ConsoleWrite(common::Format(
+            "ERROR ===> Interleave flag %d outside valid range [0,2] MTPcompression_UChar_FileRead\n", interleave));
         PrintPathLine(path);
         return fail(8);
     }
     if (!(frameRate > 0.0) || frameRate > 10000.0) {
-        std::printf("ERROR ===> Frame rate %lf outside valid range [0,10000] in MTPcompression_UChar_FileRead\n",
-                    frameRate);
+        os::ConsoleWrite(common::Format(
+            "ERROR ===> Frame rate %lf outside valid range [0,10000] in MTPcompression_UChar_FileRead\n", frameRate));
         PrintPathLine(path);
         return fail(9);
     }
@@ -319,8 +330,9 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
     bool atPlanes = std::fseek(file, static_cast<long>(header.planesOffset), SEEK_SET) == 0;
     for (uint8_t* p : {state->maxpixel, state->maxframe, state->avepixel, state->stdpixel}) {
         if (!atPlanes || std::fread(p, 1, plane, file) != plane) {  // shrank since its size was taken
-            std::printf("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
-                        static_cast<long>(os::FileSize(path)), static_cast<long>(expected));
+            os::ConsoleWrite(
+                common::Format("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
+                               static_cast<long>(os::FileSize(path)), static_cast<long>(expected)));
             PrintPathLine(path);
             return fail(11);
         }
@@ -329,7 +341,6 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
     MTPcompression_UChar_GlobalMean(state);
     MTPcompression_UChar_GlobalSigma(state);
     MTPcompression_UChar_FrameIndex(state);
-    std::fflush(stdout);
     return 0;
 }
 
@@ -337,19 +348,19 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
     std::FILE* file = nullptr;
     auto fail = [&](int32_t code) {
         PrintPathLine(path);
-        std::fflush(stdout);
         if (file != nullptr) std::fclose(file);
         return code;
     };
 
     int64_t size = os::FileSize(path);
     if (size >= 0 && size < 20) {
-        std::printf("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileValidity\n", static_cast<int>(size));
+        os::ConsoleWrite(common::Format("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileValidity\n",
+                                        static_cast<int>(size)));
         return fail(11);
     }
     if (size >= 0) file = std::fopen(path, "rb");
     if (file == nullptr) {
-        std::printf("ERROR ===> Could not open FF file\n");
+        os::ConsoleWrite("ERROR ===> Could not open FF file\n");
         return fail(1);
     }
 
@@ -360,96 +371,104 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
     using common::FFfield;
     const common::FFheader header = common::ReadFFHeaderFrom(file);
     if (header.wordsPresent < 1) {
-        std::printf("ERROR ===> Could not read version number header line\n");
+        os::ConsoleWrite("ERROR ===> Could not read version number header line\n");
         return fail(10);
     }
     if (header.version < -1) {
-        std::printf("ERROR ===> FF file version number %d not implemented in MTPcompression_UChar_FileValidity\n",
-                    header.version);
+        os::ConsoleWrite(common::Format(
+            "ERROR ===> FF file version number %d not implemented in MTPcompression_UChar_FileValidity\n",
+            header.version));
         return fail(10);
     }
     if (!header.Has(FFfield::Rows)) {
-        std::printf("ERROR ===> Could not read number of rows line\n");
+        os::ConsoleWrite("ERROR ===> Could not read number of rows line\n");
         return fail(2);
     }
     if (header.rows < 1 || header.rows > 32767) {
-        std::printf("ERROR ===> Number of rows %d outside valid range [0,32768] in MTPcompression_UChar_FileValidity\n",
-                    header.rows);
+        os::ConsoleWrite(common::Format(
+            "ERROR ===> Number of rows %d outside valid range [0,32768] in MTPcompression_UChar_FileValidity\n",
+            header.rows));
         return fail(2);
     }
     if (!header.Has(FFfield::Cols)) {
-        std::printf("ERROR ===> Could not read number of cols line\n");
+        os::ConsoleWrite("ERROR ===> Could not read number of cols line\n");
         return fail(3);
     }
     if (header.cols < 1 || header.cols > 32767) {
-        std::printf("ERROR ===> Number of cols %d outside valid range [0,32768] in MTPcompression_UChar_FileValidity\n",
-                    header.cols);
+        os::ConsoleWrite(common::Format(
+            "ERROR ===> Number of cols %d outside valid range [0,32768] in MTPcompression_UChar_FileValidity\n",
+            header.cols));
         return fail(3);
     }
     int64_t expected = int64_t{header.cols} * header.rows * 4 + header.planesOffset;
     if (size != expected) {
-        std::printf("ERROR ===> Total number of bytes %" PRId64 " not correct in MTPcompression_UChar_FileValidity\n",
-                    expected);
+        os::ConsoleWrite(common::Format("ERROR ===> Total number of bytes %" PRId64
+                                        " not correct in MTPcompression_UChar_FileValidity\n",
+                                        expected));
         return fail(11);
     }
     if (!header.Has(FFfield::Frames)) {
-        std::printf("ERROR ===> Could not read number of frames line\n");
+        os::ConsoleWrite("ERROR ===> Could not read number of frames line\n");
         return fail(4);
     }
     if (header.framesPerBlock < 8 || header.framesPerBlock > 65535) {
-        std::printf("ERROR ===> Number of frames %d outside valid range [8,256] in MTPcompression_UChar_FileValidity\n",
-                    header.framesPerBlock);
+        os::ConsoleWrite(common::Format(
+            "ERROR ===> Number of frames %d outside valid range [8,256] in MTPcompression_UChar_FileValidity\n",
+            header.framesPerBlock));
         return fail(4);
     }
     if (!header.Has(FFfield::FirstFrame)) {
-        std::printf("ERROR ===> Could not read first frame line\n");
+        os::ConsoleWrite("ERROR ===> Could not read first frame line\n");
         return fail(5);
     }
     if (header.firstFrame != nameFirstFrame) {
-        std::printf(
+        os::ConsoleWrite(common::Format(
             "WARNING ===> First frame# %d in header does not match filename %d MTPcompression_UChar_FileValidity\n",
-            header.firstFrame, nameFirstFrame);
-        std::printf("             %s\n", path);
+            header.firstFrame, nameFirstFrame));
+        os::ConsoleWrite(common::Format("             %s\n", path));
     }
     if (!header.Has(FFfield::Camera)) {
-        std::printf("ERROR ===> Could not read camera number line\n");
+        os::ConsoleWrite("ERROR ===> Could not read camera number line\n");
         return fail(6);
     }
     if (header.camera != nameCamera) {
-        std::printf("ERROR ===> Camera# %d in header does not match filename %d MTPcompression_UChar_FileValidity\n",
-                    header.camera, nameCamera);
+        os::ConsoleWrite(common::Format(
+            "ERROR ===> Camera# %d in header does not match filename %d MTPcompression_UChar_FileValidity\n",
+            header.camera, nameCamera));
         return fail(6);
     }
     if (!header.olderForm) {
         if (!header.Has(FFfield::Decimation)) {
-            std::printf("ERROR ===> Could not read decimation line\n");
+            os::ConsoleWrite("ERROR ===> Could not read decimation line\n");
             return fail(7);
         }
         if (header.decimation < 1 || header.decimation > 128) {
-            std::printf("ERROR ===> Decimation factor %d outside valid range [1,128] MTPcompression_UChar_FileValidity\n",
-                        header.decimation);
+            os::ConsoleWrite(common::Format(
+                "ERROR ===> Decimation factor %d outside valid range [1,128] MTPcompression_UChar_FileValidity\n",
+                header.decimation));
             return fail(7);
         }
         if (!header.Has(FFfield::Interleave)) {
-            std::printf("ERROR ===> Could not read interleave line\n");
+            os::ConsoleWrite("ERROR ===> Could not read interleave line\n");
             return fail(8);
         }
         if (header.interleave < 0 || header.interleave > 2) {
-            std::printf("ERROR ===> Interleave flag %d outside valid range [0,2] MTPcompression_UChar_FileValidity\n",
-                        header.interleave);
+            os::ConsoleWrite(common::Format(
+                "ERROR ===> Interleave flag %d outside valid range [0,2] MTPcompression_UChar_FileValidity\n",
+                header.interleave));
             return fail(8);
         }
         if (!header.Has(FFfield::FrameRate)) {
-            std::printf("ERROR ===> Could not read frame rate line\n");
+            os::ConsoleWrite("ERROR ===> Could not read frame rate line\n");
             return fail(9);
         }
         if (header.frameRateWord < 0 || header.frameRateWord > 10000000) {
-            std::printf("ERROR ===> Frame rate %lf outside valid range [0,10000] in MTPcompression_UChar_FileValidity\n",
-                        header.frameRate);
+            os::ConsoleWrite(common::Format(
+                "ERROR ===> Frame rate %lf outside valid range [0,10000] in MTPcompression_UChar_FileValidity\n",
+                header.frameRate));
             return fail(9);
         }
     }
     std::fclose(file);
-    std::fflush(stdout);
     return 0;
 }

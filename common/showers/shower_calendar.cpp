@@ -19,6 +19,8 @@
 #include "common/showers/showers.h"
 #include "common/astro/time_coords.h"
 #include "base/fatal.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace {
 
@@ -69,8 +71,8 @@ int32_t ReadShowerCalendar(const std::string& path, double jd, IMOshowerRecord* 
         ++linesRead;
         IMOshowerRecord r;
         if (!ParseShowerLine(line, r)) {
-            std::printf(" Warning: %s line %d does not give every shower field; skipped\n",
-                        path.c_str(), lineNumber);
+            os::ConsoleWrite(common::Format(" Warning: %s line %d does not give every shower field; skipped\n",
+                                            path.c_str(), lineNumber));
             continue;
         }
 
@@ -97,9 +99,10 @@ int32_t ReadShowerCalendar(const std::string& path, double jd, IMOshowerRecord* 
 
         if (begin < jd && jd < end) {
             if (stored == IMO_MAX_ACTIVE_SHOWERS && !overflowWarned) {
-                std::printf(" Warning: more than %d showers active in %s; only the first %d are"
-                            " kept\n",
-                            IMO_MAX_ACTIVE_SHOWERS, path.c_str(), IMO_MAX_ACTIVE_SHOWERS);
+                os::ConsoleWrite(
+                    common::Format(" Warning: more than %d showers active in %s; only the first %d are"
+                                   " kept\n",
+                                   IMO_MAX_ACTIVE_SHOWERS, path.c_str(), IMO_MAX_ACTIVE_SHOWERS));
                 overflowWarned = true;
             }
             showers[stored] = r;

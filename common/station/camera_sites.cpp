@@ -6,6 +6,8 @@
 #include "common/text/path_utils.h"
 #include "common/text/text_lines.h"
 #include "base/fatal.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace {
 
@@ -109,8 +111,8 @@ void FillSite(const CameraSiteRow& row, const std::string& sitesPath, CameraSite
     site.siteCode = row.code;
     site.stationName = Bounded(row.station, kMaxStationName);
     if (!IsBareFileName(row.parameterFile)) {
-        std::printf(" ERROR: the camera file %s of camera %d in %s must be a file name in that folder\n",
-                    row.parameterFile.c_str(), row.camera, sitesPath.c_str());
+        os::ConsoleWrite(Format(" ERROR: the camera file %s of camera %d in %s must be a file name in that folder\n",
+                                row.parameterFile.c_str(), row.camera, sitesPath.c_str()));
         os::FatalExit(Format(" Cannot open the camera file %s for reading ",
                              row.parameterFile.c_str()),
                       1, 5.0);

@@ -5,6 +5,8 @@
 
 #include "common/text/text_lines.h"
 #include "base/fatal.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 using common::Format;
 
@@ -41,7 +43,7 @@ bool WriteCameraTimeOffsets(const std::string& path, int32_t channelCount,
         os::FatalExit(Format(" Cannot open the %s file for writing ", path.c_str()), 1, 10.0);
     }
     if (!WriteAndClose(file, CameraTimeOffsetsText(channelCount, cameraNumbers, sites))) {
-        std::printf(" ERROR: cannot write the %s file\n", path.c_str());
+        os::ConsoleWrite(Format(" ERROR: cannot write the %s file\n", path.c_str()));
         return false;
     }
     return true;

@@ -4,6 +4,8 @@
 
 #include "common/station/capture_settings.h"
 #include "common/text/text_lines.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace {
 
@@ -33,8 +35,8 @@ bool ReadSettingLines(common::TextLineReader& in, CaptureSettings& s) {
 bool Open(common::TextLineReader& in, CaptureSettings& s, const std::string& baseName) {
     std::string path = baseName + ".txt";
     if (!in.Open(path)) {
-        std::printf("====> Could not find settings file %s, switching to default settings\n",
-                    path.c_str());
+        os::ConsoleWrite(
+            Format("====> Could not find settings file %s, switching to default settings\n", path.c_str()));
         s.defaultFlag = 1;
         return false;
     }

@@ -1,4 +1,6 @@
 #include "common/text/text_lines.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 #include <cstdio>
 
@@ -80,9 +82,7 @@ bool ReadLabelledLine(TextLineReader& reader, std::string& line) {
     return false;
 }
 
-void ReportWarning(const std::string& text) {
-    std::printf(" WARNING: %s\n", text.c_str());
-}
+void ReportWarning(const std::string& text) { os::ConsoleWrite(common::Format(" WARNING: %s\n", text.c_str())); }
 
 std::string PortablePath(const std::string& text) {
     std::string path = TrimRight(text);

@@ -17,6 +17,8 @@
 #include "platform/kit/window.h"
 #include "base/fatal.h"
 #include "base/files.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace trackreview {
 
@@ -36,10 +38,10 @@ int RunTrackreview(const std::vector<std::string>& args) {
     }
     std::string why;
     if (!os::MakeFolders(night.FFFolder() + "JPEGs", &why)) {
-        std::printf(" WARNING: cannot create %sJPEGs: %s\n", night.FFFolder().c_str(), why.c_str());
+        os::ConsoleWrite(
+            common::Format(" WARNING: cannot create %sJPEGs: %s\n", night.FFFolder().c_str(), why.c_str()));
     }
-    std::printf(" Reading %d tracks from the FTPdetectinfo file\n\n\n", night.Count());
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format(" Reading %d tracks from the FTPdetectinfo file\n\n\n", night.Count()));
 
     confirmation::Display display(confirmation::Program::Review);
     confirmation::FFView ff;
@@ -52,19 +54,17 @@ int RunTrackreview(const std::vector<std::string>& args) {
     double jd = 0.0;
     for (int32_t number = 1; night.Next(*track, jd); ++number) {
         confirmation::PrintSeparator();
-        std::printf("\n Showing %5i of %5i \n", number, night.Count());
-        std::fflush(stdout);
+        os::ConsoleWrite(common::Format("\n Showing %5i of %5i \n", number, night.Count()));
         if (!confirmation::NightFile::BareFFName(track->ffName)) {
-            std::printf(" ERROR: \"%s\" is no bare FF file name: the track is not shown\n",
-                        track->ffName.c_str());
+            os::ConsoleWrite(common::Format(" ERROR: \"%s\" is no bare FF file name: the track is not shown\n",
+                                            track->ffName.c_str()));
             continue;
         }
         // A bad file is left as it is: this program changes nothing.
         const int32_t rows = display.Created() ? display.Layout().fullRes.height : 0;
         const int32_t cols = display.Created() ? display.Layout().fullRes.width : 0;
         if (!ff.Load(night.FFFolder() + track->ffName, false, rows, cols, &why)) {
-            std::printf(" %s: the track is not shown\n", why.c_str());
-            std::fflush(stdout);
+            os::ConsoleWrite(common::Format(" %s: the track is not shown\n", why.c_str()));
             continue;
         }
         confirmation::PrintTrackSummary(*track);
@@ -102,8 +102,7 @@ int RunTrackreview(const std::vector<std::string>& args) {
         }
     }
     display.Close();
-    std::printf("\n Done with processing \n");
-    std::fflush(stdout);
+    os::ConsoleWrite("\n Done with processing \n");
     kit::Pause(2000.0);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include "base/events.h"
 #include "base/process.h"
 #include "base/program_lookup.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace trackvet {
 
@@ -51,9 +53,9 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, int& error) {
 bool MakeMovie(const MovieRequest& r) {
     const FTPMeteorRecord& t = *r.track;
     const confirmation::FFView& ff = *r.ff;
-    std::printf(" Peforming MP4 movie generation\n");
+    os::ConsoleWrite(" Peforming MP4 movie generation\n");
     const std::string name = MovieName(t);
-    std::printf("    MP4 filename: %s\n", name.c_str());
+    os::ConsoleWrite(common::Format("    MP4 filename: %s\n", name.c_str()));
     const std::string output = r.movieFolder + name;
     const int32_t rows = ff.Rows(), cols = ff.Cols();
     const int rate = static_cast<int>(static_cast<float>(ff.FrameRate()) + 0.5f);
@@ -64,59 +66,57 @@ bool MakeMovie(const MovieRequest& r) {
         "-pix_fmt", "yuv420p", output};
     std::string command = "ffmpeg";
     for (const std::string& a : arguments) command += " " + a;
-    std::printf("Opening pipe with cmd: %s\n", command.c_str());
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format("Opening pipe with cmd: %s\n", command.c_str()));
 
     bool ok = true;
     os::Process encoder;
     int pipeFd = -1;
     const std::optional<std::string> program = os::FindProgram("ffmpeg", r.stationFolder);
     if (!program) {
-        std::printf("ERROR ===> ffmpeg was found neither in %s, beside the program nor on PATH\n",
-                    r.stationFolder.c_str());
+        os::ConsoleWrite(common::Format("ERROR ===> ffmpeg was found neither in %s, beside the program nor on PATH\n",
+                                        r.stationFolder.c_str()));
         ok = false;
     } else {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) {
-            std::printf("ERROR ===> no pipe to ffmpeg: %s\n", std::strerror(errno));
+            os::ConsoleWrite(common::Format("ERROR ===> no pipe to ffmpeg: %s\n", std::strerror(errno)));
             ok = false;
         } else {
             os::ProcessOptions options;
             options.stdinFd = ends[0];
             std::string why;
             if (!encoder.Start(*program, arguments, options, &why)) {
-                std::printf("ERROR ===> ffmpeg could not be started: %s\n", why.c_str());
+                os::ConsoleWrite(common::Format("ERROR ===> ffmpeg could not be started: %s\n", why.c_str()));
                 ::close(ends[1]);
                 ok = false;
             } else {
                 pipeFd = ends[1];
-                std::printf("Pipe opened\n");
+                os::ConsoleWrite("Pipe opened\n");
             }
             ::close(ends[0]);
         }
     }
 
     const size_t size = static_cast<size_t>(rows) * cols * 3 / 2;
-    std::printf("Allocating memory for %zu bytes    %d x %d\n", size, rows, cols);
+    os::ConsoleWrite(common::Format("Allocating memory for %zu bytes    %d x %d\n", size, rows, cols));
     std::vector<uint8_t> buffer(size, 128);
-    std::printf("Memory allocated\n");
-    std::printf("    MP4 pipe opened\n");
+    os::ConsoleWrite("Memory allocated\n");
+    os::ConsoleWrite("    MP4 pipe opened\n");
 
-    std::printf("    ReadSiteFile4Camera\n");
+    os::ConsoleWrite("    ReadSiteFile4Camera\n");
     std::string station;
     if (Listed(t.camera, r.sitesPath)) {
         CameraSiteRecord site;
         ReadSiteFile4Camera(t.camera, r.sitesPath, site);
         station = site.stationName;
     } else {
-        std::printf("ERROR ===> camera %d is not listed in %s: no station name on the frames\n",
-                    t.camera, r.sitesPath.c_str());
+        os::ConsoleWrite(common::Format("ERROR ===> camera %d is not listed in %s: no station name on the frames\n",
+                                        t.camera, r.sitesPath.c_str()));
     }
-    std::printf("    IMOcode assigned %s\n", r.showerCode.c_str());
+    os::ConsoleWrite(common::Format("    IMOcode assigned %s\n", r.showerCode.c_str()));
     const std::string annotation =
         Annotation(t.camera, r.showerCode, t.year, t.month, t.day, t.hour, t.minute, t.second);
-    std::printf("    MP4 annotation: %s\n", annotation.c_str());
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format("    MP4 annotation: %s\n", annotation.c_str()));
 
     std::vector<uint8_t> frame;
     int writeError = 0;
@@ -125,33 +125,32 @@ bool MakeMovie(const MovieRequest& r) {
         ff.BuildFrame(f > -1e9 && f < 1e9 ? static_cast<int32_t>(f) : -1, frame);
         common::image::ImageTextSmallFont(station, 5, 10, frame.data(), rows, cols, 255);
         common::image::ImageTextSmallFont(annotation, 5, cols / 2, frame.data(), rows, cols, 255);
-        std::printf("    MP4 pipe writing frame %d\n", j);
+        os::ConsoleWrite(common::Format("    MP4 pipe writing frame %d\n", j));
         if (pipeFd >= 0) {
             std::fill(buffer.begin(), buffer.end(), 128);
             std::copy(frame.begin(), frame.end(), buffer.begin());
             if (!WriteAll(pipeFd, buffer.data(), buffer.size(), writeError)) {
-                std::printf("ERROR ===> ffmpeg stopped taking frames: %s\n", std::strerror(writeError));
+                os::ConsoleWrite(
+                    common::Format("ERROR ===> ffmpeg stopped taking frames: %s\n", std::strerror(writeError)));
                 ::close(pipeFd);
                 pipeFd = -1;
                 ok = false;
             }
         }
     }
-    std::printf("    MP4 pipe closing\n\n");
-    std::fflush(stdout);
+    os::ConsoleWrite("    MP4 pipe closing\n\n");
     if (pipeFd >= 0) ::close(pipeFd);
     if (encoder.Id() > 0) {
         const std::optional<int> code = encoder.Wait(os::kInfinite);
         if (!code || *code != 0) {
-            std::printf("ERROR ===> ffmpeg ended with code %d\n", code ? *code : -1);
+            os::ConsoleWrite(common::Format("ERROR ===> ffmpeg ended with code %d\n", code ? *code : -1));
             ok = false;
         }
     }
     if (ok)
-        std::printf("MP4 movie %s generated\n", name.c_str());
+        os::ConsoleWrite(common::Format("MP4 movie %s generated\n", name.c_str()));
     else
-        std::printf("MP4 movie %s NOT generated\n", name.c_str());
-    std::fflush(stdout);
+        os::ConsoleWrite(common::Format("MP4 movie %s NOT generated\n", name.c_str()));
     return ok;
 }
 

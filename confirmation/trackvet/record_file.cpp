@@ -1,4 +1,6 @@
 #include "confirmation/trackvet/record_file.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,18 +51,17 @@ bool RecordFile::WriteOne(const std::string& text) {
             // Leave no part of the record behind.
             if (::ftruncate(fd_, before.st_size) != 0) {
             }
-            std::printf(" ERROR: cannot append a track to %s (%s); it will be tried again\n",
-                        path_.c_str(), std::strerror(why));
-            std::fflush(stdout);
+            os::ConsoleWrite(common::Format(" ERROR: cannot append a track to %s (%s); it will be tried again\n",
+                                            path_.c_str(), std::strerror(why)));
             return false;
         }
         done += static_cast<size_t>(n);
     }
     ++written_;
     if (!WriteCount()) {
-        std::printf(" ERROR: cannot rewrite the count line of %s (%s); it is tried again with the next track\n",
-                    path_.c_str(), std::strerror(errno));
-        std::fflush(stdout);
+        os::ConsoleWrite(
+            common::Format(" ERROR: cannot rewrite the count line of %s (%s); it is tried again with the next track\n",
+                           path_.c_str(), std::strerror(errno)));
     }
     return true;
 }
@@ -82,7 +83,7 @@ bool RecordFile::Close() {
     if (fd_ < 0) return false;
     Retry();
     if (!waiting_.empty()) {
-        std::printf(" ERROR: %d track(s) could not be written to %s\n", Waiting(), path_.c_str());
+        os::ConsoleWrite(common::Format(" ERROR: %d track(s) could not be written to %s\n", Waiting(), path_.c_str()));
     }
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
@@ -90,11 +91,9 @@ bool RecordFile::Close() {
     const bool synced = head_ >= 0 && ::close(head_) == 0;
     head_ = -1;
     if (!rewritten || !synced || !closed) {
-        std::printf(" ERROR: cannot rewrite the count line of %s\n", path_.c_str());
-        std::fflush(stdout);
+        os::ConsoleWrite(common::Format(" ERROR: cannot rewrite the count line of %s\n", path_.c_str()));
         return false;
     }
-    std::fflush(stdout);
     return waiting_.empty();
 }
 

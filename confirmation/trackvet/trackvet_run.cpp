@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/console/dialogs.h"
+#include "common/console/prompts.h"
 #include "common/showers/showers.h"
 #include "lib/confirmation/banner.h"
 #include "lib/confirmation/display.h"
@@ -30,6 +31,7 @@
 #include "base/files.h"
 #include "base/local_time.h"
 #include "base/stop_signals.h"
+#include "common/text/format.h"
 
 namespace trackvet {
 
@@ -96,8 +98,7 @@ void Trackvet::SetEarlierReviewAside() {
                           error,
                       1, 15.0);
     if (!aside.empty()) {
-        std::printf(" The earlier review of this night is kept in %s\n\n", aside.c_str());
-        std::fflush(stdout);
+        os::ConsoleWrite(common::Format(" The earlier review of this night is kept in %s\n\n", aside.c_str()));
     }
 }
 
@@ -128,8 +129,7 @@ void Trackvet::StartUp(const std::vector<std::string>& args) {
     outputs_->Create();
     started_ = true;
     os::SetFatalMessageHook([this](const std::string&) { FinaliseForFatalExit(); });
-    std::printf(" Reading %d tracks from the FTPdetectinfo file\n\n\n", night_.Count());
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format(" Reading %d tracks from the FTPdetectinfo file\n\n\n", night_.Count()));
 }
 
 int Trackvet::Run(const std::vector<std::string>& args) {
@@ -162,8 +162,7 @@ void Trackvet::Gate(Slot& slot) {
     }
     skipMarker_ = kNoSkip;
     confirmation::PrintSeparator();
-    std::printf("\n Working on %i of %i \n", slot.number, night_.Count());
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format("\n Working on %i of %i \n", slot.number, night_.Count()));
     if (slot.track.segments < minimumSegments_) {
         slot.state = kRejected;
         return;
@@ -178,15 +177,13 @@ bool Trackvet::LoadFor(int32_t c) {
     const Slot& slot = window_[c];
     if (!slot.filled) return false;
     if (!confirmation::NightFile::BareFFName(slot.track.ffName)) {
-        std::printf(" ERROR: \"%s\" is no bare FF file name: the track is not shown\n",
-                    slot.track.ffName.c_str());
-        std::fflush(stdout);
+        os::ConsoleWrite(common::Format(" ERROR: \"%s\" is no bare FF file name: the track is not shown\n",
+                                        slot.track.ffName.c_str()));
         return false;
     }
     std::string why;
     if (!ff_.Load(night_.FFFolder() + slot.track.ffName, true, rows_, cols_, &why)) {
-        std::printf(" %s: the track is not shown\n", why.c_str());
-        std::fflush(stdout);
+        os::ConsoleWrite(common::Format(" %s: the track is not shown\n", why.c_str()));
         return false;
     }
     return true;
@@ -197,7 +194,7 @@ void Trackvet::Show(int32_t c, bool stepped) {
     Slot& slot = window_[c];
     if (stepped) {
         confirmation::PrintSeparator();
-        std::printf("\n Working on %i of %i \n", slot.number, night_.Count());
+        os::ConsoleWrite(common::Format("\n Working on %i of %i \n", slot.number, night_.Count()));
     }
     confirmation::PrintTrackSummary(slot.track);
     if (!display_.Created()) {
@@ -250,7 +247,7 @@ std::string Trackvet::AskComment() {
     const std::string prompt = " Enter comment: ";
     if (kit::ActiveInputScript() != nullptr) return kit::NextScriptAnswer(prompt);
     if (isatty(STDIN_FILENO)) {
-        std::optional<std::string> line = os::PromptLine(prompt);
+        std::optional<std::string> line = common::console::AnswerLine(prompt);
         return line ? *line : std::string();
     }
     // Started from a desktop without a terminal: a one-line input box; with nobody at all
@@ -292,8 +289,7 @@ bool Trackvet::SettingKey(int key) {
         default:
             if (key >= '1' && key <= '9') {
                 minimumSegments_ = key - '0';
-                std::printf("Minimum # measurements = %d\n", minimumSegments_);
-                std::fflush(stdout);
+                os::ConsoleWrite(common::Format("Minimum # measurements = %d\n", minimumSegments_));
                 return true;
             }
             return false;
@@ -359,38 +355,34 @@ int Trackvet::EndOfRun() {
     outputs_->Close();
     ended_ = true;
     display_.Close();
-    std::printf("\n Done with processing \n");
-    std::fflush(stdout);
+    os::ConsoleWrite("\n Done with processing \n");
     kit::Pause(2000.0);
     return outputs_->Failed() ? kExitProductsFailed : 0;
 }
 
 void Trackvet::Interrupted() {
     const int number = os::StopSignal();
-    std::printf("\n %s: writing the decided tracks of the review window before ending\n",
-                os::StopSignalName(number));
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format("\n %s: writing the decided tracks of the review window before ending\n",
+                                    os::StopSignalName(number)));
     for (int32_t k = kWindowSlots - 1; k >= 0; --k) Finalise(k, true, true);
     outputs_->Close();
     ended_ = true;
     display_.Close();
-    std::printf("\n Ended by %s \n", os::StopSignalName(number));
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format("\n Ended by %s \n", os::StopSignalName(number)));
     std::exit(kExitInterrupted);
 }
 
 void Trackvet::FinaliseForFatalExit() {
     if (!started_ || ended_) return;
     ended_ = true;
-    std::printf("\n Writing the decided tracks of the review window before ending\n");
+    os::ConsoleWrite("\n Writing the decided tracks of the review window before ending\n");
     for (int32_t k = kWindowSlots - 1; k >= 0; --k) {
         Slot& slot = window_[k];
         if (slot.filled && slot.state == kAccepted)
-            std::printf(" No snapshot or FF copy for %s\n", slot.track.ffName.c_str());
+            os::ConsoleWrite(common::Format(" No snapshot or FF copy for %s\n", slot.track.ffName.c_str()));
         Finalise(k, true, false);
     }
     outputs_->Close();
-    std::fflush(stdout);
 }
 
 }  // namespace

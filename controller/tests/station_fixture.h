@@ -15,19 +15,15 @@
 
 #include "base/process.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace orvigui::testing {
 
 class Station {
 public:
-    explicit Station(const std::string& name) {
-        static int serial = 0;
-        root_ = std::filesystem::temp_directory_path() /
-                ("orvi_gui_" + name + "_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
-        std::filesystem::remove_all(root_);
+    explicit Station(const std::string& name) : temp_("gui_" + name), root_(temp_.Path()) {
         std::filesystem::create_directories(Folder() / "logs");
     }
-    ~Station() { std::filesystem::remove_all(root_); }
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
@@ -59,6 +55,7 @@ public:
     }
 
 private:
+    test_support::TempFolder temp_;
     std::filesystem::path root_;
 };
 

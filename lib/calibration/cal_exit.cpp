@@ -15,6 +15,7 @@
 #include "platform/kit/input_script.h"
 #include "platform/kit/window.h"
 #include "base/fatal.h"
+#include "base/console.h"
 
 namespace calibration {
 namespace {
@@ -124,17 +125,15 @@ void CalibrationPause(double seconds) {
 }
 
 void CalibrationExit(const std::string& message, int code, double pauseSeconds) {
-    std::fputs(message.c_str(), stdout);
-    std::fflush(stdout);
+    os::ConsoleWrite(message);
     RunLastWords();
     CloseCalibrationWindows();
     os::FatalExit("", code, pauseSeconds);
 }
 
 void CalibrationFatalExit(const std::string& message) {
-    std::fputs(message.c_str(), stdout);
-    std::fputs("\n Hit ENTER key to exit program \n", stdout);
-    std::fflush(stdout);
+    os::ConsoleWrite(message);
+    os::ConsoleWrite("\n Hit ENTER key to exit program \n");
     RunLastWords();
     if (SomeoneCanAnswer()) {
         std::string line;
@@ -142,6 +141,12 @@ void CalibrationFatalExit(const std::string& message) {
     }
     CloseCalibrationWindows();
     os::FatalExit("", 1, 10.0);
+}
+
+void NobodyAnswered(const std::string& prompt) {
+    CalibrationExit("\n ERROR ===> No answer to \"" + prompt +
+                        "\": give every argument on the command line when nobody is at the console\n",
+                    1, 0.0);
 }
 
 }  // namespace calibration

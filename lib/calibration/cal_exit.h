@@ -31,6 +31,9 @@ void CalibrationPause(double seconds);
 
 [[noreturn]] void CalibrationFatalExit(const std::string& message);
 
+// Ends the program (exit code 1) because nobody is there to answer the prompt.
+[[noreturn]] void NobodyAnswered(const std::string& prompt);
+
 // Ends the program with the given code after the last words and the window closing, with the
 // pause given (scaled like the fatal pause).
 [[noreturn]] void CalibrationExit(const std::string& message, int code, double pauseSeconds);

@@ -4,15 +4,17 @@
 
 #include "lib/calibration/cal_exit.h"
 #include "platform/kit/input.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace calibration {
 
 void CalWindows::Setup() {
     kit::Size desk = kit::DesktopSize();
     if (desk.height < 623 || desk.width <= 1040) {
-        std::printf(" ====> You might wish to increse your monitor screen size \n");
-        std::printf("    Horizontal must be at least %4i pixels\n", 1041);
-        std::printf("    Verticle   must be at least %4i pixels\n", 623);
+        os::ConsoleWrite(" ====> You might wish to increse your monitor screen size \n");
+        os::ConsoleWrite(common::Format("    Horizontal must be at least %4i pixels\n", 1041));
+        os::ConsoleWrite(common::Format("    Verticle   must be at least %4i pixels\n", 623));
     }
     kit::SetConsoleTitle("Platefit Console Window");
     w1 = std::make_unique<kit::Window>(kWindowWidth, kWindowHeight, 0, 0);

@@ -6,6 +6,8 @@
 #include "lib/calibration/plate_fits.h"
 #include "lib/calibration/sky_conversions.h"
 #include "common/astro/time_coords.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace calibration {
 namespace {
@@ -57,7 +59,7 @@ int Print_Cal_Summary(CalContext& ctx, int nPairs) {
         const double s2 = a * a + b * b;
         // All pairs at one pixel, or a standard coordinate undefined: no fit.
         if (!(D > 0.0) || !std::isfinite(a) || !std::isfinite(b) || !(s2 > 0.0)) {
-            std::printf("\n Calibration failed: the star pairs cannot fix scale and roll\n");
+            os::ConsoleWrite("\n Calibration failed: the star pairs cannot fix scale and roll\n");
             return 1;
         }
         fit.a = a;
@@ -70,7 +72,7 @@ int Print_Cal_Summary(CalContext& ctx, int nPairs) {
         theta = std::atan2(b, a);
         fit.Sky(0.0, 0.0, ra0, dec0);
         if (!std::isfinite(ra0) || !std::isfinite(dec0)) {
-            std::printf("\n Calibration failed: the star pairs give no finite centre\n");
+            os::ConsoleWrite("\n Calibration failed: the star pairs give no finite centre\n");
             return 1;
         }
     }
@@ -103,16 +105,18 @@ int Print_Cal_Summary(CalContext& ctx, int nPairs) {
     p.fovHeightDeg = AngularDistance(raA, decA, raB, decB) * kDegPerRad;
 
     const double rollDeg = theta * kDegPerRad;
-    std::printf("\n Calibration completed ----------------------------\n\n");
-    std::printf(" Field of View Size        = %6.1f X %.1f deg        \n FOV center Azimuth        = %6.1f deg East of North \n            Elevation      = %6.1f deg Above Horizon \n",
-                p.fovHeightDeg, p.fovWidthDeg, p.azCenter * kDegPerRad, p.elCenter * kDegPerRad);
-    std::printf(" Plate scale               = %5.1f arcmin/pixel\n", static_cast<float>(p.scaleArcmin));
-    std::printf(" Plate Roll wrt Std coords = %5.1f deg\n", static_cast<float>(rollDeg));
-    std::printf(" Camera Tilt wrt Horizon   = %5.1f deg\n", static_cast<float>(p.tiltDeg));
-    std::printf(" FOV center RA             = %7.2f deg = %7.2f hr\n", static_cast<float>(p.raCenterDeg),
-                static_cast<float>(p.raCenterDeg / 15.0));
-    std::printf(" FOV center Dec            = %7.2f deg\n", static_cast<float>(p.decCenterDeg));
-    std::fflush(stdout);
+    os::ConsoleWrite("\n Calibration completed ----------------------------\n\n");
+    os::ConsoleWrite(
+        common::Format(" Field of View Size        = %6.1f X %.1f deg        \n FOV center Azimuth        = %6.1f deg "
+                       "East of North \n            Elevation      = %6.1f deg Above Horizon \n",
+                       p.fovHeightDeg, p.fovWidthDeg, p.azCenter * kDegPerRad, p.elCenter * kDegPerRad));
+    os::ConsoleWrite(
+        common::Format(" Plate scale               = %5.1f arcmin/pixel\n", static_cast<float>(p.scaleArcmin)));
+    os::ConsoleWrite(common::Format(" Plate Roll wrt Std coords = %5.1f deg\n", static_cast<float>(rollDeg)));
+    os::ConsoleWrite(common::Format(" Camera Tilt wrt Horizon   = %5.1f deg\n", static_cast<float>(p.tiltDeg)));
+    os::ConsoleWrite(common::Format(" FOV center RA             = %7.2f deg = %7.2f hr\n",
+                                    static_cast<float>(p.raCenterDeg), static_cast<float>(p.raCenterDeg / 15.0)));
+    os::ConsoleWrite(common::Format(" FOV center Dec            = %7.2f deg\n", static_cast<float>(p.decCenterDeg)));
     return 0;
 }
 

@@ -3,6 +3,8 @@
 
 #include "lib/calibration/cal_exit.h"
 #include "lib/calibration/star_finding.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace calibration {
 
@@ -41,12 +43,12 @@ void Check_Image_Size(CalContext& ctx, int rows, int cols) {
     std::vector<std::string> problems = ImageSizeProblems(rows, cols);
     if (!problems.empty()) {
         for (const std::string& problem : problems) {
-            std::printf("                                                   \n");
-            std::printf("////////////////////////////////////////////////// \n");
-            std::printf("///////////// Kestrovane Error Message /////////// \n");
-            std::printf("////////////////////////////////////////////////// \n");
-            std::printf("                                                   \n");
-            std::printf("%s", problem.c_str());
+            os::ConsoleWrite("                                                   \n");
+            os::ConsoleWrite("////////////////////////////////////////////////// \n");
+            os::ConsoleWrite("///////////// Kestrovane Error Message /////////// \n");
+            os::ConsoleWrite("////////////////////////////////////////////////// \n");
+            os::ConsoleWrite("                                                   \n");
+            os::ConsoleWrite(common::Format("%s", problem.c_str()));
         }
         CalibrationFatalExit("");
     }

@@ -8,6 +8,7 @@
 
 #include "lib/calibration/cal_exit.h"
 #include "lib/calibration/star_finding.h"
+#include "base/console.h"
 
 namespace calibration {
 namespace {
@@ -75,7 +76,7 @@ void MedianFilterImage(const uint16_t* image, uint16_t* background, int rows, in
             if (c > kHalf) {
                 for (int dr = -kHalf; dr <= kHalf; ++dr) window.Remove(image[at(r + dr, c - kHalf - 1)]);
                 if (window.Count() != kWindow * kWindow - kWindow) {
-                    std::printf(" problem in median sorting routine Median_Filter_Sort\n");
+                    os::ConsoleWrite(" problem in median sorting routine Median_Filter_Sort\n");
                     CalibrationFatalExit("");
                 }
                 for (int dr = -kHalf; dr <= kHalf; ++dr) window.Add(image[at(r + dr, c + kHalf)]);

@@ -12,6 +12,8 @@
 #include "lib/calibration/sky_conversions.h"
 #include "common/cal/plate_model.h"
 #include "common/astro/time_coords.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace calibration {
 namespace {
@@ -28,15 +30,17 @@ int PlateFit(CALrecord& in, int order) {
     const int nterms = order == 1 ? 3 : 10;
     const int minimum = order == 1 ? 3 : 10;
     if (in.nstars < minimum) {
-        std::printf(order == 1 ? " Calibrate_Linear requires minimum of 3 stars - only %li used\n"
-                               : " Calibrate_Cubic requires minimum of 10 stars - only %li used\n",
-                    static_cast<long>(in.nstars));
+        os::ConsoleWrite(order == 1 ? common::Format(" Calibrate_Linear requires minimum of 3 stars - only %li used\n",
+                                                     static_cast<long>(in.nstars))
+                                    : common::Format(" Calibrate_Cubic requires minimum of 10 stars - only %li used\n",
+                                                     static_cast<long>(in.nstars)));
         return 1;
     }
     CALrecord& cal = in;
     const double L = std::fmax(cal.colcen, cal.rowcen);
     if (!(L > 0.0)) {
-        std::printf(" Plate fit needs a centre pixel: colcen %f rowcen %f\n", cal.colcen, cal.rowcen);
+        os::ConsoleWrite(
+            common::Format(" Plate fit needs a centre pixel: colcen %f rowcen %f\n", cal.colcen, cal.rowcen));
         return 1;
     }
     // Work on copies of the model and centre, so that a fit that cannot be solved leaves the
@@ -69,7 +73,7 @@ int PlateFit(CALrecord& in, int order) {
         for (int i = nterms; i < 10; ++i) xc[i] = yc[i] = 0.0;
         // The centre pixel's sky point: its standard coordinates are the constant terms.
         if (Standard2RADec(xc[0], yc[0], ra0, dec0, raNew, decNew) != 0) {
-            std::printf(" Plate fit failed: the stars give no finite solution\n");
+            os::ConsoleWrite(" Plate fit failed: the stars give no finite solution\n");
             return 1;
         }
     }
@@ -153,7 +157,7 @@ int Calibrate_Cubic(CALrecord& cal) { return PlateFit(cal, 3); }
 
 int Calibrate_Refinement(CALrecord& cal) {
     if (cal.fitOrder != 1 && cal.fitOrder != 3) {
-        std::printf("fitorder not implemented in Calibrate_Refinement\n");
+        os::ConsoleWrite("fitorder not implemented in Calibrate_Refinement\n");
         CalibrationExit("", 1, 10.0);
     }
     auto copy = std::make_unique<CALrecord>(cal);
@@ -177,8 +181,9 @@ int Calibrate_Refinement(CALrecord& cal) {
     int status = cal.fitOrder == 1 ? Calibrate_Linear(*copy) : Calibrate_Cubic(*copy);
     if (status != 0) return 1;
     cal = *copy;
-    std::printf("Number of calstars used = %li %lf %lf\n", static_cast<long>(cal.nstars), cal.meanOC, cal.sigmaOC);
-    std::printf("Mean O-C = %7.3f +- %7.3f arcmin\n\n", cal.meanOC, cal.sigmaOC);
+    os::ConsoleWrite(common::Format("Number of calstars used = %li %lf %lf\n", static_cast<long>(cal.nstars),
+                                    cal.meanOC, cal.sigmaOC));
+    os::ConsoleWrite(common::Format("Mean O-C = %7.3f +- %7.3f arcmin\n\n", cal.meanOC, cal.sigmaOC));
     return 0;
 }
 
@@ -206,25 +211,30 @@ void Rotate_Plate_Coefs(double angleDeg, CALrecord& cal) {
 
 void Display_Cal2Screen(const CALrecord& cal) {
     if (cal.fitOrder != 1 && cal.fitOrder != 3) {
-        std::printf(" fitorder not implemented in Display_Cal2Screen (1st instance)\n");
+        os::ConsoleWrite(" fitorder not implemented in Display_Cal2Screen (1st instance)\n");
         CalibrationExit("", 1, 10.0);
     }
-    std::printf(cal.fitOrder == 1 ? "\n Linear" : "\n Cubic");
-    std::printf(" calibration completed ----------------------\n\n");
-    std::printf(" Field of View Size        = %6.1f X %6.1f deg       \n FOV center Azimuth        = %6.1f deg East of North \n            Elevation      = %6.1f deg Above Horizon \n",
-                static_cast<float>(cal.fovHeightDeg), static_cast<float>(cal.fovWidthDeg),
-                static_cast<float>(cal.azimCenterDeg), static_cast<float>(cal.elevCenterDeg));
-    std::printf(" Plate scale               = %5.1f arcmin/pixel\n", static_cast<float>(cal.plateScaleArcmin));
-    std::printf(" Plate Roll wrt Std coords = %5.1f deg\n", static_cast<float>(cal.plateRollDeg));
-    std::printf(" Camera Tilt wrt Horizon   = %5.1f deg\n", static_cast<float>(cal.cameraTiltDeg));
-    std::printf(" FOV center RA             = %7.2f hr\n", static_cast<float>(cal.raCenterDeg / 15.0));
-    std::printf(" FOV center Dec            = %7.2f deg\n\n", static_cast<float>(cal.decCenterDeg));
+    os::ConsoleWrite(cal.fitOrder == 1 ? "\n Linear" : "\n Cubic");
+    os::ConsoleWrite(" calibration completed ----------------------\n\n");
+    os::ConsoleWrite(
+        common::Format(" Field of View Size        = %6.1f X %6.1f deg       \n FOV center Azimuth        = %6.1f deg "
+                       "East of North \n            Elevation      = %6.1f deg Above Horizon \n",
+                       static_cast<float>(cal.fovHeightDeg), static_cast<float>(cal.fovWidthDeg),
+                       static_cast<float>(cal.azimCenterDeg), static_cast<float>(cal.elevCenterDeg)));
+    os::ConsoleWrite(
+        common::Format(" Plate scale               = %5.1f arcmin/pixel\n", static_cast<float>(cal.plateScaleArcmin)));
+    os::ConsoleWrite(common::Format(" Plate Roll wrt Std coords = %5.1f deg\n", static_cast<float>(cal.plateRollDeg)));
+    os::ConsoleWrite(common::Format(" Camera Tilt wrt Horizon   = %5.1f deg\n", static_cast<float>(cal.cameraTiltDeg)));
+    os::ConsoleWrite(
+        common::Format(" FOV center RA             = %7.2f hr\n", static_cast<float>(cal.raCenterDeg / 15.0)));
+    os::ConsoleWrite(
+        common::Format(" FOV center Dec            = %7.2f deg\n\n", static_cast<float>(cal.decCenterDeg)));
     static const char* const labels[10] = {" 1  ", " x  ", " y  ", " xx ", " xy ", " yy ", " xxx", " xxy", " xyy", " yyy"};
     const int rows = cal.fitOrder == 1 ? 3 : 10;
     for (int i = 0; i < rows; ++i)
-        std::printf("%s Xcoef = %15.6e    Ycoef = %15.6e \n", labels[i], cal.Xcoef[i], cal.Ycoef[i]);
-    std::printf(" -----\n Mean O-C = %7.3f +- %7.3f arcmin\n", cal.meanOC, cal.sigmaOC);
-    std::fflush(stdout);
+        os::ConsoleWrite(
+            common::Format("%s Xcoef = %15.6e    Ycoef = %15.6e \n", labels[i], cal.Xcoef[i], cal.Ycoef[i]));
+    os::ConsoleWrite(common::Format(" -----\n Mean O-C = %7.3f +- %7.3f arcmin\n", cal.meanOC, cal.sigmaOC));
 }
 
 void WriteCALfile(const common::CALcameraParameters& camera, const CALrecord& cal,

@@ -11,6 +11,8 @@
 #include "common/cal/plate_model.h"
 #include "common/cal/star_catalog_lines.h"
 #include "common/astro/time_coords.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace calibration {
 namespace {
@@ -57,7 +59,7 @@ int Read_Star_Catalog(CalContext& ctx) {
         std::snprintf(message, sizeof message, " Could not open star catalog file %s for reading \n", ctx.catalogPath.c_str());
         CalibrationFatalExit(message);
     }
-    std::printf("\n Reading Star Catalog \n");
+    os::ConsoleWrite("\n Reading Star Catalog \n");
     double L = 10.0;
     std::vector<ReadStar> stars;
     stars.reserve(kMaxCatalogStars);
@@ -86,8 +88,7 @@ int Read_Star_Catalog(CalContext& ctx) {
             L = common::LowerMagnitudeLimit(stars, L, kMaxCatalogStars, [](const ReadStar& k) { return k.mag; });
     }
     common::PrintSkippedStarCatalogLines(skipped);
-    std::printf("\n Magnitude Limit for Catalog Display = %f\n", L);
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format("\n Magnitude Limit for Catalog Display = %f\n", L));
     ctx.magnitudeLimit = L;
     const int n = static_cast<int>(stars.size());
     std::vector<double> mags(static_cast<size_t>(n));

@@ -7,6 +7,7 @@
 
 #include "lib/calibration/star_finding.h"
 #include "common/numeric/heap_sort.h"
+#include "base/console.h"
 
 namespace calibration {
 namespace {
@@ -35,8 +36,7 @@ void Find_Stars_Centroids(CalContext& ctx) {
     ctx.backgroundCopy = ctx.background;
     std::vector<uint16_t> S(ctx.star.size(), 0);
     SubtractBackground(ctx, S, ctx.backgroundCopy, ctx.starCopy);
-    std::printf("\n Finding stars and their centroids \n");
-    std::fflush(stdout);
+    os::ConsoleWrite("\n Finding stars and their centroids \n");
     const int rows = ctx.rows, cols = ctx.cols;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)

@@ -12,6 +12,8 @@
 #include "common/ff/ff_file.h"
 #include "common/cal/plate_model.h"
 #include "common/astro/time_coords.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace calibration {
 namespace {
@@ -140,8 +142,7 @@ int Auto_Match_Stars(CalContext& ctx, int catalogCount) {
     const std::vector<StarPair> pairs = PairFoundAndCatalogStars(ctx, catalogCount);
     std::copy(pairs.begin(), pairs.end(), ctx.pairs.begin());
     ctx.pairCount = static_cast<int>(pairs.size());
-    std::printf(" nstars %li \n", static_cast<long>(ctx.pairCount));
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format(" nstars %li \n", static_cast<long>(ctx.pairCount)));
     return ctx.pairCount;
 }
 
@@ -173,8 +174,7 @@ void LogFit(std::FILE* log, const CALrecord& cal) {
 }
 
 int TooFew() {
-    std::printf("\n Insufficent number of stars for Cubic Cal - find another image\n");
-    std::fflush(stdout);
+    os::ConsoleWrite("\n Insufficent number of stars for Cubic Cal - find another image\n");
     return kAutoCalTooFewPairs;
 }
 
@@ -238,8 +238,7 @@ int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& wor
     int result = kAutoCalOk;
     const PlateCheck check = CheckPlateOverTheField(ctx, working, minStars);
     if (!check.confirmed) {
-        std::printf("\n The fit does not hold over the field: %s\n", check.why.c_str());
-        std::fflush(stdout);
+        os::ConsoleWrite(common::Format("\n The fit does not hold over the field: %s\n", check.why.c_str()));
         if (log != nullptr) {
             std::fprintf(log, "                                          Not confirmed: %s\n", check.why.c_str());
             std::fflush(log);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/file_locks.h"
+#include "base/console.h"
 
 namespace capture {
 
@@ -43,10 +44,7 @@ void CaptureLog::Write(bool toConsole, bool toLog, const char* format, va_list a
 
 void CaptureLog::WriteText(bool toConsole, bool toLog, const std::string& text) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (toConsole) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    }
+    if (toConsole) os::ConsoleWrite(text);
     if (toLog && file_ != nullptr) {
         WriteCrLf(file_, text);
         std::fflush(file_);

@@ -1,20 +1,19 @@
 #include "lib/confirmation/banner.h"
 
-#include <cstdio>
+#include <string>
+
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace confirmation {
 
 void PrintBanner(const char* titleFormat) {
     const std::string rule(57, '=');
-    std::printf("\n%s\n", rule.c_str());
-    std::printf(titleFormat, kVersion);
-    std::printf("\n%s\n\n", rule.c_str());
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format("\n%s\n", rule.c_str()));
+    os::ConsoleWrite(common::Format(titleFormat, kVersion));
+    os::ConsoleWrite(common::Format("\n%s\n\n", rule.c_str()));
 }
 
-void PrintSeparator() {
-    std::printf("\n %s \n", std::string(71, '=').c_str());
-    std::fflush(stdout);
-}
+void PrintSeparator() { os::ConsoleWrite(common::Format("\n %s \n", std::string(71, '=').c_str())); }
 
 }  // namespace confirmation

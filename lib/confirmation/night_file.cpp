@@ -6,6 +6,8 @@
 #include "common/ff/ff_file.h"
 #include "common/text/path_utils.h"
 #include "common/astro/time_coords.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace confirmation {
 
@@ -39,9 +41,8 @@ bool NightFile::Open(const std::string& path) {
 bool NightFile::Next(FTPMeteorRecord& track, double& julianDate) {
     if (read_ >= info_.meteorCount) return false;
     if (!ReadFTPMeteorTrack(info_)) {
-        std::printf(" WARNING: the FTPdetectinfo file ends after %d of %d tracks\n", read_,
-                    info_.meteorCount);
-        std::fflush(stdout);
+        os::ConsoleWrite(
+            common::Format(" WARNING: the FTPdetectinfo file ends after %d of %d tracks\n", read_, info_.meteorCount));
         read_ = info_.meteorCount;
         return false;
     }

@@ -8,6 +8,8 @@
 #include "common/showers/shower_association.h"
 #include "common/astro/time_coords.h"
 #include "lib/confirmation/night_file.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace confirmation {
 
@@ -25,14 +27,13 @@ void SkyForTrack(FTPMeteorRecord& track, double jd, const std::string& calFolder
     std::string damage;
     // A damaged CAL file counts as none: the night's other tracks go on.
     if (present && !TryReadCALfile(calPath, *sky.cal, site, &damage)) {
-        std::printf("\n Damaged CAL file: %s \n\n", damage.c_str());
+        os::ConsoleWrite(common::Format("\n Damaged CAL file: %s \n\n", damage.c_str()));
         present = false;
     } else if (!present) {
-        std::printf("\n Missing CAL file %s \n\n", calPath.c_str());
+        os::ConsoleWrite(common::Format("\n Missing CAL file %s \n\n", calPath.c_str()));
     }
     sky.calFound = present;
     if (!present) {
-        std::fflush(stdout);
         *sky.cal = CALrecord{};
         track.peakMagnitude1 = track.peakMagnitude2 = 9.9;
         return;
@@ -53,24 +54,22 @@ void SkyForTrack(FTPMeteorRecord& track, double jd, const std::string& calFolder
         });
     if (found.index >= 0) {
         sky.shower = found.index;
-        std::printf(" Associated with Radiant %s\n", showers[found.index].code);
-        std::fflush(stdout);
+        os::ConsoleWrite(common::Format(" Associated with Radiant %s\n", showers[found.index].code));
     }
 }
 
 void PrintTrackSummary(const FTPMeteorRecord& t) {
     const int32_t last = t.segments > 0 ? t.segments - 1 : 0;
-    std::printf("\n Processing event %i of file %s \n\n", t.meteorNumber, t.ffName.c_str());
-    std::printf("     Date/Time     %04d/%02d/%02d  %02d:%02d:%02d.%03d UT\n\n", t.year, t.month,
-                t.day, t.hour, t.minute, t.second, t.millisecond);
-    std::printf("     Num Segments  %d \n", t.segments);
-    std::printf("     MLE SNR       %6.1lf \n", t.mle);
-    std::printf("     Binary SNR    %6.1lf \n\n", t.bin);
-    std::printf("     Start RA/Dec   %7.2lf  %7.2lf \n", t.ra[0], t.dec[0]);
-    std::printf("     End   RA/Dec   %7.2lf  %7.2lf \n\n", t.ra[last], t.dec[last]);
-    std::printf("     Start Row/Col  %7.2lf  %7.2lf \n", t.row[0], t.column[0]);
-    std::printf("     End   Row/Col  %7.2lf  %7.2lf \n\n", t.row[last], t.column[last]);
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format("\n Processing event %i of file %s \n\n", t.meteorNumber, t.ffName.c_str()));
+    os::ConsoleWrite(common::Format("     Date/Time     %04d/%02d/%02d  %02d:%02d:%02d.%03d UT\n\n", t.year, t.month,
+                                    t.day, t.hour, t.minute, t.second, t.millisecond));
+    os::ConsoleWrite(common::Format("     Num Segments  %d \n", t.segments));
+    os::ConsoleWrite(common::Format("     MLE SNR       %6.1lf \n", t.mle));
+    os::ConsoleWrite(common::Format("     Binary SNR    %6.1lf \n\n", t.bin));
+    os::ConsoleWrite(common::Format("     Start RA/Dec   %7.2lf  %7.2lf \n", t.ra[0], t.dec[0]));
+    os::ConsoleWrite(common::Format("     End   RA/Dec   %7.2lf  %7.2lf \n\n", t.ra[last], t.dec[last]));
+    os::ConsoleWrite(common::Format("     Start Row/Col  %7.2lf  %7.2lf \n", t.row[0], t.column[0]));
+    os::ConsoleWrite(common::Format("     End   Row/Col  %7.2lf  %7.2lf \n\n", t.row[last], t.column[last]));
 }
 
 }  // namespace confirmation

@@ -28,7 +28,7 @@
 #include "base/files.h"
 #include "base/listing.h"
 #include "lib/extract/extract_blocks.h"
-#include "lib/prompts/number_prompt.h"
+#include "common/console/prompts.h"
 
 using common::image::BmpPalette;
 using common::image::ImageTextSmallFont;
@@ -320,7 +320,7 @@ void ProcessTrack(Run& run, FTPMeteorRecord& track, common::FFWorkRecord& cue) {
 // A camera from the command line, or asked for. `which` names it in the refusal of a camera
 // that is no camera number (as FF names carry them: a whole number of up to six digits).
 int32_t CameraArgument(const std::vector<std::string>& args, size_t at, const char* prompt, const char* which) {
-    if (args.size() <= at) return static_cast<int32_t>(toolprompt::AskInteger(prompt));
+    if (args.size() <= at) return static_cast<int32_t>(common::console::AskInteger(prompt));
     const std::optional<int64_t> camera = os::ParseInteger(args[at]);
     if (!camera || *camera < 0 || *camera > 999999) {
         os::FatalExit(Format(" The %s number must be a whole number from 0 to 999999, not \"%s\" \n", which,

@@ -9,6 +9,8 @@
 #include "common/text/text_lines.h"
 #include "base/fatal.h"
 #include "lib/pso/particle_swarm.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace pso {
 namespace {
@@ -92,9 +94,10 @@ int ParticleSwarm_PrePopulate(int32_t particles, int32_t max_iterations, int32_t
                               double cognitive, double social, double tolerance,
                               ParticleSwarmState& state) {
     if (particles < 1 || max_iterations < 1) {
-        std::printf("ERROR ===> ParticleSwarm_PrePopulate needs at least one particle and one "
-                    "iteration (%d particles, %d iterations)\n",
-                    particles, max_iterations);
+        os::ConsoleWrite(
+            common::Format("ERROR ===> ParticleSwarm_PrePopulate needs at least one particle and one "
+                           "iteration (%d particles, %d iterations)\n",
+                           particles, max_iterations));
         return 1;
     }
     state = ParticleSwarmState{};
@@ -117,8 +120,9 @@ int ParticleSwarm_PrePopulate(int32_t particles, int32_t max_iterations, int32_t
         state.personal_best_cost.assign(n, 1e30);
     } catch (const std::bad_alloc&) {
         ParticleSwarm_Free(state);
-        std::printf("ERROR ===> Memory not allocated for 2D array pointers in "
-                    "ParticleSwarm_PrePopulate\n");
+        os::ConsoleWrite(
+            "ERROR ===> Memory not allocated for 2D array pointers in "
+            "ParticleSwarm_PrePopulate\n");
         return 1;
     }
     return 0;
@@ -127,14 +131,16 @@ int ParticleSwarm_PrePopulate(int32_t particles, int32_t max_iterations, int32_t
 int ParticleSwarm_Initialize(ParticleSwarmState& state, const Vector4& centre,
                              const Vector4& halfRange) {
     if (!StateFilled(state)) {
-        std::printf("ERROR ===> ParticleSwarm_Initialize called on a swarm that was not "
-                    "populated\n");
+        os::ConsoleWrite(
+            "ERROR ===> ParticleSwarm_Initialize called on a swarm that was not "
+            "populated\n");
         return 1;
     }
     if (state.distribution_mode != 0 && state.distribution_mode != 1) {
-        std::printf("ERROR ===> Particle distribution mode %d not implemented in "
-                    "ParticleSwarm_Initialize\n",
-                    state.distribution_mode);
+        os::ConsoleWrite(
+            common::Format("ERROR ===> Particle distribution mode %d not implemented in "
+                           "ParticleSwarm_Initialize\n",
+                           state.distribution_mode));
         return 1;
     }
     for (int i = 0; i < ParticleSwarmDimensions; ++i) {

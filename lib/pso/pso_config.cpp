@@ -10,13 +10,13 @@
 
 #include "common/text/text_lines.h"
 #include "lib/pso/particle_swarm.h"
+#include "base/console.h"
 
 namespace pso {
 namespace {
 
 void ReportBoth(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    os::ConsoleWrite(text);
     std::fputs(text.c_str(), stderr);
 }
 

@@ -16,7 +16,7 @@
 #include "base/fatal.h"
 #include "tools/clipreel/meteor_parts.h"
 #include "tools/clipreel/movie_frame.h"
-#include "lib/prompts/number_prompt.h"
+#include "common/console/prompts.h"
 
 using common::image::ImageTextSmallFont;
 
@@ -132,7 +132,7 @@ bool AddTrack(const FTPMeteorPartInfo& info, const MeteorPart& track, bool write
 
 long FormatArgument(const std::vector<std::string>& args) {
     if (!args.empty()) return std::strtol(args[0].c_str(), nullptr, 10);
-    return toolprompt::AskInteger(" Enter the movie format desired: 1 = AVI '\n");
+    return common::console::AskInteger(" Enter the movie format desired: 1 = AVI '\n");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "common/text/text_lines.h"
 #include "common/astro/time_coords.h"
 #include "base/fatal.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace clipreel {
 namespace {
@@ -40,8 +42,8 @@ void ReadFTPMeteorPart(const std::string& path, FTPMeteorPartInfo& info) {
     info.version = file.version;
     info.ffFolder = Folder(file.ffFolder);
     info.calFolder = Folder(file.calFolder);
-    std::printf(" Reading %li tracks from the FTPdetectinfo file\n", static_cast<long>(info.meteorCount));
-    std::fflush(stdout);
+    os::ConsoleWrite(
+        common::Format(" Reading %li tracks from the FTPdetectinfo file\n", static_cast<long>(info.meteorCount)));
 
     std::vector<double> keys;
     for (int32_t k = 0; k < info.meteorCount && ReadFTPMeteorTrack(file); ++k) {
@@ -74,10 +76,9 @@ std::vector<int32_t> UniqueCameras(const FTPMeteorPartInfo& info, size_t limit) 
             cameras.push_back(part.camera);
         } else if (std::find(passedOver.begin(), passedOver.end(), part.camera) == passedOver.end()) {
             passedOver.push_back(part.camera);
-            std::printf(" More than %zu cameras: camera %06d gets no movie\n", limit, part.camera);
+            os::ConsoleWrite(common::Format(" More than %zu cameras: camera %06d gets no movie\n", limit, part.camera));
         }
     }
-    std::fflush(stdout);
     return cameras;
 }
 

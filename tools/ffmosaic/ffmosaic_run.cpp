@@ -22,7 +22,7 @@
 #include "base/files.h"
 #include "base/listing.h"
 #include "tools/ffmosaic/mosaic_image.h"
-#include "lib/prompts/number_prompt.h"
+#include "common/console/prompts.h"
 
 using common::image::TiffFileWriteBytes;
 
@@ -186,9 +186,9 @@ int RunFfmosaic(const std::vector<std::string>&) {
     os::ConsoleWrite(Format("  Meteor Station Mosaic Tool    %4.2f    \n", kVersion));
     os::ConsoleWrite("=========================================================\n\n");
 
-    const long option = toolprompt::AskInteger("\n\n Enter the display option (0=average, 1=maxpixel): ");
+    const long option = common::console::AskInteger("\n\n Enter the display option (0=average, 1=maxpixel): ");
     const double minimumElevation =
-        toolprompt::AskReal("\n\n Enter minimum elevation angle (typically 28 degrees): ");
+        common::console::AskReal("\n\n Enter minimum elevation angle (typically 28 degrees): ");
     if (!(minimumElevation > 0.0 && minimumElevation < 90.0)) {
         Fail(Format("\n ERROR ===> The minimum elevation must lie between 0 and 90 degrees, not %g \n",
                     minimumElevation),

@@ -5,9 +5,11 @@
 #include <cstdlib>
 
 #include "common/console/dialogs.h"
+#include "common/console/prompts.h"
 #include "common/text/path_utils.h"
 #include "base/console.h"
 #include "base/fatal.h"
+#include "common/text/format.h"
 
 namespace ffsheet {
 namespace {
@@ -18,16 +20,15 @@ constexpr double kNoAnswerPause = 15.0;
 // The first integer of the answer, as "%d" reads it; asked again until there is one.
 long AskNumber(const std::string& prompt) {
     for (;;) {
-        std::optional<std::string> answer = os::PromptLine(prompt);
-        if (!answer) {
-            os::FatalExit("\n ERROR ===> No answer to \"" + prompt.substr(prompt.find_first_not_of("\n ")) +
+        const std::string answer = common::console::Answer(prompt, [](const std::string& unanswered) {
+            os::FatalExit("\n ERROR ===> No answer to \"" + unanswered.substr(unanswered.find_first_not_of("\n ")) +
                               "\": give the FF folder, decimation and step on the command line when"
                               " nobody is at the console",
                           kNoAnswerExit, kNoAnswerPause);
-        }
+        });
         int value = 0;
-        if (std::sscanf(answer->c_str(), "%d", &value) == 1) return value;
-        std::printf("\n \"%s\" is not a whole number\n", answer->c_str());
+        if (std::sscanf(answer.c_str(), "%d", &value) == 1) return value;
+        os::ConsoleWrite(common::Format("\n \"%s\" is not a whole number\n", answer.c_str()));
     }
 }
 

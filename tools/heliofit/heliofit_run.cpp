@@ -4,21 +4,19 @@
 #include <fstream>
 
 #include "common/astro/time_coords.h"
+#include "common/console/prompts.h"
 #include "base/console.h"
 #include "tools/heliofit/orbit.h"
+#include "common/text/format.h"
 
 namespace heliofit {
 namespace {
 
 // The closing prompt: any number ends the program. With nobody to answer it ends at once.
-void ExitPrompt() {
-    std::fflush(stdout);
-    os::PromptLine("\n Enter any number and CR to exit program \n");
-}
+void ExitPrompt() { common::console::AnswerLine("\n Enter any number and CR to exit program \n"); }
 
 // Waits for one key at a terminal; from a pipe, takes what is there and never waits.
 void WaitForKey() {
-    std::fflush(stdout);
     os::ConsoleKeys keys;
     if (!keys.IsTerminal()) {
         keys.ReadKey();
@@ -40,10 +38,10 @@ std::string WithCRLF(const std::string& text) {
 
 }  // namespace
 
-int RunHeliofit() {
+int RunHeliofit(const std::vector<std::string>& /*args*/) {
     const std::string trajectoryPath = "TrajectoryParameters.txt";
     if (!std::ifstream(trajectoryPath)) {
-        std::printf(" Cannot open TrajectoryParameters.txt for reading \n");
+        os::ConsoleWrite(" Cannot open TrajectoryParameters.txt for reading \n");
         ExitPrompt();
         return 1;
     }
@@ -75,7 +73,7 @@ int RunHeliofit() {
     table << WithCRLF(OrbitTable(t, orbit, orbitSigmas));
     table.close();
     if (!table) {
-        std::printf(" Cannot open %s file for writing \n", name.c_str());
+        os::ConsoleWrite(common::Format(" Cannot open %s file for writing \n", name.c_str()));
         ExitPrompt();
         return 1;
     }

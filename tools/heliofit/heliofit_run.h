@@ -4,6 +4,7 @@
 // "Orbit_<date>_<time>_<ms>.txt" there.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/heliofit/orbit.h"
 
@@ -39,7 +40,8 @@ std::string OrbitFileName(const TrajectoryTime& time);
 std::string OrbitTable(const TrajectoryTime& time, const OrbitRecord& orbit,
                        const OrbitRecord& sigmas);
 
-// The whole program in the current folder; returns the exit code.
-int RunHeliofit();
+// The whole program in the current folder; it takes no arguments (any given are ignored). Returns
+// the exit code.
+int RunHeliofit(const std::vector<std::string>& args);
 
 }  // namespace heliofit

@@ -5,6 +5,8 @@
 #include "common/astro/time_coords.h"
 #include "common/numeric/gaussian_deviate.h"
 #include "tools/heliofit/orbit.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace heliofit {
 namespace {
@@ -67,11 +69,10 @@ void OrbitMonteCarlo(const TrajectorySolution& nominal, const TrajectorySigmas& 
         add(sums.perihelionLongitude,
             FoldedDifference(t.perihelionLongitude, orbit.perihelionLongitude, turn));
 
-        std::printf("%7.2lf %7.2lf %7.2lf %7.2lf %7.2lf %7.2lf %7.2lf %7.2lf %7.2lf\n",
-                    t.raGeo * 57.296, t.decGeo * 57.296, t.vGeo,
-                    1.0 / t.inverseA / AstronomicalUnitKm, t.e, t.inclination * 57.296,
-                    t.perihelionArgument * 57.296, t.node * 57.296,
-                    t.perihelionLongitude * 57.296);
+        os::ConsoleWrite(common::Format(
+            "%7.2lf %7.2lf %7.2lf %7.2lf %7.2lf %7.2lf %7.2lf %7.2lf %7.2lf\n", t.raGeo * 57.296, t.decGeo * 57.296,
+            t.vGeo, 1.0 / t.inverseA / AstronomicalUnitKm, t.e, t.inclination * 57.296, t.perihelionArgument * 57.296,
+            t.node * 57.296, t.perihelionLongitude * 57.296));
     }
 
     auto sigma = [](double sum) { return std::sqrt(sum / (Trials - 1)); };

@@ -14,6 +14,8 @@
 #include "common/text/text_lines.h"
 #include "common/astro/time_coords.h"
 #include "tools/heliofit/heliofit_run.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace heliofit {
 namespace {
@@ -21,8 +23,8 @@ namespace {
 constexpr double DegToRad = M_PI / 180.0;
 
 void ReportBadLine(const std::string& path, int64_t line, const char* expected) {
-    std::printf(" %s line %lld does not hold %s \n", path.c_str(), static_cast<long long>(line),
-                expected);
+    os::ConsoleWrite(
+        common::Format(" %s line %lld does not hold %s \n", path.c_str(), static_cast<long long>(line), expected));
 }
 
 // Rounds the seconds to whole milliseconds and carries a full second up through the date.
@@ -126,7 +128,7 @@ std::optional<TrajectoryInput> ReadTrajectoryParameters(const std::string& path)
 std::optional<double> LeapSeconds(double jd, const std::string& path) {
     common::TextLineReader reader;
     if (!reader.Open(path)) {
-        std::printf("\n LeapSeconds.txt not found in heliofit executable folder\n");
+        os::ConsoleWrite("\n LeapSeconds.txt not found in heliofit executable folder\n");
         return std::nullopt;
     }
     std::optional<double> value;
@@ -139,18 +141,18 @@ std::optional<double> LeapSeconds(double jd, const std::string& path) {
         if (std::sscanf(line.c_str(), "%lf %lf %63s %lf", &from, &taiMinusUtc, word, &number) != 4 ||
             !std::isfinite(from) || !std::isfinite(taiMinusUtc) ||
             !(number > static_cast<double>(INT_MIN) - 1.0 && number < static_cast<double>(INT_MAX) + 1.0)) {
-            std::printf("\n %s line %lld does not hold a date, TAI-UTC, a word and a number\n",
-                        path.c_str(), static_cast<long long>(reader.LineNumber()));
+            os::ConsoleWrite(common::Format("\n %s line %lld does not hold a date, TAI-UTC, a word and a number\n",
+                                            path.c_str(), static_cast<long long>(reader.LineNumber())));
             return std::nullopt;
         }
         if (jd < from && !value) {
-            std::printf("\n LeapSeconds function only valid after %s %i \n", word,
-                        static_cast<int>(number));
+            os::ConsoleWrite(
+                common::Format("\n LeapSeconds function only valid after %s %i \n", word, static_cast<int>(number)));
             return std::nullopt;
         }
         if (jd >= from) value = taiMinusUtc;
     }
-    if (!value) std::printf("\n %s holds no leap-second line\n", path.c_str());
+    if (!value) os::ConsoleWrite(common::Format("\n %s holds no leap-second line\n", path.c_str()));
     return value;
 }
 

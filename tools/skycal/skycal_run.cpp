@@ -7,6 +7,7 @@
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_stars.h"
 #include "base/clock.h"
+#include "base/console.h"
 
 namespace grabbers::sky {
 namespace {
@@ -53,7 +54,7 @@ int RunSkyCal(const std::vector<std::string>& args) {
             std::cerr << "skycal: " << error << "\n";
             return 3;
         }
-        std::cout << catalog << "\n";
+        os::ConsoleWrite(catalog + "\n");
         if (i == args.size()) return 0;
     }
     if (args.size() < i + 2) return Usage();
@@ -77,7 +78,7 @@ int RunSkyCal(const std::vector<std::string>& args) {
             std::cerr << "skycal: " << error << "\n";
             return 3;
         }
-        std::cout << path << "\n";
+        os::ConsoleWrite(path + "\n");
     }
     return 0;
 }

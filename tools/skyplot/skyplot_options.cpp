@@ -6,7 +6,7 @@
 #include "common/console/dialogs.h"
 #include "base/console.h"
 #include "base/fatal.h"
-#include "lib/prompts/number_prompt.h"
+#include "common/console/prompts.h"
 #include "tools/skyplot/gnomic_plot.h"
 
 namespace skyplot {
@@ -19,16 +19,16 @@ SkyPlotOptions ReadOptions(const std::vector<std::string>& args) {
     if (args.size() >= 1) {
         mode = std::strtol(args[0].c_str(), nullptr, 10);
     } else {
-        std::printf("Modes 1=All, 2=Rads, 3=Unk (zenith), 4=Unk (pole), <0=blk-on-wht\n");
-        mode = toolprompt::AskInteger("Enter display mode: ");
+        os::ConsoleWrite("Modes 1=All, 2=Rads, 3=Unk (zenith), 4=Unk (pole), <0=blk-on-wht\n");
+        mode = common::console::AskInteger("Enter display mode: ");
     }
     options.blackOnWhite = mode < 0;
     options.mode = static_cast<int>(mode < 0 ? -mode : mode);
 
     options.magnitudeLimit = args.size() >= 2 ? std::strtod(args[1].c_str(), nullptr)
-                                              : toolprompt::AskReal("Enter magnitude limit Mv: ");
+                                              : common::console::AskReal("Enter magnitude limit Mv: ");
     double extentDeg = args.size() >= 3 ? std::strtod(args[2].c_str(), nullptr)
-                                        : toolprompt::AskReal("Enter angle extent off center in deg: ");
+                                        : common::console::AskReal("Enter angle extent off center in deg: ");
     if (!(extentDeg > 0.0)) {
         os::FatalExit(common::Format("\n ERROR ===> The angle extent off center must be above 0 degrees, not %g \n",
                                      extentDeg),

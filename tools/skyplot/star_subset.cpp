@@ -6,6 +6,8 @@
 #include "common/cal/star_catalog_lines.h"
 #include "common/text/text_lines.h"
 #include "base/fatal.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace skyplot {
 
@@ -15,8 +17,7 @@ StarSubset CatalogStarsSubsetVmag(const std::string& catalogPath, double centreR
     if (!reader.Open(catalogPath)) {
         os::FatalExit(common::Format(" Could not open star catalog file %s for reading \n", catalogPath.c_str()), 1, 0.0);
     }
-    std::printf("\n Reading Star Catalog %s\n", catalogPath.c_str());
-    std::fflush(stdout);
+    os::ConsoleWrite(common::Format("\n Reading Star Catalog %s\n", catalogPath.c_str()));
     double limit = magnitudeLimit;
     std::vector<CatalogStar> kept;
     int skipped = 0;
@@ -35,8 +36,8 @@ StarSubset CatalogStarsSubsetVmag(const std::string& catalogPath, double centreR
             limit = common::LowerMagnitudeLimit(kept, limit, kStarSubsetCapacity, [](const CatalogStar& s) { return s.V; });
     }
     common::PrintSkippedStarCatalogLines(skipped);
-    std::printf("\n V-mag limit to be displayed = %f using %d stars\n", limit, static_cast<int>(kept.size()));
-    std::fflush(stdout);
+    os::ConsoleWrite(
+        common::Format("\n V-mag limit to be displayed = %f using %d stars\n", limit, static_cast<int>(kept.size())));
 
     StarSubset subset;
     subset.limit = limit;

@@ -26,6 +26,7 @@
 #include "platform/grabbers/sky/sky_stars.h"
 #include "platform/kit/image.h"
 #include "tests/support/child.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace sky = grabbers::sky;
@@ -61,7 +62,8 @@ void WriteCameraFiles(const fs::path& folder, double frameRate) {
 // The field, made once for all tests: the FF file and catalog in the root folder, the truth plate
 // at the block's middle and the stars the sky drew, with a choice of stars to click.
 struct Field {
-    fs::path root = fs::temp_directory_path() / ("platefit_" + std::to_string(::getpid()));
+    test_support::TempFolder temp{"platefit"};
+    fs::path root = temp.Path();
     std::unique_ptr<CALrecord> truth;
     std::vector<sky::SkyStar> stars;
     double widthDeg = 0.0, raDeg = 0.0, decDeg = 0.0;  // the field answers
@@ -88,7 +90,6 @@ struct Field {
         decDeg = std::atof(Answer(truth->decCenterDeg).c_str());
         Choose();
     }
-    ~Field() { fs::remove_all(root); }
 
     static std::string Answer(double value) {
         char text[40];

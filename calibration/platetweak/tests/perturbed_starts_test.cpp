@@ -17,6 +17,7 @@
 #include "common/station/camera_sites.h"
 #include "platform/grabbers/sky/sky_stars.h"
 #include "tests/support/child.h"
+#include "tests/support/temp_folder.h"
 
 using namespace platetweak_test;
 
@@ -63,7 +64,8 @@ std::vector<Start> Grid(const std::vector<double>& shifts) {
 class PerturbedStarts : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root_ = new fs::path(fs::temp_directory_path() / ("platetweak_starts_" + std::to_string(::getpid())));
+        temp_ = new test_support::TempFolder("platetweak_starts");
+        root_ = new fs::path(temp_->Path());
         fs::create_directories(*root_ / "other");
         std::string error;
         ff_ = new std::string(sky::RenderSkyFFfile(Config(), 0, kStart, root_->string() + "/", &error));
@@ -72,8 +74,8 @@ protected:
         ASSERT_TRUE(sky::WriteSkyCatalog((*root_ / "other" / "STARS8TH_VBVRI.txt").string(), 77, 0.8, &error)) << error;
     }
     static void TearDownTestSuite() {
-        fs::remove_all(*root_);
         delete root_;
+        delete temp_;
         delete ff_;
     }
 
@@ -141,10 +143,12 @@ protected:
         }
     }
 
+    static test_support::TempFolder* temp_;
     static fs::path* root_;
     static std::string* ff_;
 };
 
+test_support::TempFolder* PerturbedStarts::temp_ = nullptr;
 fs::path* PerturbedStarts::root_ = nullptr;
 std::string* PerturbedStarts::ff_ = nullptr;
 

@@ -18,6 +18,7 @@
 #include "platform/grabbers/sky/sky_stars.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 
 using namespace platetweak_test;
@@ -40,15 +41,16 @@ void SpoilValue(const std::string& path, const std::string& prefix, const std::s
 class Platetweak : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root_ = new fs::path(fs::temp_directory_path() / ("platetweak_" + std::to_string(::getpid())));
+        temp_ = new test_support::TempFolder("platetweak");
+        root_ = new fs::path(temp_->Path());
         fs::create_directories(*root_ / "ff");
         std::string error;
         ASSERT_FALSE(sky::RenderSkyFFfile(Config(), 0, kStart, (*root_ / "ff").string() + "/", &error).empty()) << error;
         ASSERT_TRUE(sky::WriteSkyCatalog((*root_ / "STARS8TH_VBVRI.txt").string(), 5, 0.8, &error)) << error;
     }
     static void TearDownTestSuite() {
-        fs::remove_all(*root_);
         delete root_;
+        delete temp_;
     }
     void SetUp() override {
         cal_ = *root_ / ("Cal_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -75,10 +77,12 @@ protected:
         return test_support::RunChild(args, options);
     }
 
+    static test_support::TempFolder* temp_;
     static fs::path* root_;
     fs::path cal_;
 };
 
+test_support::TempFolder* Platetweak::temp_ = nullptr;
 fs::path* Platetweak::root_ = nullptr;
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "capture/grab2255/device_frames.h"
 #include "platform/grabbers/s2255/s2255_sim.h"
 #include "base/clock.h"
+#include "tests/support/wait.h"
 
 namespace grab2255 {
 namespace {
@@ -40,8 +41,10 @@ TEST(DeviceFrames, TheFirstFrameOfTheCaptureIsFilledAfterTheWait) {
     SimS2255& sdk = started.sdk;
     DeviceFrames& device = started.device;
     device.WhileWaiting();
-    // The device fills all four buffers of each channel and then has none free.
-    os::SleepMs(400.0);
+    // The device fills all four buffers of each channel and then has none free: it loses a frame.
+    const int64_t lostAfterTheWait = sdk.FramesLost(0);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return sdk.FramesLost(0) > lostAfterTheWait; }))
+        << "the device never ran out of buffers";
     const int64_t filledDuringTheWait = sdk.FramesFilled(0);
 
     const uint8_t* frame = nullptr;

@@ -258,12 +258,26 @@ TEST(Grab2255Run, SigtermEndsTheNightInOrderWithItsOwnCode) {
 TEST(Grab2255Run, StopSignalsWhileHungDetectorsHoldTheEndGoStraightToTheMerge) {
     TestStation station("grab2255_hung_stop", 16);
     ASSERT_TRUE(station.made) << station.problem;
-    const auto options = TestStation::Options(
+    // The night (an hour planned) goes on until four FF files are written, however slowly a busy
+    // machine makes them, then CTRL-P twice ends the capture.
+    KeyPipe keys(station.root / "keys");
+    ASSERT_TRUE(keys.Ready());
+    auto options = TestStation::Options(
         {{"ORVI_SKY_METEOR_INTERVAL_S", "0"}, {"ORVI_SPOTTER_HANG", "1"}, {"ORVI_SPOTTER_FAULTMATCH", "FF_000102_"}}, "",
         600.0);
+    options.input.reset();
+    options.inputFile = keys.Path();
     test_support::Child child;
-    ASSERT_TRUE(child.Start(station.Argv("grab2255", {"1", "101", "102", "103", "104", "2", "0.002", station.Base()}),
+    ASSERT_TRUE(child.Start(station.Argv("grab2255", {"1", "101", "102", "103", "104", "2", "1", station.Base()}),
                             options));
+    auto written = [&] {
+        int count = 0;
+        for (const fs::path& file : Files(station.Session(), "FF_")) count += file.extension() == ".bin";
+        return count;
+    };
+    ASSERT_TRUE(test_support::WaitUntil([&] { return written() >= 4 || child.Wait(0.0).has_value(); }, 600.0))
+        << child.OutputSoFar();
+    ASSERT_TRUE(keys.Type("\x10\x10"));
     ASSERT_TRUE(test_support::WaitUntil(
         [&] { return child.OutputSoFar().find("Killing the compression/writing threads") != std::string::npos; }, 600.0))
         << child.OutputSoFar();

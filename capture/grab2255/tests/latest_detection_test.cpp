@@ -1,13 +1,13 @@
 // The latest-detections reader: the maxpixel plane of a sound file, and a bad file left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
 #include "capture/grab2255/latest_detection.h"
-#include "common/ff/ff_compression.h"
-#include "common/ff/ff_file.h"
+#include "tests/support/ff/ff_writer.h"
 #include "tests/support/temp_folder.h"
 
 namespace grab2255 {
@@ -17,19 +17,15 @@ namespace fs = std::filesystem;
 
 // A written FF file of 8 x 12 pixels with a bright pixel at (row 3, col 5).
 std::string WriteFF(const fs::path& folder) {
-    FFcompressionState state;
-    MTPcompression_UChar_MemReset(&state);
-    MTPcompression_UChar_MemSetup(8, 12, 8, 101, 1, 2, 30.0, (folder.string() + "/").c_str(), &state);
-    std::vector<uint8_t> frame(8 * 12, 30);
-    for (int f = 0; f < 8; ++f) {
+    test_support::FFShape shape;
+    shape.rows = 8;
+    shape.cols = 12;
+    shape.interleave = 2;
+    shape.rate = 30.0;
+    return test_support::WriteFF(folder.string() + "/", shape, [](int f, std::vector<uint8_t>& frame) {
+        std::fill(frame.begin(), frame.end(), 30);
         frame[3 * 12 + 5] = f == 4 ? 200 : 30;
-        MTPcompression_UChar_Compress(8, 12, frame.data(), f, &state);
-    }
-    MTPcompression_UChar_Products(&state);
-    std::string name;
-    EXPECT_EQ(MTPcompression_UChar_FileWrite(&state, &name), FFwriteDone);
-    MTPcompression_UChar_MemCleanup(&state);
-    return (folder / name).string();
+    });
 }
 
 TEST(LatestDetection, ReadsTheMaxpixelPlaneAndLeavesBadFilesWhereTheyAre) {

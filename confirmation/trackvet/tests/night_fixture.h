@@ -29,7 +29,9 @@
 #include "common/astro/time_coords.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_config.h"
+#include "tests/support/ff/ff_writer.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace nightfixture {
 
@@ -65,14 +67,7 @@ class Night {
 public:
     explicit Night(const std::string& sessionParent = "ArchivedFiles",
                    const std::string& sessionName = "2026_12_14_01_00_00") {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string leaf = std::string("orvi_night_") + info->test_suite_name() + "_" + info->name() +
-                           "_" + std::to_string(::getpid());
-        for (char& c : leaf)
-            if (c == '/') c = '_';
-        root_ = fs::temp_directory_path() / leaf;
-        fs::remove_all(root_);
-        station_ = (root_ / "ORVI").string() + "/";
+        station_ = temp_.Folder() + "ORVI/";
         ffFolder_ = station_ + sessionParent + "/" + sessionName + "/";
         calFolder_ = station_ + "Cal/";
         confirmedFolder_ = station_ + "ConfirmedFiles/" + sessionName + "/";
@@ -80,9 +75,7 @@ public:
         fs::create_directories(calFolder_);
         WriteSites({101, 102});
     }
-    ~Night() { fs::remove_all(root_); }
-
-    std::string Root() const { return root_.string() + "/"; }
+    std::string Root() const { return temp_.Folder(); }
     const std::string& Station() const { return station_; }
     const std::string& FFFolder() const { return ffFolder_; }
     const std::string& CALFolder() const { return calFolder_; }
@@ -198,31 +191,24 @@ public:
     // FF file with a bright 3 x 3 dot at every segment of the tracks, in its frame.
     void WriteFF(const std::string& name, int camera, const std::vector<FTPMeteorRecord>& tracks,
                  int rows = kRows, int cols = kCols, double rate = kRate) {
-        FFcompressionState state;
-        MTPcompression_UChar_MemReset(&state);
-        MTPcompression_UChar_MemSetup(rows, cols, kFrames, camera, 1, 0, rate, ffFolder_.c_str(),
-                                      &state);
-        std::vector<uint8_t> frame(static_cast<size_t>(rows) * cols);
-        for (int n = 0; n < kFrames; ++n) {
-            for (size_t i = 0; i < frame.size(); ++i)
-                frame[i] = static_cast<uint8_t>(30 + (i * 7 + static_cast<size_t>(n) * 13) % 5);
-            for (const FTPMeteorRecord& t : tracks) {
-                for (int k = 0; k < t.segments; ++k) {
-                    if (static_cast<int>(t.frame[k]) != n) continue;
-                    const int r0 = static_cast<int>(t.row[k]), c0 = static_cast<int>(t.column[k]);
-                    for (int y = r0 - 1; y <= r0 + 1; ++y)
-                        for (int x = c0 - 1; x <= c0 + 1; ++x)
-                            if (y >= 0 && y < rows && x >= 0 && x < cols)
-                                frame[static_cast<size_t>(y) * cols + x] = 200;
+        const test_support::FFShape shape{rows, cols, kFrames, camera, 1, 0, rate};
+        test_support::WriteFF(
+            ffFolder_, shape,
+            [&](int n, std::vector<uint8_t>& frame) {
+                for (size_t i = 0; i < frame.size(); ++i)
+                    frame[i] = static_cast<uint8_t>(30 + (i * 7 + static_cast<size_t>(n) * 13) % 5);
+                for (const FTPMeteorRecord& t : tracks) {
+                    for (int k = 0; k < t.segments; ++k) {
+                        if (static_cast<int>(t.frame[k]) != n) continue;
+                        const int r0 = static_cast<int>(t.row[k]), c0 = static_cast<int>(t.column[k]);
+                        for (int y = r0 - 1; y <= r0 + 1; ++y)
+                            for (int x = c0 - 1; x <= c0 + 1; ++x)
+                                if (y >= 0 && y < rows && x >= 0 && x < cols)
+                                    frame[static_cast<size_t>(y) * cols + x] = 200;
+                    }
                 }
-            }
-            MTPcompression_UChar_Compress(rows, cols, frame.data(), n, &state);
-        }
-        EXPECT_EQ(MTPcompression_UChar_Products(&state), FFproductsMade);
-        std::string written;
-        EXPECT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteDone);
-        MTPcompression_UChar_MemCleanup(&state);
-        fs::rename(ffFolder_ + written, ffFolder_ + name);
+            },
+            name);
     }
 
     // The detection file in the FF folder; its path.
@@ -298,7 +284,7 @@ private:
         r.second = second % 60;
     }
 
-    fs::path root_;
+    test_support::TempFolder temp_;  // named after the running test
     std::string station_, ffFolder_, calFolder_, confirmedFolder_;
     int meteors_ = 0;
 };

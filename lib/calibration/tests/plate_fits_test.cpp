@@ -10,6 +10,7 @@
 #include "common/cal/plate_model.h"
 #include "lib/calibration/sky_conversions.h"
 #include "common/astro/time_coords.h"
+#include "tests/support/temp_folder.h"
 #include <unistd.h>
 
 using namespace calibration;
@@ -239,8 +240,8 @@ TEST(PlateFits, WrittenCalFileIsReadBack) {
     ASSERT_EQ(Calibrate_Cubic(*cal), 0);
     cal->year = 2026, cal->month = 12, cal->day = 14, cal->hour = 1, cal->minute = 2, cal->second = 3;
     cal->frameRate = 30.0;
-    auto folder = std::filesystem::temp_directory_path() / ("calfit_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const test_support::TempFolder temp;
+    const std::filesystem::path& folder = temp.Path();
     common::CALcameraParameters camera;
     camera.cameraDescription = "Test camera";
     camera.lensDescription = "Test lens";
@@ -261,7 +262,6 @@ TEST(PlateFits, WrittenCalFileIsReadBack) {
             PixelToRADec(truth, c, r, raT, decT);
             EXPECT_LT(AngularDistance(ra, dec, raT, decT) * kDegPerRad * 60.0 / 3.5, 0.01) << c << " " << r;
         }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(PlateFitsDeath, UnwritableCalFileEndsWithCodeOne) {

@@ -19,6 +19,7 @@
 #include "platform/grabbers/sky/sky_plate.h"
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/grabbers/sky/sky_stars.h"
+#include "tests/support/temp_folder.h"
 
 using namespace calibration;
 namespace sky = grabbers::sky;
@@ -50,14 +51,7 @@ sky::SkyConfig FieldConfig(double noiseSigma) {
 
 class SkyField : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("calsky_" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        MTPcompression_UChar_MemCleanup(&ff_);
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { MTPcompression_UChar_MemCleanup(&ff_); }
 
     // Renders the block, writes the catalog and reads the FF file; the truth plate at the
     // block's middle.
@@ -142,7 +136,8 @@ protected:
         return worst;
     }
 
-    fs::path folder_;
+    test_support::TempFolder temp_;
+    const fs::path& folder_ = temp_.Path();
     sky::SkyConfig config_;
     FFcompressionState ff_;
     std::string catalog_;

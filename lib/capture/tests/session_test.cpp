@@ -270,7 +270,7 @@ TEST(CaptureSession, WaitsForTheEveningCrossingOnAnOffsetClockAndStopsOnCtrlPTwi
     close(keys[0]);
     close(keys[1]);
     EXPECT_EQ(result.exitCode, capture::kExitNormal);
-    EXPECT_GT(device.waitingCalls, 0);
+    EXPECT_GT(device.waitingCalls.load(), 0);
     EXPECT_GE(waited, 2.0);
     EXPECT_LT(waited, 60.0);  // stopped by the keys, not at the morning crossing
     std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
@@ -647,8 +647,9 @@ TEST(CaptureSession, EnterFromAPipeStartsAFullDayCaptureNamedByThatMoment) {
     settings.onFrame = [&](int) {
         if (++frames == 40) (void)!write(keys[1], "\x10\x10", 2);
     };
+    // ENTER comes once the session waits for it.
     std::thread enter([&] {
-        os::SleepMs(300);
+        test_support::WaitUntil([&] { return device.waitingCalls.load() > 0; }, 600.0);
         (void)!write(keys[1], "\r\n", 2);
     });
     os::UtcTime before = os::SystemTimeUTC();
@@ -657,7 +658,7 @@ TEST(CaptureSession, EnterFromAPipeStartsAFullDayCaptureNamedByThatMoment) {
     close(keys[0]);
     close(keys[1]);
     EXPECT_EQ(result.exitCode, capture::kExitNormal);
-    EXPECT_GT(device.waitingCalls, 0);
+    EXPECT_GT(device.waitingCalls.load(), 0);
     EXPECT_GE(frames, 40);
     std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
     EXPECT_NE(log.find("Planned duration = 24.000000 hr"), std::string::npos);

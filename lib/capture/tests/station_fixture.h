@@ -137,7 +137,7 @@ public:
     void OnFrameTimeout() override { ++timeouts; }
     void Stop() override {}
 
-    int waitingCalls = 0;
+    std::atomic<int> waitingCalls{0};  // read by the test's own threads
     int timeouts = 0;
 
 private:

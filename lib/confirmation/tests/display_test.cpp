@@ -2,16 +2,14 @@
 // field colours, the dial, and the replay stopped by a key.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
-#include "common/ff/ff_compression.h"
-#include "common/ff/ff_file.h"
 #include "lib/confirmation/display.h"
 #include "lib/confirmation/ff_view.h"
 #include "lib/confirmation/line_mask.h"
 #include "platform/kit/window.h"
+#include "tests/support/ff/ff_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,23 +20,11 @@ constexpr int kRows = 480, kCols = 640;
 class DisplayTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("orvi_display_" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-        const std::string folder = folder_.string() + "/";
-        FFcompressionState state;
-        MTPcompression_UChar_MemReset(&state);
-        MTPcompression_UChar_MemSetup(kRows, kCols, 64, 101, 1, 0, 25.0, folder.c_str(), &state);
-        std::vector<uint8_t> frame(static_cast<size_t>(kRows) * kCols);
-        for (int n = 0; n < 64; ++n) {
+        const test_support::FFShape shape{kRows, kCols, 64, 101, 1, 0, 25.0};
+        path_ = test_support::WriteFF(folder_.Folder(), shape, [](int n, std::vector<uint8_t>& frame) {
             for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(40 + (i + n) % 3);
             if (n == 10) frame[100 * kCols + 200] = 220;
-            MTPcompression_UChar_Compress(kRows, kCols, frame.data(), n, &state);
-        }
-        MTPcompression_UChar_Products(&state);
-        std::string written;
-        MTPcompression_UChar_FileWrite(&state, &written);
-        MTPcompression_UChar_MemCleanup(&state);
-        path_ = folder + written;
+        });
         track_.segments = 3;
         track_.frameRate = 25.0;
         for (int k = 0; k < 3; ++k) {
@@ -47,9 +33,7 @@ protected:
             track_.row[k] = 100;
         }
     }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_;
+    test_support::TempFolder folder_;
     std::string path_;
     FTPMeteorRecord track_;
 };

@@ -9,12 +9,13 @@
 #include "common/detections/ftp_detectinfo.h"
 #include "lib/confirmation/display.h"
 #include "lib/confirmation/track_sky.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 TEST(TrackSky, ADamagedCalFileCountsAsNoneWithWhatIsWrong) {
-    const fs::path folder = fs::temp_directory_path() / ("orvi_track_sky_" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    const test_support::TempFolder temp;
+    const fs::path& folder = temp.Path();
     const std::string name = "CAL_000101_20240101_000000_000.txt";
     // Cut short after its first value.
     std::ofstream(folder / name, std::ios::binary) << " Camera number            = 101\r\n";
@@ -36,5 +37,4 @@ TEST(TrackSky, ADamagedCalFileCountsAsNoneWithWhatIsWrong) {
                        " is damaged: the text ends before the calibration date line"),
               std::string::npos)
         << out;
-    fs::remove_all(folder);
 }

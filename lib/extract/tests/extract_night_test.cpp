@@ -14,6 +14,7 @@
 #include "common/text/text_lines.h"
 #include "common/image/text_stamp.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
+#include "tests/support/ff/ff_writer.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -33,22 +34,17 @@ constexpr double kRate = 25.0;
 // dot at (r0 + n, c0) in frame n, renamed to the name given.
 void WriteBlock(const std::string& folder, const std::string& name, int camera, int rows, int cols, int frames,
                 int r0, int c0) {
-    FFcompressionState state;
-    MTPcompression_UChar_MemReset(&state);
-    MTPcompression_UChar_MemSetup(rows, cols, frames, camera, 1, 0, kRate, folder.c_str(), &state);
-    std::vector<uint8_t> frame(static_cast<size_t>(rows) * cols);
-    for (int n = 0; n < frames; ++n) {
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) frame[static_cast<size_t>(r) * cols + c] = static_cast<uint8_t>(20 + (r + c + n) % 7);
-        const int r = (r0 + n) % rows;
-        frame[static_cast<size_t>(r) * cols + c0] = static_cast<uint8_t>(100 + n % 100);
-        MTPcompression_UChar_Compress(rows, cols, frame.data(), n, &state);
-    }
-    ASSERT_EQ(MTPcompression_UChar_Products(&state), FFproductsMade);
-    std::string written;
-    ASSERT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteDone);
-    MTPcompression_UChar_MemCleanup(&state);
-    fs::rename(folder + written, folder + name);
+    const test_support::FFShape shape{rows, cols, frames, camera, 1, 0, kRate};
+    test_support::WriteFF(
+        folder, shape,
+        [&](int n, std::vector<uint8_t>& frame) {
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    frame[static_cast<size_t>(r) * cols + c] = static_cast<uint8_t>(20 + (r + c + n) % 7);
+            const int r = (r0 + n) % rows;
+            frame[static_cast<size_t>(r) * cols + c0] = static_cast<uint8_t>(100 + n % 100);
+        },
+        name);
 }
 
 struct Planes {

@@ -2,6 +2,7 @@
 #include "platform/forms/qt_dialogs.h"
 
 #include "platform/kit/input_script.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -36,13 +37,11 @@ class QtDialogsTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(forms::EnsureApplication(), nullptr);
-        dir = fs::temp_directory_path() / ("orvi_qt_dialogs_" + std::to_string(getpid()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "Cal");
         std::ofstream(dir / "FTPdetectinfo_000123.txt") << "x\n";
     }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    test_support::TempFolder temp;
+    const fs::path& dir = temp.Path();
     forms::QtDialogs qt;
 };
 

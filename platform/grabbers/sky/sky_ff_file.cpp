@@ -9,6 +9,7 @@
 #include "common/text/path_utils.h"
 #include "platform/grabbers/sky/sky_source.h"
 #include "base/clock.h"
+#include "base/console.h"
 
 namespace grabbers::sky {
 
@@ -99,7 +100,7 @@ int RunSkyFF(const std::vector<std::string>& args) {
         std::cerr << "skyff: " << error << "\n";
         return 3;
     }
-    std::cout << path << "\n";
+    os::ConsoleWrite(path + "\n");
     return 0;
 }
 

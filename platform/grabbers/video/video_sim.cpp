@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "platform/grabbers/sky/sim_journal.h"
+#include "base/console.h"
+#include "common/text/format.h"
 
 namespace grabbers::video {
 namespace {
@@ -65,9 +67,9 @@ bool SimVideoKit::Fails(const char* call, int device) const {
 
 int SimVideoKit::ListDevices() {
     if (verbose_) {
-        std::printf("\nVIDEO DEVICES (simulated): %d found\n", settings_.devices);
-        for (int d = 0; d < settings_.devices; ++d) std::printf(" %d: %s\n", d, DeviceName(d).c_str());
-        std::fflush(stdout);
+        os::ConsoleWrite(common::Format("\nVIDEO DEVICES (simulated): %d found\n", settings_.devices));
+        for (int d = 0; d < settings_.devices; ++d)
+            os::ConsoleWrite(common::Format(" %d: %s\n", d, DeviceName(d).c_str()));
     }
     return settings_.devices;
 }

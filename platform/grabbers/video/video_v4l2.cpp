@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "platform/grabbers/video/video_formats.h"
+#include "common/text/format.h"
+#include "base/console.h"
 
 namespace grabbers::video {
 
@@ -22,9 +24,8 @@ void V4l2VideoKit::Report(const char* format, ...) const {
     if (!verbose_) return;
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    os::ConsoleWrite(common::VFormat(format, args));
     va_end(args);
-    std::fflush(stdout);
 }
 
 int V4l2VideoKit::ListDevices() {

@@ -9,6 +9,7 @@
 #include "scheduler/date_time.h"
 #include "scheduler/sun_times.h"
 #include "tests/station/station_maker.h"
+#include "tests/support/temp_folder.h"
 
 namespace night_test {
 
@@ -134,13 +135,13 @@ bool InOrder(const std::string& text, const std::vector<std::string>& parts) {
 }
 
 bool ZipTestsGood(const std::string& zip, std::string* output) {
-    const std::string out = (fs::temp_directory_path() / ("orvi_unzip_" + std::to_string(getpid()) + ".txt")).string();
+    const test_support::TempFolder temp("unzip");
+    const std::string out = temp / "unzip.txt";
     os::ProcessOptions options;
     options.stdoutPath = out;
     options.stderrPath = out;
     const int code = os::RunAndWait("/usr/bin/unzip", {"-t", zip}, options);
     *output = Read(out);
-    fs::remove(out);
     return code == 0;
 }
 

@@ -17,6 +17,7 @@
 #include "common/image/text_stamp.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
 #include "base/program_lookup.h"
+#include "tests/support/ff/ff_writer.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -159,22 +160,17 @@ FTPMeteorRecord Record(const Track& t, int number) {
 // An FF file of 16 frames through the library: a gradient sky with a dot moving one pixel a frame
 // (or black), renamed to `name`.
 void WriteLibraryFF(const std::string& folder, const std::string& name, int camera, int rows, int cols, bool black) {
-    FFcompressionState state;
-    MTPcompression_UChar_MemReset(&state);
-    MTPcompression_UChar_MemSetup(rows, cols, 16, camera, 1, 0, kRate, folder.c_str(), &state);
-    std::vector<uint8_t> frame(static_cast<size_t>(rows) * cols);
-    for (int n = 0; n < 16; ++n) {
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c)
-                frame[static_cast<size_t>(r) * cols + c] = black ? 0 : static_cast<uint8_t>(20 + (r + 2 * c + 3 * n) % 50);
-        if (!black) frame[static_cast<size_t>(50 + n) * cols + 700 + n] = 250;
-        MTPcompression_UChar_Compress(rows, cols, frame.data(), n, &state);
-    }
-    ASSERT_EQ(MTPcompression_UChar_Products(&state), FFproductsMade);
-    std::string written;
-    ASSERT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteDone);
-    MTPcompression_UChar_MemCleanup(&state);
-    fs::rename(folder + written, folder + name);
+    test_support::FFShape shape{rows, cols, 16, camera, 1, 0, kRate};
+    test_support::WriteFF(
+        folder, shape,
+        [&](int n, std::vector<uint8_t>& frame) {
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    frame[static_cast<size_t>(r) * cols + c] =
+                        black ? 0 : static_cast<uint8_t>(20 + (r + 2 * c + 3 * n) % 50);
+            if (!black) frame[static_cast<size_t>(50 + n) * cols + 700 + n] = 250;
+        },
+        name);
 }
 
 // The frames the movie must hold for a track, built the test's own way.

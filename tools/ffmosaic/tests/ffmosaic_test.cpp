@@ -19,6 +19,7 @@
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
 #include "base/program_lookup.h"
+#include "tests/support/ff/ff_writer.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -48,16 +49,9 @@ grabbers::sky::SkyConfig Sky(int camera, double azimuth, double latitude) {
 
 // A tiny FF file of the library under the given name (for cameras that must not be read).
 void WriteSmallFF(const std::string& folder, const std::string& name, int camera) {
-    FFcompressionState state;
-    MTPcompression_UChar_MemReset(&state);
-    MTPcompression_UChar_MemSetup(48, 64, 8, camera, 1, 0, 25.0, folder.c_str(), &state);
-    std::vector<uint8_t> frame(48 * 64, 30);
-    for (int n = 0; n < 8; ++n) MTPcompression_UChar_Compress(48, 64, frame.data(), n, &state);
-    ASSERT_EQ(MTPcompression_UChar_Products(&state), FFproductsMade);
-    std::string written;
-    ASSERT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteDone);
-    MTPcompression_UChar_MemCleanup(&state);
-    fs::rename(folder + written, folder + name);
+    const test_support::FFShape shape{48, 64, 8, camera, 1, 0, 25.0};
+    test_support::WriteFF(
+        folder, shape, [](int, std::vector<uint8_t>& frame) { std::fill(frame.begin(), frame.end(), 30); }, name);
 }
 
 // The system's python3, where scripts/setup installs python3-pil (a python3 earlier on PATH,

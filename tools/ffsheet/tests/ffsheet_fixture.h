@@ -12,6 +12,7 @@
 
 #include "common/ff/ff_compression.h"
 #include "common/ff/ff_file.h"
+#include "tests/support/ff/ff_writer.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -36,23 +37,17 @@ inline std::string FFName(int camera, const Stamp& t, int firstFrame = 0) {
 // bright dot at (dotRow, dotCol) in frame 3. Returns the bare name.
 inline std::string WriteFF(const std::string& folder, int camera, const Stamp& t, int rows, int cols, int dotRow,
                            int dotCol, int decimation = 1) {
-    FFcompressionState state;
-    MTPcompression_UChar_MemReset(&state);
-    MTPcompression_UChar_MemSetup(rows, cols, 8, camera, decimation, 1, 25.0, folder.c_str(), &state);
-    std::vector<uint8_t> frame(static_cast<size_t>(rows) * cols);
-    for (int k = 0; k < 8; ++k) {
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c)
-                frame[static_cast<size_t>(r) * cols + c] = static_cast<uint8_t>(10 + (r * 3 + c + k) % 40);
-        if (k == 3) frame[static_cast<size_t>(dotRow) * cols + dotCol] = 240;
-        MTPcompression_UChar_Compress(rows, cols, frame.data(), k, &state);
-    }
-    EXPECT_EQ(MTPcompression_UChar_Products(&state), FFproductsMade);
-    std::string written;
-    EXPECT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteDone);
-    MTPcompression_UChar_MemCleanup(&state);
+    const test_support::FFShape shape{rows, cols, 8, camera, decimation, 1, 25.0};
     const std::string name = FFName(camera, t);
-    fs::rename(folder + written, folder + name);
+    test_support::WriteFF(
+        folder, shape,
+        [&](int k, std::vector<uint8_t>& frame) {
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    frame[static_cast<size_t>(r) * cols + c] = static_cast<uint8_t>(10 + (r * 3 + c + k) % 40);
+            if (k == 3) frame[static_cast<size_t>(dotRow) * cols + dotCol] = 240;
+        },
+        name);
     return name;
 }
 

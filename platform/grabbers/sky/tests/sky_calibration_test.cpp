@@ -19,6 +19,7 @@
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/grabbers/sky/sky_stars.h"
 #include "base/clock.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace grabbers::sky;
@@ -29,9 +30,8 @@ constexpr double kDeg = 3.14159265358979323846 / 180.0;
 constexpr int64_t kStart = 1797217200000LL;  // 2026-12-14 03:00:00 UT
 
 struct Folder {
-    fs::path path = fs::temp_directory_path() / ("orvi_skycal_" + std::to_string(::getpid()));
-    Folder() { fs::create_directories(path); }
-    ~Folder() { fs::remove_all(path); }
+    test_support::TempFolder temp;
+    const fs::path& path = temp.Path();
 };
 
 SkyConfig Pointed() {

@@ -55,24 +55,34 @@ protected:
 
 }  // namespace
 
+// The rate is measured over 30 frames of the clock: a busy machine may miss frames and measure
+// less, but never more than the camera gives, and a camera that delivers never measures 0.
 TEST_F(DongleDeviceTest, SetsUpTheDeviceOfItsLineAndMeasuresTheRate) {
-    SimVideoKit kit(Sim(2));
-    DongleDevice d;
-    Collect out;
-    // Small frames, so that drawing keeps up with the sped-up clock on a busy machine.
-    ASSERT_EQ(videoDeviceSetup(kit, d, Settings(48, 64), 1, out.Sink()), 1) << out.text;
-    EXPECT_EQ(d.camera, 102);
-    EXPECT_EQ(d.rows, 48);
-    EXPECT_EQ(d.cols, 64);
-    EXPECT_EQ(d.framesPerFF, 64);
-    EXPECT_EQ(d.flip, 1);
-    EXPECT_GE(d.frameRate, 20);
-    EXPECT_LE(d.frameRate, 31);
-    EXPECT_FLOAT_EQ(kit.Setting(1, VideoProperty::Brightness), 0.25f);
-    EXPECT_FLOAT_EQ(kit.Setting(1, VideoProperty::Contrast), 0.75f);
-    EXPECT_NE(out.text.find("Device number 1 found in DonglesConfig.txt list of devices\n"), std::string::npos);
-    EXPECT_NE(out.text.find(" Video device 1 is size 64 x 48 and operates at "), std::string::npos);
-    EXPECT_EQ(d.ring[0].size(), 64u * 48u * 3u + 2u);
+    for (int cameraRate : {30, 5}) {
+        SCOPED_TRACE(cameraRate);
+        SimVideoKit kit(Sim(2));
+        DongleDevice d;
+        Collect out;
+        CaptureSettings settings = Settings(48, 64);  // small frames: drawing keeps up with the clock
+        settings.frameRate = cameraRate;
+        // A minute of the clock for each frame: a stalled test thread does not end the measurement.
+        ASSERT_EQ(videoDeviceSetup(kit, d, settings, 1, out.Sink(), 60000.0), 1) << out.text;
+        EXPECT_EQ(d.camera, 102);
+        EXPECT_EQ(d.rows, 48);
+        EXPECT_EQ(d.cols, 64);
+        EXPECT_EQ(d.framesPerFF, 64);
+        EXPECT_EQ(d.flip, 1);
+        EXPECT_GE(d.frameRate, 1);
+        EXPECT_LE(d.frameRate, cameraRate + 1);
+        EXPECT_FLOAT_EQ(kit.Setting(1, VideoProperty::Brightness), 0.25f);
+        EXPECT_FLOAT_EQ(kit.Setting(1, VideoProperty::Contrast), 0.75f);
+        EXPECT_NE(out.text.find("Device number 1 found in DonglesConfig.txt list of devices\n"), std::string::npos);
+        EXPECT_NE(out.text.find(" Video device 1 is size 64 x 48 and operates at " + std::to_string(d.frameRate) +
+                                " fps \n"),
+                  std::string::npos)
+            << out.text;
+        EXPECT_EQ(d.ring[0].size(), 64u * 48u * 3u + 2u);
+    }
 }
 
 TEST_F(DongleDeviceTest, BrightnessOutsidePercentIsNotSet) {

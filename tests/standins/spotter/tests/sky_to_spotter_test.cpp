@@ -14,6 +14,7 @@
 #include "common/detections/ftp_detectinfo.h"
 #include "platform/grabbers/sky/sky_source.h"
 #include "base/clock.h"
+#include "tests/support/ff/ff_writer.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_folder.h"
 
@@ -35,25 +36,17 @@ TEST(SkyToSpotter, RecordsPointAtTheMeteorInTheFFFile) {
     grabbers::sky::SkySource sky(cfg, start);
 
     // One block of 64 frames through the compression, written as an FF file.
-    FFcompressionState state;
-    MTPcompression_UChar_MemReset(&state);
-    std::string folder = dir.string() + "/";
-    MTPcompression_UChar_MemSetup(rows, cols, frames, 101, 1, 2, 25.0, folder.c_str(), &state);
-    std::vector<uint8_t> frame(static_cast<size_t>(rows) * cols);
-    for (int n = 0; n < frames; ++n) {
-        sky.RenderFrame(0, n, frame.data());
-        MTPcompression_UChar_Compress(rows, cols, frame.data(), n, &state);
-    }
-    ASSERT_EQ(MTPcompression_UChar_Products(&state), FFproductsMade);
-    std::string written;
-    ASSERT_EQ(MTPcompression_UChar_FileWrite(&state, &written), FFwriteDone);
-    MTPcompression_UChar_MemCleanup(&state);
+    const std::string folder = dir.string() + "/";
+    const test_support::FFShape shape{rows, cols, frames, 101, 1, 2, 25.0};
+    const std::string written = test_support::WriteFF(
+        folder, shape, [&](int n, std::vector<uint8_t>& frame) { sky.RenderFrame(0, n, frame.data()); });
+    ASSERT_FALSE(written.empty());
     // Stamp the file with the time of its first frame, as a capture that keeps pace does.
     os::UtcTime t = os::UtcFromUnixMilliseconds(start);
     char name[64];
     std::snprintf(name, sizeof name, "FF_000101_%04d%02d%02d_%02d%02d%02d_%03d_0000000.bin", t.year, t.month, t.day,
                   t.hour, t.minute, t.second, t.millisecond);
-    fs::rename(dir / written, dir / name);
+    fs::rename(written, dir / name);
 
     std::string subset = (dir / "FTPdetectinfo_800001_Subset.txt").string();
     ASSERT_EQ(OpenFTPMeteorFile(subset, folder, folder), 0);

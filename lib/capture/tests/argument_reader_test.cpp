@@ -2,26 +2,28 @@
 #include <unistd.h>
 
 #include "lib/capture/exit_codes.h"
-#include "lib/capture/prompts.h"
+#include "lib/capture/argument_reader.h"
 
-TEST(Prompts, AnswersComeFromAPipeAndAMissingOneEndsTheProgramAtOnce) {
+// With no command line every value is asked for: the answers come from a pipe, and a missing
+// one ends the program at once.
+TEST(ArgumentReader, AnswersComeFromAPipeAndAMissingOneEndsTheProgramAtOnce) {
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     const char answers[] = "2\r\n-12.5\nbase/folder and more\nabc\n";
     ASSERT_EQ(write(p[1], answers, sizeof answers - 1), static_cast<ssize_t>(sizeof answers - 1));
-    EXPECT_EQ(capture::PromptInt(" Enter the number of detection processes: ", 0, p[0]), 2);
-    EXPECT_DOUBLE_EQ(capture::PromptDouble(" Enter the duration: ", 0, p[0]), -12.5);
-    EXPECT_EQ(capture::PromptWord(" Enter the ORVI directory location: ", 0, p[0]), "base/folder");
-    EXPECT_EQ(capture::PromptInt(" Enter the 1st camera number: ", 0, p[0]), 0);  // not a number reads as 0
-    EXPECT_EXIT(capture::PromptInt(" Enter the 2nd camera number: ", 0, p[0]),
-                testing::ExitedWithCode(capture::kExitNoConsoleAnswer), "");
+    capture::ArgumentReader read({}, 0, p[0]);
+    EXPECT_EQ(read.Int(" Enter the number of detection processes: "), 2);
+    EXPECT_DOUBLE_EQ(read.Double(" Enter the duration: "), -12.5);
+    EXPECT_EQ(read.Word(" Enter the ORVI directory location: "), "base/folder");
+    EXPECT_EQ(read.Int(" Enter the 1st camera number: "), 0);  // not a number reads as 0
+    EXPECT_EXIT(read.Int(" Enter the 2nd camera number: "), testing::ExitedWithCode(capture::kExitNoConsoleAnswer), "");
     close(p[0]);
     close(p[1]);
     EXPECT_STRNE(capture::ExitCodeText(capture::kExitDiskFull), "");
 }
 
 // Arguments given are taken in order; from the first missing one on, each is asked for.
-TEST(Prompts, AnArgumentReaderAsksOnlyForWhatTheCommandLineLacks) {
+TEST(ArgumentReader, AnArgumentReaderAsksOnlyForWhatTheCommandLineLacks) {
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     const char answers[] = "-0.5\nstation/base extra\n";
@@ -40,7 +42,7 @@ TEST(Prompts, AnArgumentReaderAsksOnlyForWhatTheCommandLineLacks) {
 
 // "nan" and "inf" are no duration nor elevation (atof would take them): given or answered, they
 // read as any other word that is not a number, 0.
-TEST(Prompts, NanAndInfinityReadAsWordsThatAreNotNumbers) {
+TEST(ArgumentReader, NanAndInfinityReadAsWordsThatAreNotNumbers) {
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     const char answers[] = "-inf\n";

@@ -1,7 +1,9 @@
 #pragma once
-// Prompts for command-line arguments that were not given. A capture started by a window
-// program or the scheduler has nobody at a terminal: an argument that cannot be answered at
-// once ends the program with a clear message and kExitNoConsoleAnswer instead of waiting.
+// A capture program's command line, read in its order: each call takes the next argument given
+// or, from the first one missing on, asks for it at the console (common/console/prompts.h). A
+// capture started by a window program or the scheduler has nobody at a terminal: an argument
+// that cannot be answered at once ends the program with a clear message and
+// kExitNoConsoleAnswer instead of waiting.
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,14 +13,8 @@
 namespace capture {
 
 // Reads with atoi / atof semantics (a word that is not a number reads as 0, and so do "nan" and
-// "inf"); the folder is the first word of the answer. pauseSeconds: the program's pause before
-// a fatal exit.
-int PromptInt(const std::string& prompt, double pauseSeconds, int fd = 0);
-double PromptDouble(const std::string& prompt, double pauseSeconds, int fd = 0);
-std::string PromptWord(const std::string& prompt, double pauseSeconds, int fd = 0);
-
-// A command line read in its order: each call takes the next argument given (with the same
-// atoi / atof semantics) or, from the first one missing on, asks for it with its prompt.
+// "inf"); a word asked for is the first word of the answer. pauseSeconds: the program's pause
+// before a fatal exit.
 class ArgumentReader {
 public:
     ArgumentReader(std::vector<std::string> words, double pauseSeconds, int fd = 0)
@@ -33,6 +29,7 @@ public:
 
 private:
     const std::string* Next();
+    std::string Answer(const std::string& prompt) const;
     std::vector<std::string> words_;
     size_t next_ = 0;
     double pauseSeconds_;
