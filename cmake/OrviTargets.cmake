@@ -14,6 +14,30 @@ function(orvi_library name)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES ORVI_FOLDER "${folder}")
+  set_property(GLOBAL APPEND PROPERTY ORVI_LIBRARIES ${name})
+endfunction()
+
+# The file the layering test reads the libraries' link order from: one line per suite library,
+# "name folder linked...", written once every folder is added (so later target_link_libraries
+# calls count too). Links that are not suite libraries (Qt, curl, ...) are left out.
+set(ORVI_LIBRARY_MAP ${PROJECT_BINARY_DIR}/orvi_libraries.txt)
+function(orvi_write_library_map)
+  get_property(libraries GLOBAL PROPERTY ORVI_LIBRARIES)
+  set(text "")
+  foreach(library IN LISTS libraries)
+    get_target_property(folder ${library} ORVI_FOLDER)
+    get_target_property(linked ${library} LINK_LIBRARIES)
+    set(line "${library} ${folder}")
+    foreach(other IN LISTS linked)
+      if(other IN_LIST libraries)
+        string(APPEND line " ${other}")
+      endif()
+    endforeach()
+    string(APPEND text "${line}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${ORVI_LIBRARY_MAP} CONTENT "${text}")
 endfunction()
 
 # orvi_program(NAME [DEPS ...]): one program of the suite, built from main.cpp of the current folder.

@@ -81,11 +81,11 @@ void Platefit::Arguments(const std::vector<std::string>& args) {
     }
     if (args.size() == 2 || args.size() == 3) calFolder_ = args[1];
     if (args.size() > 3) calFolder_ = args[1];
-    if (args.size() < 2) BrowseForCALfolder(calFolder_);
+    if (args.size() < 2) common::console::BrowseForCALfolder(calFolder_);
     if (args.size() == 3) {
         ffPath_ = args[2];
     } else {
-        SelectFFfileForCamera(camera_, ffPath_);
+        common::console::SelectFFfileForCamera(camera_, ffPath_);
     }
     if (calFolder_.empty() || ffPath_.empty()) CalibrationExit("\n ERROR ===> No CAL folder or FF file chosen\n", 1, 15.0);
     for (char& c : calFolder_)

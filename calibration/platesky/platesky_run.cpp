@@ -66,7 +66,7 @@ std::string CalFolderToUse(const std::string& inputPath, std::string calFolder) 
         os::ConsoleWrite(Format("           %s\n", inputPath.c_str()));
         os::ConsoleWrite("           does not exist. Navigate to the Calibration folder\n\n");
         os::ConsoleWrite(Format(" Path tried= %s\n", calFolder.c_str()));
-        BrowseForCALfolder(calFolder);
+        common::console::BrowseForCALfolder(calFolder);
     }
     AppendBackslash(calFolder);
     return calFolder;
@@ -101,7 +101,7 @@ int RunPlatesky(const std::vector<std::string>& args) {
 
     std::string inputPath;
     if (args.size() == 1) inputPath = args[0];
-    else SelectFTPdetectinfoFile(inputPath);
+    else common::console::SelectFTPdetectinfoFile(inputPath);
 
     auto info = std::make_unique<FTPMeteorFileInfo>();
     UniqueCameraList cameras;

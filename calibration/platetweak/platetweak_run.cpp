@@ -161,9 +161,9 @@ int RunPlatetweak(const std::vector<std::string>& args) {
         }
     }
     std::string calFolder = args.size() >= 3 ? args[2] : "";
-    if (args.size() < 3) BrowseForCALfolder(calFolder);
+    if (args.size() < 3) common::console::BrowseForCALfolder(calFolder);
     std::string ffPath = args.size() >= 4 ? args[3] : "";
-    if (args.size() < 4) SelectFFfile(ffPath);
+    if (args.size() < 4) common::console::SelectFFfile(ffPath);
     if (calFolder.empty() || ffPath.empty() || ffPath == "CANCEL")
         CalibrationExit("\n ERROR ===> No CAL folder or FF file chosen\n", 1, 15.0);
     std::optional<NudgeOffsets> offsets;

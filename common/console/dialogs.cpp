@@ -13,7 +13,7 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
-namespace dialogs {
+namespace common::console {
 namespace {
 
 std::atomic<GuiDialogs*> registered{nullptr};
@@ -87,12 +87,7 @@ std::optional<std::string> AskForPath(const Request& request) {
     return std::nullopt;
 }
 
-}  // namespace dialogs
-
 namespace {
-
-using dialogs::FileFilter;
-using dialogs::Request;
 
 Request OpenFile(std::string title, std::vector<FileFilter> filters, std::string start = "") {
     Request request;
@@ -113,13 +108,13 @@ Request Folder(std::string title) {
 }  // namespace
 
 void BrowseForCALfolder(std::string& path) {
-    auto answer = dialogs::AskForPath(Folder("Navigate to the Calibration files folder"));
+    auto answer = AskForPath(Folder("Navigate to the Calibration files folder"));
     if (answer) path = *answer;
     else os::ConsoleWrite(" ERROR getting CAL files folder pathname \n");
 }
 
 void BrowseForFFfolder(std::string& path) {
-    auto answer = dialogs::AskForPath(Folder("Navigate to and select the FF Folder"));
+    auto answer = AskForPath(Folder("Navigate to and select the FF Folder"));
     if (answer) {
         path = *answer;
     } else {
@@ -129,7 +124,7 @@ void BrowseForFFfolder(std::string& path) {
 }
 
 void SelectFFfile(std::string& path) {
-    auto answer = dialogs::AskForPath(
+    auto answer = AskForPath(
         OpenFile("Navigate to and select the FF File ",
                  {{"FF Files (FF*.bin)", {"FF*.bin"}}, {"All Files (*.*)", {"*.*"}}}));
     if (answer) path = *answer;
@@ -143,7 +138,7 @@ void SelectFFfileForCamera(long camera, std::string& path) {
     std::snprintf(narrow, sizeof narrow, "FF%03li*.bin", camera);
     os::ConsoleWrite(common::Format(" Opening dialog box to search for FF_%06li*.bin files\n", camera));
     // The top of the file system, where the operator starts looking for a camera's files.
-    auto answer = dialogs::AskForPath(OpenFile("Navigate to FF File for Calibration",
+    auto answer = AskForPath(OpenFile("Navigate to FF File for Calibration",
                                                {{label, {wide, narrow}}, {"All Files *.*", {"*.*"}}},
                                                "/"));
     if (answer) path = *answer;
@@ -151,7 +146,7 @@ void SelectFFfileForCamera(long camera, std::string& path) {
 }
 
 void SelectFTPdetectinfoFile(std::string& path) {
-    auto answer = dialogs::AskForPath(
+    auto answer = AskForPath(
         OpenFile("Navigate to and select the FTPdetectinfo file to process",
                  {{"FTP Detection Files (FTPdetectinfo*.txt)", {"FTPdetectinfo*.txt"}},
                   {"All Files (*.*)", {"*.*"}}}));
@@ -162,3 +157,5 @@ void SelectFTPdetectinfoFile(std::string& path) {
         os::ConsoleWrite("\n Did not get a FTPdetectinfo pathname from user \n");
     }
 }
+
+}  // namespace common::console

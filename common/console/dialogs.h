@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace dialogs {
+namespace common::console {
 
 struct FileFilter {
     std::string label;                  // shown, e.g. "FF Files (FF*.bin)"
@@ -72,8 +72,6 @@ constexpr double kPipedAnswerSeconds = 10.0;
 // Asks for an existing folder or file; nothing when cancelled or when nobody can answer.
 std::optional<std::string> AskForPath(const Request& request);
 
-}  // namespace dialogs
-
 // The suite's five dialogs. Each leaves `path` unchanged or sets "CANCEL" on a cancel, and
 // prints the message the operator and the logs know for it.
 void BrowseForCALfolder(std::string& path);       // cancel: unchanged
@@ -81,3 +79,5 @@ void BrowseForFFfolder(std::string& path);        // cancel: "CANCEL"
 void SelectFFfile(std::string& path);             // cancel: unchanged
 void SelectFFfileForCamera(long camera, std::string& path);  // cancel: unchanged
 void SelectFTPdetectinfoFile(std::string& path);  // cancel: "CANCEL"
+
+}  // namespace common::console

@@ -14,7 +14,7 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
-namespace dialogs {
+namespace common::console {
 namespace {
 
 // One line read straight from descriptor 0, a byte at a time, as the console prompts read it:
@@ -94,4 +94,4 @@ std::optional<std::string> AskOnConsole(const Request& request) {
     }
 }
 
-}  // namespace dialogs
+}  // namespace common::console

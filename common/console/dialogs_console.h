@@ -6,10 +6,10 @@
 
 #include "common/console/dialogs.h"
 
-namespace dialogs {
+namespace common::console {
 
 // Asks until an existing file or folder is named; nothing on an empty line, at the end of the
 // input, or when piped answers do not come within kPipedAnswerSeconds.
 std::optional<std::string> AskOnConsole(const Request& request);
 
-}  // namespace dialogs
+}  // namespace common::console

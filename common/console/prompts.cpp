@@ -32,9 +32,9 @@ void ToolNobodyAnswers(const std::string& prompt) {
 std::optional<std::string> AnswerLine(const std::string& prompt, int fd) { return os::PromptLine(prompt, fd); }
 
 std::string Answer(const std::string& prompt, const NobodyAnswers& nobody, int fd, FirstAsk first) {
-    if (first == FirstAsk::Script && dialogs::ScriptIsActive()) {
+    if (first == FirstAsk::Script && ScriptIsActive()) {
         os::ConsoleWrite(prompt);
-        const std::string answer = dialogs::ScriptAnswer(prompt);
+        const std::string answer = ScriptAnswer(prompt);
         os::ConsoleWrite(common::Format("%s\n", answer.c_str()));
         return answer;
     }

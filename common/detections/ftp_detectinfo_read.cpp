@@ -321,7 +321,7 @@ int32_t ReadFTPMeteorFile(const std::string& path, FTPMeteorFileInfo& info,
     for (int32_t camera : cameraList.cameras) os::ConsoleWrite(Format("Unique camera %d\n", camera));
     if (info.tracksRead > 0) {
         info.index.assign(static_cast<size_t>(info.tracksRead), 0);
-        HeapSortIndex(info.tracksRead, info.index.data(), info.julianDates.data());
+        common::numeric::HeapSortIndex(info.tracksRead, info.index.data(), info.julianDates.data());
     }
     return info.tracksRead;
 }

@@ -172,10 +172,6 @@ void MTPcompression_UChar_FrameIndex(FFcompressionState* state);
 void MTPcompression_UChar_GlobalMean(FFcompressionState* state);
 void MTPcompression_UChar_GlobalSigma(FFcompressionState* state);
 
-// scale times a standard normal deviate (polar method, from the suite's 15-bit generator,
-// one value cached; only values above +3 are drawn again).
-double GaussianDeviate(double scale);
-
 // The kernel a new record uses: ORVI_FF_KERNEL if set, else the fastest the processor has.
 FFkernel FFdefaultKernel();
 // True when this processor can run the kernel.

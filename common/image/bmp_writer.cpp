@@ -8,6 +8,8 @@
 #include "common/ff/little_endian.h"
 #include "base/fatal.h"
 
+namespace common::image {
+
 namespace {
 
 constexpr uint32_t kPixelOffset = 14 + 40 + 256 * 4;
@@ -112,3 +114,5 @@ bool TryBmpFileWriteBytes(int rows, int cols, const std::string& path, const uin
     if (error != nullptr) *error = std::string(what) + " BMP file " + path;
     return false;
 }
+
+}  // namespace common::image

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+namespace common::image {
+
 // The palette of a colour chart; entry i is written as (blue[i], green[i], red[i], 0).
 struct BmpPalette {
     uint8_t red[256];
@@ -39,3 +41,5 @@ void BmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_
 // no partial file left. (Out of memory still ends it, as above.)
 bool TryBmpFileWriteBytes(int rows, int cols, const std::string& path, const uint8_t* image,
                           const BmpPalette& palette, std::string* error);
+
+}  // namespace common::image

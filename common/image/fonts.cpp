@@ -1,6 +1,6 @@
 #include "common/image/fonts.h"
 
-namespace fonts {
+namespace common::image {
 
 // clang-format off
 const uint8_t kSmallGlyphs[kSmallGlyphCount][kSmallHeight] = {
@@ -123,4 +123,4 @@ int LargeGlyphIndex(char c) {
     return 0;
 }
 
-}  // namespace fonts
+}  // namespace common::image

@@ -11,7 +11,7 @@
 // bit value 128 leftmost.
 #include <cstdint>
 
-namespace fonts {
+namespace common::image {
 
 constexpr int kSmallWidth = 5;
 constexpr int kSmallHeight = 7;
@@ -29,4 +29,4 @@ extern const uint8_t kLargeGlyphs[kLargeGlyphCount][kLargeHeight];
 int SmallGlyphIndex(char c);
 int LargeGlyphIndex(char c);
 
-}  // namespace fonts
+}  // namespace common::image

@@ -2,6 +2,8 @@
 
 #include "common/image/fonts.h"
 
+namespace common::image {
+
 namespace {
 
 // Writes one glyph whose masks have `width` bits, the leftmost being bit width - 1.
@@ -26,9 +28,8 @@ void ImageTextSmallFont(std::string_view text, int row, int col, uint8_t* image,
     if (rows <= 0 || cols <= 0) return;
     int64_t left = col;
     for (char ch : text) {
-        StampGlyph(fonts::kSmallGlyphs[fonts::SmallGlyphIndex(ch)], fonts::kSmallHeight,
-                   fonts::kSmallWidth, row, left, image, rows, cols, grey);
-        left += fonts::kSmallAdvance;
+        StampGlyph(kSmallGlyphs[SmallGlyphIndex(ch)], kSmallHeight, kSmallWidth, row, left, image, rows, cols, grey);
+        left += kSmallAdvance;
     }
 }
 
@@ -37,8 +38,9 @@ void ImageTextLargeFont(std::string_view text, int row, int col, uint8_t* image,
     if (rows <= 0 || cols <= 0) return;
     int64_t left = col;
     for (char ch : text) {
-        StampGlyph(fonts::kLargeGlyphs[fonts::LargeGlyphIndex(ch)], fonts::kLargeHeight,
-                   fonts::kLargeWidth, row, left, image, rows, cols, 200);
-        left += fonts::kLargeAdvance;
+        StampGlyph(kLargeGlyphs[LargeGlyphIndex(ch)], kLargeHeight, kLargeWidth, row, left, image, rows, cols, 200);
+        left += kLargeAdvance;
     }
 }
+
+}  // namespace common::image

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace common::image {
+
 // The 5 x 7 font; 200 is the usual grey, trackvet passes its own.
 void ImageTextSmallFont(std::string_view text, int row, int col, uint8_t* image, int rows,
                         int cols, uint8_t grey = 200);
@@ -18,3 +20,5 @@ void ImageTextSmallFont(std::string_view text, int row, int col, uint8_t* image,
 // row 120, column 120; ffsheet at row 4, column 20).
 void ImageTextLargeFont(std::string_view text, int row, int col, uint8_t* image, int rows,
                         int cols);
+
+}  // namespace common::image

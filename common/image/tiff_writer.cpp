@@ -7,6 +7,8 @@
 #include "common/ff/little_endian.h"
 #include "base/fatal.h"
 
+namespace common::image {
+
 namespace {
 
 constexpr uint16_t kShort = 3, kLong = 4, kAscii = 2, kRational = 5;
@@ -74,3 +76,5 @@ void TiffFileWriteBytes(const std::string& path, int cols, const uint8_t* image,
         os::FatalExit(" Cannot write TIFF file " + path + " ", 1, 10.0);
     }
 }
+
+}  // namespace common::image

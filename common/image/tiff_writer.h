@@ -26,6 +26,10 @@
 #include <cstdint>
 #include <string>
 
+namespace common::image {
+
 // image: rows rows of at least cols bytes each, rowStride bytes apart, top row first.
 void TiffFileWriteBytes(const std::string& path, int cols, const uint8_t* image, int rows,
                         int rowStride);
+
+}  // namespace common::image

@@ -4,15 +4,17 @@
 #include <cmath>
 #include <mutex>
 
-#include "common/ff/ff_compression.h"
+#include "common/numeric/gaussian_deviate.h"
 #include "common/numeric/suite_random.h"
+
+namespace common::numeric {
 
 namespace {
 std::mutex cacheLock;
 bool haveCached = false;
 double cached = 0.0;
 
-double UniformSigned() { return 2.0 * common::SuiteRand() / 32767.0 - 1.0; }
+double UniformSigned() { return 2.0 * SuiteRand() / 32767.0 - 1.0; }
 }  // namespace
 
 double GaussianDeviate(double scale) {
@@ -37,3 +39,5 @@ double GaussianDeviate(double scale) {
     haveCached = true;
     return scale * g1;
 }
+
+}  // namespace common::numeric

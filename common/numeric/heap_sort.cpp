@@ -1,5 +1,7 @@
 #include "common/numeric/heap_sort.h"
 
+namespace common::numeric {
+
 namespace {
 
 // Sifts index[top] down within index[top..last] of a max-heap ordered by key.
@@ -44,3 +46,5 @@ std::vector<int> HeapSortIndex(const std::vector<double>& keys) {
     HeapSortIndex(static_cast<int>(keys.size()), index.data(), keys.data());
     return index;
 }
+
+}  // namespace common::numeric

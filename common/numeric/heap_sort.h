@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace common::numeric {
+
 // index[0..n-1] := 0..n-1 ordered so that keys[index[k]] ascends. A heap sort: equal keys come
 // out in the order the heap gives them (not stable), which stored listings repeat, so callers
 // that need the same order as other stations use this and nothing else. n of 0 or 1 (or less)
@@ -13,3 +15,5 @@ void HeapSortIndex16(int n, int* index, const uint16_t* keys);
 
 // The same, for a whole vector of keys.
 std::vector<int> HeapSortIndex(const std::vector<double>& keys);
+
+}  // namespace common::numeric

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace common {
+namespace common::numeric {
 namespace {
 std::atomic<uint32_t> state{1};
 }
@@ -19,4 +19,4 @@ int SuiteRand() {
 
 void SuiteSrand(unsigned int seed) { state.store(seed, std::memory_order_relaxed); }
 
-}  // namespace common
+}  // namespace common::numeric

@@ -5,7 +5,7 @@
 //   value = (state >> 16) & 0x7FFF          first values: 41, 18467, 6334
 // One sequence is shared by every caller in a program, as the original rand() was.
 
-namespace common {
+namespace common::numeric {
 
 constexpr int SuiteRandMax = 0x7FFF;
 
@@ -15,4 +15,4 @@ int SuiteRand();
 // Restarts the shared sequence from the given state (1 is the start of every program).
 void SuiteSrand(unsigned int seed);
 
-}  // namespace common
+}  // namespace common::numeric

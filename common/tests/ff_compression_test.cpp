@@ -12,6 +12,7 @@
 
 #include "common/ff/ff_compression.h"
 #include "common/ff/ff_file.h"
+#include "common/numeric/gaussian_deviate.h"
 #include "common/numeric/suite_random.h"
 #include "common/tests/ff_test_support.h"
 #include "base/files.h"
@@ -344,18 +345,18 @@ TEST(FFCompressionDeathTest, AFileThatCannotBeCreatedEndsTheProgram) {
 
 TEST(GaussianDeviate, FollowsThePolarMethodOnTheSuitesSequence) {
     // The generator's first values are 41, 18467 (s >= 1: drawn again), 6334, 26500.
-    common::SuiteSrand(1);
+    common::numeric::SuiteSrand(1);
     double u1 = 2.0 * 6334 / 32767.0 - 1.0, u2 = 2.0 * 26500 / 32767.0 - 1.0;
     double s = u1 * u1 + u2 * u2;
     double f = std::sqrt(-2.0 * std::log(s) / s);
-    EXPECT_DOUBLE_EQ(GaussianDeviate(2.5), 2.5 * u1 * f);
-    EXPECT_DOUBLE_EQ(GaussianDeviate(1.0), u2 * f);  // the cached second value
+    EXPECT_DOUBLE_EQ(common::numeric::GaussianDeviate(2.5), 2.5 * u1 * f);
+    EXPECT_DOUBLE_EQ(common::numeric::GaussianDeviate(1.0), u2 * f);  // the cached second value
 
     // Only the upper side is cut at +3.
     double lowest = 0.0, highest = 0.0, sum = 0.0;
     const int n = 20000;
     for (int i = 0; i < n; ++i) {
-        double g = GaussianDeviate(1.0);
+        double g = common::numeric::GaussianDeviate(1.0);
         lowest = std::min(lowest, g);
         highest = std::max(highest, g);
         sum += g;

@@ -6,6 +6,8 @@
 
 #include "common/numeric/suite_random.h"
 
+using common::numeric::HeapSortIndex;
+
 TEST(HeapSortIndex, SmallCases) {
     EXPECT_EQ(HeapSortIndex({3.0, 1.0, 2.0}), (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(HeapSortIndex({5.0}), (std::vector<int>{0}));
@@ -26,9 +28,9 @@ TEST(HeapSortIndex, ZeroOrOneLeavesTheRestOfTheBufferAlone) {
 }
 
 TEST(HeapSortIndex, SortsAPermutationOfRandomKeysWithDuplicates) {
-    common::SuiteSrand(1);
+    common::numeric::SuiteSrand(1);
     std::vector<double> keys(501);
-    for (double& k : keys) k = common::SuiteRand() % 60 - 30.5;
+    for (double& k : keys) k = common::numeric::SuiteRand() % 60 - 30.5;
     const std::vector<int> index = HeapSortIndex(keys);
     std::vector<int> seen = index;
     std::sort(seen.begin(), seen.end());

@@ -15,6 +15,10 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
+using common::image::BmpPalette;
+using common::image::BmpFileWriteBytes;
+using common::image::TiffFileWriteBytes;
+
 namespace fs = std::filesystem;
 using test_support::RunChild;
 

@@ -51,11 +51,11 @@ private:
 };
 
 // A script that gives the answers listed, and records the prompts it was asked.
-class ListedScript : public dialogs::ScriptedAnswers {
+class ListedScript : public common::console::ScriptedAnswers {
 public:
     explicit ListedScript(std::vector<std::string> answers) : answers_(std::move(answers)) {}
     bool Active() const override { return true; }
-    std::string Answer(const dialogs::Request& request) override {
+    std::string Answer(const common::console::Request& request) override {
         asked.push_back(request.title);
         return answers_.at(next_++);
     }
@@ -68,8 +68,8 @@ private:
 
 class RegisteredScript {
 public:
-    explicit RegisteredScript(ListedScript& script) { dialogs::RegisterScriptedAnswers(&script); }
-    ~RegisteredScript() { dialogs::RegisterScriptedAnswers(nullptr); }
+    explicit RegisteredScript(ListedScript& script) { common::console::RegisterScriptedAnswers(&script); }
+    ~RegisteredScript() { common::console::RegisterScriptedAnswers(nullptr); }
 };
 
 }  // namespace

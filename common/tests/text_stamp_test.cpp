@@ -6,6 +6,9 @@
 
 #include "common/image/fonts.h"
 
+using common::image::ImageTextSmallFont;
+using common::image::ImageTextLargeFont;
+
 namespace {
 
 struct Image {
@@ -122,22 +125,22 @@ TEST(ImageTextSmallFont, TextPastTheLastPixelContinuesAtTheTop) {
 }
 
 TEST(Fonts, EveryGlyphFitsItsWidthAndEveryPrintableCharacterHasOne) {
-    for (const auto& glyph : fonts::kSmallGlyphs) {
+    for (const auto& glyph : common::image::kSmallGlyphs) {
         for (uint8_t mask : glyph) EXPECT_LT(mask, 32);
     }
     for (int code = 33; code <= 126; ++code) {
         if (code == '`') continue;
-        const auto& glyph = fonts::kSmallGlyphs[fonts::SmallGlyphIndex(static_cast<char>(code))];
+        const auto& glyph = common::image::kSmallGlyphs[common::image::SmallGlyphIndex(static_cast<char>(code))];
         int bits = 0;
         for (uint8_t mask : glyph) bits |= mask;
         EXPECT_NE(bits, 0) << "character " << static_cast<char>(code);
     }
     for (char c : std::string("0123456789:-.")) {
         int bits = 0;
-        for (uint8_t mask : fonts::kLargeGlyphs[fonts::LargeGlyphIndex(c)]) bits |= mask;
+        for (uint8_t mask : common::image::kLargeGlyphs[common::image::LargeGlyphIndex(c)]) bits |= mask;
         EXPECT_NE(bits, 0) << c;
     }
-    EXPECT_EQ(fonts::LargeGlyphIndex('A'), 0);
-    EXPECT_EQ(fonts::SmallGlyphIndex('~'), 68);
-    EXPECT_EQ(fonts::SmallGlyphIndex('_'), 63);
+    EXPECT_EQ(common::image::LargeGlyphIndex('A'), 0);
+    EXPECT_EQ(common::image::SmallGlyphIndex('~'), 68);
+    EXPECT_EQ(common::image::SmallGlyphIndex('_'), 63);
 }

@@ -85,9 +85,9 @@ TEST(CalendarDateTime, MatchesErfaAndRoundTripsEveryMillisecond) {
     EXPECT_EQ(at.second, 0);
     EXPECT_EQ(at.millisecond, 0);
 
-    common::SuiteSrand(1);
+    common::numeric::SuiteSrand(1);
     auto pick = [](int lo, int hi) {  // 30 bits of the suite's generator into [lo, hi]
-        const long r = (static_cast<long>(common::SuiteRand()) << 15) | common::SuiteRand();
+        const long r = (static_cast<long>(common::numeric::SuiteRand()) << 15) | common::numeric::SuiteRand();
         return static_cast<int32_t>(lo + r % (hi - lo + 1));
     };
     static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

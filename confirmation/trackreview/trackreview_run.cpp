@@ -28,7 +28,7 @@ int RunTrackreview(const std::vector<std::string>& args) {
     if (!args.empty())
         path = args[0];
     else
-        SelectFTPdetectinfoFile(path);
+        common::console::SelectFTPdetectinfoFile(path);
     confirmation::NightFile night;
     if (!night.Open(path)) {
         char message[2048];

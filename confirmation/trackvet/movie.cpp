@@ -123,8 +123,8 @@ bool MakeMovie(const MovieRequest& r) {
     for (int32_t j = 0; j < t.segments && j < FTPMaxSegments; ++j) {
         const double f = t.frame[j];
         ff.BuildFrame(f > -1e9 && f < 1e9 ? static_cast<int32_t>(f) : -1, frame);
-        ImageTextSmallFont(station, 5, 10, frame.data(), rows, cols, 255);
-        ImageTextSmallFont(annotation, 5, cols / 2, frame.data(), rows, cols, 255);
+        common::image::ImageTextSmallFont(station, 5, 10, frame.data(), rows, cols, 255);
+        common::image::ImageTextSmallFont(annotation, 5, cols / 2, frame.data(), rows, cols, 255);
         os::ConsoleWrite(common::Format("    MP4 pipe writing frame %d\n", j));
         if (pipeFd >= 0) {
             std::fill(buffer.begin(), buffer.end(), 128);

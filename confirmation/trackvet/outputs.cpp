@@ -189,8 +189,8 @@ bool Outputs::Snapshot(const FTPMeteorRecord& t, const std::string& code,
     const std::string annotation =
         Annotation(f->camera, code, f->year, f->month, f->day, f->hour, f->minute, f->second);
     const std::string path = paths_.jpegFolder + SnapshotName(t.ffName, code);
-    ImageTextSmallFont(stationName, 5, 10, plane, rows, cols, 255);
-    ImageTextSmallFont(annotation, 5, cols / 2, plane, rows, cols, 255);
+    common::image::ImageTextSmallFont(stationName, 5, 10, plane, rows, cols, 255);
+    common::image::ImageTextSmallFont(annotation, 5, cols / 2, plane, rows, cols, 255);
     kit::Image local;
     kit::Image& image = display != nullptr && display->Created() &&
                                 display->FullResImage().Width() == cols &&

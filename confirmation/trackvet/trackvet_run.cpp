@@ -107,7 +107,7 @@ void Trackvet::StartUp(const std::vector<std::string>& args) {
     if (!args.empty()) {
         detectionPath_ = args[0];
     } else {
-        SelectFTPdetectinfoFile(detectionPath_);
+        common::console::SelectFTPdetectinfoFile(detectionPath_);
     }
     if (!night_.Open(detectionPath_)) {
         char message[2048];

@@ -50,7 +50,7 @@ void Catalog_Sky_Cone(CalContext& ctx, double radius, double ra0, double dec0) {
     }
 }
 
-void Sort_Catalog_Index(const double* magnitudes, int n, int* index) { HeapSortIndex(n, index, magnitudes); }
+void Sort_Catalog_Index(const double* magnitudes, int n, int* index) { common::numeric::HeapSortIndex(n, index, magnitudes); }
 
 int Read_Star_Catalog(CalContext& ctx) {
     std::ifstream file(ctx.catalogPath);

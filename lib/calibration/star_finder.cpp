@@ -19,7 +19,7 @@ constexpr int kBox = 3;        // half size of the centroid window
 
 void Sort_Pixel_Index(const uint16_t* values, int n, std::vector<int>& index) {
     index.resize(static_cast<size_t>(n));
-    HeapSortIndex16(n, index.data(), values);
+    common::numeric::HeapSortIndex16(n, index.data(), values);
 }
 
 void SubtractBackground(CalContext& ctx, std::vector<uint16_t>& out, const std::vector<uint16_t>& background,

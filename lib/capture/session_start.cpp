@@ -110,7 +110,7 @@ void Session::FindCalFolder() {
         log_.Console(" ERROR ==> The CAL folder %s does not exist\n\n", calFolder_.c_str());
         log_.Console("           Navigate to the Calibration folder\n\n");
         std::string picked = calFolder_;
-        BrowseForCALfolder(picked);
+        common::console::BrowseForCALfolder(picked);
         calFolder_ = WithSlash(picked);
         // Nobody answered (an unattended station): the calibrations cannot be found.
         if (!os::FolderExists(calFolder_))

@@ -34,13 +34,13 @@ void Snapshots::Take(const uint8_t* frame, int rows, int cols, const ViewerSay& 
     }
     char file[32];
     std::snprintf(file, sizeof file, "Snapshot_%04d.bmp", number);
-    static const BmpPalette grey = [] {
-        BmpPalette p{};
+    static const common::image::BmpPalette grey = [] {
+        common::image::BmpPalette p{};
         for (int i = 0; i < 256; ++i) p.red[i] = p.green[i] = p.blue[i] = static_cast<uint8_t>(i);
         return p;
     }();
     std::string error;
-    if (TryBmpFileWriteBytes(rows, cols, folder_ + file, frame, grey, &error))
+    if (common::image::TryBmpFileWriteBytes(rows, cols, folder_ + file, frame, grey, &error))
         say(" Snapshot saved as " + folder_ + file + "\n");
     else
         say(" ====> ERROR: Snapshot not saved: " + error + "\n");

@@ -202,7 +202,7 @@ bool Display::Replay(const FFView& ff, const FTPMeteorRecord& track, double jd,
         std::snprintf(text, sizeof text, "%03d  %04d-%02d-%02d  %02d:%02d:%02d.%03d", track.camera, y,
                       mo, d, h, mi, s, ms);
         ReducePlane(frame_.data(), rows, cols, i, contrast, reduced_);
-        ImageTextSmallFont(text, rr - 20, 20, reduced_.data(), rr, rc, 200);
+        common::image::ImageTextSmallFont(text, rr - 20, 20, reduced_.data(), rr, rc, 200);
         playbackImage_.FillFromGrey(reduced_.data(), rc, rr);
         playback_->DrawImage(playbackImage_, 0, 0, rc, rr);
         kit::Pause(30.0);

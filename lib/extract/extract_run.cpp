@@ -30,6 +30,10 @@
 #include "lib/extract/extract_blocks.h"
 #include "common/console/prompts.h"
 
+using common::image::BmpPalette;
+using common::image::ImageTextSmallFont;
+using common::image::TryBmpFileWriteBytes;
+
 namespace extract {
 namespace {
 
@@ -344,14 +348,14 @@ int RunExtract(ExtractKind kind, const std::vector<std::string>& args) {
     if (args.size() > at) {
         run.detectionFile = args[at];
     } else {
-        SelectFTPdetectinfoFile(run.detectionFile);
+        common::console::SelectFTPdetectinfoFile(run.detectionFile);
         if (run.detectionFile == "CANCEL") os::FatalExit(" No FTPdetectinfo file chosen: nothing done", 1, 0.0);
     }
     ++at;
     if (args.size() > at) {
         run.otherFolder = args[at];
     } else {
-        BrowseForFFfolder(run.otherFolder);
+        common::console::BrowseForFFfolder(run.otherFolder);
         if (run.otherFolder == "CANCEL") os::FatalExit(" No FF folder chosen: nothing done", 1, 0.0);
     }
     AppendBackslash(run.otherFolder);

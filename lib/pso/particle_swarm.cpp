@@ -16,7 +16,7 @@ namespace pso {
 namespace {
 
 double Uniform() {
-    return common::SuiteRand() / 32767.0;
+    return common::numeric::SuiteRand() / 32767.0;
 }
 
 bool CoordinateChanged(double a, double b) {

@@ -251,7 +251,7 @@ void InputCombo(const std::string& caption, const std::string& prompt, const std
 
 namespace {
 
-std::optional<std::string> AskPath(const dialogs::Request& request, bool file) {
+std::optional<std::string> AskPath(const common::console::Request& request, bool file) {
     FormsLog(std::string(file ? "Open file dialog : " : "Folder dialog : ") + request.title);
     std::optional<std::string> result;
     switch (WhoAnswers()) {
@@ -281,8 +281,8 @@ std::optional<std::string> AskPath(const dialogs::Request& request, bool file) {
 
 std::optional<std::string> OpenFileDialog(const std::string& title, const std::string& startFolder,
                                           const std::string& filterLabel, const std::string& filterMask) {
-    dialogs::Request request;
-    request.kind = dialogs::Request::Kind::OpenFile;
+    common::console::Request request;
+    request.kind = common::console::Request::Kind::OpenFile;
     request.title = title;
     request.startFolder = startFolder;
     request.filters.push_back({filterLabel, {filterMask}});
@@ -290,8 +290,8 @@ std::optional<std::string> OpenFileDialog(const std::string& title, const std::s
 }
 
 std::optional<std::string> FolderDialog(const std::string& title, const std::string& startFolder) {
-    dialogs::Request request;
-    request.kind = dialogs::Request::Kind::Folder;
+    common::console::Request request;
+    request.kind = common::console::Request::Kind::Folder;
     request.title = title;
     request.startFolder = startFolder;
     return AskPath(request, false);

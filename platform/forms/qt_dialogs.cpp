@@ -55,9 +55,9 @@ QApplication* EnsureApplication() {
     return app;
 }
 
-std::vector<std::string> QtNameFilters(const std::vector<dialogs::FileFilter>& filters) {
+std::vector<std::string> QtNameFilters(const std::vector<common::console::FileFilter>& filters) {
     std::vector<std::string> result;
-    for (const dialogs::FileFilter& filter : filters) {
+    for (const common::console::FileFilter& filter : filters) {
         std::string label = filter.label;
         // A label that already shows its patterns in parentheses gets them from the list.
         if (!label.empty() && label.back() == ')') {
@@ -75,11 +75,11 @@ std::vector<std::string> QtNameFilters(const std::vector<dialogs::FileFilter>& f
     return result;
 }
 
-std::optional<std::string> QtDialogs::Ask(const dialogs::Request& request) {
+std::optional<std::string> QtDialogs::Ask(const common::console::Request& request) {
     if (EnsureApplication() == nullptr) return std::nullopt;
     QFileDialog dialog(nullptr, QString::fromStdString(request.title),
                        QString::fromStdString(request.startFolder));
-    if (request.kind == dialogs::Request::Kind::Folder) {
+    if (request.kind == common::console::Request::Kind::Folder) {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
     } else {
@@ -100,8 +100,8 @@ std::optional<std::string> QtDialogs::Ask(const dialogs::Request& request) {
 void UseQtDialogs() {
     static QtDialogs qtDialogs;
     static KitScriptAnswers scriptAnswers;
-    dialogs::RegisterGuiDialogs(&qtDialogs);
-    dialogs::RegisterScriptedAnswers(&scriptAnswers);
+    common::console::RegisterGuiDialogs(&qtDialogs);
+    common::console::RegisterScriptedAnswers(&scriptAnswers);
     os::SetPromptAsker(&AskPromptInInputBox);
 }
 

@@ -11,10 +11,10 @@ class QApplication;
 
 namespace forms {
 
-class QtDialogs : public dialogs::GuiDialogs {
+class QtDialogs : public common::console::GuiDialogs {
 public:
     bool CanShow() const override;
-    std::optional<std::string> Ask(const dialogs::Request& request) override;
+    std::optional<std::string> Ask(const common::console::Request& request) override;
 };
 
 // Registers one QtDialogs for the common dialog routines, and the kit's input script as the
@@ -27,6 +27,6 @@ QApplication* EnsureApplication();
 
 // Qt name filters for the request's filters: "label (patterns)", with "*.*" as "*" (every
 // file, as on the station's original file system).
-std::vector<std::string> QtNameFilters(const std::vector<dialogs::FileFilter>& filters);
+std::vector<std::string> QtNameFilters(const std::vector<common::console::FileFilter>& filters);
 
 }  // namespace forms

@@ -6,7 +6,7 @@ namespace forms {
 
 bool KitScriptAnswers::Active() const { return kit::ActiveInputScript() != nullptr; }
 
-std::string KitScriptAnswers::Answer(const dialogs::Request& request) {
+std::string KitScriptAnswers::Answer(const common::console::Request& request) {
     return kit::NextScriptAnswer(request.title);
 }
 

@@ -7,10 +7,10 @@
 
 namespace forms {
 
-class KitScriptAnswers : public dialogs::ScriptedAnswers {
+class KitScriptAnswers : public common::console::ScriptedAnswers {
 public:
     bool Active() const override;
-    std::string Answer(const dialogs::Request& request) override;
+    std::string Answer(const common::console::Request& request) override;
 };
 
 }  // namespace forms

@@ -18,6 +18,8 @@
 #include "tools/clipreel/movie_frame.h"
 #include "common/console/prompts.h"
 
+using common::image::ImageTextSmallFont;
+
 namespace clipreel {
 namespace {
 
@@ -144,7 +146,7 @@ int RunClipreel(const std::vector<std::string>& args) {
     const bool write = format != 0;
     std::string path = args.size() >= 2 ? args[1] : std::string();
     if (path.empty()) {
-        SelectFTPdetectinfoFile(path);
+        common::console::SelectFTPdetectinfoFile(path);
         if (path == "CANCEL") os::FatalExit(" No FTPdetectinfo file to make movies of: nothing done", 1, 0.0);
     }
 

@@ -64,7 +64,7 @@ void ReadFTPMeteorPart(const std::string& path, FTPMeteorPartInfo& info) {
     }
     info.order.assign(keys.size(), 0);
     for (size_t k = 0; k < keys.size(); ++k) info.order[k] = static_cast<int>(k);
-    HeapSortIndex(static_cast<int>(keys.size()), info.order.data(), keys.data());
+    common::numeric::HeapSortIndex(static_cast<int>(keys.size()), info.order.data(), keys.data());
 }
 
 std::vector<int32_t> UniqueCameras(const FTPMeteorPartInfo& info, size_t limit) {

@@ -24,6 +24,8 @@
 #include "tools/ffmosaic/mosaic_image.h"
 #include "common/console/prompts.h"
 
+using common::image::TiffFileWriteBytes;
+
 namespace ffmosaic {
 namespace {
 
@@ -194,7 +196,7 @@ int RunFfmosaic(const std::vector<std::string>&) {
     }
 
     std::string picked;
-    SelectFFfile(picked);
+    common::console::SelectFFfile(picked);
     if (picked.empty()) Fail(" No FF file picked: nothing done", 0.0);
     std::string ffFolder, pickedName;
     SplitPathName(picked, ffFolder, pickedName);
@@ -213,7 +215,7 @@ int RunFfmosaic(const std::vector<std::string>&) {
     const double cutoff = lastJD + 0.0006944444444444445;
 
     std::string calFolder;
-    BrowseForCALfolder(calFolder);
+    common::console::BrowseForCALfolder(calFolder);
     if (calFolder.empty()) Fail(" No CAL folder chosen: nothing done", 0.0);
     AppendBackslash(calFolder);
     const std::string sitesPath = calFolder + "CameraSites.txt";

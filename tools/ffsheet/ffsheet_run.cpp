@@ -16,6 +16,9 @@
 #include "tools/ffsheet/sheet_options.h"
 #include "tools/ffsheet/thumbnail.h"
 
+using common::image::BmpFileWriteBytes;
+using common::image::ImageTextLargeFont;
+
 namespace ffsheet {
 namespace {
 

@@ -65,7 +65,7 @@ SheetOptions OptionsFromArguments(const std::vector<std::string>& args) {
 
 SheetOptions OptionsFromOperator() {
     std::string folder;
-    BrowseForFFfolder(folder);
+    common::console::BrowseForFFfolder(folder);
     const long decimation = AskNumber("\n Enter the pixel decimation factor (integer 1-10): ");
     const long step = AskNumber("\n Enter the integer FF file step (>0) or FF files combined (<0): ");
     return Normalised(folder, decimation, step);

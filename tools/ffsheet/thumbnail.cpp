@@ -24,8 +24,8 @@ void PlaceThumbnail(const std::vector<uint8_t>& combined, int rows, int cols, in
         }
         if (j > 0) sheetRow[j - 1] = 0;  // a dark column at the thumbnail's right edge
     }
-    ImageTextSmallFont(label, layout.LabelRow(n), layout.LabelCol(n), sheet.data(), layout.height,
-                       layout.width, 200);
+    common::image::ImageTextSmallFont(label, layout.LabelRow(n), layout.LabelCol(n), sheet.data(), layout.height,
+                                      layout.width, 200);
 }
 
 }  // namespace ffsheet

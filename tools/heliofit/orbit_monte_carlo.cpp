@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/ff/ff_compression.h"
 #include "common/astro/time_coords.h"
+#include "common/numeric/gaussian_deviate.h"
 #include "tools/heliofit/orbit.h"
 #include "base/console.h"
 #include "common/text/format.h"
@@ -31,14 +31,14 @@ void OrbitMonteCarlo(const TrajectorySolution& nominal, const TrajectorySigmas& 
 
     for (int trial = 0; trial < Trials; ++trial) {
         TrajectorySolution drawn = nominal;
-        drawn.jdUTC += GaussianDeviate(sigmas.jdUTC);
-        drawn.jdTT += GaussianDeviate(sigmas.jdTT);
-        drawn.ra += GaussianDeviate(sigmas.ra);
-        drawn.dec += GaussianDeviate(sigmas.dec);
-        drawn.speed += GaussianDeviate(sigmas.speed);
-        drawn.latitude += GaussianDeviate(sigmas.latitude);
-        drawn.longitude += GaussianDeviate(sigmas.longitude);
-        drawn.height += GaussianDeviate(sigmas.height);
+        drawn.jdUTC += common::numeric::GaussianDeviate(sigmas.jdUTC);
+        drawn.jdTT += common::numeric::GaussianDeviate(sigmas.jdTT);
+        drawn.ra += common::numeric::GaussianDeviate(sigmas.ra);
+        drawn.dec += common::numeric::GaussianDeviate(sigmas.dec);
+        drawn.speed += common::numeric::GaussianDeviate(sigmas.speed);
+        drawn.latitude += common::numeric::GaussianDeviate(sigmas.latitude);
+        drawn.longitude += common::numeric::GaussianDeviate(sigmas.longitude);
+        drawn.height += common::numeric::GaussianDeviate(sigmas.height);
         OrbitRecord t = ComputeOrbit(drawn);
 
         // A trial on the other side of the ecliptic meets it at the other node: the same orbit

@@ -106,7 +106,7 @@ int RunMfrefine(const std::vector<std::string>& args) {
     if (!args.empty()) {
         inputPath = args[0];
     } else {
-        SelectFTPdetectinfoFile(inputPath);
+        common::console::SelectFTPdetectinfoFile(inputPath);
     }
     RefineSettings settings;
     settings.kernel = GaussianPSF(kPSFsize, kPSFsigma);

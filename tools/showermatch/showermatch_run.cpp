@@ -90,7 +90,7 @@ int RunShowermatch(const std::vector<std::string>& args) {
 
     std::string path = args.empty() ? std::string() : args[0];
     if (path.empty()) {
-        SelectFTPdetectinfoFile(path);
+        common::console::SelectFTPdetectinfoFile(path);
         if (path == "CANCEL") os::FatalExit(" No FTPdetectinfo file to associate: nothing done", 1, 0.0);
     }
 

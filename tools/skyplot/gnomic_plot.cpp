@@ -9,6 +9,10 @@
 #include "common/astro/time_coords.h"
 #include "base/fatal.h"
 
+using common::image::BmpPalette;
+using common::image::ImageTextLargeFont;
+using common::image::ImageTextSmallFont;
+
 namespace skyplot {
 namespace {
 

@@ -30,7 +30,7 @@ struct GnomicPlot {
     double magnitudeLimit = 0.0;
     int32_t rows = 2048, cols = 2048;
     std::vector<uint8_t> image;              // rows x cols, row 0 at the top
-    BmpPalette palette{};
+    common::image::BmpPalette palette{};
     double speedLow = 0.0, speedHigh = 40.0; // degrees per second
 };
 

@@ -41,7 +41,7 @@ SkyPlotOptions ReadOptions(const std::vector<std::string>& args) {
         options.detectionFile = args[3];
     } else {
         os::SetConsoleTitle("Console Window");
-        SelectFTPdetectinfoFile(options.detectionFile);
+        common::console::SelectFTPdetectinfoFile(options.detectionFile);
         if (options.detectionFile == "CANCEL") {
             os::FatalExit(" No FTPdetectinfo file to plot: nothing done", 1, 0.0);
         }

@@ -122,7 +122,7 @@ void DrawChart(Night& night, const Chart& chart) {
         const std::string path = Format("%sSKYPLOT_%4d%02d%02d_%s.bmp", night.outputFolder.c_str(), night.year,
                                         night.month, night.day, chart.name.c_str());
         std::string error;
-        if (!TryBmpFileWriteBytes(plot.rows, plot.cols, path, plot.image.data(), plot.palette, &error)) {
+        if (!common::image::TryBmpFileWriteBytes(plot.rows, plot.cols, path, plot.image.data(), plot.palette, &error)) {
             os::ConsoleWrite(Format("\n ERROR ===> Chart not written: %s \n", error.c_str()));
             ++night.chartsNotWritten;
         }

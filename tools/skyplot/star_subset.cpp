@@ -45,7 +45,7 @@ StarSubset CatalogStarsSubsetVmag(const std::string& catalogPath, double centreR
     for (const CatalogStar& s : kept) keys.push_back(s.V);
     std::vector<int> index(kept.size());
     for (size_t k = 0; k < index.size(); ++k) index[k] = static_cast<int>(k);
-    HeapSortIndex(static_cast<int>(index.size()), index.data(), keys.data());
+    common::numeric::HeapSortIndex(static_cast<int>(index.size()), index.data(), keys.data());
     for (int k : index) subset.stars.push_back(kept[static_cast<size_t>(k)]);
     return subset;
 }

@@ -13,11 +13,11 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     std::string path = argc > 2 ? argv[2] : "";
     const char* which = argv[1];
-    if (std::strcmp(which, "cal") == 0) BrowseForCALfolder(path);
-    else if (std::strcmp(which, "ff-folder") == 0) BrowseForFFfolder(path);
-    else if (std::strcmp(which, "ff-file") == 0) SelectFFfile(path);
-    else if (std::strcmp(which, "camera") == 0) SelectFFfileForCamera(123, path);
-    else if (std::strcmp(which, "ftp") == 0) SelectFTPdetectinfoFile(path);
+    if (std::strcmp(which, "cal") == 0) common::console::BrowseForCALfolder(path);
+    else if (std::strcmp(which, "ff-folder") == 0) common::console::BrowseForFFfolder(path);
+    else if (std::strcmp(which, "ff-file") == 0) common::console::SelectFFfile(path);
+    else if (std::strcmp(which, "camera") == 0) common::console::SelectFFfileForCamera(123, path);
+    else if (std::strcmp(which, "ftp") == 0) common::console::SelectFTPdetectinfoFile(path);
     else return 2;
     std::printf("RESULT=%s\n", path.c_str());
     if (argc > 3 && std::strcmp(argv[3], "then-prompt") == 0) {

@@ -20,6 +20,8 @@
 #include "tests/support/temp_folder.h"
 #include "lib/extract/extract_blocks.h"
 
+using common::image::ImageTextSmallFont;
+
 namespace {
 
 namespace fs = std::filesystem;

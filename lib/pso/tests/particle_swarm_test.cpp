@@ -57,7 +57,7 @@ double Bowl(const Vector4& x) {
 TEST(ParticleSwarm, FindsTheBottomOfABowlForEveryModeAndBoundary) {
     for (int32_t mode : {0, 1}) {
         for (int32_t boundary : {0, 1}) {
-            common::SuiteSrand(1);
+            common::numeric::SuiteSrand(1);
             Settings s;
             s.mode = mode;
             s.boundary = boundary;
@@ -76,7 +76,7 @@ TEST(ParticleSwarm, FindsTheBottomOfABowlForEveryModeAndBoundary) {
 }
 
 TEST(ParticleSwarm, AnIterationLimitOfMGivesMPlusOneSweeps) {
-    common::SuiteSrand(1);
+    common::numeric::SuiteSrand(1);
     Settings s;
     s.maxIterations = 5;
     s.tolerance = 0.0;
@@ -90,7 +90,7 @@ TEST(ParticleSwarm, AnIterationLimitOfMGivesMPlusOneSweeps) {
 }
 
 TEST(ParticleSwarm, AFlatCostConvergesAfterTwentyOneStalledSweeps) {
-    common::SuiteSrand(1);
+    common::numeric::SuiteSrand(1);
     Settings s;
     s.maxIterations = 1000;
     s.tolerance = 1e-3;
@@ -103,7 +103,7 @@ TEST(ParticleSwarm, AFlatCostConvergesAfterTwentyOneStalledSweeps) {
 }
 
 TEST(ParticleSwarm, OneParticleEndsASweepAtEveryUpdate) {
-    common::SuiteSrand(1);
+    common::numeric::SuiteSrand(1);
     Settings s;
     s.particles = 1;
     ParticleSwarmState state = Start(s, {1, 2, 3, 4}, {1, 1, 1, 1});
@@ -116,7 +116,7 @@ TEST(ParticleSwarm, OneParticleEndsASweepAtEveryUpdate) {
 
 TEST(ParticleSwarm, AZeroHalfRangeKeepsEveryParticleOnTheCentre) {
     for (int32_t mode : {0, 1}) {
-        common::SuiteSrand(1);
+        common::numeric::SuiteSrand(1);
         Settings s;
         s.mode = mode;
         s.expand = 1;
@@ -135,7 +135,7 @@ TEST(ParticleSwarm, AZeroHalfRangeKeepsEveryParticleOnTheCentre) {
 
 TEST(ParticleSwarm, BoundsWrapByTheirWidthOrStopAndReverse) {
     for (int32_t boundary : {0, 1}) {
-        common::SuiteSrand(1);
+        common::numeric::SuiteSrand(1);
         Settings s;
         s.particles = 2;
         s.boundary = boundary;
@@ -164,7 +164,7 @@ TEST(ParticleSwarm, BoundsWrapByTheirWidthOrStopAndReverse) {
 }
 
 TEST(ParticleSwarm, ExpandMovesABoundTheBestComesCloseTo) {
-    common::SuiteSrand(1);
+    common::numeric::SuiteSrand(1);
     Settings s;
     s.expand = 1;
     s.maxIterations = 3;
@@ -178,7 +178,7 @@ TEST(ParticleSwarm, ExpandMovesABoundTheBestComesCloseTo) {
 
 TEST(ParticleSwarm, RunsRepeatBitForBit) {
     auto run = [] {
-        common::SuiteSrand(1);
+        common::numeric::SuiteSrand(1);
         Settings s;
         s.mode = 1;
         ParticleSwarmState state = Start(s, {11.0, -2.0, 0.0, 3.0}, {4.0, 4.0, 2.0, 2.0});
@@ -200,13 +200,13 @@ TEST(ParticleSwarm, AZeroDrawDoesNotSendAGaussianParticleToInfinity) {
     unsigned int seed = 0;
     double u2 = 0.0;
     for (;; ++seed) {
-        common::SuiteSrand(seed);
-        if (common::SuiteRand() != 0) continue;
-        u2 = common::SuiteRand() / 32767.0;
+        common::numeric::SuiteSrand(seed);
+        if (common::numeric::SuiteRand() != 0) continue;
+        u2 = common::numeric::SuiteRand() / 32767.0;
         if (std::fabs(std::cos(6.283185308 * u2)) < 0.3) break;
     }
 
-    common::SuiteSrand(seed);
+    common::numeric::SuiteSrand(seed);
     Settings s;
     s.particles = 2;
     s.mode = 1;

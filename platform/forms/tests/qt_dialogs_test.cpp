@@ -45,8 +45,8 @@ protected:
     forms::QtDialogs qt;
 };
 
-dialogs::Request FtpRequest(const fs::path& start) {
-    dialogs::Request request;
+common::console::Request FtpRequest(const fs::path& start) {
+    common::console::Request request;
     request.title = "Navigate to and select the FTPdetectinfo file to process";
     request.filters = {{"FTP Detection Files (FTPdetectinfo*.txt)", {"FTPdetectinfo*.txt"}},
                        {"All Files (*.*)", {"*.*"}}};
@@ -88,8 +88,8 @@ TEST_F(QtDialogsTest, CancelGivesNothing) {
 }
 
 TEST_F(QtDialogsTest, FolderDialogReturnsTheChosenFolder) {
-    dialogs::Request request;
-    request.kind = dialogs::Request::Kind::Folder;
+    common::console::Request request;
+    request.kind = common::console::Request::Kind::Folder;
     request.title = "Navigate to the Calibration files folder";
     request.startFolder = dir.string();
     bool foldersOnly = false;
@@ -103,12 +103,12 @@ TEST_F(QtDialogsTest, FolderDialogReturnsTheChosenFolder) {
 }
 
 TEST(QtDialogsRegistration, ProgramsLinkingTheFormsGetThemAndOffscreenStillCancels) {
-    ASSERT_NE(dynamic_cast<forms::QtDialogs*>(dialogs::RegisteredGuiDialogs()), nullptr);
+    ASSERT_NE(dynamic_cast<forms::QtDialogs*>(common::console::RegisteredGuiDialogs()), nullptr);
     // The tests run with QT_QPA_PLATFORM=offscreen: nobody can answer, so no dialog opens.
     ASSERT_STREQ(std::getenv("QT_QPA_PLATFORM"), "offscreen");
-    EXPECT_EQ(dialogs::WhoAnswers(), dialogs::Answerer::Nobody);
+    EXPECT_EQ(common::console::WhoAnswers(), common::console::Answerer::Nobody);
     std::string path = "old";
-    BrowseForFFfolder(path);
+    common::console::BrowseForFFfolder(path);
     EXPECT_EQ(path, "CANCEL");
 }
 
@@ -117,12 +117,12 @@ TEST_F(QtDialogsTest, AnInputScriptAnswersEvenOffscreen) {
     const kit::InputScript script = kit::InputScript::Parse(
         "answer " + (dir / "missing.txt").string() + "\nanswer " + ftp + "\nanswer\n", "dialogs");
     kit::SetActiveInputScript(&script);
-    EXPECT_EQ(dialogs::WhoAnswers(), dialogs::Answerer::Script);
+    EXPECT_EQ(common::console::WhoAnswers(), common::console::Answerer::Script);
     std::string first = "old", second = "old";
-    SelectFTPdetectinfoFile(first);   // a missing file is passed over for the next answer
-    SelectFTPdetectinfoFile(second);  // an empty answer cancels
+    common::console::SelectFTPdetectinfoFile(first);   // a missing file is passed over for the next answer
+    common::console::SelectFTPdetectinfoFile(second);  // an empty answer cancels
     kit::SetActiveInputScript(nullptr);
     EXPECT_EQ(first, ftp);
     EXPECT_EQ(second, "CANCEL");
-    EXPECT_EQ(dialogs::WhoAnswers(), dialogs::Answerer::Nobody);
+    EXPECT_EQ(common::console::WhoAnswers(), common::console::Answerer::Nobody);
 }

@@ -24,6 +24,8 @@
 #include "tools/clipreel/meteor_parts.h"
 #include "tools/clipreel/movie_frame.h"
 
+using common::image::ImageTextSmallFont;
+
 namespace {
 
 namespace fs = std::filesystem;

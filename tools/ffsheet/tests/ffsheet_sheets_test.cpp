@@ -11,6 +11,9 @@
 #include "common/image/text_stamp.h"
 #include "tools/ffsheet/tests/ffsheet_fixture.h"
 
+using common::image::ImageTextSmallFont;
+using common::image::ImageTextLargeFont;
+
 using namespace ffsheet_test;
 
 namespace {

@@ -339,7 +339,7 @@ TEST(HeliofitMonteCarlo, TrialsAcrossTheEclipticKeepNodeAndPerihelionSigmasSmall
 
     heliofit::TrajectorySigmas sigmas;
     sigmas.ra = sigmas.dec = 0.2 * M_PI / 180.0;
-    common::SuiteSrand(1);
+    common::numeric::SuiteSrand(1);
     heliofit::OrbitRecord nominalOrbit, orbitSigmas;
     ::testing::internal::CaptureStdout();
     heliofit::OrbitMonteCarlo(nominal, sigmas, nominalOrbit, orbitSigmas);

@@ -75,7 +75,7 @@ TEST_F(FastFormTest, TheSwarmTakesTheSamePathWithEitherForm) {
     const Motion centre = LinearMotionFit(pairs_.count, pairs_.times.data(), pairs_.rows.data(), pairs_.cols.data());
     const double v = std::hypot(centre[2], centre[3]);
     auto search = [&](CostWorkspace* workspace, std::vector<double>& costs) {
-        common::SuiteSrand(1);
+        common::numeric::SuiteSrand(1);
         pso::ParticleSwarmState state;
         EXPECT_EQ(pso::ParticleSwarm_PrePopulate(config.particles, config.max_iterations, 0, 0, 0, config.inertia,
                                                  config.cognitive, config.social, config.tolerance, state),
