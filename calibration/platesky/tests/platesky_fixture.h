@@ -43,14 +43,13 @@ struct Moment {
 // CameraSites.txt and one parameter file per camera, in the Cal folder (ending with '/').
 inline void WriteSites(const std::string& calFolder, const std::vector<int>& cameras, double latitudeDeg,
                        double longitudeWestDeg) {
-    station::SiteSpec sites;
-    sites.cameras = cameras;
-    sites.latitudeDeg = latitudeDeg;
-    sites.longitudeWestDeg = longitudeWestDeg;
-    sites.code = "TST";
-    sites.name = "Test Station";
-    sites.cameraModel = "test";
-    sites.frameRate = 25.0;
+    const station::SiteSpec sites{.cameras = cameras,
+                                  .latitudeDeg = latitudeDeg,
+                                  .longitudeWestDeg = longitudeWestDeg,
+                                  .code = "TST",
+                                  .name = "Test Station",
+                                  .cameraModel = "test",
+                                  .frameRate = 25.0};
     std::string error;
     EXPECT_TRUE(station::WriteSites(calFolder, sites, &error)) << error;
 }

@@ -81,13 +81,12 @@ public:
     const std::string& Confirmed() const { return confirmedFolder_; }
 
     void WriteSites(const std::vector<int>& cameras) {
-        station::SiteSpec sites;
-        sites.cameras = cameras;
-        sites.latitudeDeg = kLatitude;
-        sites.longitudeWestDeg = kLongitudeWest;
-        sites.name = "Test Station";
-        sites.cameraModel = "test {camera6}";
-        sites.frameRate = kRate;
+        const station::SiteSpec sites{.cameras = cameras,
+                                      .latitudeDeg = kLatitude,
+                                      .longitudeWestDeg = kLongitudeWest,
+                                      .name = "Test Station",
+                                      .cameraModel = "test {camera6}",
+                                      .frameRate = kRate};
         std::string error;
         EXPECT_TRUE(station::WriteSites(calFolder_, sites, &error)) << error;
     }

@@ -39,13 +39,12 @@ struct Station {
         programFolder = base + "bin/";
         fs::create_directories(base + "ORVI/Cal");
         fs::create_directories(programFolder);
-        station::SiteSpec sites;
-        sites.cameras = cameras;
-        sites.latitudeDeg = latitudeDeg;
-        sites.longitudeWestDeg = longitudeWestDeg;
-        sites.code = "TST";
-        sites.name = "Test Station {camera}";
-        sites.cameraModel = "Test camera";
+        const station::SiteSpec sites{.cameras = cameras,
+                                      .latitudeDeg = latitudeDeg,
+                                      .longitudeWestDeg = longitudeWestDeg,
+                                      .code = "TST",
+                                      .name = "Test Station {camera}",
+                                      .cameraModel = "Test camera"};
         std::string error;
         EXPECT_TRUE(station::WriteSites(base + "ORVI/Cal/", sites, &error)) << error;
         EXPECT_TRUE(station::WriteProgramSettings(programFolder, interleave, "last settings\r\n", &error)) << error;
