@@ -7,6 +7,7 @@
 // station folder, so it is found before the real one). The station has no
 // Sensoray812_config.txt: its scheduler is a lone station's (board 0), which waits for the other
 // schedulers of its own station folder only, never for other tests' running meanwhile.
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@
 #include "scheduler/date_time.h"
 #include "scheduler/sun_times.h"
 #include "scheduler/tests/temp_folder.h"
+#include "tests/support/station/grabber_files.h"
+#include "tests/support/station/station_files.h"
 
 namespace scheduler_test {
 
@@ -51,9 +54,17 @@ public:
             "Ncameras=2\r\ndiskspacewarning.days=3\r\n"
             "IdMessage1.Recipients.Address4=first@example.org\r\n"
             "IdMessage1.Recipients.Address1=second@example.org\r\n");
-        Sites("Camera Latitude Longitude Height File Code Name\r\n-----\r\n"
-              "000101 45.0 75.5 0.1 cam101.txt ABC Station\r\n"
-              "000201 45.0 75.5 0.1 cam201.txt ABC Station\r\n");
+        // The window shows the latitude and longitude as the file writes them ("45.0", "75.5").
+        std::string error;
+        EXPECT_TRUE(station::WriteSites(Path("Cal"),
+                                        {.cameras = {101, 201},
+                                         .latitudeDeg = kLatitude,
+                                         .longitudeWestDeg = kLongitudeWest,
+                                         .decimals = 1,
+                                         .code = "ABC",
+                                         .name = "Station"},
+                                        &error))
+            << error;
         StandIn("grab2255");
         // The mail sender: keeps every job it is given.
         WriteBytes(Path("sendout"), "#!/bin/sh\ncat Mail.tmp >> mails.txt\necho ===== >> mails.txt\n");
@@ -65,10 +76,7 @@ public:
     // The board number of Sensoray812_config.txt; negative: no file.
     void Board(int board) const {
         std::filesystem::remove(Path("Sensoray812_config.txt"));
-        if (board >= 0) {
-            WriteBytes(Path("Sensoray812_config.txt"), "Frame rate = 25\r\nSensoray board number = " +
-                                                           std::to_string(board) + "\r\n");
-        }
+        if (board >= 0) WriteBytes(Path("Sensoray812_config.txt"), station::Sensoray812ConfigText({.board = board}));
     }
     // The recorder stand-in in the station folder under a program's name; `behaviour` as the
     // recorder takes it ("23", "0 5000", "kill").

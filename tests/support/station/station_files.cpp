@@ -1,6 +1,7 @@
 #include "tests/support/station/station_files.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <utility>
 
@@ -32,6 +33,9 @@ std::string ForCamera(std::string text, int camera) {
 }  // namespace
 
 bool WriteText(const std::string& path, const std::string& text, std::string* error) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     std::ofstream out(path, std::ios::binary);
     out << text;
     if (!out) *error = "cannot write " + path;
@@ -44,13 +48,16 @@ bool WriteSites(const std::string& calFolder, const SiteSpec& spec, std::string*
                         "-------------------------------------------------------------\r\n";
     for (int camera : spec.cameras) {
         const std::string name = ForCamera(spec.name, camera);
-        sites += Text("%06d %.4f %.4f 0.250 cam%06d.txt %s %s\r\n", camera, spec.latitudeDeg, spec.longitudeWestDeg,
-                      camera, spec.code.c_str(), name.c_str());
+        const auto own = spec.latitudeOf.find(camera);
+        const double latitude = own != spec.latitudeOf.end() ? own->second : spec.latitudeDeg;
+        const auto rate = spec.frameRateOf.find(camera);
+        sites += Text("%06d %.*f %.*f %.3f cam%06d.txt %s %s\r\n", camera, spec.decimals, latitude, spec.decimals,
+                      spec.longitudeWestDeg, spec.heightKm, camera, spec.code.c_str(), name.c_str());
         const std::string params = Text(
             "Camera = %s\r\nLens = 12 mm\r\nFrame rate (Hz) = %.2f\r\nFocal length (mm) = 12\r\n"
             "Focal ratio = 1.2\r\nPixel pitch H (um) = 8.6\r\nPixel pitch V (um) = 8.3\r\nB = 1\r\nV = 1\r\nR = 1\r\n"
             "I = 1\r\nVignetting (deg/pix) = 0\r\nGamma = 1\r\n",
-            ForCamera(spec.cameraModel, camera).c_str(), spec.frameRate);
+            ForCamera(spec.cameraModel, camera).c_str(), rate != spec.frameRateOf.end() ? rate->second : spec.frameRate);
         if (!WriteText(folder + Text("cam%06d.txt", camera), params, error)) return false;
     }
     return WriteText(folder + "CameraSites.txt", sites, error);

@@ -3,26 +3,31 @@
 // and camera parameter files of ORVI/Cal/, ReprocessParameters.txt and LASTSETTINGS.txt beside
 // the programs, the shower calendar and the night scheduler's OrviGUI.ini. Each writer returns
 // false with the reason in *error.
+#include <map>
 #include <string>
 #include <vector>
 
 namespace station {
 
-// Writes the text as the file's bytes.
+// Writes the text as the file's bytes, making the folders above it.
 bool WriteText(const std::string& path, const std::string& text, std::string* error);
 
-// The cameras of a station: where they stand (one site for all) and what their parameter files
-// say.
+// The cameras of a station: where they stand (one site for all, unless a camera has a latitude
+// of its own) and what their parameter files say.
 struct SiteSpec {
     std::vector<int> cameras;
     double latitudeDeg = 45.0;       // north positive
     double longitudeWestDeg = 75.0;  // west positive
+    double heightKm = 0.25;
+    int decimals = 4;                // of the latitude and longitude columns
+    std::map<int, double> latitudeOf{};  // the cameras that stand elsewhere: their latitude
     std::string code = "SIM";        // the Code column
     // The Station column and the parameter files' "Camera = " line; in both, "{camera}" stands
     // for the camera's number and "{camera6}" for its six digits.
     std::string name = "Simulated Station";
     std::string cameraModel = "Simulated camera {camera6}";
     double frameRate = 30.0;         // the parameter files' frame rate
+    std::map<int, double> frameRateOf{};  // the cameras whose files give another frame rate
 };
 
 // CameraSites.txt and one parameter file cam<camera>.txt per camera in the Cal folder.

@@ -7,6 +7,7 @@
 #include "platform/grabbers/sky/sky_stars.h"
 #include "platform/grabbers/sky/sky_config.h"
 #include "base/clock.h"
+#include "tests/support/station/grabber_files.h"
 #include "tests/support/station/station_files.h"
 
 namespace station {
@@ -84,10 +85,11 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
                                         error))
         return false;
 
-    std::string dongles = Text(
-        "Frame rate = %d\r\nRows = %d\r\nCols = %d\r\nFrames per FF file = %d\r\nConnection type = 0\r\n"
-        "Video format 0 NTSC 1 PAL = %d\r\nRed blue swap = 0\r\nVertical flip = 0\r\n",
-        static_cast<int>(rate), sky.rows, sky.cols, spec.framesPerFF, spec.videoFormat);
+    const std::string dongles = DonglesConfigText({.frameRate = static_cast<int>(rate),
+                                                   .rows = sky.rows,
+                                                   .cols = sky.cols,
+                                                   .framesPerFF = spec.framesPerFF,
+                                                   .videoFormat = spec.videoFormat});
     if (!WriteText((bin / "DonglesConfig.txt").string(), dongles, error)) return false;
 
     // The shower calendar the confirmation programs read from their working folder.
