@@ -2,12 +2,13 @@
 // grab812 and grab812dec run as child processes in a station folder made by code, on the
 // simulated board: eight channels of 352 x 240 (NTSC mode 1) so that a short night stays cheap.
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "lib/capture/tests/program_station.h"
+#include "tests/support/station/grabber_files.h"
+#include "tests/support/station/station_files.h"
 
 namespace grab812_test {
 
@@ -34,11 +35,15 @@ struct Station812 : capture_test::ProgramStation {
     }
     void WriteConfig(int framesPerFF, int mode, double version, int board, int system = 0,
                      const std::string& name = "Sensoray812_config.txt") const {
-        std::ofstream out(Bin() / name, std::ios::binary);
-        out << "Version = " << version << "\r\nSensoray board # (0 based) = " << board
-            << "\r\nVideo system (1 for PAL) = " << system << "\r\nResolution mode = " << mode
-            << "\r\nFrames per FF = " << framesPerFF
-            << "\r\nContrast = 128\r\nSaturation = 100\r\nBrightness = 120\r\nHue = 0\r\n";
+        std::string error;
+        EXPECT_TRUE(station::WriteText((Bin() / name).string(),
+                                       station::Sensoray812ConfigText({.version = version,
+                                                                       .board = board,
+                                                                       .videoSystem = system,
+                                                                       .resolutionMode = mode,
+                                                                       .framesPerFF = framesPerFF}),
+                                       &error))
+            << error;
     }
 
     // Runs grab812 or grab812dec (ProgramStation::Run), without meteors unless the settings ask
