@@ -8,6 +8,7 @@
 #include "platform/forms/forms_log.h"
 #include "platform/kit/input_script.h"
 #include "station_fixture.h"
+#include "tests/support/station/grabber_files.h"
 
 using orvigui::testing::Station;
 
@@ -15,14 +16,11 @@ namespace {
 
 const char kSession[] = "2019_04_22_22_01_12";
 
+// DonglesConfig.txt with a device line per camera, device i feeding the i-th camera.
 std::string DongleLines(const std::vector<int>& cameras) {
-    const char* k[] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"};
-    std::string text = "Frame rate = 30\r\n";
-    for (size_t i = 0; i < cameras.size(); ++i) {
-        text += std::string(k[i]) + " PC assigned device, camera, brightness, contrast = " + std::to_string(i) + ", " +
-                std::to_string(cameras[i]) + ", 50, 50\r\n";
-    }
-    return text;
+    station::DonglesSpec spec;
+    for (size_t i = 0; i < cameras.size(); ++i) spec.devices.push_back({.device = static_cast<int>(i), .camera = cameras[i]});
+    return station::DonglesConfigText(spec);
 }
 
 struct StartCase {

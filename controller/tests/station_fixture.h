@@ -1,5 +1,6 @@
 #pragma once
 // A temporary station folder for the controller's tests, and a run of the built OrviGUI on it.
+#include <gtest/gtest.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -15,6 +16,7 @@
 
 #include "base/process.h"
 #include "tests/support/files.h"
+#include "tests/support/station/station_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace orvigui::testing {
@@ -32,9 +34,8 @@ public:
     std::string Path() const { return Folder().string(); }
 
     void Write(const std::string& relative, const std::string& text) const {
-        std::filesystem::path path = Folder() / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        std::string error;
+        EXPECT_TRUE(station::WriteText((Folder() / relative).string(), text, &error)) << error;
     }
     void Session(const std::string& name) const { std::filesystem::create_directories(Folder() / "CapturedFiles" / name); }
     void FF(const std::string& session, const std::string& camera, const std::string& time) const {

@@ -1,7 +1,8 @@
 #include "tests/support/station/grabber_files.h"
 
 #include <cstdio>
-#include <iterator>
+
+#include "common/station/dongle_device_lines.h"
 
 namespace station {
 namespace {
@@ -16,15 +17,14 @@ std::string Text(const char* format, Args... args) {
 }  // namespace
 
 std::string DonglesConfigText(const DonglesSpec& spec) {
-    static const char* const kOrdinals[] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"};
     std::string text = Text(
         "Frame rate = %d\r\nRows = %d\r\nCols = %d\r\nFrames per FF file = %d\r\nConnection type = %d\r\n"
         "Video format 0 NTSC 1 PAL = %d\r\nRed blue swap = 0\r\nVertical flip = %d\r\n",
         spec.frameRate, spec.rows, spec.cols, spec.framesPerFF, spec.connectionType, spec.videoFormat,
         spec.verticalFlip);
-    for (size_t k = 0; k < spec.devices.size() && k < std::size(kOrdinals); ++k) {
+    for (size_t k = 0; k < spec.devices.size() && k < common::kDeviceLineOrdinals.size(); ++k) {
         const DongleDevice& d = spec.devices[k];
-        text += Text("%s PC assigned device, camera, brightness, contrast = %d, %d, %d, %d\r\n", kOrdinals[k],
+        text += Text("%s PC assigned device, camera, brightness, contrast = %d, %d, %d, %d\r\n", common::kDeviceLineOrdinals[k],
                      d.device, d.camera, d.brightness, d.contrast);
     }
     return text;
