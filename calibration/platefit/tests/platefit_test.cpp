@@ -26,6 +26,7 @@
 #include "platform/grabbers/sky/sky_stars.h"
 #include "platform/kit/image.h"
 #include "tests/support/child.h"
+#include "tests/support/station/station_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -50,13 +51,19 @@ struct Click {
     Pixel found, catalog;
 };
 
+// Camera 42 at the sky's site (0.2 km up, as the truth plate), its files giving the frame rate;
+// its response is V alone, as the tests' picks of the catalog's brightest stars take it.
 void WriteCameraFiles(const fs::path& folder, double frameRate) {
-    std::ofstream(folder / "CameraSites.txt")
-        << "Camera Lat Lon Height File Code Station\r\n----\r\n000042 45.0 75.0 0.2 cam42.txt SIM Sim\r\n";
-    std::ofstream(folder / "cam42.txt")
-        << "Camera = Sim\r\nLens = Sim\r\nFrame rate (Hz) = " << frameRate
-        << "\r\nFocal length = 6\r\nFocal ratio = 1.2\r\nPitch H = 8\r\nPitch V = 8\r\nB = 0\r\nV = 1\r\nR = 0\r\n"
-           "I = 0\r\nVignetting = 0\r\nGamma = 1\r\n";
+    std::string error;
+    EXPECT_TRUE(station::WriteSites(folder.string(),
+                                    {.cameras = {42},
+                                     .latitudeDeg = 45.0,
+                                     .longitudeWestDeg = 75.0,
+                                     .heightKm = 0.2,
+                                     .frameRate = frameRate,
+                                     .spectralBVRI = {0.0, 1.0, 0.0, 0.0}},
+                                    &error))
+        << error;
 }
 
 // The field, made once for all tests: the FF file and catalog in the root folder, the truth plate

@@ -16,6 +16,7 @@
 #include "tests/support/child.h"
 #include "tests/support/ff/ff_writer.h"
 #include "tests/support/files.h"
+#include "tests/support/station/cal_files.h"
 #include "tests/support/station/detection_files.h"
 #include "tests/support/station/station_files.h"
 #include "tests/support/temp_folder.h"
@@ -76,15 +77,13 @@ inline std::unique_ptr<CALrecord> Plate(int camera, const Moment& when, int orde
 // Writes the CAL file into the folder under its usual name, or the older "CAL%03d_..." one;
 // returns its bare name.
 inline std::string WriteCal(const std::string& calFolder, const CALrecord& cal, bool olderName = false) {
-    std::string name = common::CALfileName(cal);
-    if (olderName) {
-        name = Text("CAL%03d_%04d%02d%02d_%02d%02d%02d_%03d.txt", cal.camera, cal.year, cal.month, cal.day,
-                    cal.hour, cal.minute, cal.second, cal.millisecond);
-    }
-    common::CALphotometricLimits limits{1.0, 6.0};
+    const std::string older = olderName ? Text("CAL%03d_%04d%02d%02d_%02d%02d%02d_%03d.txt", cal.camera, cal.year,
+                                               cal.month, cal.day, cal.hour, cal.minute, cal.second, cal.millisecond)
+                                        : "";
     std::string error;
-    EXPECT_TRUE(common::WriteCALtext(calFolder + name, cal, caltest::CameraParameters(), limits, &error)) << error;
-    return name;
+    const std::string path = station::WriteCalFile(calFolder, cal, caltest::CameraParameters(), &error, {1.0, 6.0}, older);
+    EXPECT_FALSE(path.empty()) << error;
+    return fs::path(path).filename().string();
 }
 
 // A track of a camera whose FF file starts at `when`, without points yet.

@@ -17,6 +17,7 @@
 #include "platform/grabbers/sky/sky_ff_file.h"
 #include "platform/grabbers/sky/sky_plate.h"
 #include "tests/support/files.h"
+#include "tests/support/station/cal_files.h"
 
 namespace platetweak_test {
 
@@ -60,8 +61,8 @@ inline std::string WriteCal(const fs::path& folder, int64_t unixMs, const Distur
     camera.spectralV = 1.0;
     camera.gamma = 1.0;
     std::string error;
-    std::string path = (folder / common::CALfileName(*cal)).string();
-    EXPECT_TRUE(common::WriteCALtext(path, *cal, camera, {1.2, 6.0}, &error)) << error;
+    const std::string path = station::WriteCalFile(folder.string(), *cal, camera, &error);
+    EXPECT_FALSE(path.empty()) << error;
     return path;
 }
 

@@ -55,9 +55,10 @@ bool WriteSites(const std::string& calFolder, const SiteSpec& spec, std::string*
                       spec.longitudeWestDeg, spec.heightKm, camera, spec.code.c_str(), name.c_str());
         const std::string params = Text(
             "Camera = %s\r\nLens = 12 mm\r\nFrame rate (Hz) = %.2f\r\nFocal length (mm) = 12\r\n"
-            "Focal ratio = 1.2\r\nPixel pitch H (um) = 8.6\r\nPixel pitch V (um) = 8.3\r\nB = 1\r\nV = 1\r\nR = 1\r\n"
-            "I = 1\r\nVignetting (deg/pix) = 0\r\nGamma = 1\r\n",
-            ForCamera(spec.cameraModel, camera).c_str(), rate != spec.frameRateOf.end() ? rate->second : spec.frameRate);
+            "Focal ratio = 1.2\r\nPixel pitch H (um) = 8.6\r\nPixel pitch V (um) = 8.3\r\nB = %g\r\nV = %g\r\nR = %g\r\n"
+            "I = %g\r\nVignetting (deg/pix) = 0\r\nGamma = 1\r\n",
+            ForCamera(spec.cameraModel, camera).c_str(), rate != spec.frameRateOf.end() ? rate->second : spec.frameRate,
+            spec.spectralBVRI[0], spec.spectralBVRI[1], spec.spectralBVRI[2], spec.spectralBVRI[3]);
         if (!WriteText(folder + Text("cam%06d.txt", camera), params, error)) return false;
     }
     return WriteText(folder + "CameraSites.txt", sites, error);

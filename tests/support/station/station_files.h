@@ -3,6 +3,7 @@
 // and camera parameter files of ORVI/Cal/, ReprocessParameters.txt and LASTSETTINGS.txt beside
 // the programs, the shower calendar and the night scheduler's OrviGUI.ini. Each writer returns
 // false with the reason in *error.
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct SiteSpec {
     std::string name = "Simulated Station";
     std::string cameraModel = "Simulated camera {camera6}";
     double frameRate = 30.0;         // the parameter files' frame rate
+    std::array<double, 4> spectralBVRI{1.0, 1.0, 1.0, 1.0};  // the parameter files' spectral response
     std::map<int, double> frameRateOf{};  // the cameras whose files give another frame rate
 };
 
