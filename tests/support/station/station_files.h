@@ -16,7 +16,7 @@ bool WriteText(const std::string& path, const std::string& text, std::string* er
 // The cameras of a station: where they stand (one site for all, unless a camera has a latitude
 // of its own) and what their parameter files say.
 struct SiteSpec {
-    std::vector<int> cameras;
+    std::vector<int> cameras{};
     double latitudeDeg = 45.0;       // north positive
     double longitudeWestDeg = 75.0;  // west positive
     double heightKm = 0.25;

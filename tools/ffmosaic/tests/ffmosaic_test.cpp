@@ -22,6 +22,8 @@
 #include "tests/support/ff/ff_writer.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/station/cal_files.h"
+#include "tests/support/station/station_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -75,20 +77,19 @@ protected:
             double km;
             double rate;
         };
-        std::string sites = "Camera Lat Lon Height File Code Station\r\n------\r\n";
+        // The latitudes to ten decimals, so that 10.00 km is not rounded to less.
+        station::SiteSpec sites{.latitudeDeg = kLatitude, .longitudeWestDeg = kLongitudeWest, .decimals = 10,
+                                .frameRate = 25.0};
         for (const Site& s : std::vector<Site>{{11, 0.0, 25.0}, {12, 9.99, 25.0}, {13, 10.00001, 25.0}, {14, 0.0, 0.0}}) {
             const double latitude = kLatitude + s.km / 6378.0 * 180.0 / 3.141592654;
             latitudes_.push_back(latitude);
-            sites += Format("%06d %.10f %.4f 0.250 cam%06d.txt SIM Test\r\n", s.camera, latitude, kLongitudeWest, s.camera);
-            test_support::WriteAll(cal_ + Format("cam%06d.txt", s.camera),
-                                   Format("Camera = sim\r\nLens = sim\r\nFrame rate (Hz) = %.2f\r\nFocal length = 6\r\n"
-                                          "Focal ratio = 1.2\r\nPitch H = 8.6\r\nPitch V = 8.3\r\nB = 1\r\nV = 1\r\n"
-                                          "R = 1\r\nI = 1\r\nVignetting = 0\r\nGamma = 1\r\n",
-                                          s.rate));
+            sites.cameras.push_back(s.camera);
+            sites.latitudeOf[s.camera] = latitude;
+            sites.frameRateOf[s.camera] = s.rate;
         }
-        test_support::WriteAll(cal_ + "CameraSites.txt", sites);
-
         std::string error;
+        ASSERT_TRUE(station::WriteSites(cal_, sites, &error)) << error;
+
         struct Block {
             int camera;
             double azimuth;
@@ -117,7 +118,7 @@ protected:
         ASSERT_TRUE(common::TryReadCALrecord(path, cal, parameters, &error)) << error;
         cal.azimCenterDeg = azimuth;
         cal.elevCenterDeg = kElevation;
-        ASSERT_TRUE(common::WriteCALtext(path, cal, parameters, {1.2, 6.0}, &error)) << error;
+        ASSERT_EQ(station::WriteCalFile(cal_, cal, parameters, &error), path) << error;
         calPaths_.push_back(path);
     }
 
