@@ -7,31 +7,25 @@
 #include <vector>
 
 #include "lib/capture/tests/program_station.h"
+#include "tests/support/station/grabber_files.h"
+#include "tests/support/station/station_files.h"
 
 namespace grabusb_test {
 
 using namespace capture_test;
 
-struct DeviceLine {
-    int device, camera, brightness, contrast;
-};
-
-// DonglesConfig.txt with the capture settings and the device lines (the rest unused).
-// Rows and cols of -1 ask for a plain set-up (each device keeps its own size).
-inline std::string DonglesText(int rate, int framesPerFF, const std::vector<DeviceLine>& lines, bool sized = true) {
-    const std::string rows = sized ? "480" : "-1", cols = sized ? "640" : "-1";
-    std::string t = "Frame rate = " + std::to_string(rate) + "\r\nRows = " + rows + "\r\nCols = " + cols +
-                    "\r\nFrames per FF file = " +
-                    std::to_string(framesPerFF) +
-                    "\r\nConnection type = -1\r\nVideo format 0 NTSC 1 PAL = 0\r\nRed blue swap = 0\r\nVertical flip = 1\r\n";
-    const char* names[] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"};
-    for (int k = 0; k < 8; ++k) {
-        DeviceLine l = k < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(k)] : DeviceLine{-1, -1, 50, 50};
-        t += std::string(names[k]) + " PC assigned device, camera, brightness, contrast = " + std::to_string(l.device) +
-             ", " + std::to_string(l.camera) + ", " + std::to_string(l.brightness) + ", " + std::to_string(l.contrast) +
-             "\r\n";
-    }
-    return t;
+// DonglesConfig.txt with the capture settings and the device lines, the eight lines filled with
+// unused ones (device and camera -1). Rows and cols of -1 ask for a plain set-up (each device
+// keeps its own size).
+inline std::string DonglesText(int rate, int framesPerFF, std::vector<station::DongleDevice> lines, bool sized = true) {
+    lines.resize(8, {.device = -1, .camera = -1});
+    return station::DonglesConfigText({.frameRate = rate,
+                                       .rows = sized ? 480 : -1,
+                                       .cols = sized ? 640 : -1,
+                                       .framesPerFF = framesPerFF,
+                                       .connectionType = -1,
+                                       .verticalFlip = 1,
+                                       .devices = lines});
 }
 
 // A station in a fresh temporary folder: cameras 101..104 (the sky's channels 0..3), grabusb in bin/.
@@ -51,7 +45,10 @@ struct TestStation : capture_test::ProgramStation {
         }
         Dongles(DonglesText(30, framesPerFF, {{0, 101, 50, 50}, {1, 102, 50, 50}, {2, 103, 50, 50}, {3, 104, 50, 50}}));
     }
-    void Dongles(const std::string& text) const { std::ofstream(Bin() / "DonglesConfig.txt", std::ios::binary) << text; }
+    void Dongles(const std::string& text) const {
+        std::string error;
+        EXPECT_TRUE(station::WriteText((Bin() / "DonglesConfig.txt").string(), text, &error)) << error;
+    }
 
     // Runs grabusb (ProgramStation::Run), without meteors unless the settings ask for them.
     ChildRun Run(const std::vector<std::string>& args, std::map<std::string, std::string> env,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "capture/scopeusb/tests/viewer_process.h"
 #include "platform/kit/image.h"
@@ -9,12 +10,12 @@
 namespace viewer_test {
 namespace {
 
-std::string Dongles() {
-    return "Frame rate = 30\r\nRows = 480\r\nCols = 640\r\nFrames per FF file = 256\r\nConnection type = -1\r\n"
-           "Video format = 0\r\nRed blue swap = 0\r\nVertical flip = 1\r\n"
-           "1st PC assigned device, camera, brightness, contrast = 1, 101, 50, 50\r\n"
-           "2nd PC assigned device, camera, brightness, contrast = 0, 102, 50, 50\r\n"
-           "3rd PC assigned device, camera, brightness, contrast = 7, 103, 50, 50\r\n";
+// The viewer's DonglesConfig.txt: the video devices of its lines in that order (by default the
+// three lines name devices 1, 0 and 7).
+station::DonglesSpec Dongles(std::vector<station::DongleDevice> devices = {{.device = 1, .camera = 101},
+                                                                           {.device = 0, .camera = 102},
+                                                                           {.device = 7, .camera = 103}}) {
+    return {.connectionType = -1, .verticalFlip = 1, .devices = std::move(devices)};
 }
 
 // CTRL-R twice gives two snapshots; CTRL-P then CTRL-R cancels the stop and takes a third; CTRL-P
@@ -22,7 +23,7 @@ std::string Dongles() {
 TEST(ScopeusbRun, ScriptedKeysGiveSnapshotsOfTheFrameShown) {
     ViewerStation station("scopeusb_keys", "scopeusb");
     ASSERT_TRUE(station.made) << station.problem;
-    std::ofstream(station.root / "bin" / "DonglesConfig.txt") << Dongles();
+    station.Dongles(Dongles());
     const fs::path windows = station.root / "windows";
     fs::create_directories(windows);
     // A request and a second one before the next frame cancel each other (the viewer's counter
@@ -74,14 +75,9 @@ TEST(ScopeusbRun, StartUpRefusals) {
         SCOPED_TRACE(c.what);
         ViewerStation station("scopeusb_refusal", "scopeusb");
         ASSERT_TRUE(station.made) << station.problem;
-        std::string dongles = Dongles();
-        if (std::string(c.what) == "a device that cannot be set up") dongles = Dongles();
-        std::ofstream(station.root / "bin" / "DonglesConfig.txt") << dongles;
-        // One device: line 0 names device 1, which is not there; use a config whose line 0 is device 0.
-        if (c.env.at("ORVI_VIDEO_SIM_DEVICES") == "1")
-            std::ofstream(station.root / "bin" / "DonglesConfig.txt")
-                << "Frame rate = 30\r\nRows = 480\r\nCols = 640\r\nFrames = 256\r\nConnection = -1\r\nFormat = 0\r\n"
-                   "Swap = 0\r\nFlip = 1\r\nDevice = 0, 101, 50, 50\r\n";
+        // One device: line 0 of the usual config names device 1, which is not there; use one whose
+        // line 0 is device 0.
+        station.Dongles(c.env.at("ORVI_VIDEO_SIM_DEVICES") == "1" ? Dongles({{.device = 0, .camera = 101}}) : Dongles());
         ChildRun run = station.Run(std::string(c.answer) + "wait 600000\n", c.env, "", 60.0);
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
@@ -93,9 +89,7 @@ TEST(ScopeusbRun, StartUpRefusals) {
 TEST(ScopeusbRun, WaitingForFramesStillTakesTheStopKeys) {
     ViewerStation station("scopeusb_stall", "scopeusb");
     ASSERT_TRUE(station.made) << station.problem;
-    std::ofstream(station.root / "bin" / "DonglesConfig.txt")
-        << "Frame rate = 30\r\nRows = 480\r\nCols = 640\r\nFrames = 256\r\nConnection = -1\r\nFormat = 0\r\n"
-           "Swap = 0\r\nFlip = 1\r\nDevice = 0, 101, 50, 50\r\n";
+    station.Dongles(Dongles({{.device = 0, .camera = 101}}));
     ChildRun run = station.Run("wait 30000\nkey ^P\nkey ^P\nkey ENTER\nwait 600000\n",
                                {{"ORVI_VIDEO_SIM_DEVICES", "1"}, {"ORVI_VIDEO_SIM_STALL_AFTER", "60"},
                                 {"ORVI_CLOCK_SPEED", "4"}});

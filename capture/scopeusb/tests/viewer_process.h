@@ -1,12 +1,15 @@
 #pragma once
 // A live viewer run as a child process from the bin/ folder of a station made by code (its
 // snapshots then go below the station's ORVI/CapturedFiles/).
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "tests/support/station/grabber_files.h"
 #include "tests/support/station/station_maker.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
@@ -39,6 +42,13 @@ struct ViewerStation {
         }
     }
     fs::path CapturedFiles() const { return root / "ORVI" / "CapturedFiles"; }
+    // Replaces the station's DonglesConfig.txt beside the viewer.
+    void Dongles(const station::DonglesSpec& spec) const {
+        std::string error;
+        EXPECT_TRUE(station::WriteText((root / "bin" / "DonglesConfig.txt").string(), station::DonglesConfigText(spec),
+                                       &error))
+            << error;
+    }
 
     // Runs the viewer with the keys of the script (written to a file) and the settings.
     ChildRun Run(const std::string& script, const std::map<std::string, std::string>& env, const std::string& input = "",
