@@ -14,6 +14,7 @@
 #include "common/ff/ff_file.h"
 #include "common/text/format.h"
 #include "platform/kit/image.h"
+#include "tests/support/station/grabber_files.h"
 
 namespace grab2255_test {
 namespace {
@@ -393,9 +394,10 @@ TEST(Grab2255Run, ImpossibleElevationAndMissingBaseFolderAreRefusedBeforeAnyFold
 TEST(Grab2255Run, UnknownVideoFormatFailsChannelOne) {
     TestStation station("grab2255_format");
     ASSERT_TRUE(station.made) << station.problem;
-    std::string config = ReadAll(station.root / "bin" / "DonglesConfig.txt");
-    config = std::regex_replace(config, std::regex("PAL = 0"), "PAL = 2");
-    std::ofstream(station.root / "bin" / "DonglesConfig.txt", std::ios::binary) << config;
+    std::string error;
+    ASSERT_TRUE(station::WriteText((station.root / "bin" / "DonglesConfig.txt").string(),
+                                   station::DonglesConfigText({.framesPerFF = 32, .videoFormat = 2}), &error))
+        << error;
     ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, {});
     EXPECT_EQ(run.exitCode, 41) << run.output;
     EXPECT_NE(run.output.find(" ===> ERROR: videoFormat 2 not implemented in videoChannelSetup2255"), std::string::npos);
