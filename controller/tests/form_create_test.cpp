@@ -19,7 +19,8 @@ const char kSession[] = "2019_04_22_22_01_12";
 // DonglesConfig.txt with a device line per camera, device i feeding the i-th camera.
 std::string DongleLines(const std::vector<int>& cameras) {
     station::DonglesSpec spec;
-    for (size_t i = 0; i < cameras.size(); ++i) spec.devices.push_back({.device = static_cast<int>(i), .camera = cameras[i]});
+    for (size_t i = 0; i < cameras.size(); ++i)
+        spec.devices.push_back({.device = static_cast<int>(i), .camera = cameras[i]});
     return station::DonglesConfigText(spec);
 }
 

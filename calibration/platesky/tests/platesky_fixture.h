@@ -81,7 +81,8 @@ inline std::string WriteCal(const std::string& calFolder, const CALrecord& cal, 
                                                cal.month, cal.day, cal.hour, cal.minute, cal.second, cal.millisecond)
                                         : "";
     std::string error;
-    const std::string path = station::WriteCalFile(calFolder, cal, caltest::CameraParameters(), &error, {1.0, 6.0}, older);
+    const std::string path =
+        station::WriteCalFile(calFolder, cal, caltest::CameraParameters(), &error, {1.0, 6.0}, older);
     EXPECT_FALSE(path.empty()) << error;
     return fs::path(path).filename().string();
 }

@@ -77,7 +77,8 @@ TEST(ScopeusbRun, StartUpRefusals) {
         ASSERT_TRUE(station.made) << station.problem;
         // One device: line 0 of the usual config names device 1, which is not there; use one whose
         // line 0 is device 0.
-        station.Dongles(c.env.at("ORVI_VIDEO_SIM_DEVICES") == "1" ? Dongles({{.device = 0, .camera = 101}}) : Dongles());
+        const bool oneDevice = c.env.at("ORVI_VIDEO_SIM_DEVICES") == "1";
+        station.Dongles(oneDevice ? Dongles({{.device = 0, .camera = 101}}) : Dongles());
         ChildRun run = station.Run(std::string(c.answer) + "wait 600000\n", c.env, "", 60.0);
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;

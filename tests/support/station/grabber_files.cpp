@@ -1,37 +1,26 @@
 #include "tests/support/station/grabber_files.h"
 
-#include <cstdio>
-
 #include "common/station/dongle_device_lines.h"
+#include "common/text/format.h"
 
 namespace station {
-namespace {
-
-template <typename... Args>
-std::string Text(const char* format, Args... args) {
-    char text[512];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
-}  // namespace
 
 std::string DonglesConfigText(const DonglesSpec& spec) {
-    std::string text = Text(
+    std::string text = common::Format(
         "Frame rate = %d\r\nRows = %d\r\nCols = %d\r\nFrames per FF file = %d\r\nConnection type = %d\r\n"
         "Video format 0 NTSC 1 PAL = %d\r\nRed blue swap = 0\r\nVertical flip = %d\r\n",
         spec.frameRate, spec.rows, spec.cols, spec.framesPerFF, spec.connectionType, spec.videoFormat,
         spec.verticalFlip);
     for (size_t k = 0; k < spec.devices.size() && k < common::kDeviceLineOrdinals.size(); ++k) {
         const DongleDevice& d = spec.devices[k];
-        text += Text("%s PC assigned device, camera, brightness, contrast = %d, %d, %d, %d\r\n", common::kDeviceLineOrdinals[k],
-                     d.device, d.camera, d.brightness, d.contrast);
+        text += common::Format("%s PC assigned device, camera, brightness, contrast = %d, %d, %d, %d\r\n",
+                               common::kDeviceLineOrdinals[k], d.device, d.camera, d.brightness, d.contrast);
     }
     return text;
 }
 
 std::string Sensoray812ConfigText(const Sensoray812Spec& spec) {
-    return Text(
+    return common::Format(
         "Version = %g\r\nSensoray board # (0 based) = %d\r\nVideo system (1 for PAL) = %d\r\nResolution mode = %d\r\n"
         "Frames per FF = %d\r\nContrast = 128\r\nSaturation = 100\r\nBrightness = 120\r\nHue = 0\r\n",
         spec.version, spec.board, spec.videoSystem, spec.resolutionMode, spec.framesPerFF);

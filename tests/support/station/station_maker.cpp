@@ -1,12 +1,12 @@
 #include "tests/support/station/station_maker.h"
 
-#include <cstdio>
 #include <filesystem>
 
-#include "platform/grabbers/sky/sky_cal_file.h"
-#include "platform/grabbers/sky/sky_stars.h"
-#include "platform/grabbers/sky/sky_config.h"
 #include "base/clock.h"
+#include "common/text/format.h"
+#include "platform/grabbers/sky/sky_cal_file.h"
+#include "platform/grabbers/sky/sky_config.h"
+#include "platform/grabbers/sky/sky_stars.h"
 #include "tests/support/station/grabber_files.h"
 #include "tests/support/station/station_files.h"
 
@@ -14,13 +14,6 @@ namespace station {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename... Args>
-std::string Text(const char* format, Args... args) {
-    char text[512];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
 
 // The station's ORVI/Cal/ and bin/ folders, with the camera sites, the CAL files of the sky's
 // first `calibrated` channels (calibrated an hour before now) and the program settings.
@@ -51,7 +44,7 @@ bool CopyPrograms(const std::string& from, const std::vector<std::string>& progr
         std::error_code ec;
         fs::copy_file(fs::path(from) / program, bin / program, fs::copy_options::overwrite_existing, ec);
         if (ec && required) {
-            *error = Text("cannot copy %s from %s: %s", program.c_str(), from.c_str(), ec.message().c_str());
+            *error = common::Format("cannot copy %s from %s: %s", program.c_str(), from.c_str(), ec.message().c_str());
             return false;
         }
     }
