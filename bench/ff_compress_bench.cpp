@@ -17,6 +17,20 @@
 
 #include "common/ff/ff_compression.h"
 
+using common::ff::FFcompressionState;
+using common::ff::FFdefaultKernel;
+using common::ff::FFkernel;
+using common::ff::FFkernelAvailable;
+using common::ff::FFkernelName;
+using common::ff::FFproducts;
+using common::ff::FFproductsFree;
+using common::ff::FFuseKernel;
+using common::ff::MTPcompression_UChar_Compress;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::ff::MTPcompression_UChar_MemSetup;
+using common::ff::MTPcompression_UChar_Products;
+
 namespace {
 
 constexpr int32_t kRows = 480;

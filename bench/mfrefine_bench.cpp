@@ -20,6 +20,8 @@
 #include "tools/mfrefine/mf_refine_track.h"
 #include "tools/mfrefine/tests/streak_scene.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace {
 
 using namespace mfrefine;

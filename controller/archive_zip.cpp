@@ -43,7 +43,7 @@ bool FolderDate(const std::vector<std::string>& parts, int64_t& days) {
         return false;
     }
     if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1900 || year > 9999) return false;
-    days = common::DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day));
+    days = common::astro::DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day));
     return true;
 }
 
@@ -84,7 +84,7 @@ void OrviGui::ArchiveZipClick() {
                                      forms::DialogType::Confirmation, {forms::mrYes, forms::mrNo});
 
     const os::LocalTime now = os::LocalTimeNow();
-    const int64_t today = common::DaysFromCivil(now.year, now.month, now.day);
+    const int64_t today = common::astro::DaysFromCivil(now.year, now.month, now.day);
     std::vector<std::string> folders;
     controller::ListSubfolders(station + "SubmissionFiles", folders);
     for (const std::string& d : folders) {

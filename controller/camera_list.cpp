@@ -44,7 +44,7 @@ std::vector<std::string> CamerasOfFFfiles(const std::string& sessionFolder) {
     std::vector<std::string> cameras;
     for (const std::string& name : names) {
         // A file that the mask lists but that is no FF file (a copy renamed by hand) names no camera.
-        const std::optional<common::FFNameFields> f = common::ParseFFName(name);
+        const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(name);
         if (!f) continue;
         char camera[16];
         std::snprintf(camera, sizeof camera, "%06d", f->camera);

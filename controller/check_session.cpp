@@ -110,9 +110,9 @@ void OrviGui::CheckFTPDetectInfo() {
     FindDetectInfoFile();
     if (!state_.DetectInfoFile.empty()) {
         std::string line;
-        controller::FindLineInFile(state_.DetectInfoFile, common::kMeteorCountKey, line);
+        controller::FindLineInFile(state_.DetectInfoFile, common::detections::kMeteorCountKey, line);
         if (!line.empty()) {
-            std::string count = common::MeteorCountText(line);
+            std::string count = common::detections::MeteorCountText(line);
             count = count.substr(0, count.find('='));
             WriteLogLine("Archived Detections : " + count);
             form_.SetText("ArchivedDetections", "Archived Detections : " + count);

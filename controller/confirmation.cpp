@@ -101,9 +101,9 @@ void OrviGui::Confirmation() {
         forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
     } else {
         std::string line;
-        controller::FindLineInFile(confirmed, common::kMeteorCountKey, line);
+        controller::FindLineInFile(confirmed, common::detections::kMeteorCountKey, line);
         if (!line.empty()) {
-            const std::string count = common::MeteorCountText(line);
+            const std::string count = common::detections::MeteorCountText(line);
             WriteLogLine(count);
             form_.SetText("ConfirmedDetections", "Confirmed Detections : " + count);
         }
@@ -170,9 +170,9 @@ void OrviGui::ConfirmationExeClick() {
         return;
     }
     std::string line;
-    controller::FindLineInFile(confirmed, common::kMeteorCountKey, line);
+    controller::FindLineInFile(confirmed, common::detections::kMeteorCountKey, line);
     if (!line.empty()) {
-        const std::string count = common::MeteorCountText(line);
+        const std::string count = common::detections::MeteorCountText(line);
         WriteLogLine(count);
         form_.SetText("ConfirmedDetections", "Confirmed Detections : " + count);
     }

@@ -42,7 +42,7 @@ std::string CaptureExitText(CaptureKind kind, int code) {
     // The dongle program's code 25 has no text of the controller's own.
     std::string text = kind == CaptureKind::Usb && code == 25 ? "" : controller::CaptureTableText(*table, code);
     if (!text.empty()) return controller::NumberedExitText(*table, code, text);
-    std::string frame = capture::ExitCodeText(code);
+    std::string frame = common::station::ExitCodeText(code);
     if (!frame.empty()) return frame;
     return "Error " + std::to_string(code);
 }

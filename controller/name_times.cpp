@@ -20,13 +20,13 @@ int64_t CalLineTime(const std::string& line, bool oldForm) {
 }
 
 int64_t FFNameTime(const std::string& name) {
-    const std::optional<common::FFNameFields> f = common::ParseFFName(name);
+    const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(name);
     if (!f) throw std::runtime_error("FF file " + name + ": no FF name with a date and time");
     return controller::FFNameDateTime(*f).Seconds();
 }
 
 std::string FFDateString(const std::string& name) {
-    const std::optional<common::FFNameFields> f = common::ParseFFName(name);
+    const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(name);
     if (!f) return "";
     char text[40];
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", f->day, f->month, f->year, f->hour, f->minute,
@@ -37,7 +37,7 @@ std::string FFDateString(const std::string& name) {
 std::string CivilText(int64_t seconds) {
     int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
     int64_t rest = seconds - days * 86400;
-    const common::CivilDate date = common::CivilFromDays(days);
+    const common::astro::CivilDate date = common::astro::CivilFromDays(days);
     char text[40];
     std::snprintf(text, sizeof text, "%04d/%02u/%02u %02d:%02d:%02d", date.year, static_cast<unsigned>(date.month),
                   static_cast<unsigned>(date.day), static_cast<int>(rest / 3600),

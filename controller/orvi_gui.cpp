@@ -109,9 +109,9 @@ void OrviGui::SelectFirstSession(int& stationCamera) {
 
     if (!state_.DetectInfoFile.empty()) {
         std::string line;
-        controller::FindLineInFile(state_.DetectInfoFile, common::kMeteorCountKey, line);
+        controller::FindLineInFile(state_.DetectInfoFile, common::detections::kMeteorCountKey, line);
         if (!line.empty()) {
-            std::string count = common::MeteorCountText(line);
+            std::string count = common::detections::MeteorCountText(line);
             count = count.substr(0, count.find('='));
             form_.SetText("ArchivedDetections", "Archived Detections : " + count);
             WriteLogLine("Archived Detections : " + count);
@@ -160,12 +160,12 @@ void OrviGui::CamerasFromDongles(int& stationCamera) {
     std::string dongles = state_.stationFolder + "/DonglesConfig.txt";
     if (!os::FileExists(dongles)) dongles = os::ProgramFolder() + "DonglesConfig.txt";
     state_.Cameralist.clear();
-    for (const char* k : common::kDeviceLineOrdinals) {
+    for (const char* k : common::station::kDeviceLineOrdinals) {
         std::string line;
-        controller::FindLineInFile(dongles, common::DeviceLineKey(k), line);
+        controller::FindLineInFile(dongles, common::station::DeviceLineKey(k), line);
         WriteLogLine(std::string("DonglesConfig ") + k + " device : " + line);
         if (line.empty()) continue;  // no such device line: no camera (never the previous line's)
-        const std::string camera = common::DeviceLineCameraText(line).value_or("");
+        const std::string camera = common::station::DeviceLineCameraText(line).value_or("");
         WriteLogLine(std::string(k) + " orvinumber in DonglesConfig : " + camera);
         int64_t value = 0;
         if (!controller::ParseWholeNumber(camera, value)) {

@@ -68,7 +68,7 @@ std::string ArchiveKeyValue(const std::string& line) {
     if (equals == std::string::npos) return {};
     std::string value = line.substr(equals + 1);
     value = value.substr(0, value.find('='));
-    return common::TrimLeft(common::TrimRight(value));
+    return common::text::TrimLeft(common::text::TrimRight(value));
 }
 
 }  // namespace scheduler

@@ -98,7 +98,7 @@ std::string CaptureExitText(CaptureProgram program, int code) {
         case CaptureProgram::Unsupported:
         default: return "";
     }
-    const std::string text = FrameCode(code) ? capture::ExitCodeText(code) : controller::CaptureTableText(table, code);
+    const std::string text = FrameCode(code) ? common::station::ExitCodeText(code) : controller::CaptureTableText(table, code);
     return text.empty() ? "Error " + std::to_string(code) : controller::NumberedExitText(table, code, text);
 }
 

@@ -11,19 +11,21 @@
 #include "base/console.h"
 #include "base/files.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace scheduler {
 namespace {
 
 // The merge's messages of records it leaves out, on the console only: the scheduler keeps no
 // capture log.
-class ConsoleReport : public common::MergeReport {
+class ConsoleReport : public common::detections::MergeReport {
 public:
     void ToConsoleAndLog(const std::string& text) override { os::ConsoleWrite(text); }
     void ToLog(const std::string&) override {}
 };
 
 bool IsRecordSeparator(const std::string& line) {
-    const std::string text = common::TrimRight(line);
+    const std::string text = common::text::TrimRight(line);
     return text.size() >= 10 && text.find_first_not_of('-') == std::string::npos;
 }
 
@@ -39,14 +41,14 @@ NightFile ReadNightFile(const std::string& path) {
     std::string line;
     bool afterSeparator = false;
     for (int number = 1; std::getline(in, line); ++number) {
-        const std::string text = common::TrimRight(line);
+        const std::string text = common::text::TrimRight(line);
         if (number <= 11) {
             if (text.rfind("FF  folder = ", 0) == 0) file.ffFolder = text.substr(13);
             if (text.rfind("CAL folder = ", 0) == 0) file.calFolder = text.substr(13);
             continue;
         }
         // A record begins with its separator and the FF name.
-        if (afterSeparator && common::ParseFFName(text)) file.ffNames.insert(text);
+        if (afterSeparator && common::ff::ParseFFName(text)) file.ffNames.insert(text);
         afterSeparator = IsRecordSeparator(line);
     }
     return file;
@@ -81,12 +83,12 @@ DetectionMerge MergeLaterDetections(const std::string& night, const std::string&
         return result;
     };
     // The later file's tracks of FF files without a night track, then both merged by time.
-    const common::MergeResult picked = common::MergeSubsetFiles(
+    const common::detections::MergeResult picked = common::detections::MergeSubsetFiles(
         {later}, added, nightFile.ffFolder, nightFile.calFolder, console,
         [&nightFile](FTPMeteorRecord& track) { return nightFile.ffNames.count(track.ffName) == 0; });
     if (picked.exitCode != 0) return fail("the tracks of " + later + " could not be read or written");
-    const common::MergeResult all =
-        common::MergeSubsetFiles({night, added}, merged, nightFile.ffFolder, nightFile.calFolder, console);
+    const common::detections::MergeResult all =
+        common::detections::MergeSubsetFiles({night, added}, merged, nightFile.ffFolder, nightFile.calFolder, console);
     if (all.exitCode != 0) return fail("the merged file " + merged + " could not be written completely");
     std::string why;
     if (!os::RenameFile(merged, target, &why)) return fail(why);

@@ -302,7 +302,7 @@ void Duskwatch::FindSessionCameras() {
     std::vector<std::string> files;
     controller::ListFiles(files, night.capturedSession, "FF_*.bin");
     for (const std::string& file : files) {
-        const std::optional<common::FFNameFields> f = common::ParseFFName(fs::path(file).filename().string());
+        const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(fs::path(file).filename().string());
         if (!f) continue;  // listed by the mask, but no FF file
         const int32_t value = f->camera;
         if (std::find(night.sessionCameras.begin(), night.sessionCameras.end(), value) == night.sessionCameras.end()) {

@@ -104,7 +104,7 @@ bool UnixSecondsOf(const controller::NameDateTime& t, long double& unixSeconds) 
 
 // The UT time of an FF file's name; false when the name is no FF name.
 bool FFTime(const std::string& name, long double& unixSeconds) {
-    const std::optional<common::FFNameFields> f = common::ParseFFName(name);
+    const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(name);
     return f && UnixSecondsOf(controller::FFNameDateTime(*f), unixSeconds);
 }
 
@@ -370,7 +370,7 @@ PostProcessing::CalFound PostProcessing::FindCalLine(const std::string& camera) 
     for (int form = 0; form < 2 && !result.found; ++form) {
         std::string found;
         for (const std::string& line : lines) {
-            if (line.find(keys[form]) != std::string::npos) found = common::TrimLeft(common::TrimRight(line));
+            if (line.find(keys[form]) != std::string::npos) found = common::text::TrimLeft(common::text::TrimRight(line));
         }
         WriteLogLine("calSearch : " + keys[form]);
         WriteLogLine("Str_Line : " + found);

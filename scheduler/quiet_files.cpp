@@ -10,6 +10,9 @@
 #include "base/listing.h"
 #include "scheduler/shell_items.h"
 
+using common::text::AppendBackslash;
+using common::text::SplitPathName;
+
 namespace fs = std::filesystem;
 
 namespace scheduler {

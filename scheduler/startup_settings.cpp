@@ -64,9 +64,9 @@ void Duskwatch::ReadOrviGuiIni() {
 void Duskwatch::TakeCameraFromDongles() {
     std::string path = state_.stationFolder + "DonglesConfig.txt";
     std::vector<int32_t> cameras;
-    for (const char* ordinal : common::kDeviceLineOrdinals) {
+    for (const char* ordinal : common::station::kDeviceLineOrdinals) {
         std::string line;
-        controller::FindLineInFile(path, common::DeviceLineKey(ordinal), line);
+        controller::FindLineInFile(path, common::station::DeviceLineKey(ordinal), line);
         controller::WriteLogLine(std::string("DonglesConfig ") + ordinal + " device : " + line);
         view_.SetCaption("Orvinumber", "OrviNumber : " + line);
         std::string piece;

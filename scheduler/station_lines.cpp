@@ -13,7 +13,7 @@ int32_t DeviceLineCamera(const std::string& path, const std::string& ordinal, co
     // A missing device line is an unused slot (-99), never the previous line again.
     *piece = "-99";
     if (!line.empty()) {
-        const std::optional<std::string> camera = common::DeviceLineCameraText(line);
+        const std::optional<std::string> camera = common::station::DeviceLineCameraText(line);
         if (!camera) {
             throw std::runtime_error(path + ": the " + ordinal + " PC assigned device line has no camera: \"" + line +
                                      "\"");

@@ -85,7 +85,7 @@ std::vector<std::string> UnzippedSubmissions(const std::string& station, const s
 }
 
 std::string CalFileNameOfLine(const std::string& calLine) {
-    std::string name = common::TrimLeft(common::TrimRight(calLine));
+    std::string name = common::text::TrimLeft(common::text::TrimRight(calLine));
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return {};
     return name;
 }

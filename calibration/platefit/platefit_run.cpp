@@ -26,6 +26,18 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::JulianDateTime;
+using common::cal::CAL_MAX_STARS;
+using common::cal::CALrecord;
+using common::cal::Compute_Inverse_Poly;
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::station::CameraSiteRecord;
+using common::station::ReadSiteFile4Camera;
+using common::text::AppendBackslash;
+
 namespace calibration {
 namespace {
 
@@ -225,8 +237,8 @@ void Platefit::PollMouse() {
         const CatalogStar& c = ctx_->catalog[static_cast<size_t>(best)];
         DrawWindow2(selCatalog_);
         os::ConsoleWrite(
-            common::Format(" star mag   V = %5.2f   B-V = %5.2f   R = %5.2f   IR = %5.2f \n", c.V, c.BV, c.R, c.I));
-        os::ConsoleWrite(common::Format(" fit order %d\n", ctx_->fit->fitOrder));
+            common::text::Format(" star mag   V = %5.2f   B-V = %5.2f   R = %5.2f   IR = %5.2f \n", c.V, c.BV, c.R, c.I));
+        os::ConsoleWrite(common::text::Format(" fit order %d\n", ctx_->fit->fitOrder));
     } else if (inside(fx, fy)) {
         int best = 0;
         long bestD = 1000000;
@@ -295,7 +307,7 @@ void Platefit::Pair() {
     }
     if (ctx_->pairCount >= CAL_MAX_STARS) {
         os::ConsoleWrite(
-            common::Format("\a\n Star table full: a calibration holds at most %d stars \n", CAL_MAX_STARS));
+            common::text::Format("\a\n Star table full: a calibration holds at most %d stars \n", CAL_MAX_STARS));
         return;
     }
     if (selFound_ >= ctx_->foundCount || selCatalog_ >= ctx_->catalogCount) return;
@@ -308,7 +320,7 @@ void Platefit::Pair() {
     p.ra = c.ra, p.dec = c.dec, p.V = c.V, p.BV = c.BV, p.R = c.R, p.I = c.I, p.passbandMag = c.passbandMag;
     p.foundIndex = static_cast<int16_t>(selFound_);
     p.catalogIndex = static_cast<int16_t>(selCatalog_);
-    os::ConsoleWrite(common::Format(" *********** Star #%i ***********\n", ctx_->pairCount));
+    os::ConsoleWrite(common::text::Format(" *********** Star #%i ***********\n", ctx_->pairCount));
     selCatalog_ = NextUsable(selCatalog_, +1);
     DrawWindow2(selCatalog_);
     Refit();
@@ -332,7 +344,7 @@ void Platefit::Calibrate() {
     Display_Cal2Screen(fit);
     Calibrate_Refinement(fit);
     for (;;) {
-        os::ConsoleWrite(common::Format("\n Cam %d - Do another calibration outlier purge (1=Yes,0=No)\n", camera_));
+        os::ConsoleWrite(common::text::Format("\n Cam %d - Do another calibration outlier purge (1=Yes,0=No)\n", camera_));
         if (kit::GetKey() != '1') break;
         Calibrate_Refinement(fit);
     }
@@ -392,7 +404,7 @@ void Platefit::Key(int key) {
         break;
     case 'G': case 'g': case CtrlG:
         ctx_->magnitudeLimit += key == CtrlG ? -0.5 : 0.5;
-        os::ConsoleWrite(common::Format("\n Magnitude Limit for Catalog Display = %f\n", ctx_->magnitudeLimit));
+        os::ConsoleWrite(common::text::Format("\n Magnitude Limit for Catalog Display = %f\n", ctx_->magnitudeLimit));
         Project_Catalog_Conformal(*ctx_);
         DrawWindow2(selCatalog_);
         break;
@@ -409,8 +421,8 @@ void Platefit::Key(int key) {
 
 int Platefit::Run(const std::vector<std::string>& args) {
     std::string dashes(57, '-'), blanks(57, ' ');
-    os::ConsoleWrite(common::Format("%s\n%s\n                  PLATEFIT  Version %4.2lf\n%s\n%s\n", blanks.c_str(),
-                                    dashes.c_str(), kVersion, dashes.c_str(), blanks.c_str()));
+    os::ConsoleWrite(common::text::Format("%s\n%s\n                  PLATEFIT  Version %4.2lf\n%s\n%s\n", blanks.c_str(),
+                                          dashes.c_str(), kVersion, dashes.c_str(), blanks.c_str()));
     windows_.Setup();
     ShowPlatefitHelp(*windows_.w3);
     DrawSplash(*windows_.w1);
@@ -444,8 +456,8 @@ int Platefit::Run(const std::vector<std::string>& args) {
     p.longitude = site_.longitude;
     p.heightKm = site_.height;
     p.frameRate = site_.frameRate;
-    ctx_->camera = common::CALcameraParametersOf(site_);
-    auto fields = common::ParseFFName(std::filesystem::path(ffPath_).filename().string(), true);
+    ctx_->camera = common::cal::CALcameraParametersOf(site_);
+    auto fields = common::ff::ParseFFName(std::filesystem::path(ffPath_).filename().string(), true);
     if (!fields) {
         char message[1200];
         std::snprintf(message, sizeof message, "ERROR ===> File %s was corrupt, restart with a different file\n",

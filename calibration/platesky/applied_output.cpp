@@ -6,6 +6,11 @@
 #include "base/fatal.h"
 #include "base/files.h"
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::CreateFTPMeteorFile;
+using common::detections::FTPMeteorRecord;
+using common::detections::WriteFTPMeteorRecord;
+
 namespace platesky {
 namespace {
 
@@ -33,8 +38,8 @@ void AppliedOutput::Create(const std::string& appliedPath, const std::string& ff
     os::SetFatalMessageHook([partial = partialPath_](const std::string&) { os::RemoveFile(partial); });
     std::string error;
     if (!CreateFTPMeteorFile(0, partialPath_, ffFolder, calFolder, &error)) {
-        os::FatalExit(common::Format(" Cannot open FTP detection log file %s for writing ",
-                                     partialPath_.c_str()),
+        os::FatalExit(common::text::Format(" Cannot open FTP detection log file %s for writing ",
+                                           partialPath_.c_str()),
                       kOutputFailed, kOutputFailedPause);
     }
     open_ = true;
@@ -48,12 +53,12 @@ void AppliedOutput::Write(const FTPMeteorRecord& track) {
 void AppliedOutput::Finish(int32_t trackCount) {
     std::string error;
     if (!CloseFTPMeteorFile(0, trackCount, &error)) {
-        os::FatalExit(common::Format(" Cannot complete %s: %s ", partialPath_.c_str(), error.c_str()),
+        os::FatalExit(common::text::Format(" Cannot complete %s: %s ", partialPath_.c_str(), error.c_str()),
                       kOutputFailed, kOutputFailedPause);
     }
     if (!os::RenameFile(partialPath_, appliedPath_, &error)) {
-        os::FatalExit(common::Format(" Cannot rename %s to %s: %s ", partialPath_.c_str(),
-                                     appliedPath_.c_str(), error.c_str()),
+        os::FatalExit(common::text::Format(" Cannot rename %s to %s: %s ", partialPath_.c_str(),
+                                           appliedPath_.c_str(), error.c_str()),
                       kOutputFailed, kOutputFailedPause);
     }
     open_ = false;

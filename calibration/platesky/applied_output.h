@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 
+namespace common::detections {
 struct FTPMeteorRecord;
+}
 
 namespace platesky {
 
@@ -24,7 +26,7 @@ public:
     void Create(const std::string& appliedPath, const std::string& ffFolder,
                 const std::string& calFolder);
     // Appends a track. Cannot: fatal, exit code 62.
-    void Write(const FTPMeteorRecord& track);
+    void Write(const common::detections::FTPMeteorRecord& track);
     // Writes the count line, closes the file and gives it its final name. Cannot: fatal, exit
     // code 62, and nothing is left under either name.
     void Finish(int32_t trackCount);

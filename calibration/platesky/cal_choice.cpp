@@ -6,6 +6,11 @@
 #include "common/text/text_lines.h"
 #include "common/astro/time_coords.h"
 
+using common::astro::SUN_CROSSINGS_FOUND;
+using common::astro::SunAltitudeCrossings;
+using common::astro::SunCrossingStatus;
+using common::cal::LatestCALfile;
+
 namespace platesky {
 
 double SunriseAfterNight(int32_t year, int32_t month, int32_t day, double latitude,
@@ -29,8 +34,8 @@ double SunriseAfterNight(int32_t year, int32_t month, int32_t day, double latitu
 
 bool ChooseCALfile(const std::string& calFolder, int32_t camera, double jdRise, std::string& name) {
     const long number = camera;
-    if (LatestCALfile(calFolder, jdRise, common::Format("CAL_%06li", number), name) == 0) return true;
-    return LatestCALfile(calFolder, jdRise, common::Format("CAL%03li", number), name) == 0;
+    if (LatestCALfile(calFolder, jdRise, common::text::Format("CAL_%06li", number), name) == 0) return true;
+    return LatestCALfile(calFolder, jdRise, common::text::Format("CAL%03li", number), name) == 0;
 }
 
 }  // namespace platesky

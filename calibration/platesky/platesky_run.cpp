@@ -20,10 +20,22 @@
 #include "base/fatal.h"
 #include "base/files.h"
 
+using common::astro::JulianDateTime;
+using common::cal::TryReadCALfile;
+using common::detections::FTPMeteorFileInfo;
+using common::detections::FTPMeteorRecord;
+using common::detections::ReadFTPMeteorFile;
+using common::detections::ReadFTPMeteorHeader;
+using common::detections::ReadFTPMeteorTrack;
+using common::detections::UniqueCameraList;
+using common::station::CameraSiteRecord;
+using common::station::ReadSiteFile4Camera;
+using common::text::AppendBackslash;
+
 namespace platesky {
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 constexpr double kFailurePause = 15.0;
 constexpr double kDonePauseMs = 2000.0;
@@ -44,7 +56,7 @@ void WarnOldVersion() {
 // A CAL file that cannot be used (missing, damaged, a fit order outside 1..3, no frame rate)
 // leaves the camera without a calibration: the run ends with a message naming the file, and no
 // copy is left (the output's fatal hook removes it).
-void LoadCalibration(const std::string& path, common::SkyCalibration& calibration) {
+void LoadCalibration(const std::string& path, common::detections::SkyCalibration& calibration) {
     std::string error;
     if (!TryReadCALfile(path, calibration.cal, calibration.site, &error)) {
         os::FatalExit(Format("\n ERROR\n %s - aborting\n", error.c_str()), 1, kFailurePause);
@@ -56,7 +68,7 @@ void LoadCalibration(const std::string& path, common::SkyCalibration& calibratio
                              path.c_str(), rate),
                       1, kFailurePause);
     }
-    common::PrepareCalibration(calibration);
+    common::detections::PrepareCalibration(calibration);
 }
 
 // The CAL folder from the header, or the one the operator navigates to when it does not exist.
@@ -76,7 +88,7 @@ std::string CalFolderToUse(const std::string& inputPath, std::string calFolder) 
 // the sunrise after the night's last track, at the site given (that of the previous CAL file,
 // or the first camera's).
 void ChooseCalibration(const FTPMeteorRecord& track, const std::string& calFolder, double jdLast,
-                       double latitude, double longitudeWest, common::SkyCalibration& calibration) {
+                       double latitude, double longitudeWest, common::detections::SkyCalibration& calibration) {
     bool noSunrise = false;
     const double jdRise = SunriseAfterNight(track.year, track.month, track.day, latitude,
                                             longitudeWest, jdLast, &noSunrise);
@@ -135,7 +147,7 @@ int RunPlatesky(const std::vector<std::string>& args) {
     output.Create(AppliedFileName(inputPath), ffFolder, calFolder);
     os::ConsoleWrite("\n Looping over meteor events in Detectinfo \n");
 
-    auto calibration = std::make_unique<common::SkyCalibration>();
+    auto calibration = std::make_unique<common::detections::SkyCalibration>();
     int32_t previousCamera = 0;
     for (int32_t i = 1; i <= trackCount; ++i) {
         os::ConsoleWrite(Format("Processing detect %i of %i\n", i, trackCount));
@@ -153,7 +165,7 @@ int RunPlatesky(const std::vector<std::string>& args) {
             longitudeWest = calibration->site.longitude;
             previousCamera = track.camera;
         }
-        common::ApplyCalibration(*calibration, jdTrack, track);
+        common::detections::ApplyCalibration(*calibration, jdTrack, track);
         output.Write(track);
     }
     output.Finish(trackCount);

@@ -9,6 +9,10 @@
 #include "common/astro/time_coords.h"
 #include "platform/kit/input.h"
 
+using common::astro::JulianDateTime;
+using common::cal::CALrecord;
+using common::ff::FFcompressionState;
+
 namespace calibration {
 namespace {
 

@@ -15,7 +15,7 @@ struct NudgeOffsets {
 
 // Nudges the working record: by keys (no offsets) or by the offsets. The record's centre ends at
 // the nudged centre taken back to its own calibration time, in degrees and radians alike.
-void Nudge_Calibrate(CalContext& ctx, CalWindows& windows, const FFcompressionState& ff, CALrecord& working,
+void Nudge_Calibrate(CalContext& ctx, CalWindows& windows, const common::ff::FFcompressionState& ff, common::cal::CALrecord& working,
                      double jdFF, const std::optional<NudgeOffsets>& offsets);
 
 }  // namespace calibration

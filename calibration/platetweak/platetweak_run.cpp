@@ -25,6 +25,17 @@
 #include "platform/kit/window.h"
 #include "base/console.h"
 
+using common::astro::JulianDateTime;
+using common::cal::CALrecord;
+using common::cal::LatestCALfile;
+using common::cal::ReadCALfile;
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::station::CameraSiteRecord;
+using common::text::AppendBackslash;
+
 namespace calibration {
 namespace {
 
@@ -47,7 +58,7 @@ public:
         if (file_ == nullptr) return;
         va_list args;
         va_start(args, format);
-        const std::string text = common::VFormat(format, args);
+        const std::string text = common::text::VFormat(format, args);
         va_end(args);
         std::fputs(CrLf(text).c_str(), file_);
         std::fflush(file_);
@@ -87,14 +98,14 @@ std::string WithSlash(std::string folder) {
 
 // The FF name used in texts: the file name cut to 41 characters (37 for the older form).
 std::string FFtext(const std::string& path) {
-    return common::CutFFListingLine(std::filesystem::path(path).filename().string());
+    return common::ff::CutFFListingLine(std::filesystem::path(path).filename().string());
 }
 
 // The summary as the log holds it: the line of hashes and the line the controller reads.
 std::string SummaryLogText(const Summary& s) {
-    return NudgeLog::CrLf(std::string(kHashes) + common::Format("Camera %06d  %1d  %3d  %9.2f  %s  %s\n", s.camera,
-                                                                s.flag, s.stars, s.oc, s.ffText.c_str(),
-                                                                s.calText.c_str()));
+    return NudgeLog::CrLf(std::string(kHashes) + common::text::Format("Camera %06d  %1d  %3d  %9.2f  %s  %s\n", s.camera,
+                                                                      s.flag, s.stars, s.oc, s.ffText.c_str(),
+                                                                      s.calText.c_str()));
 }
 
 void WriteSummary(NudgeLog& log, const Summary& s) {
@@ -102,8 +113,8 @@ void WriteSummary(NudgeLog& log, const Summary& s) {
         std::fputs(SummaryLogText(s).c_str(), file);
         std::fflush(file);
     }
-    os::ConsoleWrite(common::Format("Camera %06d  %1d  %3d  %9.2f\n  %s\n  %s\n", s.camera, s.flag, s.stars, s.oc,
-                                    s.ffText.c_str(), s.calText.c_str()));
+    os::ConsoleWrite(common::text::Format("Camera %06d  %1d  %3d  %9.2f\n  %s\n  %s\n", s.camera, s.flag, s.stars, s.oc,
+                                          s.ffText.c_str(), s.calText.c_str()));
     log.Close();
 }
 
@@ -118,10 +129,10 @@ bool CalFileReadable(const std::string& path, std::string& why) {
     std::stringstream text;
     text << in.rdbuf();
     auto cal = std::make_unique<CALrecord>();
-    common::CALcameraParameters camera;
-    switch (common::ParseCALtext(text.str(), *cal, camera, &why)) {
-    case common::CALparseStatus::Ok: return true;
-    case common::CALparseStatus::BadFitOrder: why = "fit order " + std::to_string(cal->fitOrder); return false;
+    common::cal::CALcameraParameters camera;
+    switch (common::cal::ParseCALtext(text.str(), *cal, camera, &why)) {
+    case common::cal::CALparseStatus::Ok: return true;
+    case common::cal::CALparseStatus::BadFitOrder: why = "fit order " + std::to_string(cal->fitOrder); return false;
     default: return false;
     }
 }
@@ -134,7 +145,7 @@ bool SecondPassIsBetter(const CALrecord& best, const CALrecord& second) { return
 
 int RunPlatetweak(const std::vector<std::string>& args) {
     os::ConsoleWrite("\n\n=========================================================\n");
-    os::ConsoleWrite(common::Format("  Platetweak Tool   %4.2f    \n", kVersion));
+    os::ConsoleWrite(common::text::Format("  Platetweak Tool   %4.2f    \n", kVersion));
     os::ConsoleWrite("=========================================================\n\n");
 
     auto ctx = std::make_unique<CalContext>();
@@ -208,7 +219,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     armSignalSummary();
 
     const std::string ffName = FFtext(ffPath);
-    auto fields = common::ParseFFName(std::filesystem::path(ffPath).filename().string(), true);
+    auto fields = common::ff::ParseFFName(std::filesystem::path(ffPath).filename().string(), true);
     if (!fields) {
         char message[1200];
         std::snprintf(message, sizeof message, "ERROR ===> File %s is corrupt, restart with another FF file\n",
@@ -248,7 +259,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     }
     CameraSiteRecord site;
     ReadCALfile(calFolder + calName, *working, site);
-    common::CALcameraParameters camera = common::CALcameraParametersOf(site);
+    common::cal::CALcameraParameters camera = common::cal::CALcameraParametersOf(site);
     ctx->camera = camera;
     armSignalSummary();
     if (!(working->frameRate > 0.0)) {
@@ -258,7 +269,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
                         1, 15.0);
     }
 
-    os::ConsoleWrite(common::Format(" Calibrating file %s \n", ffName.c_str()));
+    os::ConsoleWrite(common::text::Format(" Calibrating file %s \n", ffName.c_str()));
     log.Write("    %s \n", ffName.c_str());
     FFcompressionState ff;
     MTPcompression_UChar_MemReset(&ff);
@@ -279,7 +290,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     best->meanOC = 999999.0;
     best->nstars = 0;
     std::string bestFF = kNoCriteria;
-    common::CALphotometricLimits limits;
+    common::cal::CALphotometricLimits limits;
     int r = Auto_Calibrate(*ctx, ff, *working, minStars, log.File());
     armSignalSummary();
     limits = {ctx->phot.colourLimit, ctx->phot.magnitudeLimit};
@@ -291,7 +302,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     // bear out is still right where its stars were, and pairs the rest far better than the
     // previous calibration did.
     if ((r == kAutoCalOk || r == kAutoCalNotConfirmed) && working->nstars >= 1) {
-        common::CALphotometricLimits bestLimits = limits;
+        common::cal::CALphotometricLimits bestLimits = limits;
         int r2 = Auto_Calibrate(*ctx, ff, *working, minStars, log.File());
         armSignalSummary();
         if (r2 == kAutoCalOk && SecondPassIsBetter(*best, *working)) {
@@ -305,13 +316,13 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     int code = 1;
     summary.ffText = bestFF;
     if (MeetsCriteria(*best, desiredOC)) {
-        os::ConsoleWrite(common::Format("      Met desired O-C = %lf < %lf\n\n", best->meanOC, desiredOC));
+        os::ConsoleWrite(common::text::Format("      Met desired O-C = %lf < %lf\n\n", best->meanOC, desiredOC));
         best->camera = fields->camera;
         WriteCALfile(camera, *best, limits, calFolder);
         summary.flag = 0;
         summary.stars = best->nstars;
         summary.oc = best->meanOC;
-        summary.calText = common::CALfileName(*best);
+        summary.calText = common::cal::CALfileName(*best);
         SetStopSignalLastWords(log.Descriptor(), SummaryLogText(summary));
         code = 0;
     } else {

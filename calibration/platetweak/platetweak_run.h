@@ -31,8 +31,8 @@ namespace calibration {
 int RunPlatetweak(const std::vector<std::string>& args);
 
 // The decision: a best fit with stars whose mean O-C is not above the desired one.
-bool MeetsCriteria(const CALrecord& best, double desiredOC);
+bool MeetsCriteria(const common::cal::CALrecord& best, double desiredOC);
 // The second automatic pass replaces the first only with a smaller mean O-C.
-bool SecondPassIsBetter(const CALrecord& best, const CALrecord& second);
+bool SecondPassIsBetter(const common::cal::CALrecord& best, const common::cal::CALrecord& second);
 
 }  // namespace calibration

@@ -8,6 +8,8 @@
 #include "base/console.h"
 #include "base/fatal.h"
 
+using common::station::CaptureSettings;
+
 namespace grab2255 {
 namespace {
 

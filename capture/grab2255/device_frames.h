@@ -32,7 +32,7 @@ public:
     // Opens the device, sets up channels 0..3 with the settings and starts their acquisition.
     // A device not found or not opened, or a channel that cannot be set up, ends the program
     // (exit 39, or 41..44 for channels 1..4).
-    void SetUp(const CaptureSettings& settings, const std::array<int, 4>& cameras, const LogText& logText);
+    void SetUp(const common::station::CaptureSettings& settings, const std::array<int, 4>& cameras, const LogText& logText);
 
     // The program's frame size: that of the channels with signal (the last of them), else of
     // the channels set up.

@@ -23,6 +23,9 @@
 #include "base/files.h"
 #include "common/text/format.h"
 
+using common::station::CaptureSettings;
+using common::station::ReadSettings2255;
+
 namespace grab2255 {
 namespace {
 
@@ -48,7 +51,7 @@ int RunGrab2255(const std::vector<std::string>& words) {
     std::string problems;
     std::unique_ptr<grabbers::s2255::S2255Sdk> sdk =
         grabbers::s2255::MakeS2255Sdk(grabbers::s2255::S2255BackendFromEnvironment(), args.cameras, &problems);
-    if (!problems.empty()) os::ConsoleWrite(common::Format(" ===> Simulated 2255 settings: %s", problems.c_str()));
+    if (!problems.empty()) os::ConsoleWrite(common::text::Format(" ===> Simulated 2255 settings: %s", problems.c_str()));
 
     DeviceFrames device(*sdk);
     capture::KeyRelay keys;

@@ -24,14 +24,14 @@ Board812::~Board812() {
 void Board812::Fail(const std::string& message, long code) {
     int exitCode = capture::SdkExitCode(code);
     if (exitCode != code)
-        logOnly_(common::Format(" ====> The Sensoray 812 library's code %ld cannot be an exit code: exit code %d\n", code,
+        logOnly_(common::text::Format(" ====> The Sensoray 812 library's code %ld cannot be an exit code: exit code %d\n", code,
                         exitCode));
     os::FatalExit(message, exitCode, 0.0);
 }
 
 void Board812::Check(int32_t result, const char* what, int channel) {
     if (result == 0) return;
-    Fail(common::Format(" ====> ERROR %d: Could not %s for Sensoray 812 channel %d\n", result, what, channel), result);
+    Fail(common::text::Format(" ====> ERROR %d: Could not %s for Sensoray 812 channel %d\n", result, what, channel), result);
 }
 
 void Board812::SetUp(const Sensoray812Config& config, int rows, int cols, const std::vector<int>& cameras) {
@@ -47,15 +47,15 @@ void Board812::SetUp(const Sensoray812Config& config, int rows, int cols, const 
 
     int32_t count = 0;
     if (int32_t r = sdk_.S812_GetNumDevices(count))
-        Fail(common::Format(" ====> ERROR %d: Could not get number of Sensoray 812 boards\n", r), r);
-    say_(common::Format(" There are %d Sensoray 812 boards in this computer\n", count));
+        Fail(common::text::Format(" ====> ERROR %d: Could not get number of Sensoray 812 boards\n", r), r);
+    say_(common::text::Format(" There are %d Sensoray 812 boards in this computer\n", count));
     if (count <= 0) Fail("/n ====> ERROR: No Sensoray 812 boards found \n\n", capture::kExitNoBoard);
     if (board_ < 0 || board_ > count - 1)
-        Fail(common::Format("/n Config file board # %d out of bounds [0,%d] \n\n", board_, count - 1), capture::kExitBoardNumber);
+        Fail(common::text::Format("/n Config file board # %d out of bounds [0,%d] \n\n", board_, count - 1), capture::kExitBoardNumber);
     if (int32_t r = sdk_.S812_OpenBoard(board_))
-        Fail(common::Format(" ====> ERROR %d: Could not initialize Sensoray 812 board %d\n", r, board_), r);
+        Fail(common::text::Format(" ====> ERROR %d: Could not initialize Sensoray 812 board %d\n", r, board_), r);
     open_ = true;
-    say_(common::Format(" Sensoray 812 board %d opened\n", board_));
+    say_(common::text::Format(" Sensoray 812 board %d opened\n", board_));
     os::SleepMs(250.0);
 
     struct Level {
@@ -74,10 +74,10 @@ void Board812::SetUp(const Sensoray812Config& config, int rows, int cols, const 
         int32_t readBack[4] = {};
         for (int i = 0; i < 4; ++i)
             Check(sdk_.S812_GetLevel(levels[i].item, readBack[i], board_, c), (std::string("get ") + levels[i].name).c_str(), c);
-        logOnly_(common::Format(" SetLevel settings chan %d for contrast, saturation, brightness, hue = %d  %d  %d  %d\n", c,
+        logOnly_(common::text::Format(" SetLevel settings chan %d for contrast, saturation, brightness, hue = %d  %d  %d  %d\n", c,
                         readBack[0], readBack[1], readBack[2], readBack[3]));
         Check(sdk_.S812_SetColorSpace(0, board_, c), "set colorspace", c);
-        say_(common::Format(" Channel %d video system set\n", c));
+        say_(common::text::Format(" Channel %d video system set\n", c));
     }
     os::SleepMs(250.0);
 
@@ -87,7 +87,7 @@ void Board812::SetUp(const Sensoray812Config& config, int rows, int cols, const 
         // Without the decimated array the 16 streams cannot run: the program ends (memory).
         if (code != capture::kDecimationDone) {
             say_(message);
-            os::FatalExit(common::Format(" ====> ERROR %d: The decimation could not be set up\n", code), capture::kExitMemory, 0.0);
+            os::FatalExit(common::text::Format(" ====> ERROR %d: The decimation could not be set up\n", code), capture::kExitMemory, 0.0);
         }
     }
 
@@ -100,9 +100,9 @@ void Board812::ReadVideoStatus() {
         int32_t r = sdk_.S812_GetVidStatus(present, second, board_, c);
         signal_[static_cast<size_t>(c)] = r == 0 && present != 0;
         if (signal_[static_cast<size_t>(c)])
-            say_(common::Format(" ====> Video signal on for channel %d  (# %d)\n", c, cameras_[static_cast<size_t>(c)]));
+            say_(common::text::Format(" ====> Video signal on for channel %d  (# %d)\n", c, cameras_[static_cast<size_t>(c)]));
         else
-            say_(common::Format(" ====> ERROR: NO VIDEO SIGNAL for channel %d  (# %d)\n", c, cameras_[static_cast<size_t>(c)]));
+            say_(common::text::Format(" ====> ERROR: NO VIDEO SIGNAL for channel %d  (# %d)\n", c, cameras_[static_cast<size_t>(c)]));
     }
 }
 
@@ -134,17 +134,17 @@ void Board812::StartStreams() {
             },
             nullptr, board_, c);
         if (r != 0)
-            Fail(common::Format(" ====> ERROR %d: Could not register callback for Sensoray 812 channel %d\n", r, c), r);
-        say_(common::Format(" ====> Registered a callback for Sensoray 812 channel %d\n", c));
+            Fail(common::text::Format(" ====> ERROR %d: Could not register callback for Sensoray 812 channel %d\n", r, c), r);
+        say_(common::text::Format(" ====> Registered a callback for Sensoray 812 channel %d\n", c));
     }
     for (int c = 0; c < kChannels; ++c) {
         int32_t r = sdk_.S812_StartCallback(board_, c);
         if (r != 0)
-            Fail(common::Format(" ====> ERROR %d: Could not start the continuous capture callback for Sensoray 812 channel %d\n",
+            Fail(common::text::Format(" ====> ERROR %d: Could not start the continuous capture callback for Sensoray 812 channel %d\n",
                         r, c),
                  r);
         streaming_ = true;
-        say_(common::Format(" ====> Started continuous capture callback for Sensoray 812 channel %d\n", c));
+        say_(common::text::Format(" ====> Started continuous capture callback for Sensoray 812 channel %d\n", c));
     }
 }
 
@@ -202,15 +202,15 @@ void Board812::OnFrameTimeout() {
 void Board812::Stop() {
     if (streaming_) {
         for (int c = 0; c < kChannels; ++c) {
-            say_(common::Format(" Shutting down Sensoray 812 channel = %d\n", c));
+            say_(common::text::Format(" Shutting down Sensoray 812 channel = %d\n", c));
             if (int32_t r = sdk_.S812_StopStream(board_, c))
-                say_(common::Format(" ====> ERROR %d: Could not shut down Sensoray 812 channel %d\n", r, c));
+                say_(common::text::Format(" ====> ERROR %d: Could not shut down Sensoray 812 channel %d\n", r, c));
         }
         streaming_ = false;
         os::SleepMs(1000.0);
     }
     if (open_) {
-        say_(common::Format("\n Closing Sensoray 812 board = %d\n", board_));
+        say_(common::text::Format("\n Closing Sensoray 812 board = %d\n", board_));
         sdk_.S812_CloseBoard(board_);
         open_ = false;
     }

@@ -6,18 +6,21 @@
 #include "common/text/text_lines.h"
 #include "base/fatal.h"
 
+using common::cal::CALrecord;
+using common::detections::FTPMeteorRecord;
+
 namespace grab812 {
 
 capture::MergeOutcome MergeDecimatedNight(const capture::MergeContext& context, int first, int interleave) {
     capture::MergeOutcome outcome;
     const os::UtcTime& t = context.nameTime;
-    auto pass = [&](int low, int high, const common::TrackTransform& transform) {
-        std::string name = common::Format("FTPdetectinfo_%06d%06d_%04d_%02d_%02d_%02d_%02d_%02d.txt", low, high, t.year,
-                                          t.month, t.day, t.hour, t.minute, t.second);
+    auto pass = [&](int low, int high, const common::detections::TrackTransform& transform) {
+        std::string name = common::text::Format("FTPdetectinfo_%06d%06d_%04d_%02d_%02d_%02d_%02d_%02d.txt", low, high, t.year,
+                                                t.month, t.day, t.hour, t.minute, t.second);
         context.log->Both("\n Combining %d Detectinfo files into %s\n", static_cast<int>(context.subsetFiles.size()),
                           name.c_str());
         std::string path = context.archiveFolder + name;
-        common::MergeResult merged = common::MergeSubsetFiles(context.subsetFiles, path, context.archiveFolder,
+        common::detections::MergeResult merged = common::detections::MergeSubsetFiles(context.subsetFiles, path, context.archiveFolder,
                                                                 context.calFolder, *context.log, transform);
         if (merged.skippedRecords > 0)
             context.log->Both(" ===> %d malformed detection records were skipped\n", merged.skippedRecords);
@@ -32,7 +35,7 @@ capture::MergeOutcome MergeDecimatedNight(const capture::MergeContext& context, 
         const int k = track.camera - first - 8;
         const CALrecord& cal = context.calibrations.at(static_cast<size_t>(k))->Cal();
         if (!MoveDecimatedTrack(track, first + k, cal, interleave))
-            os::FatalExit(common::Format("Interleave %d not implemented in decimation adjustment of grab812dec\n", interleave),
+            os::FatalExit(common::text::Format("Interleave %d not implemented in decimation adjustment of grab812dec\n", interleave),
                           capture::kExitLibrary, 30.0);
         return true;
     });

@@ -7,6 +7,13 @@
 #include "common/text/text_lines.h"
 #include "common/astro/time_coords.h"
 
+using common::astro::JulianDateTime;
+using common::astro::RADec2AzimElev;
+using common::astro::Standard2RADec;
+using common::cal::CALrecord;
+using common::cal::Polyxy2Standard;
+using common::detections::FTPMeteorRecord;
+
 namespace grab812 {
 namespace {
 
@@ -17,13 +24,13 @@ constexpr double kRadiansPerDegree = 0.017453292522222223;
 
 bool MoveDecimatedTrack(FTPMeteorRecord& t, int fullCamera, const CALrecord& cal, int interleave) {
     if (interleave < 0 || interleave > 2) return false;
-    const auto name = common::ParseFFName(t.ffName);
+    const auto name = common::ff::ParseFFName(t.ffName);
     const long firstFrame = name ? name->firstFrame : 0;
     t.camera = fullCamera;
-    t.ffName = common::Format("FF_%06li_%04li%02li%02li_%02li%02li%02li_%03li_%07li.bin", static_cast<long>(fullCamera),
-                              static_cast<long>(t.year), static_cast<long>(t.month), static_cast<long>(t.day),
-                              static_cast<long>(t.hour), static_cast<long>(t.minute), static_cast<long>(t.second),
-                              static_cast<long>(t.millisecond), firstFrame);
+    t.ffName = common::text::Format("FF_%06li_%04li%02li%02li_%02li%02li%02li_%03li_%07li.bin", static_cast<long>(fullCamera),
+                                    static_cast<long>(t.year), static_cast<long>(t.month), static_cast<long>(t.day),
+                                    static_cast<long>(t.hour), static_cast<long>(t.minute), static_cast<long>(t.second),
+                                    static_cast<long>(t.millisecond), firstFrame);
     t.calName = cal.calName;
     t.pixelsPerFrame *= 4.0;
     t.rho *= 4.0;

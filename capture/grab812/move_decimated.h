@@ -19,6 +19,6 @@
 namespace grab812 {
 
 // False (the track unchanged) for an interleave flag other than 0, 1 or 2.
-bool MoveDecimatedTrack(FTPMeteorRecord& track, int fullCamera, const CALrecord& cal, int interleave);
+bool MoveDecimatedTrack(common::detections::FTPMeteorRecord& track, int fullCamera, const common::cal::CALrecord& cal, int interleave);
 
 }  // namespace grab812

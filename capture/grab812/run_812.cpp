@@ -27,7 +27,7 @@
 namespace grab812 {
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 // The displays of the capture loop: the mosaic tile of a channel every 150 of its frames, and
 // every 4.9 s (or at once after a digit) the selected channel's view and the mosaic.

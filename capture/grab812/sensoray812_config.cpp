@@ -19,7 +19,7 @@ std::string ValueOf(const std::string& line) {
 ConfigStatus ReadSensoray812Config(const std::string& path, Sensoray812Config* config, std::string* message) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        *message = common::Format(" Cannot open the config file %s for reading \n", path.c_str());
+        *message = common::text::Format(" Cannot open the config file %s for reading \n", path.c_str());
         return ConfigStatus::CannotOpen;
     }
     std::string values[9];
@@ -36,7 +36,7 @@ ConfigStatus ReadSensoray812Config(const std::string& path, Sensoray812Config* c
                           &config->contrast,    &config->saturation,  &config->brightness,     &config->hue};
     for (int i = 0; i < 8; ++i) *fields[i] = static_cast<int32_t>(std::atol(values[i + 1].c_str()));
     if (!(config->version >= 1.61)) {  // "nan" reads as no version at all
-        *message = common::Format(" Version %lf incompatibility for config file %s \n", config->version, path.c_str());
+        *message = common::text::Format(" Version %lf incompatibility for config file %s \n", config->version, path.c_str());
         return ConfigStatus::OldVersion;
     }
     return ConfigStatus::Ok;

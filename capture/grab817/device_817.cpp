@@ -24,15 +24,15 @@ void Device817::Fail(const std::string& message, long code) {
     int exitCode = capture::SdkExitCode(code);
     say_(message);
     if (exitCode != code)
-        say_(common::Format(" ====> The Sensoray 817 library's code %ld cannot be an exit code: exit code %d\n", code, exitCode));
+        say_(common::text::Format(" ====> The Sensoray 817 library's code %ld cannot be an exit code: exit code %d\n", code, exitCode));
     os::FatalExit("", exitCode, kFatalPause);
 }
 
 void Device817::SetUp() {
     for (int c = 1; c <= kChannels; ++c) {
         if (int32_t r = sdk_.S817_OpenChannel(1, c, settings_.words))
-            Fail(common::Format(" ====> ERROR %d: Could not set up video digitizer device 817 for sensoray channel %d\n", r, c), r);
-        say_(common::Format(" Sensoray channel %2d initialized\n", c));
+            Fail(common::text::Format(" ====> ERROR %d: Could not set up video digitizer device 817 for sensoray channel %d\n", r, c), r);
+        say_(common::text::Format(" Sensoray channel %2d initialized\n", c));
     }
     opened_ = true;
 }
@@ -40,12 +40,12 @@ void Device817::SetUp() {
 void Device817::StartCapture() {
     for (int c = 1; c <= kChannels; ++c)
         if (int32_t r = sdk_.S817_SetVideoMode(1, c, settings_.words))
-            Fail(common::Format(" ====> ERROR %d: Could not set video mode on device 817 for Sensoray channel %d\n", r, c), r);
+            Fail(common::text::Format(" ====> ERROR %d: Could not set video mode on device 817 for Sensoray channel %d\n", r, c), r);
     settings_.words[7] = 0;
     settings_.words[8] = 2;
     for (int c = 1; c <= kChannels; ++c)
         if (int32_t r = sdk_.S817_SetCaptureMode(1, c, &settings_.words[7]))
-            Fail(common::Format(" ====> ERROR %d: Could not set continuous capture mode on device 817 for Sensoray channel %d\n",
+            Fail(common::text::Format(" ====> ERROR %d: Could not set continuous capture mode on device 817 for Sensoray channel %d\n",
                         r, c),
                  r);
     capturing_ = true;
@@ -66,13 +66,13 @@ int Device817::WaitFrame(double timeoutMs) {
         const double left = std::max(1.0, (deadline - os::ClockSeconds()) * 1000.0);
         if (int32_t r = sdk_.S817_BlockDone(1, static_cast<int32_t>(std::min(left, 500.0)), channel, flags)) {
             endMessage_ = passedOver ? std::string(noUsableFrame)
-                                     : common::Format(" ====> ERROR %d: Video digitizer device 817 timed out waiting for next frame\n", r);
+                                     : common::text::Format(" ====> ERROR %d: Video digitizer device 817 timed out waiting for next frame\n", r);
             return -1;
         }
         passedOver = true;  // until this buffer turns out to be a usable frame
         if (channel < 1 || channel > kChannels) {
             // Never an index: a channel the device does not have is reported and passed over.
-            say_(common::Format(" ====> Video digitizer device 817 named channel %d, outside 1..16: buffer passed over\n",
+            say_(common::text::Format(" ====> Video digitizer device 817 named channel %d, outside 1..16: buffer passed over\n",
                         channel));
             continue;
         }
@@ -80,7 +80,7 @@ int Device817::WaitFrame(double timeoutMs) {
         if (flags & s817::kJpegReady) {
             if (int32_t r = sdk_.S817_GetBuffer(1, channel, record, s817::kKindJpeg)) {
                 endMessage_ =
-                    common::Format(" ====> ERROR %d: Video digitizer device 817 GetBuffer JPEG failure Sensoray channel %d\n", r, channel);
+                    common::text::Format(" ====> ERROR %d: Video digitizer device 817 GetBuffer JPEG failure Sensoray channel %d\n", r, channel);
                 return -1;
             }
             sdk_.S817_ReleaseBuffer(1, channel, record.handle, s817::kKindJpeg);
@@ -88,11 +88,11 @@ int Device817::WaitFrame(double timeoutMs) {
         if (!(flags & s817::kBmpReady)) continue;
         if (int32_t r = sdk_.S817_GetBuffer(1, channel, record, s817::kKindBmp)) {
             endMessage_ =
-                common::Format(" ====> ERROR %d: Video digitizer device 817 GetBuffer BMP failure Sensoray channel %d\n", r, channel);
+                common::text::Format(" ====> ERROR %d: Video digitizer device 817 GetBuffer BMP failure Sensoray channel %d\n", r, channel);
             return -1;
         }
         if (record.image == nullptr || record.bytes < s817::kFrameBytes) {
-            say_(common::Format(" ====> Sensoray channel %d buffer holds %d bytes, less than a frame of %d: frame dropped\n",
+            say_(common::text::Format(" ====> Sensoray channel %d buffer holds %d bytes, less than a frame of %d: frame dropped\n",
                         channel, record.bytes, s817::kFrameBytes));
             sdk_.S817_ReleaseBuffer(1, channel, record.handle, s817::kKindBmp);
             continue;
@@ -114,9 +114,9 @@ void Device817::Close() {
     if (!opened_) return;
     opened_ = false;
     for (int c = 1; c <= kChannels; ++c) {
-        say_(common::Format(" Shutting down Sensoray channel = %d\n", c));
+        say_(common::text::Format(" Shutting down Sensoray channel = %d\n", c));
         if (int32_t r = sdk_.S817_CloseChannel(1, c))
-            say_(common::Format(" ====> ERROR %d: Could not shut down video digitizer device 817 for Sensoray channel %d\n", r, c));
+            say_(common::text::Format(" ====> ERROR %d: Could not shut down video digitizer device 817 for Sensoray channel %d\n", r, c));
     }
 }
 

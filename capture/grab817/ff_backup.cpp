@@ -17,13 +17,13 @@ std::vector<std::string> BackupOneFFPerCamera(const std::vector<std::string>& na
     for (long i = last / 2; i >= 0 && i < last && static_cast<int>(done.size()) < cameras; ++i) {
         const std::string& name = names[static_cast<size_t>(i)];
         // Only names of the written form reach a path.
-        auto fields = common::ParseFFName(name);
+        auto fields = common::ff::ParseFFName(name);
         if (!fields || !done.insert(fields->camera).second) continue;
         std::string error;
         if (os::CopyFile(captured + name, backup + name, &error))
             copied.push_back(name);
         else
-            say(common::Format(" ===> %s not copied to the backup folder: %s\n", name.c_str(), error.c_str()));
+            say(common::text::Format(" ===> %s not copied to the backup folder: %s\n", name.c_str(), error.c_str()));
     }
     return copied;
 }

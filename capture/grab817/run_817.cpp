@@ -26,7 +26,7 @@
 namespace grab817 {
 namespace {
 
-using common::Format;
+using common::text::Format;
 namespace s817 = grabbers::s817;
 constexpr double kFatalPause = 15.0;
 

@@ -9,6 +9,9 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::station::CaptureDeviceSlots;
+using common::station::CaptureSettings;
+
 namespace grabusb {
 
 
@@ -45,9 +48,9 @@ void DongleFrames::SetUp(const Say& console, const Say& both, double pause) {
         const DongleLine& line = lines_[i];
         Channel& c = channels_[i];
         c.device.camera = line.camera;
-        both(common::Format(" Video device %d is named %s\n", line.deviceNumber, kit_.DeviceName(line.deviceNumber).c_str()));
+        both(common::text::Format(" Video device %d is named %s\n", line.deviceNumber, kit_.DeviceName(line.deviceNumber).c_str()));
         if (videoDeviceSetup(kit_, c.device, settings_, line.deviceNumber, both) == 0) {
-            os::FatalExit(common::Format(" ====> ERROR: Unable to set up video device %d \n", line.deviceNumber),
+            os::FatalExit(common::text::Format(" ====> ERROR: Unable to set up video device %d \n", line.deviceNumber),
                           capture::kExitDeviceSetup, pause);
         }
     }
@@ -55,11 +58,11 @@ void DongleFrames::SetUp(const Say& console, const Say& both, double pause) {
         const DongleLine& line = lines_[i];
         Channel& c = channels_[i];
         if (GrabDongleFrame(kit_, c.device, console) == 0) {
-            both(common::Format(" ====> ERROR: NO VIDEO SIGNAL for video device %d  (cam# %d)\n", line.deviceNumber,
+            both(common::text::Format(" ====> ERROR: NO VIDEO SIGNAL for video device %d  (cam# %d)\n", line.deviceNumber,
                         line.camera));
             continue;
         }
-        both(common::Format(" ====> Video signal on for video device %d  (cam# %d)\n", line.deviceNumber, line.camera));
+        both(common::text::Format(" ====> Video signal on for video device %d  (cam# %d)\n", line.deviceNumber, line.camera));
         if (reference_ < 0) {
             reference_ = static_cast<int>(i);
             rows_ = c.device.rows;
@@ -67,12 +70,12 @@ void DongleFrames::SetUp(const Say& console, const Say& both, double pause) {
         }
         if (c.device.rows == rows_ && c.device.cols == cols_) {
             c.signal = true;
-            both(common::Format(" ====> Video size %d x %d for device %d \n", rows_, cols_, line.deviceNumber));
+            both(common::text::Format(" ====> Video size %d x %d for device %d \n", rows_, cols_, line.deviceNumber));
             c.grey.assign(static_cast<size_t>(rows_) * static_cast<size_t>(cols_), 0);
             DongleGreyFrame(c.device, c.grey.data());
         } else {
             // Its frames would not fit the program's frame buffers: it takes no part.
-            both(common::Format(" ====> ERROR: Video size %d x %d for device %d does not match previous device\n",
+            both(common::text::Format(" ====> ERROR: Video size %d x %d for device %d does not match previous device\n",
                         c.device.rows, c.device.cols, line.deviceNumber));
         }
     }
@@ -125,7 +128,7 @@ int DongleFrames::WaitFrame(double timeoutMs) {
                 any = true;
             } else if (now - c.lastFrame > kDeviceSilenceSeconds) {
                 if (log_)
-                    log_(common::Format(" ====> No frame grab complete signal on camera %li for 2 minutes\n",
+                    log_(common::text::Format(" ====> No frame grab complete signal on camera %li for 2 minutes\n",
                                 static_cast<long>(c.device.camera)));
                 c.lastFrame = now;
             }
@@ -157,7 +160,7 @@ void DongleFrames::OnFrameTimeout() {
     const std::string a = " ====> No frame grab complete signal on all cameras for 2 minutes\n";
     const std::string b = "\n Stopping capture\n";
     if (log_) log_(a + b);
-    os::ConsoleWrite(common::Format("%s%s", a.c_str(), b.c_str()));
+    os::ConsoleWrite(common::text::Format("%s%s", a.c_str(), b.c_str()));
 }
 
 void DongleFrames::Stop() {

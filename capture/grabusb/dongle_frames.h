@@ -28,13 +28,13 @@ struct DongleLine {
 };
 
 // The used device lines: lines 0..min(devices, 8)-1 with a camera of 0 or more.
-std::vector<DongleLine> UsedDongleLines(const CaptureSettings& settings, int devices);
+std::vector<DongleLine> UsedDongleLines(const common::station::CaptureSettings& settings, int devices);
 
 class DongleFrames : public capture::FrameDevice {
 public:
     using Say = std::function<void(const std::string&)>;
 
-    DongleFrames(grabbers::video::VideoKit& kit, const CaptureSettings& settings, std::vector<DongleLine> lines);
+    DongleFrames(grabbers::video::VideoKit& kit, const common::station::CaptureSettings& settings, std::vector<DongleLine> lines);
 
     // Sets up every channel's device and tests it for signal. A device that cannot be set up ends
     // the program (exit 25), as does a set-up where no device delivered a frame (exit 26).
@@ -76,7 +76,7 @@ private:
     };
 
     grabbers::video::VideoKit& kit_;
-    CaptureSettings settings_;
+    common::station::CaptureSettings settings_;
     std::vector<DongleLine> lines_;
     std::vector<Channel> channels_;
     int rows_ = 0, cols_ = 0;

@@ -13,10 +13,10 @@ Arguments ReadArguments(const std::vector<std::string>& words, double pause) {
     Arguments a;
     a.archiveFlag = read.Int(" Enter the archive flag (0=NO, 1=COPY, 2=MOVE, -1=NoDetect): ");
     read.Night(&a);
-    os::ConsoleWrite(common::Format("archive_flag   %d \n", a.archiveFlag));
-    os::ConsoleWrite(common::Format("nprocess       %d \n", a.processes));
-    os::ConsoleWrite(common::Format("duration_hours %lf \n", a.duration));
-    os::ConsoleWrite(common::Format("orvidirectory  %s \n", a.baseFolder.c_str()));
+    os::ConsoleWrite(common::text::Format("archive_flag   %d \n", a.archiveFlag));
+    os::ConsoleWrite(common::text::Format("nprocess       %d \n", a.processes));
+    os::ConsoleWrite(common::text::Format("duration_hours %lf \n", a.duration));
+    os::ConsoleWrite(common::text::Format("orvidirectory  %s \n", a.baseFolder.c_str()));
     return a;
 }
 

@@ -5,7 +5,7 @@
 
 namespace grabusb {
 
-using common::Format;
+using common::text::Format;
 
 GrabusbDisplay::GrabusbDisplay(const DongleFrames& frames, int count)
     : frames_(frames),

@@ -17,9 +17,13 @@
 #include "base/fatal.h"
 #include "base/files.h"
 
+using common::station::CaptureDeviceSlots;
+using common::station::CaptureSettings;
+using common::station::ReadDonglesConfig;
+
 namespace grabusb {
 
-using common::Format;
+using common::text::Format;
 
 int RunGrabusb(const std::vector<std::string>& words) {
     const Arguments args = ReadArguments(words, 15.0);

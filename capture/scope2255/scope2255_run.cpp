@@ -23,10 +23,13 @@
 #include "base/files.h"
 #include "base/local_time.h"
 
+using common::station::CaptureSettings;
+using common::station::ReadSettings2255;
+
 namespace scope2255 {
 namespace {
 
-using common::Format;
+using common::text::Format;
 namespace s2255 = grabbers::s2255;
 
 constexpr double kRunSeconds = 43200.0;

@@ -24,10 +24,14 @@
 #include "base/files.h"
 #include "base/local_time.h"
 
+using common::station::CaptureDeviceSlots;
+using common::station::CaptureSettings;
+using common::station::ReadDonglesConfig;
+
 namespace scopeusb {
 namespace {
 
-using common::Format;
+using common::text::Format;
 using grabbers::video::DongleDevice;
 using grabbers::video::VideoKit;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace common {
+namespace common::astro {
 
 double BringIntoRange(double x, double low, double high, double period, RangeTop top) {
     if (!std::isfinite(x)) return std::numeric_limits<double>::quiet_NaN();
@@ -23,4 +23,4 @@ double ClampUnit(double x) {
     return x;
 }
 
-}  // namespace common
+}  // namespace common::astro

@@ -2,8 +2,7 @@
 // Bringing an angle (or a day fraction) into a range by whole periods, as the astronomy routines
 // do, without the endless loop that a plain "add or subtract while outside" has on infinite
 // input or on values so large that subtracting one period changes nothing.
-
-namespace common {
+namespace common::astro {
 
 enum class RangeTop { Included, Excluded };
 
@@ -22,4 +21,4 @@ inline double ReduceDegrees(double degrees) {
 // NaN stays NaN.
 double ClampUnit(double x);
 
-}  // namespace common
+}  // namespace common::astro

@@ -1,6 +1,6 @@
 #include "common/astro/calendar_date.h"
 
-namespace common {
+namespace common::astro {
 
 // The year is counted from March, so that the leap day is the last day of its year; eras of
 // 400 years repeat exactly.
@@ -34,4 +34,4 @@ bool IsCivilDate(int64_t year, int month, int day) {
     return day <= kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-}  // namespace common
+}  // namespace common::astro

@@ -3,7 +3,7 @@
 // with which names, logs and file ages are compared and turned into seconds.
 #include <cstdint>
 
-namespace common {
+namespace common::astro {
 
 struct CivilDate {
     int year = 1970;
@@ -22,4 +22,4 @@ CivilDate CivilFromDays(int64_t days);
 // True when the month is 1..12 and the day exists in it (29 February only in leap years).
 bool IsCivilDate(int64_t year, int month, int day);
 
-}  // namespace common
+}  // namespace common::astro

@@ -11,6 +11,8 @@
 
 #include "common/astro/time_coords.h"
 
+namespace common::astro {
+
 void LatLonHeight2ECEF(double latitudeDeg, double longitudeEastDeg, double heightKm, double& x,
                        double& y, double& z) {
     const double phi = latitudeDeg / 57.29577951308232;
@@ -21,3 +23,5 @@ void LatLonHeight2ECEF(double latitudeDeg, double longitudeEastDeg, double heigh
     y = (n + heightKm) * std::cos(phi) * std::sin(lambda);
     z = (0.9933056200098588 * n + heightKm) * sinPhi;
 }
+
+}  // namespace common::astro

@@ -28,6 +28,8 @@
 #include "common/astro/angle_range.h"
 #include "common/astro/time_coords.h"
 
+namespace common::astro {
+
 namespace {
 // Below this |cos dRA| the direct form is used (within about 1e-6 rad of a quarter turn).
 constexpr double kQuarterTurnCosine = 1e-6;
@@ -66,9 +68,11 @@ int32_t Standard2RADec(double x, double y, double ra0, double dec0, double& ra, 
         return -1;
     }
     const double f = std::sqrt(x * x + 1.0 + y * y);
-    dec = std::asin(common::ClampUnit((std::cos(dec0) * y + std::sin(dec0)) / f));
+    dec = std::asin(ClampUnit((std::cos(dec0) * y + std::sin(dec0)) / f));
     const double twoPi = 6.283185308;
-    ra = common::BringIntoRange(ra0 - std::atan2(x, std::cos(dec0) - y * std::sin(dec0)), 0.0,
-                                twoPi, twoPi, common::RangeTop::Included);
+    ra = BringIntoRange(ra0 - std::atan2(x, std::cos(dec0) - y * std::sin(dec0)), 0.0,
+                                twoPi, twoPi, RangeTop::Included);
     return 0;
 }
+
+}  // namespace common::astro

@@ -23,6 +23,8 @@
 #include "common/astro/angle_range.h"
 #include "common/astro/time_coords.h"
 
+namespace common::astro {
+
 namespace {
 
 bool AllFinite(double a, double b, double c, double d) {
@@ -37,13 +39,13 @@ int32_t RADec2AzimElev(double ra, double dec, double latitude, double lst, doubl
         azimuth = elevation = std::numeric_limits<double>::quiet_NaN();
         return -1;
     }
-    const double hourAngle = common::BringIntoRange(lst - ra, -3.14159265359, 3.14159265359,
-                                                    6.28318530718, common::RangeTop::Included);
+    const double hourAngle = BringIntoRange(lst - ra, -3.14159265359, 3.14159265359,
+                                                    6.28318530718, RangeTop::Included);
     const double sinPhi = std::sin(latitude);
     const double cosPhi = std::cos(latitude);
     azimuth = std::atan2(std::sin(hourAngle), sinPhi * std::cos(hourAngle) - cosPhi * std::tan(dec)) +
               3.141592654;
-    elevation = std::asin(common::ClampUnit(sinPhi * std::sin(dec) +
+    elevation = std::asin(ClampUnit(sinPhi * std::sin(dec) +
                                             cosPhi * std::cos(dec) * std::cos(hourAngle)));
     return 0;
 }
@@ -56,11 +58,13 @@ int32_t AzimElev2RADec(double azimuth, double elevation, double latitude, double
     }
     const double sinPhi = std::sin(latitude);
     const double cosPhi = std::cos(latitude);
-    dec = std::asin(common::ClampUnit(std::sin(elevation) * sinPhi +
+    dec = std::asin(ClampUnit(std::sin(elevation) * sinPhi +
                                       std::cos(elevation) * cosPhi * std::cos(azimuth)));
     const double hourAngle = std::atan2(-std::sin(azimuth),
                                         cosPhi * std::tan(elevation) - std::cos(azimuth) * sinPhi);
     const double twoPi = 6.283185308;
-    ra = common::BringIntoRange(lst - hourAngle, 0.0, twoPi, twoPi, common::RangeTop::Included);
+    ra = BringIntoRange(lst - hourAngle, 0.0, twoPi, twoPi, RangeTop::Included);
     return 0;
 }
+
+}  // namespace common::astro

@@ -23,6 +23,8 @@
 
 #include "common/astro/time_coords.h"
 
+namespace common::astro {
+
 double JulianDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                       int32_t second, int32_t millisecond) {
     if (month == 1 || month == 2) {
@@ -71,3 +73,5 @@ int32_t CalendarDateTime(double jd, int32_t& year, int32_t& month, int32_t& day,
     millisecond = static_cast<int32_t>((t - second) * 1000.0);
     return 0;
 }
+
+}  // namespace common::astro

@@ -8,10 +8,14 @@
 #include "common/astro/angle_range.h"
 #include "common/astro/time_coords.h"
 
+namespace common::astro {
+
 double LocalSiderealTime(double jd, double longitudeWestDeg) {
     const double d = jd - 2451545.0;
     const double t = d / 36525.0;
     const double lst = 280.46061837 + 360.98564736629 * d + 0.000387933 * t * t -
                        t * t * t / 38710000.0 - longitudeWestDeg;
-    return common::ReduceDegrees(lst);
+    return ReduceDegrees(lst);
 }
+
+}  // namespace common::astro

@@ -13,13 +13,15 @@
 #include "common/astro/angle_range.h"
 #include "common/astro/time_coords.h"
 
+namespace common::astro {
+
 double SolarLongitude(double jd) {
     if (!std::isfinite(jd)) return std::numeric_limits<double>::quiet_NaN();
     const double pi = 4.0 * std::atan(1.0);
     const double t = (jd - 2451545.0) / 36525.0;
 
-    const double l0 = common::ReduceDegrees(280.46645 + 36000.76983 * t + 0.0003032 * t * t);
-    double m = common::ReduceDegrees(357.5291 + 35999.0503 * t - 0.0001559 * t * t -
+    const double l0 = ReduceDegrees(280.46645 + 36000.76983 * t + 0.0003032 * t * t);
+    double m = ReduceDegrees(357.5291 + 35999.0503 * t - 0.0001559 * t * t -
                                      0.00000048 * t * t * t);
     m = m * pi / 180.0;
     const double c = (1.9146 - 0.004817 * t - 0.000014 * t * t) * std::sin(m) +
@@ -28,5 +30,7 @@ double SolarLongitude(double jd) {
     int32_t year, month, day, hour, minute, second, millisecond;
     if (CalendarDateTime(jd, year, month, day, hour, minute, second, millisecond) != 0)
         return std::numeric_limits<double>::quiet_NaN();
-    return common::ReduceDegrees(l0 + c - 0.01397 * (year - 2000));
+    return ReduceDegrees(l0 + c - 0.01397 * (year - 2000));
 }
+
+}  // namespace common::astro

@@ -22,6 +22,8 @@
 #include "common/astro/angle_range.h"
 #include "common/astro/time_coords.h"
 
+namespace common::astro {
+
 namespace {
 
 constexpr double kDegToRad = 0.017453292522222223;  // 3.141592654 / 180
@@ -29,7 +31,7 @@ constexpr double kDegToRad = 0.017453292522222223;  // 3.141592654 / 180
 // A day fraction into [0, 1] as the original loops did: add 1 while below 0, subtract while above.
 double DayFraction(double radians) {
     const double turns = radians / kDegToRad / 360.0;
-    return common::BringIntoRange(turns, 0.0, 1.0, 1.0, common::RangeTop::Included);
+    return BringIntoRange(turns, 0.0, 1.0, 1.0, RangeTop::Included);
 }
 
 }  // namespace
@@ -72,3 +74,5 @@ SunCrossingStatus SunAltitudeCrossings(int32_t year, int32_t month, int32_t day,
     jdRising = jd0 + DayFraction(transit - hourAngle);
     return status;
 }
+
+}  // namespace common::astro

@@ -14,6 +14,8 @@
 // return one) instead of looping for ever in an angle reduction.
 #include <cstdint>
 
+namespace common::astro {
+
 // Julian date of a UT calendar date and time (proleptic Gregorian calendar).
 // Accuracy: exact arithmetic up to double rounding (about 40 microseconds near JD 2.45e6).
 double JulianDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
@@ -79,3 +81,5 @@ int32_t RADec2AzimElev(double ra, double dec, double latitude, double lst, doubl
 // Returns 0, or -1 for non-finite input (results NaN).
 int32_t AzimElev2RADec(double azimuth, double elevation, double latitude, double lst, double& ra,
                        double& dec);
+
+}  // namespace common::astro

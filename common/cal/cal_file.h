@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+namespace common::cal {
+
 constexpr int CAL_MAX_STARS = 1000;
 
 // One calibration star of a CALrecord.
@@ -69,8 +71,6 @@ struct CALrecord {
     std::array<CALstar, CAL_MAX_STARS> stars{};
 };
 
-namespace common {
-
 // The camera texts and parameters a CAL file carries (those of the camera parameter file).
 struct CALcameraParameters {
     std::string cameraDescription;
@@ -119,4 +119,4 @@ enum class CALparseStatus {
 CALparseStatus ParseCALtext(const std::string& text, CALrecord& cal, CALcameraParameters& camera,
                             std::string* error);
 
-}  // namespace common
+}  // namespace common::cal

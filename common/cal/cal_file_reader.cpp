@@ -14,7 +14,8 @@
 
 #include "common/cal/cal_file.h"
 
-namespace common {
+namespace common::cal {
+
 namespace {
 
 constexpr const char* kTerms[10] = {"1", "x", "y", "xx", "xy", "yy", "xxx", "xxy", "xyy", "yyy"};
@@ -256,4 +257,4 @@ CALparseStatus ParseCALtext(const std::string& text, CALrecord& cal, CALcameraPa
     return CALparseStatus::Ok;
 }
 
-}  // namespace common
+}  // namespace common::cal

@@ -10,7 +10,10 @@
 #include "common/text/format.h"
 #include "base/files.h"
 
-namespace common {
+using common::text::VFormat;
+
+namespace common::cal {
+
 namespace {
 
 // Appends one printf-formatted line and the CR LF the station's text files end with.
@@ -161,4 +164,4 @@ bool WriteCALtext(const std::string& path, const CALrecord& cal, const CALcamera
     return true;
 }
 
-}  // namespace common
+}  // namespace common::cal

@@ -2,9 +2,13 @@
 #include "common/station/camera_sites.h"
 #include "common/cal/plate_model.h"
 
+using common::station::CameraSiteRecord;
+
+namespace common::cal {
+
 namespace {
 
-void FillSite(const CALrecord& cal, const common::CALcameraParameters& camera, CameraSiteRecord& site) {
+void FillSite(const CALrecord& cal, const CALcameraParameters& camera, CameraSiteRecord& site) {
     site = CameraSiteRecord{};
     site.camera = cal.camera;
     site.latitude = cal.latitudeDeg / 57.29577951;
@@ -30,22 +34,20 @@ void FillSite(const CALrecord& cal, const common::CALcameraParameters& camera, C
 }  // namespace
 
 void ReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site) {
-    common::CALcameraParameters camera;
-    common::ReadCALrecord(calPath, cal, camera);
+    CALcameraParameters camera;
+    ReadCALrecord(calPath, cal, camera);
     FillSite(cal, camera, site);
 }
 
 bool TryReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site, std::string* error) {
-    common::CALcameraParameters camera;
-    if (!common::TryReadCALrecord(calPath, cal, camera, error)) {
+    CALcameraParameters camera;
+    if (!TryReadCALrecord(calPath, cal, camera, error)) {
         site = CameraSiteRecord{};
         return false;
     }
     FillSite(cal, camera, site);
     return true;
 }
-
-namespace common {
 
 CALcameraParameters CALcameraParametersOf(const CameraSiteRecord& site) {
     CALcameraParameters camera;
@@ -64,4 +66,4 @@ CALcameraParameters CALcameraParametersOf(const CameraSiteRecord& site) {
     return camera;
 }
 
-}  // namespace common
+}  // namespace common::cal

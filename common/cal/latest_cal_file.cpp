@@ -18,6 +18,10 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::JulianDateTime;
+
+namespace common::cal {
+
 namespace {
 
 bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
@@ -76,7 +80,7 @@ int32_t LatestCALfile(const std::string& folder, double jd, const std::string& p
     }
     if (ec)
         os::ConsoleWrite(
-            common::Format(" Cannot list the calibration folder %s: %s\n", folder.c_str(), ec.message().c_str()));
+            common::text::Format(" Cannot list the calibration folder %s: %s\n", folder.c_str(), ec.message().c_str()));
     std::sort(names.begin(), names.end(), NameLessNoCase);
 
     bool chosen = false;
@@ -84,7 +88,7 @@ int32_t LatestCALfile(const std::string& folder, double jd, const std::string& p
     for (const std::string& candidate : names) {
         double candidateJd = 0.0;
         if (!NameJulianDate(candidate, candidateJd)) {
-            os::ConsoleWrite(common::Format(" Skipping %s: not a calibration file name\n", candidate.c_str()));
+            os::ConsoleWrite(common::text::Format(" Skipping %s: not a calibration file name\n", candidate.c_str()));
             continue;
         }
         // The first file is the choice whatever its date; a later one replaces it when it is
@@ -98,8 +102,10 @@ int32_t LatestCALfile(const std::string& folder, double jd, const std::string& p
     if (!chosen) return 2;
 
     if (prefix.find("CAL") != std::string::npos)
-        os::ConsoleWrite(common::Format(" Latest cal filename is %s \n", name.c_str()));
+        os::ConsoleWrite(common::text::Format(" Latest cal filename is %s \n", name.c_str()));
     else
-        os::ConsoleWrite(common::Format(" Latest fov filename is %s \n", name.c_str()));
+        os::ConsoleWrite(common::text::Format(" Latest fov filename is %s \n", name.c_str()));
     return 0;
 }
+
+}  // namespace common::cal

@@ -17,8 +17,14 @@
 
 #include "common/cal/cal_file.h"
 
+namespace common::station {
 struct CameraSiteRecord;
+}
+namespace common::detections {
 struct FTPMeteorRecord;
+}
+
+namespace common::cal {
 
 // The magnitude of a track or segment that has none (no positive intensity).
 constexpr double NoMagnitude = 30.0;
@@ -28,13 +34,13 @@ constexpr double NoMagnitude = 30.0;
 // parameters (spectral values as the file holds them), station name and site code "XX".
 // Computes the inverse. An unreadable or damaged file, or a fit order outside 1..3, ends the
 // program (exit code 1) with a message naming the file.
-void ReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site);
+void ReadCALfile(const std::string& calPath, CALrecord& cal, station::CameraSiteRecord& site);
 
 // ReadCALfile for programs that must go on without the calibration (capture, batch tools): never
 // ends the program. False, with a message naming the file and what is wrong (the line and the
 // value that does not scan, a file cut short, a fit order outside 1..3, a file that cannot be
 // opened) in *error, and the record and site record left fresh, when the file cannot be used.
-bool TryReadCALfile(const std::string& calPath, CALrecord& cal, CameraSiteRecord& site,
+bool TryReadCALfile(const std::string& calPath, CALrecord& cal, station::CameraSiteRecord& site,
                     std::string* error);
 
 // The newest CAL file in folder whose name begins with prefix (e.g. "CAL_000123") and whose
@@ -51,9 +57,7 @@ int32_t RADecMidpoint2Polyxy(double ra, double dec, double ra0, double dec0, CAL
 
 // Fills a track's per-segment ranges (km, to the 90 km shell) and the magnitudes of both
 // photometric fits (per segment, peak and integrated) from the CAL file at calPath.
-void TrackPhotometry(FTPMeteorRecord& track, const std::string& calPath);
-
-namespace common {
+void TrackPhotometry(detections::FTPMeteorRecord& track, const std::string& calPath);
 
 // ReadCALfile without the site record: the record and the camera parameters the file holds.
 void ReadCALrecord(const std::string& calPath, CALrecord& cal, CALcameraParameters& camera);
@@ -63,9 +67,7 @@ bool TryReadCALrecord(const std::string& calPath, CALrecord& cal, CALcameraParam
                       std::string* error);
 
 // The camera texts and parameters of a site record, as a CAL file writer takes them.
-CALcameraParameters CALcameraParametersOf(const CameraSiteRecord& site);
-
-}  // namespace common
+CALcameraParameters CALcameraParametersOf(const station::CameraSiteRecord& site);
 
 // Pixel (col, row) to standard coordinates by the record's forward polynomial.
 void Polyxy2Standard(const CALrecord& cal, double col, double row, double& Xstd, double& Ystd);
@@ -99,3 +101,5 @@ void SolveNormalEquations(int n, const double* N, const double* bx, const double
 // pole in the degree fields. The inverse is marked invalid; other fields keep what they held.
 void UncalibratedCAL(double frameRate, int32_t year, int32_t month, int32_t day, int32_t hour,
                      int32_t minute, int32_t second, int32_t millisecond, CALrecord& cal);
+
+}  // namespace common::cal

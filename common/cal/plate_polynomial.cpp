@@ -5,6 +5,8 @@
 #include "common/cal/plate_model.h"
 #include "base/fatal.h"
 
+namespace common::cal {
+
 namespace {
 
 // Number of terms of a fit order; any other order ends the program in the routine named.
@@ -112,3 +114,5 @@ void PlatePolynomialTerms(double x, double y, double t[10]) {
     t[8] = x * y * y;
     t[9] = y * y * y;
 }
+
+}  // namespace common::cal

@@ -8,7 +8,10 @@
 #include "common/astro/time_coords.h"
 #include "base/fatal.h"
 
-namespace common {
+using common::astro::LatLonHeight2ECEF;
+
+namespace common::cal {
+
 namespace {
 
 // The bare file name, whichever separator the path was written with.
@@ -105,4 +108,4 @@ bool TryReadCALrecord(const std::string& path, CALrecord& cal, CALcameraParamete
     return false;
 }
 
-}  // namespace common
+}  // namespace common::cal

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-namespace common {
+namespace common::cal {
+
 namespace {
 
 bool IsMagnitude(double m) { return m >= kBrightestCatalogMagnitude && m <= kFaintestCatalogMagnitude; }
@@ -26,7 +27,7 @@ StarCatalogLineKind ParseStarCatalogLine(const std::string& line, StarCatalogLin
 
 void PrintSkippedStarCatalogLines(int skipped) {
     if (skipped > 0)
-        os::ConsoleWrite(common::Format(" Skipped %d catalog lines that do not hold six numbers of a star\n", skipped));
+        os::ConsoleWrite(common::text::Format(" Skipped %d catalog lines that do not hold six numbers of a star\n", skipped));
 }
 
-}  // namespace common
+}  // namespace common::cal

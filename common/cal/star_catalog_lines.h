@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace common {
+namespace common::cal {
 
 // Brighter than the Sun; and fainter room for the 99.99 that catalogs write for a band not measured.
 constexpr double kBrightestCatalogMagnitude = -30.0;
@@ -59,4 +59,4 @@ double LowerMagnitudeLimit(std::vector<Star>& stars, double limit, std::size_t c
     return limit;
 }
 
-}  // namespace common
+}  // namespace common::cal

@@ -11,6 +11,8 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+namespace common::cal {
+
 void SVD_Jacobi(double* U, int ld, const double* A, double* w, double* V, int n) {
     const int sweepLimit = n >= 120 ? n / 4 : 30;
     for (int i = 0; i < n; ++i) {
@@ -71,8 +73,10 @@ void SVD_Jacobi(double* U, int ld, const double* A, double* w, double* V, int n)
         if (!rotated) break;
         if (sweep >= sweepLimit) {
             os::ConsoleWrite(
-                common::Format("Warning: Reached maximum number of sweeps (%d) in SVD routine...\n", sweepLimit));
+                common::text::Format("Warning: Reached maximum number of sweeps (%d) in SVD routine...\n", sweepLimit));
             break;
         }
     }
 }
+
+}  // namespace common::cal

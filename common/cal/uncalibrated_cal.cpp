@@ -1,6 +1,8 @@
 // The plate record of a camera that has no calibration yet.
 #include "common/cal/plate_model.h"
 
+namespace common::cal {
+
 void UncalibratedCAL(double frameRate, int32_t year, int32_t month, int32_t day, int32_t hour,
                      int32_t minute, int32_t second, int32_t millisecond, CALrecord& cal) {
     cal.calName = "Uncalibrated";
@@ -29,3 +31,5 @@ void UncalibratedCAL(double frameRate, int32_t year, int32_t month, int32_t day,
     // A previous camera's inverse must not survive into this model.
     cal.inverseValid = 0;
 }
+
+}  // namespace common::cal

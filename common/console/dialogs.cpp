@@ -35,7 +35,7 @@ std::optional<std::string> AskScript(ScriptedAnswers& script, const Request& req
                    : std::filesystem::is_regular_file(path, error)) {
             return path;
         }
-        os::ConsoleWrite(common::Format(" %s is not an existing %s \n", path.c_str(), folder ? "folder" : "file"));
+        os::ConsoleWrite(common::text::Format(" %s is not an existing %s \n", path.c_str(), folder ? "folder" : "file"));
     }
 }
 
@@ -83,7 +83,7 @@ std::optional<std::string> AskForPath(const Request& request) {
         case Answerer::Nobody:
             break;
     }
-    os::ConsoleWrite(common::Format(" Nobody can answer \"%s\" here: cancelled \n", request.title.c_str()));
+    os::ConsoleWrite(common::text::Format(" Nobody can answer \"%s\" here: cancelled \n", request.title.c_str()));
     return std::nullopt;
 }
 
@@ -136,7 +136,7 @@ void SelectFFfileForCamera(long camera, std::string& path) {
     std::snprintf(label, sizeof label, "FF Camera %06li*.bin", camera);
     std::snprintf(wide, sizeof wide, "FF_%06li*.bin", camera);
     std::snprintf(narrow, sizeof narrow, "FF%03li*.bin", camera);
-    os::ConsoleWrite(common::Format(" Opening dialog box to search for FF_%06li*.bin files\n", camera));
+    os::ConsoleWrite(common::text::Format(" Opening dialog box to search for FF_%06li*.bin files\n", camera));
     // The top of the file system, where the operator starts looking for a camera's files.
     auto answer = AskForPath(OpenFile("Navigate to FF File for Calibration",
                                                {{label, {wide, narrow}}, {"All Files *.*", {"*.*"}}},

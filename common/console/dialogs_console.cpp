@@ -36,7 +36,7 @@ std::optional<std::string> ReadAnswerLine() {
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0) {
                 if (left > 0.0) continue;  // woke early: the clock decides
-                os::ConsoleWrite(common::Format("\n No answer came within %.0f seconds \n", kPipedAnswerSeconds));
+                os::ConsoleWrite(common::text::Format("\n No answer came within %.0f seconds \n", kPipedAnswerSeconds));
                 return std::nullopt;
             }
         }
@@ -71,11 +71,11 @@ std::string Patterns(const Request& request) {
 
 std::optional<std::string> AskOnConsole(const Request& request) {
     const bool folder = request.kind == Request::Kind::Folder;
-    os::ConsoleWrite(common::Format("\n %s\n", request.title.c_str()));
+    os::ConsoleWrite(common::text::Format("\n %s\n", request.title.c_str()));
     if (!folder && !request.filters.empty())
-        os::ConsoleWrite(common::Format(" Files: %s\n", Patterns(request).c_str()));
+        os::ConsoleWrite(common::text::Format(" Files: %s\n", Patterns(request).c_str()));
     for (;;) {
-        os::ConsoleWrite(common::Format(" Enter the %s path (an empty line cancels): ", folder ? "folder" : "file"));
+        os::ConsoleWrite(common::text::Format(" Enter the %s path (an empty line cancels): ", folder ? "folder" : "file"));
         const std::optional<std::string> line = ReadAnswerLine();
         if (!line) {
             os::ConsoleWrite("\n");
@@ -90,7 +90,7 @@ std::optional<std::string> AskOnConsole(const Request& request) {
             while (folder && path.size() > 1 && path.back() == '/') path.pop_back();
             return path;
         }
-        os::ConsoleWrite(common::Format(" %s is not an existing %s \n", path.c_str(), folder ? "folder" : "file"));
+        os::ConsoleWrite(common::text::Format(" %s is not an existing %s \n", path.c_str(), folder ? "folder" : "file"));
     }
 }
 

@@ -35,7 +35,7 @@ std::string Answer(const std::string& prompt, const NobodyAnswers& nobody, int f
     if (first == FirstAsk::Script && ScriptIsActive()) {
         os::ConsoleWrite(prompt);
         const std::string answer = ScriptAnswer(prompt);
-        os::ConsoleWrite(common::Format("%s\n", answer.c_str()));
+        os::ConsoleWrite(common::text::Format("%s\n", answer.c_str()));
         return answer;
     }
     std::optional<std::string> line = AnswerLine(prompt, fd);
@@ -48,7 +48,7 @@ long AskInteger(const std::string& prompt) {
         const std::string answer = Answer(prompt, ToolNobodyAnswers);
         long value = 0;
         if (std::sscanf(answer.c_str(), "%ld", &value) == 1) return value;
-        os::ConsoleWrite(common::Format("\n \"%s\" is not a whole number\n", answer.c_str()));
+        os::ConsoleWrite(common::text::Format("\n \"%s\" is not a whole number\n", answer.c_str()));
     }
 }
 
@@ -57,7 +57,7 @@ double AskReal(const std::string& prompt) {
         const std::string answer = Answer(prompt, ToolNobodyAnswers);
         double value = 0.0;
         if (std::sscanf(answer.c_str(), "%lf", &value) == 1) return value;
-        os::ConsoleWrite(common::Format("\n \"%s\" is not a number\n", answer.c_str()));
+        os::ConsoleWrite(common::text::Format("\n \"%s\" is not a number\n", answer.c_str()));
     }
 }
 

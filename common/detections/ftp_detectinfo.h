@@ -32,6 +32,8 @@
 #include "common/ff/ff_names.h"
 #include "common/text/text_lines.h"
 
+namespace common::detections {
+
 constexpr int32_t FTPMaxSegments = 512;      // per track
 constexpr int32_t FTPMaxUniqueCameras = 1000;
 constexpr int32_t FTPOutputSlots = 5;        // files open for writing at once (slot 0..4)
@@ -85,7 +87,7 @@ struct FTPMeteorFileInfo {
     std::vector<std::string> warnings;  // repairs made while reading, also printed
 
     // Reading state.
-    common::TextLineReader reader;
+    common::text::TextLineReader reader;
     int32_t tracksSeen = 0;
 };
 
@@ -116,7 +118,7 @@ bool WriteFTPMeteorRecord(int32_t slot, const FTPMeteorRecord& record,
 
 // Sets the record's UT start (year to millisecond) from its FF name's fields; the camera is the
 // caller's to set.
-void SetRecordTime(FTPMeteorRecord& record, const common::FFNameFields& name);
+void SetRecordTime(FTPMeteorRecord& record, const common::ff::FFNameFields& name);
 
 // The text WriteFTPMeteorRecord appends for a record (CR LF line ends), for owners that write
 // whole records themselves.
@@ -149,3 +151,5 @@ bool ReadFTPMeteorTrack(FTPMeteorFileInfo& info);
 // of 0 returns at once with an empty camera list. Cannot open: fatal, exit code 1.
 int32_t ReadFTPMeteorFile(const std::string& path, FTPMeteorFileInfo& info,
                           UniqueCameraList& cameraList);
+
+}  // namespace common::detections

@@ -25,12 +25,18 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::JulianDateTime;
+using common::ff::ParseFFName;
+using common::text::Format;
+
+namespace common::detections {
+
 namespace {
 
 constexpr size_t kMaxNameLength = 255;
 constexpr int kHeaderLines = 11;
 
-using common::Format;
+using common::text::Format;
 
 void Warn(FTPMeteorFileInfo& info, const std::string& text) {
     os::ConsoleWrite(Format(" WARNING: %s\n", text.c_str()));
@@ -38,7 +44,7 @@ void Warn(FTPMeteorFileInfo& info, const std::string& text) {
 }
 
 bool IsSeparator(const std::string& line) {
-    std::string text = common::TrimRight(line);
+    std::string text = common::text::TrimRight(line);
     return !text.empty() && text.find_first_not_of('-') == std::string::npos;
 }
 
@@ -77,7 +83,7 @@ bool ReadHeaderStart(FTPMeteorFileInfo& info) {
         }
         switch (k) {
             case 1:
-                info.meteorCount = common::ParseMeteorCount(line).value_or(-1);
+                info.meteorCount = ParseMeteorCount(line).value_or(-1);
                 if (info.meteorCount < 0) {
                     info.meteorCount = 0;
                     Warn(info, Format("no Meteor Count line in %s, taking the count as 0", path.c_str()));
@@ -87,10 +93,10 @@ bool ReadHeaderStart(FTPMeteorFileInfo& info) {
                 std::sscanf(line.c_str(), "Processed with FTP%lf", &info.version);
                 break;
             case 5:
-                info.ffFolder = common::PortablePath(common::LabelledText(line));
+                info.ffFolder = common::text::PortablePath(common::text::LabelledText(line));
                 break;
             case 6:
-                info.calFolder = common::PortablePath(common::LabelledText(line));
+                info.calFolder = common::text::PortablePath(common::text::LabelledText(line));
                 break;
             default:
                 break;
@@ -112,7 +118,7 @@ bool SkipHeaderEnd(FTPMeteorFileInfo& info) {
 }
 
 std::string BoundedName(FTPMeteorFileInfo& info, const std::string& line, const char* what) {
-    std::string name = common::TrimRight(line);
+    std::string name = common::text::TrimRight(line);
     if (name.size() > kMaxNameLength) {
         Warn(info, Format("%s name on line %lld of %s is longer than %zu characters, cut", what,
                           static_cast<long long>(info.reader.LineNumber()),
@@ -125,7 +131,7 @@ std::string BoundedName(FTPMeteorFileInfo& info, const std::string& line, const 
 // Camera and UT start from the FF name the line holds (the 41-character form, or the older one
 // with a three-digit camera).
 bool ParseFFName(const std::string& name, FTPMeteorRecord& r) {
-    const std::optional<common::FFNameFields> f = common::FindFFName(name);
+    const std::optional<common::ff::FFNameFields> f = common::ff::FindFFName(name);
     if (!f) return false;
     r.camera = f->camera;
     SetRecordTime(r, *f);
@@ -135,7 +141,7 @@ bool ParseFFName(const std::string& name, FTPMeteorRecord& r) {
 // Reads the next track into info.record and returns its Julian date through *julianDate.
 // False at the end of the data (nothing of a track left to read).
 bool ReadTrack(FTPMeteorFileInfo& info, double* julianDate) {
-    common::TextLineReader& in = info.reader;
+    common::text::TextLineReader& in = info.reader;
     const char* path = in.Path().c_str();
     FTPMeteorRecord& r = info.record;
     r = FTPMeteorRecord{};
@@ -145,7 +151,7 @@ bool ReadTrack(FTPMeteorFileInfo& info, double* julianDate) {
     std::string line;
     do {
         if (!in.ReadLine(line)) return false;
-    } while (common::TrimRight(line).empty());
+    } while (common::text::TrimRight(line).empty());
     if (!IsSeparator(line)) {
         Warn(info, Format("line %lld of %s should separate track %d but reads \"%.40s\"",
                           static_cast<long long>(in.LineNumber()), path, trackNumber, line.c_str()));
@@ -196,7 +202,7 @@ bool ReadTrack(FTPMeteorFileInfo& info, double* julianDate) {
             }
             break;
         }
-        if (common::TrimRight(line).empty()) continue;  // blank lines are no segment
+        if (common::text::TrimRight(line).empty()) continue;  // blank lines are no segment
         ++consumed;
         double f = 0, col = 0, row = 0, ra = 0, dec = 0, az = 0, el = 0;
         int32_t intensity = 0;
@@ -246,7 +252,7 @@ bool ReadTrack(FTPMeteorFileInfo& info, double* julianDate) {
 
 }  // namespace
 
-void SetRecordTime(FTPMeteorRecord& r, const common::FFNameFields& name) {
+void SetRecordTime(FTPMeteorRecord& r, const common::ff::FFNameFields& name) {
     r.year = name.year;
     r.month = name.month;
     r.day = name.day;
@@ -325,3 +331,5 @@ int32_t ReadFTPMeteorFile(const std::string& path, FTPMeteorFileInfo& info,
     }
     return info.tracksRead;
 }
+
+}  // namespace common::detections

@@ -14,6 +14,10 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::text::Format;
+
+namespace common::detections {
+
 namespace {
 
 std::mutex slotLock;
@@ -23,14 +27,14 @@ std::array<std::string, FTPOutputSlots> slotPaths;
 const std::string kHeaderRule(53, '-');
 const std::string kRecordRule(55, '-');
 
-using common::Format;
+using common::text::Format;
 
 // The local time in the form ctime gives it, without its line feed.
 std::string LocalCtime() {
     std::time_t now = static_cast<std::time_t>(os::UnixMillisecondsUTC() / 1000);
     std::tm local{};
     localtime_r(&now, &local);
-    return common::CtimeStamp({local.tm_wday, 1900 + local.tm_year, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+    return common::text::CtimeStamp({local.tm_wday, 1900 + local.tm_year, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                local.tm_min, local.tm_sec});
 }
 
@@ -117,7 +121,7 @@ int32_t OpenFTPMeteorFile(int32_t slot, const std::string& path, const std::stri
     // Only the first line is read, with a bound, whatever the file holds.
     char first[256] = {0};
     std::optional<int> read;
-    if (std::fgets(first, sizeof first, file) != nullptr) read = common::ParseMeteorCount(first);
+    if (std::fgets(first, sizeof first, file) != nullptr) read = ParseMeteorCount(first);
     int count = read.value_or(0);
     if (!read) {
         os::ConsoleWrite(Format(" WARNING: no Meteor Count line in %s, taking the count as 0\n", path.c_str()));
@@ -234,3 +238,5 @@ bool CloseFTPMeteorFile(int32_t slot, int32_t meteorCount, std::string* error) {
     }
     return true;
 }
+
+}  // namespace common::detections

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace common {
+namespace common::detections {
 
 std::optional<int> ParseMeteorCount(const std::string& line) {
     int count = 0;
@@ -12,4 +12,4 @@ std::optional<int> ParseMeteorCount(const std::string& line) {
 
 std::string MeteorCountText(const std::string& line) { return line.substr(line.find('=') + 1); }
 
-}  // namespace common
+}  // namespace common::detections

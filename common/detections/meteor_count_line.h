@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace common {
+namespace common::detections {
 
 // What the line starts with, for a search of the line in a file.
 inline constexpr const char* kMeteorCountKey = "Meteor Count =";
@@ -17,4 +17,4 @@ std::optional<int> ParseMeteorCount(const std::string& line);
 // line when it has no "=".
 std::string MeteorCountText(const std::string& line);
 
-}  // namespace common
+}  // namespace common::detections

@@ -15,10 +15,14 @@
 #include "common/text/text_lines.h"
 #include "base/files.h"
 
-namespace common {
+using common::ff::FFNameFields;
+using common::ff::ParseFFName;
+using common::station::kExitMergeOpen;
+using common::station::kExitMergeWrite;
+using common::text::Format;
+using common::text::TrimRight;
 
-using capture::kExitMergeOpen;
-using capture::kExitMergeWrite;
+namespace common::detections {
 
 namespace {
 
@@ -31,7 +35,7 @@ bool IsSeparator(const std::string& line) {
 }
 
 int64_t NameMilliseconds(const FFNameFields& f) {
-    int64_t days = common::DaysFromCivil(f.year, f.month, f.day);
+    int64_t days = common::astro::DaysFromCivil(f.year, f.month, f.day);
     return ((days * 24 + f.hour) * 60 + f.minute) * 60000LL + f.second * 1000LL + f.millisecond;
 }
 
@@ -322,4 +326,4 @@ std::string MergeTemporaryPath(const std::string& mergedPath) {
     return mergedPath.substr(0, leaf) + "." + mergedPath.substr(leaf) + ".tmp";
 }
 
-}  // namespace common
+}  // namespace common::detections

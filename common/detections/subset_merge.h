@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-struct FTPMeteorRecord;
+namespace common::detections {
 
-namespace common {
+struct FTPMeteorRecord;
 
 // Where the merge reports the records it leaves out and what it could not do: the capture's
 // console and log, or another program's console.
@@ -52,4 +52,4 @@ MergeResult MergeSubsetFiles(const std::vector<std::string>& subsetFiles, const 
 // Where the merged file is written until it is whole: ".<name>.tmp" in its folder.
 std::string MergeTemporaryPath(const std::string& mergedPath);
 
-}  // namespace common
+}  // namespace common::detections

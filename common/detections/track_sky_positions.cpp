@@ -4,7 +4,14 @@
 #include "common/cal/plate_model.h"
 #include "common/astro/time_coords.h"
 
-namespace common {
+using common::astro::JulianDateTime;
+using common::astro::LocalSiderealTime;
+using common::astro::RADec2AzimElev;
+using common::astro::Standard2RADec;
+using common::cal::CALrecord;
+using common::cal::Polyxy2Standard;
+
+namespace common::detections {
 
 void PrepareCalibration(SkyCalibration& calibration) {
     const CALrecord& cal = calibration.cal;
@@ -46,4 +53,4 @@ void ApplyCalibration(SkyCalibration& calibration, double jdTrack, FTPMeteorReco
     }
 }
 
-}  // namespace common
+}  // namespace common::detections

@@ -7,9 +7,9 @@
 #include "common/cal/cal_file.h"
 #include "common/station/camera_sites.h"
 
-struct FTPMeteorRecord;
+namespace common::detections {
 
-namespace common {
+struct FTPMeteorRecord;
 
 // The Earth's sidereal rotation, radians per day and per second of time.
 constexpr double kRotationPerDay = 6.300387726895508;
@@ -19,8 +19,8 @@ constexpr double kDegreesPerRadian = 57.2957795;
 
 // The calibration in use for a run of tracks of one camera.
 struct SkyCalibration {
-    CALrecord cal;
-    CameraSiteRecord site;      // the CAL file's site: latitude and longitude in radians
+    cal::CALrecord cal;
+    station::CameraSiteRecord site;      // the CAL file's site: latitude and longitude in radians
     double jdCal = 0.0;         // Julian date of the calibration time
     double perFrame = 0.0;      // rotation per frame, radians: kRotationPerSecond / frame rate
 };
@@ -41,4 +41,4 @@ double CentreRA(const SkyCalibration& calibration, double jdTrack, double frame)
 // frame); a point at frame f lies f / frame rate seconds later.
 void ApplyCalibration(SkyCalibration& calibration, double jdTrack, FTPMeteorRecord& track);
 
-}  // namespace common
+}  // namespace common::detections

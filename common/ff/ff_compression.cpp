@@ -15,6 +15,8 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+namespace common::ff {
+
 namespace {
 
 // The tables are the same for every record: built once, shared, never written again.
@@ -176,8 +178,8 @@ inline void PixelProducts(uint16_t sum, uint32_t sumOfSquares, const uint8_t lar
 int32_t AddOneFrame(const uint8_t* frame, FFcompressionState* state, uint8_t b) {
     size_t n = PixelCount(state);
     if (state->kernel == FFkernel::AVX2)
-        return ffkernels::UpdatePlanesAVX2(frame, state->planes, n, b, state->tieTable, state->tieCounter);
-    return ffkernels::UpdatePlanesSSE2(frame, state->planes, n, b, state->tieTable, state->tieCounter);
+        return kernels::UpdatePlanesAVX2(frame, state->planes, n, b, state->tieTable, state->tieCounter);
+    return kernels::UpdatePlanesSSE2(frame, state->planes, n, b, state->tieTable, state->tieCounter);
 }
 
 // Adds a frame the SIMD kernels still hold, so the accumulators and the tie counter are those
@@ -198,8 +200,8 @@ void AddFrameSimd(const uint8_t* frame, FFcompressionState* state, int32_t b) {
         auto b1 = static_cast<uint8_t>(a.heldIndex);
         state->tieCounter =
             state->kernel == FFkernel::AVX2
-                ? ffkernels::UpdatePairAVX2(a.heldFrame, frame, a, n, b1, state->tieTable, state->tieCounter)
-                : ffkernels::UpdatePairSSE2(a.heldFrame, frame, a, n, b1, state->tieTable, state->tieCounter);
+                ? kernels::UpdatePairAVX2(a.heldFrame, frame, a, n, b1, state->tieTable, state->tieCounter)
+                : kernels::UpdatePairSSE2(a.heldFrame, frame, a, n, b1, state->tieTable, state->tieCounter);
         a.heldIndex = -1;
         return;
     }
@@ -253,8 +255,8 @@ const char* FFkernelName(FFkernel kernel) {
 bool FFkernelAvailable(FFkernel kernel) {
     switch (kernel) {
         case FFkernel::Reference: return true;
-        case FFkernel::SSE2: return ffkernels::HaveSSE2();
-        case FFkernel::AVX2: return ffkernels::HaveAVX2();
+        case FFkernel::SSE2: return kernels::HaveSSE2();
+        case FFkernel::AVX2: return kernels::HaveAVX2();
     }
     return false;
 }
@@ -385,7 +387,7 @@ int MTPcompression_UChar_Products(FFcompressionState* state) {
     TakeInHeldFrame(state);
     FFproducts* set = FreeProductSet(state);
     if (set == nullptr) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "WARNING ===> FF writer still holds two blocks, block %s not made in MTPcompression_UChar_Products\n",
             state->name));
         return FFproductsWriterBehind;
@@ -441,9 +443,9 @@ void MTPcompression_UChar_FrameIndex(FFcompressionState* state) {
     }
     if (damaged > 0) {
         os::ConsoleWrite(
-            common::Format("WARNING ===> %zu pixels have a maxframe of %d or more, left out of the frame index in "
-                           "MTPcompression_UChar_FrameIndex\n             %s\n",
-                           damaged, frames, state->path));
+            common::text::Format("WARNING ===> %zu pixels have a maxframe of %d or more, left out of the frame index in "
+                                 "MTPcompression_UChar_FrameIndex\n             %s\n",
+                                 damaged, frames, state->path));
     }
 }
 
@@ -454,3 +456,5 @@ void MTPcompression_UChar_GlobalMean(FFcompressionState* state) {
 void MTPcompression_UChar_GlobalSigma(FFcompressionState* state) {
     state->globalSigma = PlaneMedian(state->stdpixel, PixelCount(state));
 }
+
+}  // namespace common::ff

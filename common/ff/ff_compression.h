@@ -45,6 +45,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace common::ff {
+
 // One pixel's running state within a block (reference kernel layout, one record per pixel).
 struct FFpixelAccumulator {
     uint16_t sum;           // sum of the pixel's values so far (at most 256 x 255)
@@ -181,3 +183,5 @@ bool FFkernelAvailable(FFkernel kernel);
 // changing nothing, when the kernel is not available here or the record is not set up.
 bool FFuseKernel(FFcompressionState* state, FFkernel kernel);
 const char* FFkernelName(FFkernel kernel);
+
+}  // namespace common::ff

@@ -46,9 +46,11 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+namespace common::ff {
+
 namespace {
 
-void PrintPathLine(const char* path) { os::ConsoleWrite(common::Format("           %s\n", path)); }
+void PrintPathLine(const char* path) { os::ConsoleWrite(common::text::Format("           %s\n", path)); }
 
 void PutWord(unsigned char* out, int32_t value) {
     auto word = static_cast<uint32_t>(value);
@@ -66,10 +68,10 @@ void MarkBad(const char* path) {
     if (os::RenameFileNoReplace(path, bad.string(), &error, &taken)) return;
     if (taken)
         os::ConsoleWrite(
-            common::Format("WARNING ===> %s is kept under its name: %s exists already\n", path, bad.c_str()));
+            common::text::Format("WARNING ===> %s is kept under its name: %s exists already\n", path, bad.c_str()));
     else
         os::ConsoleWrite(
-            common::Format("WARNING ===> Could not rename %s to %s: %s\n", path, bad.c_str(), error.c_str()));
+            common::text::Format("WARNING ===> Could not rename %s to %s: %s\n", path, bad.c_str(), error.c_str()));
 }
 
 FFproducts* TakeOldestWaiting(FFcompressionState* state) {
@@ -121,8 +123,6 @@ std::string MTPcompression_UChar_NextWriteName(const FFcompressionState* state) 
     return oldest != nullptr ? std::string(oldest->name) : std::string();
 }
 
-namespace common {
-
 int WriteOldestFFBlock(FFcompressionState* state, std::string* writtenName, std::string* error,
                        bool* cannotCreate) {
     if (cannotCreate != nullptr) *cannotCreate = false;
@@ -150,7 +150,7 @@ int WriteOldestFFBlock(FFcompressionState* state, std::string* writtenName, std:
     if (!ok) {
         // A partial file must never reach the detector or a later reader.
         os::RemoveFile(temporary);
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "ERROR ===> Could not write FF file (%s), partial file removed in MTPcompression_UChar_FileWrite\n",
             reason.c_str()));
         PrintPathLine(set->path);
@@ -163,13 +163,11 @@ int WriteOldestFFBlock(FFcompressionState* state, std::string* writtenName, std:
     return FFwriteDone;
 }
 
-}  // namespace common
-
 int MTPcompression_UChar_FileWrite(FFcompressionState* state, std::string* writtenName) {
     // The name is taken before the write: a failed create releases the block's set.
     const std::string path = std::string(state->folder) + MTPcompression_UChar_NextWriteName(state);
     bool cannotCreate = false;
-    const int code = common::WriteOldestFFBlock(state, writtenName, nullptr, &cannotCreate);
+    const int code = WriteOldestFFBlock(state, writtenName, nullptr, &cannotCreate);
     if (cannotCreate) {
         char message[FFpathSize + 64];
         std::snprintf(message, sizeof message, " Cannot open output file %s for writing \n", path.c_str());
@@ -214,37 +212,37 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
     int64_t size = os::FileSize(path);
     if (size >= 0 && size < 12) {
         os::ConsoleWrite(
-            common::Format("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileRead\n", static_cast<int>(size)));
+            common::text::Format("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileRead\n", static_cast<int>(size)));
         PrintPathLine(path);
         return fail(11);
     }
     if (size >= 0) file = std::fopen(path, "rb");
     if (file == nullptr) {
-        os::ConsoleWrite(common::Format("ERROR ===> Cannot open file %s for reading \n", path));
+        os::ConsoleWrite(common::text::Format("ERROR ===> Cannot open file %s for reading \n", path));
         return 1;
     }
 
-    const common::FFheader header = common::ReadFFHeaderFrom(file);
+    const FFheader header = ReadFFHeaderFrom(file);
     if (header.wordsPresent >= 1 && header.version < -1) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             " FFversion = %d header read NOT implemented in MTPcompression_UChar_FileRead\n", header.version));
         return fail(10);
     }
     const int32_t rows = header.rows, cols = header.cols;
-    if (!header.Has(common::FFfield::Cols)) {  // shorter than its size said: it changed under us
+    if (!header.Has(FFfield::Cols)) {  // shorter than its size said: it changed under us
         os::ConsoleWrite(
-            common::Format("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileRead\n", static_cast<int>(size)));
+            common::text::Format("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileRead\n", static_cast<int>(size)));
         PrintPathLine(path);
         return fail(11);
     }
     if (rows < 1 || rows > 32767) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "ERROR ===> Number of row %d outside valid range [1,32767] in MTPcompression_UChar_FileRead\n", rows));
         PrintPathLine(path);
         return fail(2);
     }
     if (cols < 1 || cols > 32767) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "ERROR ===> Number of cols %d outside valid range [1,32767] in MTPcompression_UChar_FileRead\n", cols));
         PrintPathLine(path);
         return fail(3);
@@ -252,8 +250,8 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
     int64_t expected = int64_t{cols} * rows * 4 + header.planesOffset;
     if (size != expected) {
         os::ConsoleWrite(
-            common::Format("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
-                           static_cast<long>(size), static_cast<long>(expected)));
+            common::text::Format("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
+                                 static_cast<long>(size), static_cast<long>(expected)));
         PrintPathLine(path);
         return fail(11);
     }
@@ -264,8 +262,8 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
 
     if (!header.Complete()) {  // shrank since its size was taken
         os::ConsoleWrite(
-            common::Format("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
-                           static_cast<long>(os::FileSize(path)), static_cast<long>(expected)));
+            common::text::Format("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
+                                 static_cast<long>(os::FileSize(path)), static_cast<long>(expected)));
         PrintPathLine(path);
         return fail(11);
     }
@@ -277,37 +275,37 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
     // The set-up takes at most 256 frames: a larger count is this file's fault, not a reason
     // to end the program, so it fails here like any other bad count.
     if (frames < 8 || frames > 256) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "ERROR ===> Number of frames %d outside valid range [8,65535] in MTPcompression_UChar_FileRead\n", frames));
         PrintPathLine(path);
         return fail(4);
     }
     if (headerFirstFrame != nameFirstFrame) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "WARNING ===> First frame# %d in header does not match filename %d MTPcompression_UChar_FileRead\n",
             headerFirstFrame, nameFirstFrame));
-        os::ConsoleWrite(common::Format("             %s\n", path));
+        os::ConsoleWrite(common::text::Format("             %s\n", path));
     }
     if (headerCamera != nameCamera) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "WARNING ===> Camera# %d in header does not match filename %d MTPcompression_UChar_FileRead\n",
             headerCamera, nameCamera));
-        os::ConsoleWrite(common::Format("             %s\n", path));
+        os::ConsoleWrite(common::text::Format("             %s\n", path));
     }
     if (decimation < 1 || decimation > 128) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "ERROR ===> Decimation factor %d outside valid range [1,128] MTPcompression_UChar_FileRead\n", decimation));
         PrintPathLine(path);
         return fail(7);
     }
     if (interleave < 0 || interleave > 2) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "ERROR ===> Interleave flag %d outside valid range [0,2] MTPcompression_UChar_FileRead\n", interleave));
         PrintPathLine(path);
         return fail(8);
     }
     if (!(frameRate > 0.0) || frameRate > 10000.0) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "ERROR ===> Frame rate %lf outside valid range [0,10000] in MTPcompression_UChar_FileRead\n", frameRate));
         PrintPathLine(path);
         return fail(9);
@@ -331,8 +329,8 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
     for (uint8_t* p : {state->maxpixel, state->maxframe, state->avepixel, state->stdpixel}) {
         if (!atPlanes || std::fread(p, 1, plane, file) != plane) {  // shrank since its size was taken
             os::ConsoleWrite(
-                common::Format("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
-                               static_cast<long>(os::FileSize(path)), static_cast<long>(expected)));
+                common::text::Format("ERROR ===> Number of bytes %ld should be %ld in MTPcompression_UChar_FileRead\n",
+                                     static_cast<long>(os::FileSize(path)), static_cast<long>(expected)));
             PrintPathLine(path);
             return fail(11);
         }
@@ -354,8 +352,8 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
 
     int64_t size = os::FileSize(path);
     if (size >= 0 && size < 20) {
-        os::ConsoleWrite(common::Format("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileValidity\n",
-                                        static_cast<int>(size)));
+        os::ConsoleWrite(common::text::Format("ERROR ===> Too few bytes %d in MTPcompression_UChar_FileValidity\n",
+                                              static_cast<int>(size)));
         return fail(11);
     }
     if (size >= 0) file = std::fopen(path, "rb");
@@ -368,14 +366,13 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
     MTPcompression_UChar_FilenameParse(path, &year, &month, &day, &hour, &minute, &second, &millisecond, &nameCamera,
                                        &nameFirstFrame);
 
-    using common::FFfield;
-    const common::FFheader header = common::ReadFFHeaderFrom(file);
+    const FFheader header = ReadFFHeaderFrom(file);
     if (header.wordsPresent < 1) {
         os::ConsoleWrite("ERROR ===> Could not read version number header line\n");
         return fail(10);
     }
     if (header.version < -1) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "ERROR ===> FF file version number %d not implemented in MTPcompression_UChar_FileValidity\n",
             header.version));
         return fail(10);
@@ -385,7 +382,7 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
         return fail(2);
     }
     if (header.rows < 1 || header.rows > 32767) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "ERROR ===> Number of rows %d outside valid range [0,32768] in MTPcompression_UChar_FileValidity\n",
             header.rows));
         return fail(2);
@@ -395,16 +392,16 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
         return fail(3);
     }
     if (header.cols < 1 || header.cols > 32767) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "ERROR ===> Number of cols %d outside valid range [0,32768] in MTPcompression_UChar_FileValidity\n",
             header.cols));
         return fail(3);
     }
     int64_t expected = int64_t{header.cols} * header.rows * 4 + header.planesOffset;
     if (size != expected) {
-        os::ConsoleWrite(common::Format("ERROR ===> Total number of bytes %" PRId64
-                                        " not correct in MTPcompression_UChar_FileValidity\n",
-                                        expected));
+        os::ConsoleWrite(common::text::Format("ERROR ===> Total number of bytes %" PRId64
+                                              " not correct in MTPcompression_UChar_FileValidity\n",
+                                              expected));
         return fail(11);
     }
     if (!header.Has(FFfield::Frames)) {
@@ -412,7 +409,7 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
         return fail(4);
     }
     if (header.framesPerBlock < 8 || header.framesPerBlock > 65535) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "ERROR ===> Number of frames %d outside valid range [8,256] in MTPcompression_UChar_FileValidity\n",
             header.framesPerBlock));
         return fail(4);
@@ -422,17 +419,17 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
         return fail(5);
     }
     if (header.firstFrame != nameFirstFrame) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "WARNING ===> First frame# %d in header does not match filename %d MTPcompression_UChar_FileValidity\n",
             header.firstFrame, nameFirstFrame));
-        os::ConsoleWrite(common::Format("             %s\n", path));
+        os::ConsoleWrite(common::text::Format("             %s\n", path));
     }
     if (!header.Has(FFfield::Camera)) {
         os::ConsoleWrite("ERROR ===> Could not read camera number line\n");
         return fail(6);
     }
     if (header.camera != nameCamera) {
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "ERROR ===> Camera# %d in header does not match filename %d MTPcompression_UChar_FileValidity\n",
             header.camera, nameCamera));
         return fail(6);
@@ -443,7 +440,7 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
             return fail(7);
         }
         if (header.decimation < 1 || header.decimation > 128) {
-            os::ConsoleWrite(common::Format(
+            os::ConsoleWrite(common::text::Format(
                 "ERROR ===> Decimation factor %d outside valid range [1,128] MTPcompression_UChar_FileValidity\n",
                 header.decimation));
             return fail(7);
@@ -453,7 +450,7 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
             return fail(8);
         }
         if (header.interleave < 0 || header.interleave > 2) {
-            os::ConsoleWrite(common::Format(
+            os::ConsoleWrite(common::text::Format(
                 "ERROR ===> Interleave flag %d outside valid range [0,2] MTPcompression_UChar_FileValidity\n",
                 header.interleave));
             return fail(8);
@@ -463,7 +460,7 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
             return fail(9);
         }
         if (header.frameRateWord < 0 || header.frameRateWord > 10000000) {
-            os::ConsoleWrite(common::Format(
+            os::ConsoleWrite(common::text::Format(
                 "ERROR ===> Frame rate %lf outside valid range [0,10000] in MTPcompression_UChar_FileValidity\n",
                 header.frameRate));
             return fail(9);
@@ -472,3 +469,5 @@ int32_t MTPcompression_UChar_FileValidity(const char* path) {
     std::fclose(file);
     return 0;
 }
+
+}  // namespace common::ff

@@ -20,6 +20,8 @@
 #include "common/ff/ff_compression.h"
 #include "common/ff/ff_names.h"
 
+namespace common::ff {
+
 // UT now, split to the millisecond.
 void SystemTimeUTC(int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,
                    int32_t* second, int32_t* millisecond);
@@ -48,13 +50,11 @@ constexpr int FFwriteNoBlock = 2;  // no finished block was waiting
 // file under an FF name. A file that cannot be created ends the program (exit code 1).
 int MTPcompression_UChar_FileWrite(FFcompressionState* state, std::string* writtenName = nullptr);
 
-namespace common {
 // The same write for programs that must go on after any failure (a capture stops in order and
 // keeps its night): a file that cannot be created is FFwriteFailed too, its block dropped, with
 // *cannotCreate set (when given). *error (when given) receives the reason of a failure.
 int WriteOldestFFBlock(FFcompressionState* state, std::string* writtenName, std::string* error,
                        bool* cannotCreate = nullptr);
-}  // namespace common
 
 // Writes the planes of a record read from a file (and perhaps changed: re-based, joined) as the
 // FF file at path, with the record's header values and the camera and first frame of the path's
@@ -78,3 +78,5 @@ int32_t MTPcompression_UChar_FileRead(const char* path, FFcompressionState* stat
 
 // Validates an FF file's size, name and header without loading or renaming it.
 int32_t MTPcompression_UChar_FileValidity(const char* path);
+
+}  // namespace common::ff

@@ -4,7 +4,8 @@
 #include <climits>
 #include <memory>
 
-namespace common {
+namespace common::ff {
+
 namespace {
 
 constexpr size_t kHeaderBytes = 36;
@@ -81,4 +82,4 @@ bool ReadFFHeader(const std::string& path, FFheader& h, std::string* error) {
     return true;
 }
 
-}  // namespace common
+}  // namespace common::ff

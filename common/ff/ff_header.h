@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-namespace common {
+namespace common::ff {
 
 // The header's fields in the order of their words (the written form has the version before).
 enum class FFfield { Rows, Cols, Frames, FirstFrame, Camera, Decimation, Interleave, FrameRate };
@@ -57,4 +57,4 @@ FFheader ReadFFHeaderFrom(std::FILE* file);
 // when the file cannot be opened, is too short for its header, or has an unknown header version.
 bool ReadFFHeader(const std::string& path, FFheader& header, std::string* error = nullptr);
 
-}  // namespace common
+}  // namespace common::ff

@@ -7,7 +7,9 @@
 
 #include "common/ff/ff_compression.h"
 
-namespace ffkernels {
+namespace common::ff {
+
+namespace kernels {
 
 // Adds frame index b (1..N-1) of the block, pixels [start, n), in row-major order. The plain
 // form of the SIMD kernels, also used for their tails.
@@ -59,4 +61,6 @@ int32_t UpdatePlanesAVX2(const uint8_t* frame, const FFaccumulatorPlanes& a, siz
 bool HaveSSE2();
 bool HaveAVX2();
 
-}  // namespace ffkernels
+}  // namespace kernels
+
+}  // namespace common::ff

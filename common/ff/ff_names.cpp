@@ -9,6 +9,8 @@
 #include "base/clock.h"
 #include "base/fatal.h"
 
+namespace common::ff {
+
 void SystemTimeUTC(int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute, int32_t* second,
                    int32_t* millisecond) {
     os::UtcTime now = os::SystemTimeUTC();
@@ -61,9 +63,9 @@ void MTPcompression_UChar_FilenameParse(const char* path, int32_t* year, int32_t
                       static_cast<int>(length));
         os::FatalExit(std::string(message) + "           " + std::string(text), 1, 15.0);
     }
-    const std::optional<common::FFNameFields> f =
-        common::ParseFFName(std::string(text.substr(lastF - 1, static_cast<size_t>(length))), true);
-    const common::FFNameFields fields = f.value_or(common::FFNameFields{});
+    const std::optional<FFNameFields> f =
+        ParseFFName(std::string(text.substr(lastF - 1, static_cast<size_t>(length))), true);
+    const FFNameFields fields = f.value_or(FFNameFields{});
     *camera = fields.camera;
     *year = fields.year;
     *month = fields.month;
@@ -75,7 +77,6 @@ void MTPcompression_UChar_FilenameParse(const char* path, int32_t* year, int32_t
     *firstFrame = fields.firstFrame;
 }
 
-namespace common {
 namespace {
 
 bool Digits(const std::string& s, size_t from, size_t count, int32_t* value) {
@@ -130,4 +131,4 @@ std::string CutFFListingLine(const std::string& line) {
     return line.substr(0, keep);
 }
 
-}  // namespace common
+}  // namespace common::ff

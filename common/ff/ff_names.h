@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace common {
+namespace common::ff {
 
 // The fields of an FF name.
 struct FFNameFields {
@@ -33,4 +33,4 @@ std::optional<FFNameFields> FindFFName(const std::string& text);
 // older form) otherwise; shorter lines stay whole.
 std::string CutFFListingLine(const std::string& line);
 
-}  // namespace common
+}  // namespace common::ff

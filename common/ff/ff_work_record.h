@@ -3,7 +3,7 @@
 // released however the scope ends normally.
 #include "common/ff/ff_compression.h"
 
-namespace common {
+namespace common::ff {
 
 struct FFWorkRecord {
     FFcompressionState state;
@@ -13,4 +13,4 @@ struct FFWorkRecord {
     FFWorkRecord& operator=(const FFWorkRecord&) = delete;
 };
 
-}  // namespace common
+}  // namespace common::ff

@@ -14,8 +14,8 @@ namespace {
 
 constexpr uint32_t kPixelOffset = 14 + 40 + 256 * 4;
 
-using common::PutLE16;
-using common::PutLE32;
+using common::ff::PutLE16;
+using common::ff::PutLE32;
 
 [[noreturn]] void Fail(const char* what, const std::string& path) {
     os::FatalExit(std::string(" ") + what + " BMP file " + path + " ", 1, 10.0);

@@ -30,6 +30,10 @@
 #include "common/showers/showers.h"
 #include "common/astro/time_coords.h"
 
+using common::astro::LocalSiderealTime;
+
+namespace common::showers {
+
 namespace {
 
 const double kPi = 4.0 * std::atan(1.0);
@@ -43,7 +47,7 @@ Vector UnitVector(double ra, double dec) {
 }
 
 double Dot(const Vector& a, const Vector& b) {
-    return common::ClampUnit(a.x * b.x + a.y * b.y + a.z * b.z);
+    return common::astro::ClampUnit(a.x * b.x + a.y * b.y + a.z * b.z);
 }
 
 }  // namespace
@@ -63,14 +67,14 @@ int32_t RadiantAltAzim(double jd, double latitudeDeg, double longitudeWestDeg, d
         h0 = std::acos(cosH0);
 
     const double v =
-        common::BringIntoRange(ra - LocalSiderealTime(jd, longitudeWestDeg) * degToRad, -kPi, kPi,
-                               2.0 * kPi, common::RangeTop::Included);
-    azimuth = common::BringIntoRange(
+        common::astro::BringIntoRange(ra - LocalSiderealTime(jd, longitudeWestDeg) * degToRad, -kPi, kPi,
+                                      2.0 * kPi, common::astro::RangeTop::Included);
+    azimuth = common::astro::BringIntoRange(
         kPi + std::atan2(std::sin(v), std::sin(latitude) * std::cos(v) -
                                           std::tan(dec) * std::cos(latitude)),
-        0.0, 2.0 * kPi, 2.0 * kPi, common::RangeTop::Excluded);
-    elevation = std::asin(common::ClampUnit(std::sin(latitude) * std::sin(dec) +
-                                            std::cos(dec) * std::cos(latitude) * std::cos(v)));
+        0.0, 2.0 * kPi, 2.0 * kPi, common::astro::RangeTop::Excluded);
+    elevation = std::asin(common::astro::ClampUnit(std::sin(latitude) * std::sin(dec) +
+                                                   std::cos(dec) * std::cos(latitude) * std::cos(v)));
     return (-h0 <= v && v <= h0) ? 1 : 0;
 }
 
@@ -109,3 +113,5 @@ double TrackRadiantDistances(double jdBegin, double raBegin, double decBegin, do
         return distance;
     return -1.0;
 }
+
+}  // namespace common::showers

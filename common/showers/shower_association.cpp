@@ -1,7 +1,10 @@
 // The shower association rule; see shower_association.h.
 #include "common/showers/shower_association.h"
 
-namespace common {
+using common::detections::FTPMaxSegments;
+using common::detections::FTPMeteorRecord;
+
+namespace common::showers {
 
 ShowerAssociation AssociateShower(const FTPMeteorRecord& track, double jd, double latitudeDeg,
                                   double longitudeWestDeg, const IMOshowerRecord* showers,
@@ -73,4 +76,4 @@ int32_t ShowerOfTrackWithoutZenithAttraction(const FTPMeteorRecord& track, doubl
     return best;
 }
 
-}  // namespace common
+}  // namespace common::showers

@@ -23,7 +23,7 @@
 #include "common/detections/ftp_detectinfo.h"
 #include "common/showers/showers.h"
 
-namespace common {
+namespace common::showers {
 
 // The distance that stands for "no shower fits" (radians, about 2 pi).
 constexpr double kShowerNoFitDistance = 6.283;
@@ -58,7 +58,7 @@ struct ShowerAssociation {
 // `showerCount` showers of `showers`. `aboveHorizon`, when given, is called with the index of
 // every shower whose radiant is above the horizon, in list order (the confirmation program draws
 // its radiant dial from it).
-ShowerAssociation AssociateShower(const FTPMeteorRecord& track, double jd, double latitudeDeg,
+ShowerAssociation AssociateShower(const detections::FTPMeteorRecord& track, double jd, double latitudeDeg,
                                   double longitudeWestDeg, const IMOshowerRecord* showers,
                                   int32_t showerCount, const ShowerAssociationTiming& timing,
                                   const std::function<void(int32_t)>& aboveHorizon = {});
@@ -71,8 +71,8 @@ ShowerAssociation AssociateShower(const FTPMeteorRecord& track, double jd, doubl
 // ffJulianDate + frame[k] / frame rate / 86400; degrees are divided by 57.296. The index of the
 // nearest fitting shower (ties keep the earlier one), or -1; tracks of fewer than 3 points have
 // no direction: -1.
-int32_t ShowerOfTrackWithoutZenithAttraction(const FTPMeteorRecord& track, double T, double ffJulianDate,
+int32_t ShowerOfTrackWithoutZenithAttraction(const detections::FTPMeteorRecord& track, double T, double ffJulianDate,
                                              double latitudeDeg, double longitudeWestDeg,
                                              const IMOshowerRecord* showers, int32_t count);
 
-}  // namespace common
+}  // namespace common::showers

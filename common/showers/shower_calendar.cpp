@@ -22,6 +22,12 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::CalendarDateTime;
+using common::astro::JulianDateTime;
+using common::astro::SolarLongitude;
+
+namespace common::showers {
+
 namespace {
 
 constexpr const char* kCalendarName = "IMOcalendar.txt";
@@ -46,8 +52,6 @@ bool ParseShowerLine(std::string line, IMOshowerRecord& r) {
 
 }  // namespace
 
-namespace common {
-
 int32_t ReadShowerCalendar(const std::string& path, double jd, IMOshowerRecord* showers) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return -1;
@@ -71,8 +75,8 @@ int32_t ReadShowerCalendar(const std::string& path, double jd, IMOshowerRecord* 
         ++linesRead;
         IMOshowerRecord r;
         if (!ParseShowerLine(line, r)) {
-            os::ConsoleWrite(common::Format(" Warning: %s line %d does not give every shower field; skipped\n",
-                                            path.c_str(), lineNumber));
+            os::ConsoleWrite(common::text::Format(" Warning: %s line %d does not give every shower field; skipped\n",
+                                                  path.c_str(), lineNumber));
             continue;
         }
 
@@ -100,9 +104,9 @@ int32_t ReadShowerCalendar(const std::string& path, double jd, IMOshowerRecord* 
         if (begin < jd && jd < end) {
             if (stored == IMO_MAX_ACTIVE_SHOWERS && !overflowWarned) {
                 os::ConsoleWrite(
-                    common::Format(" Warning: more than %d showers active in %s; only the first %d are"
-                                   " kept\n",
-                                   IMO_MAX_ACTIVE_SHOWERS, path.c_str(), IMO_MAX_ACTIVE_SHOWERS));
+                    common::text::Format(" Warning: more than %d showers active in %s; only the first %d are"
+                                         " kept\n",
+                                         IMO_MAX_ACTIVE_SHOWERS, path.c_str(), IMO_MAX_ACTIVE_SHOWERS));
                 overflowWarned = true;
             }
             showers[stored] = r;
@@ -112,11 +116,11 @@ int32_t ReadShowerCalendar(const std::string& path, double jd, IMOshowerRecord* 
     return stored;
 }
 
-}  // namespace common
-
 int32_t ReadIMOcalendar(double jd, IMOshowerRecord* showers) {
-    const int32_t stored = common::ReadShowerCalendar(kCalendarName, jd, showers);
+    const int32_t stored = ReadShowerCalendar(kCalendarName, jd, showers);
     // FatalExit ends the message with its own newline.
     if (stored < 0) os::FatalExit(" Cannot open IMOcalendar.txt for reading ", 1, 10.0);
     return stored;
 }
+
+}  // namespace common::showers

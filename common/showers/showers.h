@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace common::showers {
+
 // One shower of the calendar. Field order and widths are those the programs have always used.
 struct IMOshowerRecord {
     char code[4];               // three-letter code and a terminator
@@ -64,10 +66,8 @@ void ZenithAttraction(double ra, double dec, double vg, double jd, double latitu
                       double longitudeEast, double& apparentRA, double& apparentDec,
                       double& velocityInfinity);
 
-namespace common {
-
 // The calendar reader on a named file (tests and tools that keep the calendar elsewhere).
 // Returns the number of active showers stored, or -1 when the file cannot be opened.
 int32_t ReadShowerCalendar(const std::string& path, double jd, IMOshowerRecord* showers);
 
-}  // namespace common
+}  // namespace common::showers

@@ -14,6 +14,12 @@
 #include "common/showers/showers.h"
 #include "common/astro/time_coords.h"
 
+using common::astro::AzimElev2RADec;
+using common::astro::LocalSiderealTime;
+using common::astro::RADec2AzimElev;
+
+namespace common::showers {
+
 void ZenithAttraction(double ra, double dec, double vg, double jd, double latitude,
                       double longitudeEast, double& apparentRA, double& apparentDec,
                       double& velocityInfinity) {
@@ -26,6 +32,8 @@ void ZenithAttraction(double ra, double dec, double vg, double jd, double latitu
 
     const double z = pi / 2.0 - elevation;
     const double apparentZ =
-        z / 2.0 + std::asin(common::ClampUnit(std::sin(z / 2.0) * vg / velocityInfinity));
+        z / 2.0 + std::asin(common::astro::ClampUnit(std::sin(z / 2.0) * vg / velocityInfinity));
     AzimElev2RADec(azimuth, pi / 2.0 - apparentZ, latitude, lst, apparentRA, apparentDec);
 }
+
+}  // namespace common::showers

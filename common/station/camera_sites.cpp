@@ -9,9 +9,16 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::text::AppendBackslash;
+using common::text::Format;
+using common::text::IsBareFileName;
+using common::text::SplitPathName;
+
+namespace common::station {
+
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 constexpr size_t kMaxStationName = 255;
 constexpr size_t kMaxDescription = 127;
@@ -33,7 +40,7 @@ bool ScanSiteRow(const std::string& line, CameraSiteRow& row) {
     std::string rest = line.substr(static_cast<size_t>(consumed));
     size_t end = rest.find_first_of(" \t");
     row.parameterFile = rest.substr(0, end);
-    rest = end == std::string::npos ? std::string() : common::TrimLeft(rest.substr(end));
+    rest = end == std::string::npos ? std::string() : common::text::TrimLeft(rest.substr(end));
     // The site code is at most three characters; what follows is the station name.
     size_t codeLength = 0;
     while (codeLength < 3 && codeLength < rest.size() && rest[codeLength] != ' ' &&
@@ -41,12 +48,12 @@ bool ScanSiteRow(const std::string& line, CameraSiteRow& row) {
         ++codeLength;
     }
     row.code = rest.substr(0, codeLength);
-    row.station = common::TrimRight(common::TrimLeft(rest.substr(codeLength)));
+    row.station = common::text::TrimRight(common::text::TrimLeft(rest.substr(codeLength)));
     return !row.parameterFile.empty() && !row.code.empty();
 }
 
 void ReadCameraParameters(const std::string& path, CameraSiteRecord& site) {
-    common::TextLineReader in;
+    common::text::TextLineReader in;
     if (!in.Open(path)) {
         os::FatalExit(Format(" Cannot open the camera file %s for reading ", path.c_str()), 1, 5.0);
     }
@@ -54,14 +61,14 @@ void ReadCameraParameters(const std::string& path, CameraSiteRecord& site) {
     int k = 0;
     auto next = [&](const char* what) {
         ++k;
-        if (common::ReadLabelledLine(in, line)) return true;
-        common::ReportWarning(Format("%s ends before its %s (value %d of 13)", path.c_str(), what, k));
+        if (common::text::ReadLabelledLine(in, line)) return true;
+        common::text::ReportWarning(Format("%s ends before its %s (value %d of 13)", path.c_str(), what, k));
         return false;
     };
     if (!next("camera description")) return;
-    site.cameraDescription = Bounded(common::LabelledText(line), kMaxDescription);
+    site.cameraDescription = Bounded(common::text::LabelledText(line), kMaxDescription);
     if (!next("lens description")) return;
-    site.lensDescription = Bounded(common::LabelledText(line), kMaxDescription);
+    site.lensDescription = Bounded(common::text::LabelledText(line), kMaxDescription);
 
     struct Number {
         const char* what;
@@ -77,17 +84,17 @@ void ReadCameraParameters(const std::string& path, CameraSiteRecord& site) {
     };
     for (const Number& number : numbers) {
         if (!next(number.what)) break;
-        if (!common::LabelledDouble(line, *number.field)) {
-            common::ReportWarning(Format("the %s on line %lld of %s does not scan: \"%.60s\"",
-                                         number.what, static_cast<long long>(in.LineNumber()),
-                                         path.c_str(), line.c_str()));
+        if (!common::text::LabelledDouble(line, *number.field)) {
+            common::text::ReportWarning(Format("the %s on line %lld of %s does not scan: \"%.60s\"",
+                                               number.what, static_cast<long long>(in.LineNumber()),
+                                               path.c_str(), line.c_str()));
         }
     }
 
     double sum = site.spectralB + site.spectralV + site.spectralR + site.spectralI;
     if (sum == 0.0 || !std::isfinite(sum)) {
-        common::ReportWarning(Format("the spectral responses in %s do not add up to a usable sum, "
-                                     "kept as read", path.c_str()));
+        common::text::ReportWarning(Format("the spectral responses in %s do not add up to a usable sum, "
+                                           "kept as read", path.c_str()));
         return;
     }
     site.spectralB /= sum;
@@ -139,18 +146,18 @@ void ScanSiteRows(const std::string& sitesPath, Found found) {
 
 bool ReadCameraSiteRows(const std::string& sitesPath, std::vector<CameraSiteRow>& rows) {
     rows.clear();
-    common::TextLineReader in;
+    common::text::TextLineReader in;
     if (!in.Open(sitesPath)) return false;
     std::string line;
     for (int k = 0; k < 2 && in.ReadLine(line); ++k) {
     }
     while (in.ReadLine(line)) {
-        if (common::TrimRight(line).empty()) continue;
+        if (common::text::TrimRight(line).empty()) continue;
         CameraSiteRow row;
         if (!ScanSiteRow(line, row)) {
-            common::ReportWarning(Format("line %lld of %s is not a camera row: \"%.60s\"",
-                                         static_cast<long long>(in.LineNumber()), sitesPath.c_str(),
-                                         line.c_str()));
+            common::text::ReportWarning(Format("line %lld of %s is not a camera row: \"%.60s\"",
+                                               static_cast<long long>(in.LineNumber()), sitesPath.c_str(),
+                                               line.c_str()));
             break;
         }
         rows.push_back(std::move(row));
@@ -182,3 +189,5 @@ std::vector<CameraSiteRecord> ReadSiteFileAllCameras(const std::string& sitesPat
     });
     return sites;
 }
+
+}  // namespace common::station

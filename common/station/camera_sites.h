@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace common::station {
+
 // Degrees to radians as the station's stored values were made: pi = 3.141592654.
 constexpr double SitePi = 3.141592654;
 
@@ -56,3 +58,5 @@ void ReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSit
 // its parameter file, in the file's order. Failures as ReadSiteFile4Camera's (a parameter file
 // that cannot be read ends the program there).
 std::vector<CameraSiteRecord> ReadSiteFileAllCameras(const std::string& sitesPath);
+
+}  // namespace common::station

@@ -8,7 +8,11 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
-using common::Format;
+using common::text::Format;
+
+namespace common::station {
+
+using common::text::Format;
 
 std::string CameraTimeOffsetsText(int32_t channelCount, std::span<const int32_t> cameraNumbers,
                                   std::span<const CameraSiteRecord> sites) {
@@ -63,3 +67,5 @@ bool TryWriteCameraTimeOffsets(const std::string& path, int32_t channelCount,
     }
     return true;
 }
+
+}  // namespace common::station

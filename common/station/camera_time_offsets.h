@@ -11,6 +11,8 @@
 
 #include "common/station/camera_sites.h"
 
+namespace common::station {
+
 // The table's text (CR LF line ends) for the first channelCount channels, as the writers write it.
 std::string CameraTimeOffsetsText(int32_t channelCount, std::span<const int32_t> cameraNumbers,
                                   std::span<const CameraSiteRecord> sites);
@@ -26,3 +28,5 @@ bool WriteCameraTimeOffsets(const std::string& path, int32_t channelCount,
 bool TryWriteCameraTimeOffsets(const std::string& path, int32_t channelCount,
                                std::span<const int32_t> cameraNumbers,
                                std::span<const CameraSiteRecord> sites, std::string* error);
+
+}  // namespace common::station

@@ -1,6 +1,6 @@
 #include "common/station/capture_exit_codes.h"
 
-namespace capture {
+namespace common::station {
 
 const char* ExitCodeText(int code) {
     switch (code) {
@@ -28,4 +28,4 @@ const char* ExitCodeText(int code) {
     }
 }
 
-}  // namespace capture
+}  // namespace common::station

@@ -6,7 +6,7 @@
 // A capture that ends early still finishes in order (remaining detection, merge, archive,
 // CameraTimeOffsets.txt) and then exits with the code of its cause, so that the scheduler and
 // the operator learn that the cameras stopped before the planned end.
-namespace capture {
+namespace common::station {
 
 enum ExitCode : int {
     kExitNormal = 0,
@@ -53,4 +53,4 @@ enum ExitCode : int {
 // The text a window program shows for a code of the frame (empty for codes it does not own).
 const char* ExitCodeText(int code);
 
-}  // namespace capture
+}  // namespace common::station

@@ -7,32 +7,36 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::text::Format;
+
+namespace common::station {
+
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 // The eight settings in file order; a line that does not scan leaves its field alone.
-bool ReadSettingLines(common::TextLineReader& in, CaptureSettings& s) {
+bool ReadSettingLines(common::text::TextLineReader& in, CaptureSettings& s) {
     int32_t* fields[] = {&s.frameRate,      &s.rows,        &s.cols,        &s.framesPerFF,
                          &s.connectionType, &s.videoFormat, &s.swapRedBlue, &s.flipVertical};
     std::string line;
     int k = 0;
     for (int32_t* field : fields) {
         ++k;
-        if (!common::ReadLabelledLine(in, line)) {
-            common::ReportWarning(Format("%s ends after %d of its 8 settings", in.Path().c_str(), k - 1));
+        if (!common::text::ReadLabelledLine(in, line)) {
+            common::text::ReportWarning(Format("%s ends after %d of its 8 settings", in.Path().c_str(), k - 1));
             return false;
         }
-        if (!common::LabelledInt(line, *field)) {
-            common::ReportWarning(Format("setting %d on line %lld of %s does not scan: \"%.60s\"", k,
-                                         static_cast<long long>(in.LineNumber()), in.Path().c_str(),
-                                         line.c_str()));
+        if (!common::text::LabelledInt(line, *field)) {
+            common::text::ReportWarning(Format("setting %d on line %lld of %s does not scan: \"%.60s\"", k,
+                                               static_cast<long long>(in.LineNumber()), in.Path().c_str(),
+                                               line.c_str()));
         }
     }
     return true;
 }
 
-bool Open(common::TextLineReader& in, CaptureSettings& s, const std::string& baseName) {
+bool Open(common::text::TextLineReader& in, CaptureSettings& s, const std::string& baseName) {
     std::string path = baseName + ".txt";
     if (!in.Open(path)) {
         os::ConsoleWrite(
@@ -48,24 +52,24 @@ bool Open(common::TextLineReader& in, CaptureSettings& s, const std::string& bas
 }  // namespace
 
 void ReadDonglesConfig(CaptureSettings& settings, const std::string& baseName) {
-    common::TextLineReader in;
+    common::text::TextLineReader in;
     if (!Open(in, settings, baseName)) return;
     if (!ReadSettingLines(in, settings)) return;
     std::string line;
     for (int slot = 0; slot < CaptureDeviceSlots; ++slot) {
-        if (!common::ReadLabelledLine(in, line)) {
-            common::ReportWarning(Format("%s ends after %d of its %d device lines", in.Path().c_str(),
-                                         slot, CaptureDeviceSlots));
+        if (!common::text::ReadLabelledLine(in, line)) {
+            common::text::ReportWarning(Format("%s ends after %d of its %d device lines", in.Path().c_str(),
+                                               slot, CaptureDeviceSlots));
             return;
         }
         int values[4] = {0, 0, 0, 0};
-        std::string text = common::LabelledText(line);
+        std::string text = common::text::LabelledText(line);
         int scanned = std::sscanf(text.c_str(), "%d , %d , %d , %d", &values[0], &values[1],
                                   &values[2], &values[3]);
         if (scanned < 4) {
-            common::ReportWarning(Format("device line %lld of %s gives %d of its 4 values",
-                                         static_cast<long long>(in.LineNumber()), in.Path().c_str(),
-                                         scanned < 0 ? 0 : scanned));
+            common::text::ReportWarning(Format("device line %lld of %s gives %d of its 4 values",
+                                               static_cast<long long>(in.LineNumber()), in.Path().c_str(),
+                                               scanned < 0 ? 0 : scanned));
         }
         std::array<int32_t, CaptureDeviceSlots>* fields[] = {&settings.deviceIndex, &settings.camera,
                                                              &settings.brightness, &settings.contrast};
@@ -74,7 +78,7 @@ void ReadDonglesConfig(CaptureSettings& settings, const std::string& baseName) {
 }
 
 void ReadSettings2255(CaptureSettings& settings, const std::string& baseName) {
-    common::TextLineReader in;
+    common::text::TextLineReader in;
     if (!Open(in, settings, baseName)) return;
     ReadSettingLines(in, settings);
     auto fallBack = [](int32_t& value, int32_t standard) {
@@ -89,3 +93,5 @@ void ReadSettings2255(CaptureSettings& settings, const std::string& baseName) {
     fallBack(settings.swapRedBlue, 0);
     fallBack(settings.flipVertical, 1);
 }
+
+}  // namespace common::station

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace common::station {
+
 constexpr int32_t CaptureDeviceSlots = 8;
 
 // Fields in record order, which differs from the file order (swap and flip come first here).
@@ -37,3 +39,5 @@ void ReadDonglesConfig(CaptureSettings& settings, const std::string& baseName);
 // The eight settings only (frame-grabber programs); every negative setting gets its default:
 // frame rate 30, rows 480, cols 640, frames per FF 256, connection 0, format 0, swap 0, flip 1.
 void ReadSettings2255(CaptureSettings& settings, const std::string& baseName);
+
+}  // namespace common::station

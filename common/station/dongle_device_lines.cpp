@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace common {
+namespace common::station {
 
 std::string DeviceLineKey(const std::string& ordinal) { return ordinal + " PC assigned device"; }
 
@@ -21,4 +21,4 @@ std::optional<std::string> DeviceLineCameraText(const std::string& line) {
     return camera;
 }
 
-}  // namespace common
+}  // namespace common::station

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace common {
+namespace common::station {
 
 inline constexpr std::array<const char*, 8> kDeviceLineOrdinals{"1st", "2nd", "3rd", "4th",
                                                                 "5th", "6th", "7th", "8th"};
@@ -17,4 +17,4 @@ std::string DeviceLineKey(const std::string& ordinal);
 // Nothing when the line has fewer than five pieces.
 std::optional<std::string> DeviceLineCameraText(const std::string& line);
 
-}  // namespace common
+}  // namespace common::station

@@ -5,10 +5,14 @@
 #include "common/text/text_lines.h"
 #include "base/fatal.h"
 
-using common::Format;
+using common::text::Format;
+
+namespace common::station {
+
+using common::text::Format;
 
 void ReadReprocessParameters(const std::string& path, ReprocessParameterRecord& parameters) {
-    common::TextLineReader in;
+    common::text::TextLineReader in;
     if (!in.Open(path)) {
         os::FatalExit(Format(" Cannot open reprocess parameter file %s for reading ", path.c_str()), 1,
                       10.0);
@@ -17,9 +21,9 @@ void ReadReprocessParameters(const std::string& path, ReprocessParameterRecord& 
     p = ReprocessParameterRecord{};  // nothing of an earlier reading stays
     std::string line;
     if (in.ReadLine(line)) {
-        if (common::TrimLeft(line).rfind("Version", 0) == 0) {
-            if (!common::LabelledDouble(line, p.version)) {
-                common::ReportWarning(Format("the Version line of %s does not scan, taking 1.5", path.c_str()));
+        if (common::text::TrimLeft(line).rfind("Version", 0) == 0) {
+            if (!common::text::LabelledDouble(line, p.version)) {
+                common::text::ReportWarning(Format("the Version line of %s does not scan, taking 1.5", path.c_str()));
                 p.version = 1.5;
             }
         } else {
@@ -49,17 +53,19 @@ void ReadReprocessParameters(const std::string& path, ReprocessParameterRecord& 
     int k = 0;
     for (const Value& value : values) {
         ++k;
-        if (!common::ReadLabelledLine(in, line)) {
-            common::ReportWarning(Format("%s ends after %d of its %zu values", path.c_str(), k - 1,
-                                         values.size()));
+        if (!common::text::ReadLabelledLine(in, line)) {
+            common::text::ReportWarning(Format("%s ends after %d of its %zu values", path.c_str(), k - 1,
+                                               values.size()));
             break;
         }
-        bool scanned = value.integer ? common::LabelledInt(line, *value.integer)
-                                     : common::LabelledDouble(line, *value.real);
+        bool scanned = value.integer ? common::text::LabelledInt(line, *value.integer)
+                                     : common::text::LabelledDouble(line, *value.real);
         if (!scanned) {
-            common::ReportWarning(Format("value %d on line %lld of %s does not scan: \"%.60s\"", k,
-                                         static_cast<long long>(in.LineNumber()), path.c_str(),
-                                         line.c_str()));
+            common::text::ReportWarning(Format("value %d on line %lld of %s does not scan: \"%.60s\"", k,
+                                               static_cast<long long>(in.LineNumber()), path.c_str(),
+                                               line.c_str()));
         }
     }
 }
+
+}  // namespace common::station

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace common::station {
+
 struct ReprocessParameterRecord {
     double version = 1.5;
     std::array<int32_t, 3> firstIntegers{};  // file lines 3, 2, 1 (in that order)
@@ -22,3 +24,5 @@ struct ReprocessParameterRecord {
 // Cannot open: fatal, exit code 1. The record is first set to its member defaults; a value
 // that does not scan, or is missing because the file ends early, keeps its default (warned).
 void ReadReprocessParameters(const std::string& path, ReprocessParameterRecord& parameters);
+
+}  // namespace common::station

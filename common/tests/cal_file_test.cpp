@@ -9,9 +9,13 @@
 #include "common/tests/cal_fixture.h"
 #include "tests/support/temp_folder.h"
 
+using common::cal::CAL_MAX_STARS;
+using common::cal::CALrecord;
+using common::cal::CALstar;
+
 namespace {
 
-using common::CALparseStatus;
+using common::cal::CALparseStatus;
 
 // The reference record of the byte-exact test: first order, two stars.
 CALrecord ReferenceRecord() {
@@ -97,7 +101,7 @@ const char* const kReferenceLines[] = {
     "  0.750",
 };
 
-const common::CALphotometricLimits kLimits{1.2, 6.5};
+const common::cal::CALphotometricLimits kLimits{1.2, 6.5};
 
 void ExpectSameRecord(const CALrecord& a, const CALrecord& b) {
     EXPECT_EQ(a.camera, b.camera);
@@ -137,10 +141,10 @@ void ExpectSameRecord(const CALrecord& a, const CALrecord& b) {
     }
 }
 
-CALparseStatus Parse(const std::string& text, CALrecord& cal, common::CALcameraParameters& cam,
+CALparseStatus Parse(const std::string& text, CALrecord& cal, common::cal::CALcameraParameters& cam,
                      std::string* error = nullptr) {
     std::string ignored;
-    return common::ParseCALtext(text, cal, cam, error ? error : &ignored);
+    return common::cal::ParseCALtext(text, cal, cam, error ? error : &ignored);
 }
 
 // The text with its first line that starts with `prefix` replaced by `line`.
@@ -161,20 +165,20 @@ TEST(CalFileFormat, ReferenceRecordGivesTheSameBytesEveryTime) {
     std::string expected;
     for (const char* line : kReferenceLines) expected += std::string(line) + "\r\n";
     const std::string text =
-        common::FormatCALfile(ReferenceRecord(), caltest::CameraParameters(), kLimits);
+        common::cal::FormatCALfile(ReferenceRecord(), caltest::CameraParameters(), kLimits);
     EXPECT_EQ(text, expected);
-    EXPECT_EQ(common::FormatCALfile(ReferenceRecord(), caltest::CameraParameters(), kLimits), text);
+    EXPECT_EQ(common::cal::FormatCALfile(ReferenceRecord(), caltest::CameraParameters(), kLimits), text);
 }
 
 TEST(CalFileFormat, NameCarriesCameraAndCalibrationTime) {
-    EXPECT_EQ(common::CALfileName(caltest::PlateRecord(1)), "CAL_000123_20181022_030405_067.txt");
+    EXPECT_EQ(common::cal::CALfileName(caltest::PlateRecord(1)), "CAL_000123_20181022_030405_067.txt");
 }
 
 TEST(CalFileFormat, CoefficientRowsFollowTheFitOrder) {
     for (int order : {1, 2, 3}) {
         CALrecord cal = caltest::PlateRecord(3);
         cal.fitOrder = order;
-        std::string text = common::FormatCALfile(cal, caltest::CameraParameters(), kLimits);
+        std::string text = common::cal::FormatCALfile(cal, caltest::CameraParameters(), kLimits);
         const std::string dashes = " ----  ---------------  ---------------\r\n";
         size_t first = text.find(dashes) + dashes.size();
         size_t second = text.find(dashes, first);
@@ -192,15 +196,15 @@ TEST_F(CalFileTest, WrittenRecordReadsBackTheSame) {
         cal.fitOrder = order;
         if (order < 3)
             for (int k = order == 1 ? 3 : 6; k < 10; ++k) cal.Xcoef[k] = cal.Ycoef[k] = 0.0;
-        const std::string path = (dir / common::CALfileName(cal)).string();
+        const std::string path = (dir / common::cal::CALfileName(cal)).string();
         std::string error;
-        ASSERT_TRUE(common::WriteCALtext(path, cal, caltest::CameraParameters(), kLimits, &error))
+        ASSERT_TRUE(common::cal::WriteCALtext(path, cal, caltest::CameraParameters(), kLimits, &error))
             << error;
         std::ifstream file(path, std::ios::binary);
         std::stringstream text;
         text << file.rdbuf();
         CALrecord back;
-        common::CALcameraParameters cam;
+        common::cal::CALcameraParameters cam;
         ASSERT_EQ(Parse(text.str(), back, cam), CALparseStatus::Ok);
         ExpectSameRecord(back, cal);
         EXPECT_EQ(cam.cameraDescription, caltest::CameraParameters().cameraDescription);
@@ -217,8 +221,8 @@ TEST_F(CalFileTest, FailedWriteLeavesTheOlderFileWhole) {
     { std::ofstream(path) << "older calibration"; }
     std::filesystem::create_directory(path + ".partial");  // the new text cannot be created
     std::string error;
-    EXPECT_FALSE(common::WriteCALtext(path, caltest::PlateRecord(1), caltest::CameraParameters(),
-                                      kLimits, &error));
+    EXPECT_FALSE(common::cal::WriteCALtext(path, caltest::PlateRecord(1), caltest::CameraParameters(),
+                                           kLimits, &error));
     EXPECT_NE(error.find(".partial"), std::string::npos) << error;
     std::ifstream file(path);
     std::string line;
@@ -227,8 +231,8 @@ TEST_F(CalFileTest, FailedWriteLeavesTheOlderFileWhole) {
 }
 
 TEST(CalFileReading, LineFeedsAloneAndTrailingBlanksReadAlike) {
-    std::string text = common::FormatCALfile(caltest::PlateRecord(3), caltest::CameraParameters(),
-                                             kLimits);
+    std::string text = common::cal::FormatCALfile(caltest::PlateRecord(3), caltest::CameraParameters(),
+                                                  kLimits);
     std::string lf;
     for (char c : text)
         if (c != '\r') lf += c;
@@ -236,7 +240,7 @@ TEST(CalFileReading, LineFeedsAloneAndTrailingBlanksReadAlike) {
     for (char c : text) blanks += c == '\r' ? std::string("  \t\r") : std::string(1, c);
     for (const std::string& variant : {lf, blanks}) {
         CALrecord cal;
-        common::CALcameraParameters cam;
+        common::cal::CALcameraParameters cam;
         ASSERT_EQ(Parse(variant, cal, cam), CALparseStatus::Ok);
         ExpectSameRecord(cal, caltest::PlateRecord(3));
         EXPECT_EQ(cam.lensDescription, "12 mm f/1.2 lens");
@@ -244,11 +248,11 @@ TEST(CalFileReading, LineFeedsAloneAndTrailingBlanksReadAlike) {
 }
 
 TEST(CalFileReading, EmptyDescriptionShiftsNothing) {
-    common::CALcameraParameters params = caltest::CameraParameters();
+    common::cal::CALcameraParameters params = caltest::CameraParameters();
     params.cameraDescription = "";
-    std::string text = common::FormatCALfile(caltest::PlateRecord(1), params, kLimits);
+    std::string text = common::cal::FormatCALfile(caltest::PlateRecord(1), params, kLimits);
     CALrecord cal;
-    common::CALcameraParameters cam;
+    common::cal::CALcameraParameters cam;
     ASSERT_EQ(Parse(text, cal, cam), CALparseStatus::Ok);
     EXPECT_EQ(cam.cameraDescription, "");
     EXPECT_EQ(cam.lensDescription, "12 mm f/1.2 lens");
@@ -276,7 +280,7 @@ TEST(CalFileReading, StarCountIsTheUnbrokenRunOfRows) {
         CALrecord cal = caltest::PlateRecord(1);
         cal.nstars = std::min(c.written, CAL_MAX_STARS);
         for (int k = 0; k < cal.nstars; ++k) cal.stars[static_cast<size_t>(k)] = cal.stars[0];
-        std::string text = common::FormatCALfile(cal, caltest::CameraParameters(), kLimits);
+        std::string text = common::cal::FormatCALfile(cal, caltest::CameraParameters(), kLimits);
         if (c.written > CAL_MAX_STARS)
             text += "  1001    1.00000    2.00000     3.00     4.00    5.00    6.00    7.00    "
                     "8.00   9.000  10.000   11.000   12.000\r\n";
@@ -287,15 +291,15 @@ TEST(CalFileReading, StarCountIsTheUnbrokenRunOfRows) {
             text.replace(text.find(from), std::string(from).size(), to);
         }
         CALrecord back;
-        common::CALcameraParameters cam;
+        common::cal::CALcameraParameters cam;
         ASSERT_EQ(Parse(text, back, cam), CALparseStatus::Ok) << c.what;
         EXPECT_EQ(back.nstars, c.expected) << c.what;
     }
 }
 
 TEST(CalFileReading, DamagedTextsAreRefusedWithTheReason) {
-    const std::string good = common::FormatCALfile(caltest::PlateRecord(3),
-                                                   caltest::CameraParameters(), kLimits);
+    const std::string good = common::cal::FormatCALfile(caltest::PlateRecord(3),
+                                                        caltest::CameraParameters(), kLimits);
     struct Case {
         const char* what;
         std::string text;
@@ -321,7 +325,7 @@ TEST(CalFileReading, DamagedTextsAreRefusedWithTheReason) {
     };
     for (const Case& c : cases) {
         CALrecord cal;
-        common::CALcameraParameters cam;
+        common::cal::CALcameraParameters cam;
         std::string error;
         EXPECT_EQ(Parse(c.text, cal, cam, &error), c.status) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
@@ -331,8 +335,8 @@ TEST(CalFileReading, DamagedTextsAreRefusedWithTheReason) {
 // A value that scans as "nan" or "inf" (or overflows to it) is damage, refused with its line:
 // taken as it stands it would put every sky position of the camera at nan.
 TEST(CalFileReading, NonFiniteValuesAreDamageNamingTheirLine) {
-    const std::string good = common::FormatCALfile(caltest::PlateRecord(3),
-                                                   caltest::CameraParameters(), kLimits);
+    const std::string good = common::cal::FormatCALfile(caltest::PlateRecord(3),
+                                                        caltest::CameraParameters(), kLimits);
     auto lineOf = [&](const std::string& text, const std::string& prefix) {
         size_t at = text.find("\r\n" + prefix);
         return 2 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
@@ -360,7 +364,7 @@ TEST(CalFileReading, NonFiniteValuesAreDamageNamingTheirLine) {
         SCOPED_TRACE(c.what);
         const std::string text = Replaced(good, c.prefix, c.line);
         CALrecord cal;
-        common::CALcameraParameters cam;
+        common::cal::CALcameraParameters cam;
         std::string error;
         EXPECT_EQ(Parse(text, cal, cam, &error), CALparseStatus::Malformed);
         EXPECT_NE(error.find("line " + std::to_string(lineOf(text, c.prefix)) + ": "), std::string::npos) << error;
@@ -371,12 +375,12 @@ TEST(CalFileReading, NonFiniteValuesAreDamageNamingTheirLine) {
 
 TEST(CalFileReading, RowUnderAnotherLabelKeepsItsPlace) {
     // A cubic file without its "xy" row: xy stays 0, the rows after it are still read.
-    std::string text = common::FormatCALfile(caltest::PlateRecord(3), caltest::CameraParameters(),
-                                             kLimits);
+    std::string text = common::cal::FormatCALfile(caltest::PlateRecord(3), caltest::CameraParameters(),
+                                                  kLimits);
     size_t at = text.find("\r\n xy ");
     text.erase(at, text.find("\r\n", at + 2) - at);
     CALrecord cal;
-    common::CALcameraParameters cam;
+    common::cal::CALcameraParameters cam;
     ASSERT_EQ(Parse(text, cal, cam), CALparseStatus::Ok);
     EXPECT_EQ(cal.Xcoef[4], 0.0);
     EXPECT_DOUBLE_EQ(cal.Xcoef[6], caltest::PlateRecord(3).Xcoef[6]);

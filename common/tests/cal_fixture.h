@@ -16,8 +16,8 @@ inline double Printed(double v) {
 // A 640 x 480 camera at about 3.5 arcmin per pixel, rolled by 12 degrees; order 1 or 3 (the
 // cubic adds a mild barrel distortion, as a wide lens shows). Values are those the file prints,
 // so that they survive a write and a read unchanged.
-inline CALrecord PlateRecord(int fitOrder) {
-    CALrecord cal;
+inline common::cal::CALrecord PlateRecord(int fitOrder) {
+    common::cal::CALrecord cal;
     cal.camera = 123;
     cal.year = 2018;
     cal.month = 10;
@@ -70,7 +70,7 @@ inline CALrecord PlateRecord(int fitOrder) {
     cal.D = 0.45;
     cal.nstars = 3;
     for (int k = 0; k < cal.nstars; ++k) {
-        CALstar& st = cal.stars[static_cast<size_t>(k)];
+        common::cal::CALstar& st = cal.stars[static_cast<size_t>(k)];
         st.ra = 120.5 + k;
         st.dec = 44.25 - k;
         st.row = 100.25 + 50 * k;
@@ -87,8 +87,8 @@ inline CALrecord PlateRecord(int fitOrder) {
     return cal;
 }
 
-inline common::CALcameraParameters CameraParameters() {
-    common::CALcameraParameters p;
+inline common::cal::CALcameraParameters CameraParameters() {
+    common::cal::CALcameraParameters p;
     p.cameraDescription = "Half-inch CCD video camera";
     p.lensDescription = "12 mm f/1.2 lens";
     p.focalLength = 12.0;

@@ -16,11 +16,23 @@
 #include "common/astro/time_coords.h"
 #include "tests/support/temp_folder.h"
 
+using common::astro::JulianDateTime;
+using common::cal::CALrecord;
+using common::cal::LatestCALfile;
+using common::cal::NoMagnitude;
+using common::cal::RADecMidpoint2Polyxy;
+using common::cal::ReadCALfile;
+using common::cal::Standard2Polyxy;
+using common::cal::TrackPhotometry;
+using common::cal::TryReadCALfile;
+using common::detections::FTPMeteorRecord;
+using common::station::CameraSiteRecord;
+
 namespace {
 
 namespace fs = std::filesystem;
 
-const common::CALphotometricLimits kLimits{1.2, 6.5};
+const common::cal::CALphotometricLimits kLimits{1.2, 6.5};
 
 class CalReadingTest : public ::testing::Test {
 protected:
@@ -31,7 +43,7 @@ protected:
     std::string Write(const std::string& name, const CALrecord& cal) {
         std::string path = (dir / name).string();
         std::string error;
-        EXPECT_TRUE(common::WriteCALtext(path, cal, caltest::CameraParameters(), kLimits, &error))
+        EXPECT_TRUE(common::cal::WriteCALtext(path, cal, caltest::CameraParameters(), kLimits, &error))
             << error;
         return path;
     }
@@ -43,12 +55,12 @@ protected:
 
 TEST_F(CalReadingTest, ReadRecordIsReadyForUse) {
     CALrecord written = caltest::PlateRecord(3);
-    const std::string path = Write(common::CALfileName(written), written);
+    const std::string path = Write(common::cal::CALfileName(written), written);
     CALrecord cal;
     cal.tangentOffsetX = 5.0;  // nothing of an earlier record may survive
     cal.lstDeg = 77.0;
-    common::CALcameraParameters camera;
-    common::ReadCALrecord(path, cal, camera);
+    common::cal::CALcameraParameters camera;
+    common::cal::ReadCALrecord(path, cal, camera);
 
     EXPECT_EQ(cal.calPath, path);
     EXPECT_EQ(cal.calName, "CAL_000123_20181022_030405_067.txt");
@@ -88,9 +100,9 @@ TEST_F(CalReadingTest, SiteRecordCarriesTheFilesSiteAndCamera) {
     EXPECT_EQ(cal.inverseValid, 1);
 
     // And back: the site's camera parameters write the same camera lines.
-    const common::CALcameraParameters again = common::CALcameraParametersOf(site);
-    EXPECT_EQ(common::FormatCALfile(cal, again, kLimits),
-              common::FormatCALfile(cal, caltest::CameraParameters(), kLimits));
+    const common::cal::CALcameraParameters again = common::cal::CALcameraParametersOf(site);
+    EXPECT_EQ(common::cal::FormatCALfile(cal, again, kLimits),
+              common::cal::FormatCALfile(cal, caltest::CameraParameters(), kLimits));
 }
 
 TEST_F(CalReadingTest, NameIsTheFilesOwnName) {
@@ -99,11 +111,11 @@ TEST_F(CalReadingTest, NameIsTheFilesOwnName) {
         fs::create_directories(dir / "CAL_Cameras");
         const std::string path = (dir / "CAL_Cameras" / name).string();
         std::string error;
-        ASSERT_TRUE(common::WriteCALtext(path, caltest::PlateRecord(1),
-                                         caltest::CameraParameters(), kLimits, &error));
+        ASSERT_TRUE(common::cal::WriteCALtext(path, caltest::PlateRecord(1),
+                                              caltest::CameraParameters(), kLimits, &error));
         CALrecord cal;
-        common::CALcameraParameters camera;
-        common::ReadCALrecord(path, cal, camera);
+        common::cal::CALcameraParameters camera;
+        common::cal::ReadCALrecord(path, cal, camera);
         EXPECT_EQ(cal.calName, name);
     }
 }
@@ -114,13 +126,13 @@ TEST_F(CalReadingTest, UnreadableFilesEndTheProgramNamingThem) {
     const std::string bad = Write("order4.txt", order4);
     { std::ofstream(dir / "cut.txt") << " Camera number            = 123\r\n"; }
     CALrecord cal;
-    common::CALcameraParameters camera;
+    common::cal::CALcameraParameters camera;
     const std::string missing = (dir / "missing.txt").string();
-    EXPECT_EXIT((::dup2(2, 1), common::ReadCALrecord(missing, cal, camera)),
+    EXPECT_EXIT((::dup2(2, 1), common::cal::ReadCALrecord(missing, cal, camera)),
                 ::testing::ExitedWithCode(1), "^ Cannot open calibration file [^\n]*missing\\.txt for reading \n$");
-    EXPECT_EXIT((::dup2(2, 1), common::ReadCALrecord(bad, cal, camera)),
+    EXPECT_EXIT((::dup2(2, 1), common::cal::ReadCALrecord(bad, cal, camera)),
                 ::testing::ExitedWithCode(1), "^ fitorder 4 is not implemented in ReadCALfile\n$");
-    EXPECT_EXIT((::dup2(2, 1), common::ReadCALrecord((dir / "cut.txt").string(), cal, camera)),
+    EXPECT_EXIT((::dup2(2, 1), common::cal::ReadCALrecord((dir / "cut.txt").string(), cal, camera)),
                 ::testing::ExitedWithCode(1), "cut.txt is damaged: the text ends before");
 }
 

@@ -23,12 +23,12 @@ TEST(CalendarDate, CountsDaysAcrossMonthYearAndLeapBoundaries) {
     };
     for (const DayCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
-        EXPECT_EQ(common::DaysFromCivil(c.year, c.month, c.day), c.days);
-        const common::CivilDate date = common::CivilFromDays(c.days);
+        EXPECT_EQ(common::astro::DaysFromCivil(c.year, c.month, c.day), c.days);
+        const common::astro::CivilDate date = common::astro::CivilFromDays(c.days);
         EXPECT_EQ(date.year, c.year);
         EXPECT_EQ(date.month, c.month);
         EXPECT_EQ(date.day, c.day);
-        EXPECT_TRUE(common::IsCivilDate(c.year, c.month, c.day));
+        EXPECT_TRUE(common::astro::IsCivilDate(c.year, c.month, c.day));
     }
 }
 
@@ -36,11 +36,11 @@ TEST(CalendarDate, AgreesWithTheStandardCalendarDayByDay) {
     using namespace std::chrono;
     for (int64_t n = -800000; n <= 800000; n += 13) {
         const year_month_day expected{sys_days{days{n}}};
-        const common::CivilDate date = common::CivilFromDays(n);
+        const common::astro::CivilDate date = common::astro::CivilFromDays(n);
         ASSERT_EQ(date.year, static_cast<int>(expected.year())) << n;
         ASSERT_EQ(date.month, static_cast<int>(static_cast<unsigned>(expected.month()))) << n;
         ASSERT_EQ(date.day, static_cast<int>(static_cast<unsigned>(expected.day()))) << n;
-        ASSERT_EQ(common::DaysFromCivil(date.year, date.month, date.day), n);
+        ASSERT_EQ(common::astro::DaysFromCivil(date.year, date.month, date.day), n);
     }
 }
 
@@ -54,10 +54,10 @@ TEST(CalendarDate, DaysPastTheMonthsEndCountOnAndAreNoDate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
-        EXPECT_EQ(common::DaysFromCivil(c.year, c.month, c.day), common::DaysFromCivil(c.year2, c.month2, c.day2));
-        EXPECT_FALSE(common::IsCivilDate(c.year, c.month, c.day));
+        EXPECT_EQ(common::astro::DaysFromCivil(c.year, c.month, c.day), common::astro::DaysFromCivil(c.year2, c.month2, c.day2));
+        EXPECT_FALSE(common::astro::IsCivilDate(c.year, c.month, c.day));
     }
-    EXPECT_FALSE(common::IsCivilDate(2026, 1, 0));
+    EXPECT_FALSE(common::astro::IsCivilDate(2026, 1, 0));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(CtimeStamp, MatchesTheCLibrarysFormAcrossDaysMonthsAndYears) {
         asctime_r(&tm, expected);
         std::string line = expected;
         line.pop_back();  // its line feed
-        ASSERT_EQ(common::CtimeStamp({tm.tm_wday, 1900 + tm.tm_year, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+        ASSERT_EQ(common::text::CtimeStamp({tm.tm_wday, 1900 + tm.tm_year, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
                                       tm.tm_sec}),
                   line);
     }
@@ -25,18 +25,18 @@ TEST(CtimeStamp, MatchesTheCLibrarysFormAcrossDaysMonthsAndYears) {
 
 TEST(CtimeStamp, WritesTheDayUnpaddedOnRequestAndTakesNamesModulo) {
     const struct {
-        common::StampTime time;
-        common::StampDay form;
+        common::text::StampTime time;
+        common::text::StampDay form;
         const char* text;
     } cases[] = {
-        {{3, 1993, 6, 30, 21, 49, 8}, common::StampDay::Padded, "Wed Jun 30 21:49:08 1993"},
-        {{4, 2026, 1, 1, 0, 0, 0}, common::StampDay::Padded, "Thu Jan  1 00:00:00 2026"},
-        {{4, 2026, 1, 1, 0, 0, 0}, common::StampDay::Unpadded, "Thu Jan 1 00:00:00 2026"},
-        {{6, 2026, 12, 5, 23, 59, 59}, common::StampDay::Unpadded, "Sat Dec 5 23:59:59 2026"},
-        {{7, 2026, 13, 12, 1, 2, 3}, common::StampDay::Unpadded, "Sun Jan 12 01:02:03 2026"},
-        {{-1, 2026, 0, 12, 1, 2, 3}, common::StampDay::Padded, "Sat Dec 12 01:02:03 2026"},
+        {{3, 1993, 6, 30, 21, 49, 8}, common::text::StampDay::Padded, "Wed Jun 30 21:49:08 1993"},
+        {{4, 2026, 1, 1, 0, 0, 0}, common::text::StampDay::Padded, "Thu Jan  1 00:00:00 2026"},
+        {{4, 2026, 1, 1, 0, 0, 0}, common::text::StampDay::Unpadded, "Thu Jan 1 00:00:00 2026"},
+        {{6, 2026, 12, 5, 23, 59, 59}, common::text::StampDay::Unpadded, "Sat Dec 5 23:59:59 2026"},
+        {{7, 2026, 13, 12, 1, 2, 3}, common::text::StampDay::Unpadded, "Sun Jan 12 01:02:03 2026"},
+        {{-1, 2026, 0, 12, 1, 2, 3}, common::text::StampDay::Padded, "Sat Dec 12 01:02:03 2026"},
     };
-    for (const auto& c : cases) EXPECT_EQ(common::CtimeStamp(c.time, c.form), c.text);
+    for (const auto& c : cases) EXPECT_EQ(common::text::CtimeStamp(c.time, c.form), c.text);
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ TEST(DongleDeviceLines, TakesTheFifthPieceWithoutBlanks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(common::DeviceLineCameraText(c.line), c.camera);
+        EXPECT_EQ(common::station::DeviceLineCameraText(c.line), c.camera);
     }
-    EXPECT_EQ(common::DeviceLineKey(common::kDeviceLineOrdinals[2]), "3rd PC assigned device");
+    EXPECT_EQ(common::station::DeviceLineKey(common::station::kDeviceLineOrdinals[2]), "3rd PC assigned device");
 }
 
 }  // namespace

@@ -17,6 +17,30 @@
 #include "common/tests/ff_test_support.h"
 #include "base/files.h"
 
+using common::ff::FFcompressionState;
+using common::ff::FFkernel;
+using common::ff::FFkernelAvailable;
+using common::ff::FFkernelName;
+using common::ff::FFproducts;
+using common::ff::FFproductsMade;
+using common::ff::FFproductsWaiting;
+using common::ff::FFproductsWriterBehind;
+using common::ff::FFproductsWriting;
+using common::ff::FFtemporaryPath;
+using common::ff::FFuseKernel;
+using common::ff::FFwriteDone;
+using common::ff::FFwriteFailed;
+using common::ff::FFwriteNoBlock;
+using common::ff::MTPcompression_UChar_Compress;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_FileValidity;
+using common::ff::MTPcompression_UChar_FileWrite;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::ff::MTPcompression_UChar_MemSetup;
+using common::ff::MTPcompression_UChar_NextWriteName;
+using common::ff::MTPcompression_UChar_Products;
+
 using test_support::TempFolder;
 
 namespace {
@@ -293,13 +317,13 @@ TEST(FFCompression, TheCoreWriterDropsABlockWhoseFileCannotBeCreated) {
     std::filesystem::create_directory(FFtemporaryPath(dir / name));
     std::string written = "untouched", error;
     bool cannotCreate = false;
-    EXPECT_EQ(common::WriteOldestFFBlock(&state, &written, &error, &cannotCreate), FFwriteFailed);
+    EXPECT_EQ(common::ff::WriteOldestFFBlock(&state, &written, &error, &cannotCreate), FFwriteFailed);
     EXPECT_TRUE(cannotCreate);
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
     EXPECT_EQ(written, "untouched");
-    EXPECT_EQ(common::WriteOldestFFBlock(&state, &written, &error), FFwriteDone) << "the next block is written";
+    EXPECT_EQ(common::ff::WriteOldestFFBlock(&state, &written, &error), FFwriteDone) << "the next block is written";
     EXPECT_NE(written, name);
-    EXPECT_EQ(common::WriteOldestFFBlock(&state, &written, &error), FFwriteNoBlock);
+    EXPECT_EQ(common::ff::WriteOldestFFBlock(&state, &written, &error), FFwriteNoBlock);
     MTPcompression_UChar_MemCleanup(&state);
 }
 

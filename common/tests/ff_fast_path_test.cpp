@@ -10,6 +10,20 @@
 
 #include "common/ff/ff_compression.h"
 
+using common::ff::FFcompressionState;
+using common::ff::FFkernel;
+using common::ff::FFkernelAvailable;
+using common::ff::FFkernelName;
+using common::ff::FFproducts;
+using common::ff::FFproductsFree;
+using common::ff::FFproductsMade;
+using common::ff::FFuseKernel;
+using common::ff::MTPcompression_UChar_Compress;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::ff::MTPcompression_UChar_MemSetup;
+using common::ff::MTPcompression_UChar_Products;
+
 namespace {
 
 // A frame mixing every case the kernels branch on: constant pixels (a tie in every frame),

@@ -13,6 +13,13 @@
 #include "common/tests/ff_test_support.h"
 #include "base/files.h"
 
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_FileValidity;
+using common::ff::MTPcompression_UChar_FilenameParse;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 using fftest::Header;
 using fftest::kBadName;
 using fftest::kName;
@@ -285,7 +292,7 @@ TEST(FFNameStrict, AcceptsOnlyBareNamesOfTheGrammar) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto f = common::ParseFFName(c.name, c.older);  // never ends the program
+        auto f = common::ff::ParseFFName(c.name, c.older);  // never ends the program
         ASSERT_EQ(f.has_value(), c.ok);
         if (!f) continue;
         int32_t got[9] = {f->camera, f->year, f->month, f->day, f->hour, f->minute, f->second, f->millisecond,
@@ -340,9 +347,9 @@ TEST(FFHeader, ReadsBothFormsAndRefusesWhatIsNotAHeader) {
         fftest::WriteWords(dir / name, words, extra);
         return dir / name;
     };
-    common::FFheader h;
+    common::ff::FFheader h;
     std::string error;
-    ASSERT_TRUE(common::ReadFFHeader(write("new.bin", {-1, 480, 640, 256, 512, 101, 1, 2, 29970}, 8), h, &error)) << error;
+    ASSERT_TRUE(common::ff::ReadFFHeader(write("new.bin", {-1, 480, 640, 256, 512, 101, 1, 2, 29970}, 8), h, &error)) << error;
     EXPECT_FALSE(h.olderForm);
     EXPECT_EQ(h.rows, 480);
     EXPECT_EQ(h.cols, 640);
@@ -353,7 +360,7 @@ TEST(FFHeader, ReadsBothFormsAndRefusesWhatIsNotAHeader) {
     EXPECT_DOUBLE_EQ(h.frameRate, 29.97);
     EXPECT_EQ(h.planesOffset, 36);
 
-    ASSERT_TRUE(common::ReadFFHeader(write("old.bin", {480, 640, 8, 0, 7}, 8), h, &error)) << error;
+    ASSERT_TRUE(common::ff::ReadFFHeader(write("old.bin", {480, 640, 8, 0, 7}, 8), h, &error)) << error;
     EXPECT_TRUE(h.olderForm);
     EXPECT_EQ(h.framesPerBlock, 256);
     EXPECT_EQ(h.camera, 7);
@@ -365,11 +372,11 @@ TEST(FFHeader, ReadsBothFormsAndRefusesWhatIsNotAHeader) {
     struct Bad { std::vector<int32_t> words; const char* why; };
     for (const Bad& bad : {Bad{{-1, 480, 640}, "too short"}, Bad{{-2, 480, 640, 256, 0, 1, 1, 2, 25000}, "unknown FF header version -2"},
                            Bad{{}, "too short"}}) {
-        EXPECT_FALSE(common::ReadFFHeader(write("bad.bin", bad.words, 0), h, &error));
+        EXPECT_FALSE(common::ff::ReadFFHeader(write("bad.bin", bad.words, 0), h, &error));
         EXPECT_NE(error.find(bad.why), std::string::npos) << error;
         EXPECT_NE(error.find("bad.bin"), std::string::npos) << error;
     }
-    EXPECT_FALSE(common::ReadFFHeader(dir / "missing.bin", h, &error));
+    EXPECT_FALSE(common::ff::ReadFFHeader(dir / "missing.bin", h, &error));
     EXPECT_NE(error.find("cannot be opened"), std::string::npos);
 }
 
@@ -393,10 +400,10 @@ TEST(FFHeader, TheOlderFormFrameCountIsTheSameForEveryReader) {
         const std::string bin = dir / kName;
         WriteWords(bin, {4, 6, c.log2Frames, 12544, 123}, 96);
 
-        common::FFheader h;
-        ASSERT_TRUE(common::ReadFFHeader(bin, h));
+        common::ff::FFheader h;
+        ASSERT_TRUE(common::ff::ReadFFHeader(bin, h));
         EXPECT_EQ(h.framesPerBlock, c.frames);
-        EXPECT_EQ(common::OlderFormFramesPerBlock(c.log2Frames), c.frames);
+        EXPECT_EQ(common::ff::OlderFormFramesPerBlock(c.log2Frames), c.frames);
 
         const std::string count = " " + std::to_string(c.frames) + " ";
         testing::internal::CaptureStdout();
@@ -430,29 +437,29 @@ TEST(FFHeader, DecodingCutBytesTellsWhichWordsArePresent) {
                 bytes[4 * k + b] = static_cast<unsigned char>(static_cast<uint32_t>(words[k]) >> (8 * b));
     };
     put({-1, 480, 640, 256, 512, 101, 2, 1, 25000});
-    using common::FFfield;
+    using common::ff::FFfield;
     const FFfield fields[] = {FFfield::Rows,   FFfield::Cols,       FFfield::Frames,     FFfield::FirstFrame,
                               FFfield::Camera, FFfield::Decimation, FFfield::Interleave, FFfield::FrameRate};
     for (size_t count = 0; count <= sizeof bytes; ++count) {
         SCOPED_TRACE(count);
-        const common::FFheader h = common::DecodeFFHeader(bytes, count);
+        const common::ff::FFheader h = common::ff::DecodeFFHeader(bytes, count);
         EXPECT_EQ(h.wordsPresent, static_cast<int>(count / 4));
         EXPECT_EQ(h.Complete(), count == 36);
         for (int f = 0; f < 8; ++f) EXPECT_EQ(h.Has(fields[f]), static_cast<size_t>(f + 2) * 4 <= count) << f;
     }
-    const common::FFheader full = common::DecodeFFHeader(bytes, 36);
+    const common::ff::FFheader full = common::ff::DecodeFFHeader(bytes, 36);
     EXPECT_EQ(full.decimation, 2);
     EXPECT_EQ(full.frameRateWord, 25000);
-    EXPECT_EQ(common::DecodeFFHeader(bytes, 35).frameRateWord, 0);
+    EXPECT_EQ(common::ff::DecodeFFHeader(bytes, 35).frameRateWord, 0);
 
     // The older form: five words, the rest implied.
     put({480, 640, 8, 0, 7});
-    common::FFheader h = common::DecodeFFHeader(bytes, 36);
+    common::ff::FFheader h = common::ff::DecodeFFHeader(bytes, 36);
     EXPECT_TRUE(h.olderForm);
     EXPECT_TRUE(h.Complete());
     EXPECT_EQ(h.wordsPresent, 5);
     EXPECT_EQ(h.planesOffset, 20);
-    h = common::DecodeFFHeader(bytes, 12);
+    h = common::ff::DecodeFFHeader(bytes, 12);
     EXPECT_TRUE(h.Has(FFfield::Frames));
     EXPECT_FALSE(h.Has(FFfield::FirstFrame));
     EXPECT_TRUE(h.Has(FFfield::FrameRate));
@@ -480,16 +487,16 @@ TEST(FFNameStrict, LinesPathsAndBareNamesGiveTheSameFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto f = common::FindFFName(c.text);
+        const auto f = common::ff::FindFFName(c.text);
         ASSERT_EQ(f.has_value(), c.found);
         const std::string text(c.text);
         const size_t at = text.find("FF");
         const std::string name = at == std::string::npos ? text : text.substr(at);
         if (!c.found) {
-            EXPECT_FALSE(common::ParseFFName(name, true).has_value());
+            EXPECT_FALSE(common::ff::ParseFFName(name, true).has_value());
             continue;
         }
-        const auto bare = common::ParseFFName(name, true);
+        const auto bare = common::ff::ParseFFName(name, true);
         ASSERT_TRUE(bare.has_value());
         int32_t v[9];
         MTPcompression_UChar_FilenameParse(c.text, &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[0], &v[8]);

@@ -6,6 +6,17 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
+using common::astro::JulianDateTime;
+using common::detections::CloseFTPMeteorFile;
+using common::detections::FTPMeteorFileInfo;
+using common::detections::FTPMeteorRecord;
+using common::detections::OpenFTPMeteorFile;
+using common::detections::ReadFTPMeteorFile;
+using common::detections::ReadFTPMeteorHeader;
+using common::detections::ReadFTPMeteorTrack;
+using common::detections::UniqueCameraList;
+using common::detections::WriteFTPMeteorRecord;
+
 namespace {
 
 std::string Header(const std::string& countLine) {
@@ -18,18 +29,18 @@ std::string Header(const std::string& countLine) {
            "Per segment:  Frame# Col Row RA Dec Azim Elev Inten\n";
 }
 
-std::string Header(int count) { return Header(common::Format("Meteor Count = %06d", count)); }
+std::string Header(int count) { return Header(common::text::Format("Meteor Count = %06d", count)); }
 
 // One track as the detector writes it: `declared` in the summary line, `lines` segment lines.
 std::string Track(int camera, int meteor, int declared, int lines, int second = 5) {
     std::string text = std::string(55, '-') + "\n" +
-                       common::Format("FF_%06d_20181022_0315%02d_123_0012544.bin  \n", camera, second) +
+                       common::text::Format("FF_%06d_20181022_0315%02d_123_0012544.bin  \n", camera, second) +
                        "CAL_000123_20181021_220000_000.txt \n" +
-                       common::Format("%06d %04d %04d 0025.00 012.3 001.0 001.0 003.2 0120.5 0045.0\n",
-                                      camera, meteor, declared);
+                       common::text::Format("%06d %04d %04d 0025.00 012.3 001.0 001.0 003.2 0120.5 0045.0\n",
+                                            camera, meteor, declared);
     for (int k = 0; k < lines; ++k) {
-        text += common::Format("%06.1f 0320.50 0240.25 120.00 045.00 090.00 030.00 %06d\n", 10.0 + k,
-                               100 + k);
+        text += common::text::Format("%06.1f 0320.50 0240.25 120.00 045.00 090.00 030.00 %06d\n", 10.0 + k,
+                                     100 + k);
     }
     return text;
 }
@@ -67,7 +78,7 @@ TEST(FTPdetectinfoRead, WrittenFileReadsBackWithCamerasAndJulianOrder) {
     const int seconds[] = {40, 10, 30, 20};
     for (int k = 0; k < 4; ++k) {
         FTPMeteorRecord r;
-        r.ffName = common::Format("FF_%06d_20181022_0315%02d_250_0012544.bin", cameras[k], seconds[k]);
+        r.ffName = common::text::Format("FF_%06d_20181022_0315%02d_250_0012544.bin", cameras[k], seconds[k]);
         r.calName = "CAL_000012_20181021_220000_000.txt";
         r.camera = cameras[k];
         r.meteorNumber = k + 1;

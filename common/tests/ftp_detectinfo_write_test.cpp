@@ -5,6 +5,13 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::CreateFTPMeteorFile;
+using common::detections::FTPMaxSegments;
+using common::detections::FTPMeteorRecord;
+using common::detections::OpenFTPMeteorFile;
+using common::detections::WriteFTPMeteorRecord;
+
 namespace {
 
 using test_support::Lines;

@@ -28,8 +28,8 @@ TEST(MeteorCountLine, ReadsTheCountOfEveryFormAndNothingOfOtherLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(common::ParseMeteorCount(c.line), c.count);
-        EXPECT_EQ(common::MeteorCountText(c.line), c.text);
+        EXPECT_EQ(common::detections::ParseMeteorCount(c.line), c.count);
+        EXPECT_EQ(common::detections::MeteorCountText(c.line), c.text);
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+using common::text::AppendBackslash;
+using common::text::IsBareFileName;
+using common::text::SplitPathName;
+
 TEST(SplitPathName, SplitsAtTheLastSeparator) {
     struct Case { const char* path; const char* folder; const char* name; };
     const Case cases[] = {

@@ -8,6 +8,13 @@
 #include "common/cal/plate_model.h"
 #include "common/tests/cal_fixture.h"
 
+using common::cal::CALrecord;
+using common::cal::Compute_Inverse_Poly;
+using common::cal::Polyxy2Standard;
+using common::cal::SVD_Jacobi;
+using common::cal::Standard2Polyxy;
+using common::cal::UncalibratedCAL;
+
 namespace {
 
 // Largest pixel distance of pixel -> standard -> pixel over a grid covering the whole frame.

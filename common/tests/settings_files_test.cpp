@@ -7,6 +7,14 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
+using common::station::CameraSiteRecord;
+using common::station::CaptureSettings;
+using common::station::ReadDonglesConfig;
+using common::station::ReadReprocessParameters;
+using common::station::ReadSettings2255;
+using common::station::ReprocessParameterRecord;
+using common::station::WriteCameraTimeOffsets;
+
 using test_support::WithCrLf;
 using test_support::WriteAll;
 

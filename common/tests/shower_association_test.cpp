@@ -10,6 +10,11 @@
 #include "common/tests/shower_track.h"
 #include "common/astro/time_coords.h"
 
+using common::astro::JulianDateTime;
+using common::astro::LocalSiderealTime;
+using common::detections::FTPMeteorRecord;
+using common::showers::IMOshowerRecord;
+
 namespace {
 
 using showertest::kPi;
@@ -33,16 +38,16 @@ showertest::TrackPlan HighPlan() {
 }
 
 struct Outcome {
-    common::ShowerAssociation result;
+    common::showers::ShowerAssociation result;
     std::vector<int32_t> visited;
 };
 
 Outcome Associate(const FTPMeteorRecord& track, const std::vector<IMOshowerRecord>& showers,
-                  const common::ShowerAssociationTiming& timing = common::ConfirmationTiming()) {
+                  const common::showers::ShowerAssociationTiming& timing = common::showers::ConfirmationTiming()) {
     Outcome o;
-    o.result = common::AssociateShower(track, kJD, kLatitude, kLongitudeWest, showers.data(),
-                                       static_cast<int32_t>(showers.size()), timing,
-                                       [&](int32_t k) { o.visited.push_back(k); });
+    o.result = common::showers::AssociateShower(track, kJD, kLatitude, kLongitudeWest, showers.data(),
+                                                static_cast<int32_t>(showers.size()), timing,
+                                                [&](int32_t k) { o.visited.push_back(k); });
     return o;
 }
 
@@ -90,7 +95,7 @@ TEST(ShowerAssociation, OneShowerTableOfTracks) {
             EXPECT_NEAR(o.result.radiantElevation, 80.0 / 180.0 * kPi, 1e-3) << c.what;
         } else {
             EXPECT_EQ(o.result.index, -1) << c.what;
-            EXPECT_EQ(o.result.distance, common::kShowerNoFitDistance) << c.what;
+            EXPECT_EQ(o.result.distance, common::showers::kShowerNoFitDistance) << c.what;
             EXPECT_EQ(o.result.radiantElevation, 0.0) << c.what;
         }
         // Every radiant above the horizon is visited, whether the track fits or not.
@@ -138,16 +143,16 @@ TEST(ShowerAssociation, TheChartTimingCountsFramesFromTheFirstSegment) {
     const IMOshowerRecord shower =
         showertest::MakeShower("GEM", plan.radiantRA, plan.radiantDec, 35.0);
 
-    const common::ShowerAssociationTiming fromFirst{true, 57.296};
+    const common::showers::ShowerAssociationTiming fromFirst{true, 57.296};
     const Outcome a = Associate(late, {shower}, fromFirst);
-    const Outcome b = Associate(shifted, {shower}, common::ConfirmationTiming());
+    const Outcome b = Associate(shifted, {shower}, common::showers::ConfirmationTiming());
     EXPECT_EQ(a.result.index, 0);
     EXPECT_EQ(a.result.distance, b.result.distance);
 
     // The charts' degree factor reads angles stored with it.
-    plan.degFactor = common::kChartDegreesPerRadian;
+    plan.degFactor = common::showers::kChartDegreesPerRadian;
     plan.firstFrame = 0.0;
-    const Outcome chart = Associate(showertest::MakeShowerTrack(plan), {shower}, common::ChartTiming());
+    const Outcome chart = Associate(showertest::MakeShowerTrack(plan), {shower}, common::showers::ChartTiming());
     EXPECT_EQ(chart.result.index, 0);
     EXPECT_NEAR(chart.result.distance, plan.miss, 1e-4);
 }

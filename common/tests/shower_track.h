@@ -53,14 +53,14 @@ inline double MeasuredSpeed(double a, double b, double elevationBegin, double el
 
 // The track: segments at frames firstFrame, firstFrame + 1, ...; RA, Dec, azimuth and elevation
 // in degrees; columns and rows on a straight line across a 640 x 480 image.
-inline FTPMeteorRecord MakeShowerTrack(const TrackPlan& p) {
-    FTPMeteorRecord r;
+inline common::detections::FTPMeteorRecord MakeShowerTrack(const TrackPlan& p) {
+    common::detections::FTPMeteorRecord r;
     r.segments = p.segments;
     r.frameRate = p.frameRate;
     auto timeOf = [&](int32_t k) { return p.jd + (p.firstFrame + k) / p.frameRate / 86400.0; };
     double appRA = 0, appDec = 0, vInf = 0;
-    ZenithAttraction(p.radiantRA, p.radiantDec, p.velocity, timeOf(1), p.latitudeDeg / kDegFactor,
-                     p.longitudeWestDeg / -kDegFactor, appRA, appDec, vInf);
+    common::showers::ZenithAttraction(p.radiantRA, p.radiantDec, p.velocity, timeOf(1), p.latitudeDeg / kDegFactor,
+                                      p.longitudeWestDeg / -kDegFactor, appRA, appDec, vInf);
     const double lat = p.latitudeDeg / kDegFactor;
     const int32_t n = p.segments;
     const int32_t last = n >= 3 ? n - 2 : 0;
@@ -71,9 +71,9 @@ inline FTPMeteorRecord MakeShowerTrack(const TrackPlan& p) {
             double ra, dec;
             TurnedToPole(std::cos(t) * std::sin(p.miss), std::sin(t),
                          std::cos(t) * std::cos(p.miss), appRA, appDec, ra, dec);
-            const double lst = LocalSiderealTime(timeOf(k), p.longitudeWestDeg) * kPi / 180.0;
+            const double lst = common::astro::LocalSiderealTime(timeOf(k), p.longitudeWestDeg) * kPi / 180.0;
             double az = 0, el = 0;
-            RADec2AzimElev(ra, dec, lat, lst, az, el);
+            common::astro::RADec2AzimElev(ra, dec, lat, lst, az, el);
             r.frame[k] = p.firstFrame + k;
             r.ra[k] = ra * p.degFactor;
             r.dec[k] = dec * p.degFactor;
@@ -102,9 +102,9 @@ inline FTPMeteorRecord MakeShowerTrack(const TrackPlan& p) {
 }
 
 // A calendar record for a shower with the given radiant (radians), velocity and height.
-inline IMOshowerRecord MakeShower(const char* code, double ra, double dec, double velocity,
-                                  double largestDistanceDeg = 3.0, double heightKm = 90.0) {
-    IMOshowerRecord s{};
+inline common::showers::IMOshowerRecord MakeShower(const char* code, double ra, double dec, double velocity,
+                                                   double largestDistanceDeg = 3.0, double heightKm = 90.0) {
+    common::showers::IMOshowerRecord s{};
     std::snprintf(s.code, sizeof s.code, "%s", code);
     s.currentRA = ra;
     s.currentDec = dec;

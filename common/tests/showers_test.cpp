@@ -16,6 +16,14 @@
 #include "common/astro/time_coords.h"
 #include "tests/support/temp_folder.h"
 
+using common::astro::JulianDateTime;
+using common::showers::IMO_SHOWER_SLOTS;
+using common::showers::IMOshowerRecord;
+using common::showers::RadiantAltAzim;
+using common::showers::ReadIMOcalendar;
+using common::showers::TrackRadiantDistances;
+using common::showers::ZenithAttraction;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -56,7 +64,7 @@ protected:
     std::vector<std::string> ActiveCodes(const std::string& path, double jd) {
         IMOshowerRecord showers[IMO_SHOWER_SLOTS];
         ::testing::internal::CaptureStdout();  // warnings are checked elsewhere
-        const int32_t n = common::ReadShowerCalendar(path, jd, showers);
+        const int32_t n = common::showers::ReadShowerCalendar(path, jd, showers);
         ::testing::internal::GetCapturedStdout();
         std::vector<std::string> codes;
         for (int32_t i = 0; i < n; ++i) codes.emplace_back(showers[i].code);
@@ -87,7 +95,7 @@ TEST_F(ShowerCalendar, ActiveShowersOfAKnownDateWithTheirRadiants) {
     const double jd = JulianDateTime(2026, 12, 14, 12, 0, 0, 0);
     IMOshowerRecord showers[IMO_SHOWER_SLOTS];
     ::testing::internal::CaptureStdout();
-    const int32_t n = common::ReadShowerCalendar(path, jd, showers);
+    const int32_t n = common::showers::ReadShowerCalendar(path, jd, showers);
     const std::string output = ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(n, 3);
     EXPECT_STREQ(showers[0].code, "GEM");
@@ -153,8 +161,8 @@ TEST_F(ShowerCalendar, MoreThanElevenActiveKeepsElevenAndWarns) {
     const std::string path = Write(lines);
     IMOshowerRecord showers[IMO_SHOWER_SLOTS];
     ::testing::internal::CaptureStdout();
-    const int32_t n = common::ReadShowerCalendar(path, JulianDateTime(2026, 12, 14, 0, 0, 0, 0),
-                                                 showers);
+    const int32_t n = common::showers::ReadShowerCalendar(path, JulianDateTime(2026, 12, 14, 0, 0, 0, 0),
+                                                          showers);
     const std::string output = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(n, 11);
     EXPECT_STREQ(showers[10].code, "S11");
@@ -176,7 +184,7 @@ TEST_F(ShowerCalendar, ReadsOnlyTheFirst2000Lines) {
     const std::string path = Write(lines);
     IMOshowerRecord showers[IMO_SHOWER_SLOTS];
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(common::ReadShowerCalendar(path, JulianDateTime(2026, 12, 14, 0, 0, 0, 0), showers),
+    EXPECT_EQ(common::showers::ReadShowerCalendar(path, JulianDateTime(2026, 12, 14, 0, 0, 0, 0), showers),
               11);
     ::testing::internal::GetCapturedStdout();
     const char line2000[] = {'A' + 2000 / 676, 'A' + 2000 / 26 % 26, 'A' + 2000 % 26, '\0'};
@@ -204,8 +212,8 @@ TEST_F(ShowerCalendar, ReadIMOcalendarUsesTheWorkingFolderAndEndsWithoutIt) {
             ReadIMOcalendar(2461000.5, showers);
         },
         ::testing::ExitedWithCode(1), "^ Cannot open IMOcalendar\\.txt for reading \n$");
-    EXPECT_EQ(common::ReadShowerCalendar((folder_ / "IMOcalendar.txt").string(), 2461000.5,
-                                         showers),
+    EXPECT_EQ(common::showers::ReadShowerCalendar((folder_ / "IMOcalendar.txt").string(), 2461000.5,
+                                                  showers),
               -1);
 }
 

@@ -8,6 +8,11 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
+using common::station::CameraSiteRecord;
+using common::station::CameraSiteRow;
+using common::station::ReadCameraSiteRows;
+using common::station::ReadSiteFile4Camera;
+
 namespace {
 
 using test_support::WriteAll;

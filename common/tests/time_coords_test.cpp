@@ -11,6 +11,22 @@
 #include "common/numeric/suite_random.h"
 #include "common/astro/time_coords.h"
 
+using common::astro::AzimElev2RADec;
+using common::astro::CalendarDateTime;
+using common::astro::JulianDateTime;
+using common::astro::LatLonHeight2ECEF;
+using common::astro::LocalSiderealTime;
+using common::astro::RADec2AzimElev;
+using common::astro::RADec2Standard;
+using common::astro::SUN_CROSSINGS_BAD_INPUT;
+using common::astro::SUN_CROSSINGS_FOUND;
+using common::astro::SUN_NEVER_DROPS_BELOW;
+using common::astro::SUN_NEVER_REACHES;
+using common::astro::SolarLongitude;
+using common::astro::Standard2RADec;
+using common::astro::SunAltitudeCrossings;
+using common::astro::SunCrossingStatus;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

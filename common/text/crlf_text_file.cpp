@@ -1,6 +1,6 @@
 #include "common/text/crlf_text_file.h"
 
-namespace common {
+namespace common::text {
 
 CrLfTextFile::~CrLfTextFile() {
     if (file_) std::fclose(file_);
@@ -29,4 +29,4 @@ bool CrLfTextFile::Close() {
     return closed && !failed_;
 }
 
-}  // namespace common
+}  // namespace common::text

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace common {
+namespace common::text {
 
 class CrLfTextFile {
 public:
@@ -26,4 +26,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace common
+}  // namespace common::text

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace common {
+namespace common::text {
 
 const char* WeekdayAbbreviation(int64_t daysFromSunday) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -24,4 +24,4 @@ std::string CtimeStamp(const StampTime& t, StampDay dayForm) {
     return text;
 }
 
-}  // namespace common
+}  // namespace common::text

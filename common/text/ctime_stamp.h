@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace common {
+namespace common::text {
 
 // "Sun".."Sat" of a day of the week counted from Sunday; any count is taken modulo 7.
 const char* WeekdayAbbreviation(int64_t daysFromSunday);
@@ -24,4 +24,4 @@ enum class StampDay { Padded, Unpadded };
 // "Www Mmm dd hh:mm:ss yyyy", without a line feed.
 std::string CtimeStamp(const StampTime& time, StampDay dayForm = StampDay::Padded);
 
-}  // namespace common
+}  // namespace common::text

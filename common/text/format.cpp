@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace common {
+namespace common::text {
 
 std::string VFormat(const char* format, va_list args) {
     va_list copy;
@@ -23,4 +23,4 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
-}  // namespace common
+}  // namespace common::text

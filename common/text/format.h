@@ -4,9 +4,9 @@
 #include <cstdarg>
 #include <string>
 
-namespace common {
+namespace common::text {
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string VFormat(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
-}  // namespace common
+}  // namespace common::text

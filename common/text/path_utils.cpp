@@ -1,5 +1,7 @@
 #include "common/text/path_utils.h"
 
+namespace common::text {
+
 namespace {
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 }  // namespace
@@ -30,3 +32,5 @@ void AppendBackslash(std::string& path) {
 bool IsBareFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
+
+}  // namespace common::text

@@ -6,6 +6,8 @@
 // on Windows still splits where its author meant.
 #include <string>
 
+namespace common::text {
+
 // folder := the path up to, not including, its last separator; name := the rest after it.
 // A path without a separator has an empty folder (the current one) and is all name.
 void SplitPathName(const std::string& path, std::string& folder, std::string& name);
@@ -17,3 +19,5 @@ void AppendBackslash(std::string& path);
 // True for a name of a file in some folder, not a path: not empty, not "." or "..", and with no
 // '/', '\\' or ':' (a drive on Windows), so that joined to a folder it stays in that folder.
 bool IsBareFileName(const std::string& name);
+
+}  // namespace common::text

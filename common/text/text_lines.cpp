@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace common {
+namespace common::text {
 
 bool TextLineReader::Open(const std::string& path) {
     Close();
@@ -82,7 +82,7 @@ bool ReadLabelledLine(TextLineReader& reader, std::string& line) {
     return false;
 }
 
-void ReportWarning(const std::string& text) { os::ConsoleWrite(common::Format(" WARNING: %s\n", text.c_str())); }
+void ReportWarning(const std::string& text) { os::ConsoleWrite(Format(" WARNING: %s\n", text.c_str())); }
 
 std::string PortablePath(const std::string& text) {
     std::string path = TrimRight(text);
@@ -92,4 +92,4 @@ std::string PortablePath(const std::string& text) {
     return path;
 }
 
-}  // namespace common
+}  // namespace common::text

@@ -11,7 +11,7 @@
 
 #include "common/text/format.h"  // Format, which the readers' messages use
 
-namespace common {
+namespace common::text {
 
 // Reads one line at a time with its line ending (LF or CR LF) removed. One line can be put
 // back, so that a reader that meets the start of the next record can leave it for later.
@@ -62,4 +62,4 @@ void ReportWarning(const std::string& text);
 // and CR go.
 std::string PortablePath(const std::string& text);
 
-}  // namespace common
+}  // namespace common::text

@@ -20,6 +20,11 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::detections::FTPMeteorRecord;
+using common::showers::IMO_SHOWER_SLOTS;
+using common::showers::IMOshowerRecord;
+using common::showers::ReadIMOcalendar;
+
 namespace trackreview {
 
 int RunTrackreview(const std::vector<std::string>& args) {
@@ -39,9 +44,9 @@ int RunTrackreview(const std::vector<std::string>& args) {
     std::string why;
     if (!os::MakeFolders(night.FFFolder() + "JPEGs", &why)) {
         os::ConsoleWrite(
-            common::Format(" WARNING: cannot create %sJPEGs: %s\n", night.FFFolder().c_str(), why.c_str()));
+            common::text::Format(" WARNING: cannot create %sJPEGs: %s\n", night.FFFolder().c_str(), why.c_str()));
     }
-    os::ConsoleWrite(common::Format(" Reading %d tracks from the FTPdetectinfo file\n\n\n", night.Count()));
+    os::ConsoleWrite(common::text::Format(" Reading %d tracks from the FTPdetectinfo file\n\n\n", night.Count()));
 
     confirmation::Display display(confirmation::Program::Review);
     confirmation::FFView ff;
@@ -54,17 +59,17 @@ int RunTrackreview(const std::vector<std::string>& args) {
     double jd = 0.0;
     for (int32_t number = 1; night.Next(*track, jd); ++number) {
         confirmation::PrintSeparator();
-        os::ConsoleWrite(common::Format("\n Showing %5i of %5i \n", number, night.Count()));
+        os::ConsoleWrite(common::text::Format("\n Showing %5i of %5i \n", number, night.Count()));
         if (!confirmation::NightFile::BareFFName(track->ffName)) {
-            os::ConsoleWrite(common::Format(" ERROR: \"%s\" is no bare FF file name: the track is not shown\n",
-                                            track->ffName.c_str()));
+            os::ConsoleWrite(common::text::Format(" ERROR: \"%s\" is no bare FF file name: the track is not shown\n",
+                                                  track->ffName.c_str()));
             continue;
         }
         // A bad file is left as it is: this program changes nothing.
         const int32_t rows = display.Created() ? display.Layout().fullRes.height : 0;
         const int32_t cols = display.Created() ? display.Layout().fullRes.width : 0;
         if (!ff.Load(night.FFFolder() + track->ffName, false, rows, cols, &why)) {
-            os::ConsoleWrite(common::Format(" %s: the track is not shown\n", why.c_str()));
+            os::ConsoleWrite(common::text::Format(" %s: the track is not shown\n", why.c_str()));
             continue;
         }
         confirmation::PrintTrackSummary(*track);

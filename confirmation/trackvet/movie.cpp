@@ -19,6 +19,11 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::detections::FTPMaxSegments;
+using common::detections::FTPMeteorRecord;
+using common::station::CameraSiteRecord;
+using common::station::ReadSiteFile4Camera;
+
 namespace trackvet {
 
 namespace {
@@ -55,7 +60,7 @@ bool MakeMovie(const MovieRequest& r) {
     const confirmation::FFView& ff = *r.ff;
     os::ConsoleWrite(" Peforming MP4 movie generation\n");
     const std::string name = MovieName(t);
-    os::ConsoleWrite(common::Format("    MP4 filename: %s\n", name.c_str()));
+    os::ConsoleWrite(common::text::Format("    MP4 filename: %s\n", name.c_str()));
     const std::string output = r.movieFolder + name;
     const int32_t rows = ff.Rows(), cols = ff.Cols();
     const int rate = static_cast<int>(static_cast<float>(ff.FrameRate()) + 0.5f);
@@ -66,27 +71,27 @@ bool MakeMovie(const MovieRequest& r) {
         "-pix_fmt", "yuv420p", output};
     std::string command = "ffmpeg";
     for (const std::string& a : arguments) command += " " + a;
-    os::ConsoleWrite(common::Format("Opening pipe with cmd: %s\n", command.c_str()));
+    os::ConsoleWrite(common::text::Format("Opening pipe with cmd: %s\n", command.c_str()));
 
     bool ok = true;
     os::Process encoder;
     int pipeFd = -1;
     const std::optional<std::string> program = os::FindProgram("ffmpeg", r.stationFolder);
     if (!program) {
-        os::ConsoleWrite(common::Format("ERROR ===> ffmpeg was found neither in %s, beside the program nor on PATH\n",
-                                        r.stationFolder.c_str()));
+        os::ConsoleWrite(common::text::Format("ERROR ===> ffmpeg was found neither in %s, beside the program nor on PATH\n",
+                                              r.stationFolder.c_str()));
         ok = false;
     } else {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) {
-            os::ConsoleWrite(common::Format("ERROR ===> no pipe to ffmpeg: %s\n", std::strerror(errno)));
+            os::ConsoleWrite(common::text::Format("ERROR ===> no pipe to ffmpeg: %s\n", std::strerror(errno)));
             ok = false;
         } else {
             os::ProcessOptions options;
             options.stdinFd = ends[0];
             std::string why;
             if (!encoder.Start(*program, arguments, options, &why)) {
-                os::ConsoleWrite(common::Format("ERROR ===> ffmpeg could not be started: %s\n", why.c_str()));
+                os::ConsoleWrite(common::text::Format("ERROR ===> ffmpeg could not be started: %s\n", why.c_str()));
                 ::close(ends[1]);
                 ok = false;
             } else {
@@ -98,7 +103,7 @@ bool MakeMovie(const MovieRequest& r) {
     }
 
     const size_t size = static_cast<size_t>(rows) * cols * 3 / 2;
-    os::ConsoleWrite(common::Format("Allocating memory for %zu bytes    %d x %d\n", size, rows, cols));
+    os::ConsoleWrite(common::text::Format("Allocating memory for %zu bytes    %d x %d\n", size, rows, cols));
     std::vector<uint8_t> buffer(size, 128);
     os::ConsoleWrite("Memory allocated\n");
     os::ConsoleWrite("    MP4 pipe opened\n");
@@ -110,13 +115,13 @@ bool MakeMovie(const MovieRequest& r) {
         ReadSiteFile4Camera(t.camera, r.sitesPath, site);
         station = site.stationName;
     } else {
-        os::ConsoleWrite(common::Format("ERROR ===> camera %d is not listed in %s: no station name on the frames\n",
-                                        t.camera, r.sitesPath.c_str()));
+        os::ConsoleWrite(common::text::Format("ERROR ===> camera %d is not listed in %s: no station name on the frames\n",
+                                              t.camera, r.sitesPath.c_str()));
     }
-    os::ConsoleWrite(common::Format("    IMOcode assigned %s\n", r.showerCode.c_str()));
+    os::ConsoleWrite(common::text::Format("    IMOcode assigned %s\n", r.showerCode.c_str()));
     const std::string annotation =
         Annotation(t.camera, r.showerCode, t.year, t.month, t.day, t.hour, t.minute, t.second);
-    os::ConsoleWrite(common::Format("    MP4 annotation: %s\n", annotation.c_str()));
+    os::ConsoleWrite(common::text::Format("    MP4 annotation: %s\n", annotation.c_str()));
 
     std::vector<uint8_t> frame;
     int writeError = 0;
@@ -125,13 +130,13 @@ bool MakeMovie(const MovieRequest& r) {
         ff.BuildFrame(f > -1e9 && f < 1e9 ? static_cast<int32_t>(f) : -1, frame);
         common::image::ImageTextSmallFont(station, 5, 10, frame.data(), rows, cols, 255);
         common::image::ImageTextSmallFont(annotation, 5, cols / 2, frame.data(), rows, cols, 255);
-        os::ConsoleWrite(common::Format("    MP4 pipe writing frame %d\n", j));
+        os::ConsoleWrite(common::text::Format("    MP4 pipe writing frame %d\n", j));
         if (pipeFd >= 0) {
             std::fill(buffer.begin(), buffer.end(), 128);
             std::copy(frame.begin(), frame.end(), buffer.begin());
             if (!WriteAll(pipeFd, buffer.data(), buffer.size(), writeError)) {
                 os::ConsoleWrite(
-                    common::Format("ERROR ===> ffmpeg stopped taking frames: %s\n", std::strerror(writeError)));
+                    common::text::Format("ERROR ===> ffmpeg stopped taking frames: %s\n", std::strerror(writeError)));
                 ::close(pipeFd);
                 pipeFd = -1;
                 ok = false;
@@ -143,14 +148,14 @@ bool MakeMovie(const MovieRequest& r) {
     if (encoder.Id() > 0) {
         const std::optional<int> code = encoder.Wait(os::kInfinite);
         if (!code || *code != 0) {
-            os::ConsoleWrite(common::Format("ERROR ===> ffmpeg ended with code %d\n", code ? *code : -1));
+            os::ConsoleWrite(common::text::Format("ERROR ===> ffmpeg ended with code %d\n", code ? *code : -1));
             ok = false;
         }
     }
     if (ok)
-        os::ConsoleWrite(common::Format("MP4 movie %s generated\n", name.c_str()));
+        os::ConsoleWrite(common::text::Format("MP4 movie %s generated\n", name.c_str()));
     else
-        os::ConsoleWrite(common::Format("MP4 movie %s NOT generated\n", name.c_str()));
+        os::ConsoleWrite(common::text::Format("MP4 movie %s NOT generated\n", name.c_str()));
     return ok;
 }
 

@@ -9,7 +9,7 @@
 namespace trackvet {
 
 struct MovieRequest {
-    const FTPMeteorRecord* track = nullptr;
+    const common::detections::FTPMeteorRecord* track = nullptr;
     const confirmation::FFView* ff = nullptr;
     std::string showerCode;     // or "Unk"
     std::string movieFolder;    // ends with '/'

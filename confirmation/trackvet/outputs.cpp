@@ -15,6 +15,12 @@
 #include "base/fatal.h"
 #include "base/files.h"
 
+using common::astro::CalendarDateTime;
+using common::detections::FTPDefaultFrameRate;
+using common::detections::FTPMeteorRecord;
+using common::station::CameraSiteRecord;
+using common::station::ReadSiteFile4Camera;
+
 namespace trackvet {
 
 namespace {
@@ -181,7 +187,7 @@ void Outputs::Accept(const Decided& d, confirmation::Display* display, bool prod
 bool Outputs::Snapshot(const FTPMeteorRecord& t, const std::string& code,
                        const std::string& stationName, confirmation::Display* display,
                        uint8_t* plane, int32_t rows, int32_t cols) {
-    const std::optional<common::FFNameFields> f = common::ParseFFName(t.ffName, true);
+    const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(t.ffName, true);
     if (!f) {
         Fail(" ERROR: " + t.ffName + " is no FF file name: no snapshot");
         return false;

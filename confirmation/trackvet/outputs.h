@@ -23,7 +23,7 @@ std::string SafeCode(const std::string& code);
 std::string SnapshotName(const std::string& ffName, const std::string& code);
 
 // The movie's name for a track: "MOVIE_FF_<camera>_<date>_<time>_<ms>_frame<NNNN>p<FF>.mp4".
-std::string MovieName(const FTPMeteorRecord& track);
+std::string MovieName(const common::detections::FTPMeteorRecord& track);
 
 // The annotation stamped on snapshots and movie frames.
 std::string Annotation(int32_t camera, const std::string& code, int32_t year, int32_t month,
@@ -31,7 +31,7 @@ std::string Annotation(int32_t camera, const std::string& code, int32_t year, in
 
 // One accepted or rejected track leaving the review window.
 struct Decided {
-    const FTPMeteorRecord* track = nullptr;
+    const common::detections::FTPMeteorRecord* track = nullptr;
     double julianDate = 0.0;
     int32_t shower = -1;
 };
@@ -45,7 +45,7 @@ public:
     void Create();
 
     // The shower list (once read) for codes, counts and the trailer.
-    void SetShowers(IMOshowerRecord* showers, int32_t count) {
+    void SetShowers(common::showers::IMOshowerRecord* showers, int32_t count) {
         showers_ = showers;
         showerCount_ = count;
     }
@@ -57,7 +57,7 @@ public:
     void Accept(const Decided& d, confirmation::Display* display, bool productsToo, bool endOfRun);
 
     // A note line for the W key.
-    void Note(const FTPMeteorRecord& track, int32_t shower, const std::string& comment);
+    void Note(const common::detections::FTPMeteorRecord& track, int32_t shower, const std::string& comment);
 
     // Trailer, count lines, closes. Safe to call once only; later calls do nothing.
     void Close();
@@ -71,7 +71,7 @@ public:
 
 private:
     void CopySettings();
-    bool Snapshot(const FTPMeteorRecord& track, const std::string& code,
+    bool Snapshot(const common::detections::FTPMeteorRecord& track, const std::string& code,
                   const std::string& stationName, confirmation::Display* display,
                   uint8_t* plane, int32_t rows, int32_t cols);
     void Fail(const std::string& message);
@@ -81,7 +81,7 @@ private:
     RecordFile confirmed_, rejected_;
     std::FILE* notes_ = nullptr;
     std::FILE* radiant_ = nullptr;
-    IMOshowerRecord* showers_ = nullptr;
+    common::showers::IMOshowerRecord* showers_ = nullptr;
     int32_t showerCount_ = 0;
     bool failed_ = false;
     bool closed_ = false;

@@ -10,6 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::CreateFTPMeteorFile;
+using common::detections::FTPMeteorRecord;
+using common::detections::FormatFTPMeteorRecord;
+
 namespace trackvet {
 
 RecordFile::~RecordFile() {
@@ -51,8 +56,8 @@ bool RecordFile::WriteOne(const std::string& text) {
             // Leave no part of the record behind.
             if (::ftruncate(fd_, before.st_size) != 0) {
             }
-            os::ConsoleWrite(common::Format(" ERROR: cannot append a track to %s (%s); it will be tried again\n",
-                                            path_.c_str(), std::strerror(why)));
+            os::ConsoleWrite(common::text::Format(" ERROR: cannot append a track to %s (%s); it will be tried again\n",
+                                                  path_.c_str(), std::strerror(why)));
             return false;
         }
         done += static_cast<size_t>(n);
@@ -60,8 +65,8 @@ bool RecordFile::WriteOne(const std::string& text) {
     ++written_;
     if (!WriteCount()) {
         os::ConsoleWrite(
-            common::Format(" ERROR: cannot rewrite the count line of %s (%s); it is tried again with the next track\n",
-                           path_.c_str(), std::strerror(errno)));
+            common::text::Format(" ERROR: cannot rewrite the count line of %s (%s); it is tried again with the next track\n",
+                                 path_.c_str(), std::strerror(errno)));
     }
     return true;
 }
@@ -83,7 +88,7 @@ bool RecordFile::Close() {
     if (fd_ < 0) return false;
     Retry();
     if (!waiting_.empty()) {
-        os::ConsoleWrite(common::Format(" ERROR: %d track(s) could not be written to %s\n", Waiting(), path_.c_str()));
+        os::ConsoleWrite(common::text::Format(" ERROR: %d track(s) could not be written to %s\n", Waiting(), path_.c_str()));
     }
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
@@ -91,7 +96,7 @@ bool RecordFile::Close() {
     const bool synced = head_ >= 0 && ::close(head_) == 0;
     head_ = -1;
     if (!rewritten || !synced || !closed) {
-        os::ConsoleWrite(common::Format(" ERROR: cannot rewrite the count line of %s\n", path_.c_str()));
+        os::ConsoleWrite(common::text::Format(" ERROR: cannot rewrite the count line of %s\n", path_.c_str()));
         return false;
     }
     return waiting_.empty();

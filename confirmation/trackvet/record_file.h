@@ -26,7 +26,7 @@ public:
 
     // Appends the record, after any that wait for a retry. False when it (or an older one)
     // could not be written; it then waits, and the message has been printed.
-    bool Append(const FTPMeteorRecord& record);
+    bool Append(const common::detections::FTPMeteorRecord& record);
     // Retries the waiting records; true when none waits any more.
     bool Retry();
 

@@ -16,7 +16,7 @@ enum TrackState : int32_t { kRejected = 0, kAccepted = 1, kUndecided = 2 };
 
 struct Slot {
     bool filled = false;
-    FTPMeteorRecord track;
+    common::detections::FTPMeteorRecord track;
     int32_t state = kUndecided;
     int32_t number = 0;      // 1-based in the file
     double julianDate = 0.0;

@@ -4,6 +4,8 @@
 
 #include "common/text/path_utils.h"
 
+using common::text::AppendBackslash;
+
 namespace trackvet {
 
 namespace fs = std::filesystem;

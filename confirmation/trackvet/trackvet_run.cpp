@@ -33,6 +33,11 @@
 #include "base/stop_signals.h"
 #include "common/text/format.h"
 
+using common::detections::FTPMeteorRecord;
+using common::showers::IMO_SHOWER_SLOTS;
+using common::showers::IMOshowerRecord;
+using common::showers::ReadIMOcalendar;
+
 namespace trackvet {
 
 namespace {
@@ -98,7 +103,7 @@ void Trackvet::SetEarlierReviewAside() {
                           error,
                       1, 15.0);
     if (!aside.empty()) {
-        os::ConsoleWrite(common::Format(" The earlier review of this night is kept in %s\n\n", aside.c_str()));
+        os::ConsoleWrite(common::text::Format(" The earlier review of this night is kept in %s\n\n", aside.c_str()));
     }
 }
 
@@ -129,7 +134,7 @@ void Trackvet::StartUp(const std::vector<std::string>& args) {
     outputs_->Create();
     started_ = true;
     os::SetFatalMessageHook([this](const std::string&) { FinaliseForFatalExit(); });
-    os::ConsoleWrite(common::Format(" Reading %d tracks from the FTPdetectinfo file\n\n\n", night_.Count()));
+    os::ConsoleWrite(common::text::Format(" Reading %d tracks from the FTPdetectinfo file\n\n\n", night_.Count()));
 }
 
 int Trackvet::Run(const std::vector<std::string>& args) {
@@ -162,7 +167,7 @@ void Trackvet::Gate(Slot& slot) {
     }
     skipMarker_ = kNoSkip;
     confirmation::PrintSeparator();
-    os::ConsoleWrite(common::Format("\n Working on %i of %i \n", slot.number, night_.Count()));
+    os::ConsoleWrite(common::text::Format("\n Working on %i of %i \n", slot.number, night_.Count()));
     if (slot.track.segments < minimumSegments_) {
         slot.state = kRejected;
         return;
@@ -177,13 +182,13 @@ bool Trackvet::LoadFor(int32_t c) {
     const Slot& slot = window_[c];
     if (!slot.filled) return false;
     if (!confirmation::NightFile::BareFFName(slot.track.ffName)) {
-        os::ConsoleWrite(common::Format(" ERROR: \"%s\" is no bare FF file name: the track is not shown\n",
-                                        slot.track.ffName.c_str()));
+        os::ConsoleWrite(common::text::Format(" ERROR: \"%s\" is no bare FF file name: the track is not shown\n",
+                                              slot.track.ffName.c_str()));
         return false;
     }
     std::string why;
     if (!ff_.Load(night_.FFFolder() + slot.track.ffName, true, rows_, cols_, &why)) {
-        os::ConsoleWrite(common::Format(" %s: the track is not shown\n", why.c_str()));
+        os::ConsoleWrite(common::text::Format(" %s: the track is not shown\n", why.c_str()));
         return false;
     }
     return true;
@@ -194,7 +199,7 @@ void Trackvet::Show(int32_t c, bool stepped) {
     Slot& slot = window_[c];
     if (stepped) {
         confirmation::PrintSeparator();
-        os::ConsoleWrite(common::Format("\n Working on %i of %i \n", slot.number, night_.Count()));
+        os::ConsoleWrite(common::text::Format("\n Working on %i of %i \n", slot.number, night_.Count()));
     }
     confirmation::PrintTrackSummary(slot.track);
     if (!display_.Created()) {
@@ -289,7 +294,7 @@ bool Trackvet::SettingKey(int key) {
         default:
             if (key >= '1' && key <= '9') {
                 minimumSegments_ = key - '0';
-                os::ConsoleWrite(common::Format("Minimum # measurements = %d\n", minimumSegments_));
+                os::ConsoleWrite(common::text::Format("Minimum # measurements = %d\n", minimumSegments_));
                 return true;
             }
             return false;
@@ -362,13 +367,13 @@ int Trackvet::EndOfRun() {
 
 void Trackvet::Interrupted() {
     const int number = os::StopSignal();
-    os::ConsoleWrite(common::Format("\n %s: writing the decided tracks of the review window before ending\n",
-                                    os::StopSignalName(number)));
+    os::ConsoleWrite(common::text::Format("\n %s: writing the decided tracks of the review window before ending\n",
+                                          os::StopSignalName(number)));
     for (int32_t k = kWindowSlots - 1; k >= 0; --k) Finalise(k, true, true);
     outputs_->Close();
     ended_ = true;
     display_.Close();
-    os::ConsoleWrite(common::Format("\n Ended by %s \n", os::StopSignalName(number)));
+    os::ConsoleWrite(common::text::Format("\n Ended by %s \n", os::StopSignalName(number)));
     std::exit(kExitInterrupted);
 }
 
@@ -379,7 +384,7 @@ void Trackvet::FinaliseForFatalExit() {
     for (int32_t k = kWindowSlots - 1; k >= 0; --k) {
         Slot& slot = window_[k];
         if (slot.filled && slot.state == kAccepted)
-            os::ConsoleWrite(common::Format(" No snapshot or FF copy for %s\n", slot.track.ffName.c_str()));
+            os::ConsoleWrite(common::text::Format(" No snapshot or FF copy for %s\n", slot.track.ffName.c_str()));
         Finalise(k, true, false);
     }
     outputs_->Close();

@@ -5,6 +5,8 @@
 #include "base/clock.h"
 #include "base/local_time.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace fs = std::filesystem;
 
 namespace orvigui::testing {

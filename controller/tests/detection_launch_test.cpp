@@ -3,6 +3,8 @@
 #include "calibration/platesky/tests/platesky_fixture.h"
 #include "pipeline_fixture.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace fs = std::filesystem;
 
 namespace orvigui::testing {

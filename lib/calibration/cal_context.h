@@ -119,8 +119,8 @@ struct CalContext {
 
     PlateState plate;
     PhotometricConstants phot;
-    common::CALcameraParameters camera;
-    std::unique_ptr<CALrecord> fit;                // the program-wide fit record
+    common::cal::CALcameraParameters camera;
+    std::unique_ptr<common::cal::CALrecord> fit;                // the program-wide fit record
 
     // Index of a pixel of the working images.
     static size_t At(int row, int col) { return static_cast<size_t>(row) * kMaxCols + col; }

@@ -13,8 +13,8 @@ void CalWindows::Setup() {
     kit::Size desk = kit::DesktopSize();
     if (desk.height < 623 || desk.width <= 1040) {
         os::ConsoleWrite(" ====> You might wish to increse your monitor screen size \n");
-        os::ConsoleWrite(common::Format("    Horizontal must be at least %4i pixels\n", 1041));
-        os::ConsoleWrite(common::Format("    Verticle   must be at least %4i pixels\n", 623));
+        os::ConsoleWrite(common::text::Format("    Horizontal must be at least %4i pixels\n", 1041));
+        os::ConsoleWrite(common::text::Format("    Verticle   must be at least %4i pixels\n", 623));
     }
     kit::SetConsoleTitle("Platefit Console Window");
     w1 = std::make_unique<kit::Window>(kWindowWidth, kWindowHeight, 0, 0);

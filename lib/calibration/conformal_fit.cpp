@@ -9,6 +9,10 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::JulianDateTime;
+using common::astro::LocalSiderealTime;
+using common::astro::RADec2Standard;
+
 namespace calibration {
 namespace {
 
@@ -107,16 +111,16 @@ int Print_Cal_Summary(CalContext& ctx, int nPairs) {
     const double rollDeg = theta * kDegPerRad;
     os::ConsoleWrite("\n Calibration completed ----------------------------\n\n");
     os::ConsoleWrite(
-        common::Format(" Field of View Size        = %6.1f X %.1f deg        \n FOV center Azimuth        = %6.1f deg "
-                       "East of North \n            Elevation      = %6.1f deg Above Horizon \n",
-                       p.fovHeightDeg, p.fovWidthDeg, p.azCenter * kDegPerRad, p.elCenter * kDegPerRad));
+        common::text::Format(" Field of View Size        = %6.1f X %.1f deg        \n FOV center Azimuth        = %6.1f deg "
+                             "East of North \n            Elevation      = %6.1f deg Above Horizon \n",
+                             p.fovHeightDeg, p.fovWidthDeg, p.azCenter * kDegPerRad, p.elCenter * kDegPerRad));
     os::ConsoleWrite(
-        common::Format(" Plate scale               = %5.1f arcmin/pixel\n", static_cast<float>(p.scaleArcmin)));
-    os::ConsoleWrite(common::Format(" Plate Roll wrt Std coords = %5.1f deg\n", static_cast<float>(rollDeg)));
-    os::ConsoleWrite(common::Format(" Camera Tilt wrt Horizon   = %5.1f deg\n", static_cast<float>(p.tiltDeg)));
-    os::ConsoleWrite(common::Format(" FOV center RA             = %7.2f deg = %7.2f hr\n",
-                                    static_cast<float>(p.raCenterDeg), static_cast<float>(p.raCenterDeg / 15.0)));
-    os::ConsoleWrite(common::Format(" FOV center Dec            = %7.2f deg\n", static_cast<float>(p.decCenterDeg)));
+        common::text::Format(" Plate scale               = %5.1f arcmin/pixel\n", static_cast<float>(p.scaleArcmin)));
+    os::ConsoleWrite(common::text::Format(" Plate Roll wrt Std coords = %5.1f deg\n", static_cast<float>(rollDeg)));
+    os::ConsoleWrite(common::text::Format(" Camera Tilt wrt Horizon   = %5.1f deg\n", static_cast<float>(p.tiltDeg)));
+    os::ConsoleWrite(common::text::Format(" FOV center RA             = %7.2f deg = %7.2f hr\n",
+                                          static_cast<float>(p.raCenterDeg), static_cast<float>(p.raCenterDeg / 15.0)));
+    os::ConsoleWrite(common::text::Format(" FOV center Dec            = %7.2f deg\n", static_cast<float>(p.decCenterDeg)));
     return 0;
 }
 

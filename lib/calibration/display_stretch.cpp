@@ -2,6 +2,8 @@
 
 #include "lib/calibration/star_finding.h"
 
+using common::cal::CALrecord;
+
 namespace calibration {
 
 CalContext::CalContext()

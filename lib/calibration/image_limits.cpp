@@ -48,7 +48,7 @@ void Check_Image_Size(CalContext& ctx, int rows, int cols) {
             os::ConsoleWrite("///////////// Kestrovane Error Message /////////// \n");
             os::ConsoleWrite("////////////////////////////////////////////////// \n");
             os::ConsoleWrite("                                                   \n");
-            os::ConsoleWrite(common::Format("%s", problem.c_str()));
+            os::ConsoleWrite(common::text::Format("%s", problem.c_str()));
         }
         CalibrationFatalExit("");
     }

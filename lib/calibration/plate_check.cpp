@@ -7,6 +7,10 @@
 #include "lib/calibration/star_matching.h"
 #include "common/text/format.h"
 
+using common::cal::CAL_MAX_STARS;
+using common::cal::CALrecord;
+using common::cal::CALstar;
+
 namespace calibration {
 namespace {
 
@@ -38,13 +42,13 @@ PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStar
     }
     for (int q = 0; q < 4 && check.why.empty(); ++q)
         if (check.pairs[q] >= kQuadrantPairs && 100 * check.agreeing[q] < kAgreeingPercent * check.pairs[q])
-            check.why = common::Format("in the %s quarter of the image only %d of its %d paired stars lie within "
-                                       "%.1f pixels of the plate's prediction",
-                                       kQuadrantNames[q], check.agreeing[q], check.pairs[q], kAgreementPixels);
+            check.why = common::text::Format("in the %s quarter of the image only %d of its %d paired stars lie within "
+                                             "%.1f pixels of the plate's prediction",
+                                             kQuadrantNames[q], check.agreeing[q], check.pairs[q], kAgreementPixels);
     if (check.why.empty() && agreeing < least)
-        check.why = common::Format("only %d paired stars lie within %.1f pixels of the plate's prediction, "
-                                   "fewer than the %d it needs",
-                                   agreeing, kAgreementPixels, least);
+        check.why = common::text::Format("only %d paired stars lie within %.1f pixels of the plate's prediction, "
+                                         "fewer than the %d it needs",
+                                         agreeing, kAgreementPixels, least);
     if (check.why.empty() && spread < 2)
         check.why = "the stars that agree with the plate lie in one quarter of the image alone";
     // Where the sky bears the plate out, the fit must have kept stars of its own: a quarter left
@@ -56,9 +60,9 @@ PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStar
     }
     for (int q = 0; q < 4 && check.why.empty(); ++q)
         if (check.agreeing[q] >= kSpreadAgreeing && kept[q] < kKeptPerQuarter)
-            check.why = common::Format("in the %s quarter of the image %d paired stars bear the plate out, but the "
-                                       "fit kept only %d of its stars there",
-                                       kQuadrantNames[q], check.agreeing[q], kept[q]);
+            check.why = common::text::Format("in the %s quarter of the image %d paired stars bear the plate out, but the "
+                                             "fit kept only %d of its stars there",
+                                             kQuadrantNames[q], check.agreeing[q], kept[q]);
     check.confirmed = check.why.empty();
     return check;
 }

@@ -49,6 +49,6 @@ struct PlateCheck {
 // Projects the context's catalog through the plate about its own centre, pairs it with the found
 // stars and judges it, with the plate's own stars, as above. Leaves the catalog's projection at
 // the plate's.
-PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStars);
+PlateCheck CheckPlateOverTheField(CalContext& ctx, common::cal::CALrecord& plate, int minStars);
 
 }  // namespace calibration

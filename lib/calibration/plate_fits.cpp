@@ -15,6 +15,16 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::RADec2AzimElev;
+using common::astro::RADec2Standard;
+using common::astro::Standard2RADec;
+using common::cal::CALrecord;
+using common::cal::CALstar;
+using common::cal::Compute_Inverse_Poly;
+using common::cal::PlatePolynomialTerms;
+using common::cal::Polyxy2Standard;
+using common::cal::SolveNormalEquations;
+
 namespace calibration {
 namespace {
 
@@ -30,17 +40,17 @@ int PlateFit(CALrecord& in, int order) {
     const int nterms = order == 1 ? 3 : 10;
     const int minimum = order == 1 ? 3 : 10;
     if (in.nstars < minimum) {
-        os::ConsoleWrite(order == 1 ? common::Format(" Calibrate_Linear requires minimum of 3 stars - only %li used\n",
-                                                     static_cast<long>(in.nstars))
-                                    : common::Format(" Calibrate_Cubic requires minimum of 10 stars - only %li used\n",
-                                                     static_cast<long>(in.nstars)));
+        os::ConsoleWrite(order == 1 ? common::text::Format(" Calibrate_Linear requires minimum of 3 stars - only %li used\n",
+                                                           static_cast<long>(in.nstars))
+                                    : common::text::Format(" Calibrate_Cubic requires minimum of 10 stars - only %li used\n",
+                                                           static_cast<long>(in.nstars)));
         return 1;
     }
     CALrecord& cal = in;
     const double L = std::fmax(cal.colcen, cal.rowcen);
     if (!(L > 0.0)) {
         os::ConsoleWrite(
-            common::Format(" Plate fit needs a centre pixel: colcen %f rowcen %f\n", cal.colcen, cal.rowcen));
+            common::text::Format(" Plate fit needs a centre pixel: colcen %f rowcen %f\n", cal.colcen, cal.rowcen));
         return 1;
     }
     // Work on copies of the model and centre, so that a fit that cannot be solved leaves the
@@ -181,9 +191,9 @@ int Calibrate_Refinement(CALrecord& cal) {
     int status = cal.fitOrder == 1 ? Calibrate_Linear(*copy) : Calibrate_Cubic(*copy);
     if (status != 0) return 1;
     cal = *copy;
-    os::ConsoleWrite(common::Format("Number of calstars used = %li %lf %lf\n", static_cast<long>(cal.nstars),
-                                    cal.meanOC, cal.sigmaOC));
-    os::ConsoleWrite(common::Format("Mean O-C = %7.3f +- %7.3f arcmin\n\n", cal.meanOC, cal.sigmaOC));
+    os::ConsoleWrite(common::text::Format("Number of calstars used = %li %lf %lf\n", static_cast<long>(cal.nstars),
+                                          cal.meanOC, cal.sigmaOC));
+    os::ConsoleWrite(common::text::Format("Mean O-C = %7.3f +- %7.3f arcmin\n\n", cal.meanOC, cal.sigmaOC));
     return 0;
 }
 
@@ -217,31 +227,31 @@ void Display_Cal2Screen(const CALrecord& cal) {
     os::ConsoleWrite(cal.fitOrder == 1 ? "\n Linear" : "\n Cubic");
     os::ConsoleWrite(" calibration completed ----------------------\n\n");
     os::ConsoleWrite(
-        common::Format(" Field of View Size        = %6.1f X %6.1f deg       \n FOV center Azimuth        = %6.1f deg "
-                       "East of North \n            Elevation      = %6.1f deg Above Horizon \n",
-                       static_cast<float>(cal.fovHeightDeg), static_cast<float>(cal.fovWidthDeg),
-                       static_cast<float>(cal.azimCenterDeg), static_cast<float>(cal.elevCenterDeg)));
+        common::text::Format(" Field of View Size        = %6.1f X %6.1f deg       \n FOV center Azimuth        = %6.1f deg "
+                             "East of North \n            Elevation      = %6.1f deg Above Horizon \n",
+                             static_cast<float>(cal.fovHeightDeg), static_cast<float>(cal.fovWidthDeg),
+                             static_cast<float>(cal.azimCenterDeg), static_cast<float>(cal.elevCenterDeg)));
     os::ConsoleWrite(
-        common::Format(" Plate scale               = %5.1f arcmin/pixel\n", static_cast<float>(cal.plateScaleArcmin)));
-    os::ConsoleWrite(common::Format(" Plate Roll wrt Std coords = %5.1f deg\n", static_cast<float>(cal.plateRollDeg)));
-    os::ConsoleWrite(common::Format(" Camera Tilt wrt Horizon   = %5.1f deg\n", static_cast<float>(cal.cameraTiltDeg)));
+        common::text::Format(" Plate scale               = %5.1f arcmin/pixel\n", static_cast<float>(cal.plateScaleArcmin)));
+    os::ConsoleWrite(common::text::Format(" Plate Roll wrt Std coords = %5.1f deg\n", static_cast<float>(cal.plateRollDeg)));
+    os::ConsoleWrite(common::text::Format(" Camera Tilt wrt Horizon   = %5.1f deg\n", static_cast<float>(cal.cameraTiltDeg)));
     os::ConsoleWrite(
-        common::Format(" FOV center RA             = %7.2f hr\n", static_cast<float>(cal.raCenterDeg / 15.0)));
+        common::text::Format(" FOV center RA             = %7.2f hr\n", static_cast<float>(cal.raCenterDeg / 15.0)));
     os::ConsoleWrite(
-        common::Format(" FOV center Dec            = %7.2f deg\n\n", static_cast<float>(cal.decCenterDeg)));
+        common::text::Format(" FOV center Dec            = %7.2f deg\n\n", static_cast<float>(cal.decCenterDeg)));
     static const char* const labels[10] = {" 1  ", " x  ", " y  ", " xx ", " xy ", " yy ", " xxx", " xxy", " xyy", " yyy"};
     const int rows = cal.fitOrder == 1 ? 3 : 10;
     for (int i = 0; i < rows; ++i)
         os::ConsoleWrite(
-            common::Format("%s Xcoef = %15.6e    Ycoef = %15.6e \n", labels[i], cal.Xcoef[i], cal.Ycoef[i]));
-    os::ConsoleWrite(common::Format(" -----\n Mean O-C = %7.3f +- %7.3f arcmin\n", cal.meanOC, cal.sigmaOC));
+            common::text::Format("%s Xcoef = %15.6e    Ycoef = %15.6e \n", labels[i], cal.Xcoef[i], cal.Ycoef[i]));
+    os::ConsoleWrite(common::text::Format(" -----\n Mean O-C = %7.3f +- %7.3f arcmin\n", cal.meanOC, cal.sigmaOC));
 }
 
-void WriteCALfile(const common::CALcameraParameters& camera, const CALrecord& cal,
-                  const common::CALphotometricLimits& limits, const std::string& folder) {
-    std::string path = folder + common::CALfileName(cal);
+void WriteCALfile(const common::cal::CALcameraParameters& camera, const CALrecord& cal,
+                  const common::cal::CALphotometricLimits& limits, const std::string& folder) {
+    std::string path = folder + common::cal::CALfileName(cal);
     std::string error;
-    if (!common::WriteCALtext(path, cal, camera, limits, &error)) {
+    if (!common::cal::WriteCALtext(path, cal, camera, limits, &error)) {
         char message[1200];
         std::snprintf(message, sizeof message, " Cannot open calibration file %s for writing \n", path.c_str());
         CalibrationFatalExit(message);

@@ -16,18 +16,18 @@ namespace calibration {
 
 // First-order fit over the record's stars. 1 (with a message) when fewer than 3 stars are
 // loaded or the normal equations have no solution; the record then keeps its previous model.
-int Calibrate_Linear(CALrecord& cal);
+int Calibrate_Linear(common::cal::CALrecord& cal);
 // Third-order fit; needs at least 10 stars.
-int Calibrate_Cubic(CALrecord& cal);
+int Calibrate_Cubic(common::cal::CALrecord& cal);
 
 // One outlier pass: drops the stars whose O-C is not below mean + deviation (never taking a
 // quadrant below 2 stars) and refits by the record's order. The refit works on a copy: when it
 // fails (1) the record, its star table included, stays as it was. An order other than 1 or 3
 // ends the program (exit code 1).
-int Calibrate_Refinement(CALrecord& cal);
+int Calibrate_Refinement(common::cal::CALrecord& cal);
 
 // Turns the model by angleDeg about the centre pixel and recomputes the inverse.
-void Rotate_Plate_Coefs(double angleDeg, CALrecord& cal);
+void Rotate_Plate_Coefs(double angleDeg, common::cal::CALrecord& cal);
 
 // The preliminary conformal fit over the first nPairs pairs, about the context's centre; fills
 // the plate state and each pair's X, Y, azimuth and elevation, and prints its summary.
@@ -36,18 +36,18 @@ void Rotate_Plate_Coefs(double angleDeg, CALrecord& cal);
 int Print_Cal_Summary(CalContext& ctx, int nPairs);
 
 // The console report of a full fit. An order other than 1 or 3 ends the program (exit code 1).
-void Display_Cal2Screen(const CALrecord& cal);
+void Display_Cal2Screen(const common::cal::CALrecord& cal);
 
 // Writes the record as the CAL file named for its camera and time in folder (which ends with
 // '/'). A file that cannot be written ends the program through the calibration exit (code 1).
-void WriteCALfile(const common::CALcameraParameters& camera, const CALrecord& cal,
-                  const common::CALphotometricLimits& limits, const std::string& folder);
+void WriteCALfile(const common::cal::CALcameraParameters& camera, const common::cal::CALrecord& cal,
+                  const common::cal::CALphotometricLimits& limits, const std::string& folder);
 
 // The angle between two sky directions (radians), by the law of cosines clamped to [-1, 1].
 double AngularDistance(double ra1, double dec1, double ra2, double dec2);
 
 // Sky point of a pixel through the record's plate model (radians).
-void PixelToRADec(const CALrecord& cal, double col, double row, double& ra, double& dec);
+void PixelToRADec(const common::cal::CALrecord& cal, double col, double row, double& ra, double& dec);
 
 // The difference a1 - a0 of two angles brought into (-pi, pi].
 double WrapAngleDifference(double a1, double a0);

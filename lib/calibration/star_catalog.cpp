@@ -14,6 +14,13 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::CalendarDateTime;
+using common::astro::JulianDateTime;
+using common::astro::LocalSiderealTime;
+using common::astro::RADec2Standard;
+using common::cal::CALrecord;
+using common::cal::Standard2Polyxy;
+
 namespace calibration {
 namespace {
 
@@ -25,12 +32,12 @@ struct ReadStar {
 
 }  // namespace
 
-double PassbandFlux(const common::CALcameraParameters& camera, double B, double V, double R, double I) {
+double PassbandFlux(const common::cal::CALcameraParameters& camera, double B, double V, double R, double I) {
     return camera.spectralB * 6.4e-11 * std::pow(10.0, -B / 2.5) + camera.spectralV * 3.67e-11 * std::pow(10.0, -V / 2.5) +
            camera.spectralR * 1.92e-11 * std::pow(10.0, -R / 2.5) + camera.spectralI * 9.39e-12 * std::pow(10.0, -I / 2.5);
 }
 
-double PassbandMagnitude(const common::CALcameraParameters& camera, double V, double BV, double R, double I) {
+double PassbandMagnitude(const common::cal::CALcameraParameters& camera, double V, double BV, double R, double I) {
     return -2.5 * std::log10(PassbandFlux(camera, V + BV, V, R, I) / PassbandFlux(camera, 0.03, 0.03, 0.01, 6.85));
 }
 
@@ -66,11 +73,11 @@ int Read_Star_Catalog(CalContext& ctx) {
     int skipped = 0;
     std::string line;
     while (std::getline(file, line)) {
-        common::StarCatalogLine entry;
-        switch (common::ParseStarCatalogLine(line, entry)) {
-        case common::StarCatalogLineKind::Blank: continue;
-        case common::StarCatalogLineKind::Damaged: ++skipped; continue;
-        case common::StarCatalogLineKind::Star: break;
+        common::cal::StarCatalogLine entry;
+        switch (common::cal::ParseStarCatalogLine(line, entry)) {
+        case common::cal::StarCatalogLineKind::Blank: continue;
+        case common::cal::StarCatalogLineKind::Damaged: ++skipped; continue;
+        case common::cal::StarCatalogLineKind::Star: break;
         }
         double ra = std::fmod(entry.ra, 360.0);
         if (ra < 0.0) ra += 360.0;
@@ -85,10 +92,10 @@ int Read_Star_Catalog(CalContext& ctx) {
         if (!std::isfinite(s.mag) || !(s.mag <= L)) continue;
         stars.push_back(s);
         if (static_cast<int>(stars.size()) >= kMaxCatalogStars)
-            L = common::LowerMagnitudeLimit(stars, L, kMaxCatalogStars, [](const ReadStar& k) { return k.mag; });
+            L = common::cal::LowerMagnitudeLimit(stars, L, kMaxCatalogStars, [](const ReadStar& k) { return k.mag; });
     }
-    common::PrintSkippedStarCatalogLines(skipped);
-    os::ConsoleWrite(common::Format("\n Magnitude Limit for Catalog Display = %f\n", L));
+    common::cal::PrintSkippedStarCatalogLines(skipped);
+    os::ConsoleWrite(common::text::Format("\n Magnitude Limit for Catalog Display = %f\n", L));
     ctx.magnitudeLimit = L;
     const int n = static_cast<int>(stars.size());
     std::vector<double> mags(static_cast<size_t>(n));

@@ -16,9 +16,9 @@ namespace calibration {
 
 // The camera's passband flux of a star of the given magnitudes (the spectral responses of the
 // context's camera parameters).
-double PassbandFlux(const common::CALcameraParameters& camera, double B, double V, double R, double I);
+double PassbandFlux(const common::cal::CALcameraParameters& camera, double B, double V, double R, double I);
 // -2.5 log10 of a star's passband flux against that of the reference star.
-double PassbandMagnitude(const common::CALcameraParameters& camera, double V, double BV, double R, double I);
+double PassbandMagnitude(const common::cal::CALcameraParameters& camera, double V, double BV, double R, double I);
 
 // The declination range of each half degree of RA inside the cone of the given radius about
 // (ra0, dec0); radians.
@@ -38,7 +38,7 @@ double Field_Roll_From_Horizon(CalContext& ctx, double ra0, double dec0);
 // Projects every catalog star about the plate state's centre: with the conformal model of the
 // plate state, or with the record's plate model.
 void Project_Catalog_Conformal(CalContext& ctx);
-void Project_Catalog_Plate(CalContext& ctx, CALrecord& cal);
+void Project_Catalog_Plate(CalContext& ctx, common::cal::CALrecord& cal);
 
 // The plate state's Julian date, calendar time and sidereal time of a block whose first frame
 // is at jdStart, at the given frame rate (the middle of a 256-frame block).

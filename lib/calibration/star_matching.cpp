@@ -15,6 +15,13 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::JulianDateTime;
+using common::cal::CAL_MAX_STARS;
+using common::cal::CALrecord;
+using common::cal::CALstar;
+using common::cal::Compute_Inverse_Poly;
+using common::ff::FFcompressionState;
+
 namespace calibration {
 namespace {
 
@@ -142,7 +149,7 @@ int Auto_Match_Stars(CalContext& ctx, int catalogCount) {
     const std::vector<StarPair> pairs = PairFoundAndCatalogStars(ctx, catalogCount);
     std::copy(pairs.begin(), pairs.end(), ctx.pairs.begin());
     ctx.pairCount = static_cast<int>(pairs.size());
-    os::ConsoleWrite(common::Format(" nstars %li \n", static_cast<long>(ctx.pairCount)));
+    os::ConsoleWrite(common::text::Format(" nstars %li \n", static_cast<long>(ctx.pairCount)));
     return ctx.pairCount;
 }
 
@@ -182,7 +189,7 @@ int TooFew() {
 
 int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& working, int minStars, std::FILE* log) {
     Check_Image_Size(ctx, ff.rows, ff.cols);
-    auto name = common::ParseFFName(ff.name, true);
+    auto name = common::ff::ParseFFName(ff.name, true);
     double jdFF = name ? JulianDateTime(name->year, name->month, name->day, name->hour, name->minute, name->second,
                                         name->millisecond)
                        : 0.0;
@@ -238,7 +245,7 @@ int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& wor
     int result = kAutoCalOk;
     const PlateCheck check = CheckPlateOverTheField(ctx, working, minStars);
     if (!check.confirmed) {
-        os::ConsoleWrite(common::Format("\n The fit does not hold over the field: %s\n", check.why.c_str()));
+        os::ConsoleWrite(common::text::Format("\n The fit does not hold over the field: %s\n", check.why.c_str()));
         if (log != nullptr) {
             std::fprintf(log, "                                          Not confirmed: %s\n", check.why.c_str());
             std::fflush(log);

@@ -19,7 +19,7 @@ void Star_Aperture_Photometry(CalContext& ctx);
 void Photometry_Fit(CalContext& ctx, int nPairs);
 
 // Copies the pairs (at most CAL_MAX_STARS) and the plate state into the record.
-void Load_Cal_Stars(CalContext& ctx, CALrecord& cal);
+void Load_Cal_Stars(CalContext& ctx, common::cal::CALrecord& cal);
 
 // Pairs the brightest found stars with the brightest catalog stars by their centred positions
 // (squared distance below 12 pixels); fills the pair table and returns its count.
@@ -38,10 +38,10 @@ constexpr int kAutoCalNotConfirmed = -4;  // the fit does not hold over the fiel
 // LeastStarsForFit), then the check of the result against every star it pairs over the field.
 // The working record ends as the last fit with at least that many stars. Log lines go to log
 // (when given).
-int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& working, int minStars, std::FILE* log);
+int Auto_Calibrate(CalContext& ctx, const common::ff::FFcompressionState& ff, common::cal::CALrecord& working, int minStars, std::FILE* log);
 
 // The plate state taken from a record, as the automatic calibration and the nudge start it:
 // scale, roll, centre, FOV, site and frame rate; offsets 0; colour limit 1.2.
-void PlateStateFromRecord(CalContext& ctx, const CALrecord& cal);
+void PlateStateFromRecord(CalContext& ctx, const common::cal::CALrecord& cal);
 
 }  // namespace calibration

@@ -39,7 +39,7 @@ void CaptureLog::Close() {
 bool CaptureLog::IsOpen() const { return file_ != nullptr; }
 
 void CaptureLog::Write(bool toConsole, bool toLog, const char* format, va_list args) {
-    WriteText(toConsole, toLog, common::VFormat(format, args));
+    WriteText(toConsole, toLog, common::text::VFormat(format, args));
 }
 
 void CaptureLog::WriteText(bool toConsole, bool toLog, const std::string& text) {

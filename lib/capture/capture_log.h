@@ -14,7 +14,7 @@
 
 namespace capture {
 
-class CaptureLog : public common::MergeReport {
+class CaptureLog : public common::detections::MergeReport {
 public:
     CaptureLog() = default;
     ~CaptureLog() override;
@@ -47,7 +47,7 @@ private:
 };
 
 // The capture code formats its texts with the common library's Format.
-using common::Format;
+using common::text::Format;
 
 // Writes text to an open file with every LF turned into CR LF.
 void WriteCrLf(std::FILE* file, const std::string& text);

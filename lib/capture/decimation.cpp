@@ -11,14 +11,14 @@ namespace capture {
 int DecimateInitialization(int32_t rows, int32_t cols, DecimationRecord* record, std::string* message) {
     record->ndecim = 4;
     if (rows <= 0 || cols <= 0) {
-        *message = common::Format(
+        *message = common::text::Format(
             " ERROR ===>  image %d x %d rows or columns size must be positive integers in DecimateInitialization\n",
             rows, cols);
         return kDecimationBadSize;
     }
     // Eight rows make two output rows: a frame must hold at least one such band and one column group.
     if (rows <= record->ndecim || cols <= record->ndecim || rows < 8) {
-        *message = common::Format(
+        *message = common::text::Format(
             " ERROR ===>  ndecim = %d must be >0 and less than the image dimensions DecimateInitialization\n",
             record->ndecim);
         return kDecimationBadSize;

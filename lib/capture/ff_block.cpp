@@ -4,6 +4,17 @@
 
 #include "common/ff/ff_file.h"
 
+using common::ff::FFcompressionState;
+using common::ff::FFproductsWriterBehind;
+using common::ff::FFwriteDone;
+using common::ff::FFwriteNoBlock;
+using common::ff::MTPcompression_UChar_Compress;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::ff::MTPcompression_UChar_MemSetup;
+using common::ff::MTPcompression_UChar_NextWriteName;
+using common::ff::MTPcompression_UChar_Products;
+
 namespace capture {
 
 FFBlock::FFBlock() : state_(std::make_unique<FFcompressionState>()) {
@@ -27,7 +38,7 @@ bool FFBlock::Products() { return MTPcompression_UChar_Products(state_.get()) !=
 bool FFBlock::Write(std::string* written, std::string* error) const {
     std::string reason;
     bool cannotCreate = false;
-    const int code = common::WriteOldestFFBlock(state_.get(), written, &reason, &cannotCreate);
+    const int code = common::ff::WriteOldestFFBlock(state_.get(), written, &reason, &cannotCreate);
     if (code == FFwriteDone) return true;
     if (code == FFwriteNoBlock) *error = "no finished block to write";
     else *error = cannotCreate ? reason : reason + " (disk full?)";

@@ -42,10 +42,10 @@ public:
     int FramesPerBlock() const;
     uint8_t* AveragePlane();
     uint8_t* MaxpixelPlane();
-    FFcompressionState& State() { return *state_; }
+    common::ff::FFcompressionState& State() { return *state_; }
 
 private:
-    std::unique_ptr<FFcompressionState> state_;
+    std::unique_ptr<common::ff::FFcompressionState> state_;
 };
 
 }  // namespace capture

@@ -11,7 +11,7 @@
 
 namespace capture {
 
-using common::ParseFFName;
+using common::ff::ParseFFName;
 
 long DroppedFramesPastStagger(double seconds, double frameRate, int32_t counter, int channel, int group,
                               int framesPerBlock) {
@@ -118,8 +118,8 @@ void Session::Merge() {
     std::vector<std::string> subsets;
     for (size_t s = 0; s < pool_->Slots(); ++s) subsets.push_back(pool_->Slot(s).subsetFile);
     result_.mergedFile = archiveFolder_ + name;
-    common::MergeResult merged =
-        common::MergeSubsetFiles(subsets, result_.mergedFile, archiveFolder_, calFolder_, log_);
+    common::detections::MergeResult merged =
+        common::detections::MergeSubsetFiles(subsets, result_.mergedFile, archiveFolder_, calFolder_, log_);
     mergeFailure_ = merged.exitCode;
     if (merged.skippedRecords > 0)
         log_.Both(" ===> %d malformed detection records were skipped\n", merged.skippedRecords);

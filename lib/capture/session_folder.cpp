@@ -21,7 +21,7 @@ namespace capture {
 namespace {
 
 namespace fs = std::filesystem;
-using common::Format;
+using common::text::Format;
 
 constexpr const char* kRunsFile = "CaptureRuns.txt";
 constexpr const char* kOffsetsFile = "CameraTimeOffsets.txt";
@@ -71,7 +71,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 // The camera of an FF file, whole ("*.bin") or half-written by its writer ("*.bin.tmp").
 std::optional<int> FFCamera(const std::string& name, bool halfWritten) {
     if (halfWritten && !EndsWith(name, ".bin.tmp")) return std::nullopt;
-    auto fields = common::ParseFFName(halfWritten ? name.substr(0, name.size() - 4) : name);
+    auto fields = common::ff::ParseFFName(halfWritten ? name.substr(0, name.size() - 4) : name);
     if (!fields) return std::nullopt;
     return fields->camera;
 }

@@ -12,6 +12,10 @@
 #include "base/files.h"
 #include "base/stop_signals.h"
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::CreateFTPMeteorFile;
+using common::text::AppendBackslash;
+
 namespace capture {
 namespace {
 

@@ -28,7 +28,7 @@ void Say(CaptureLog& log, const SessionLine& line, Args... args) {
     if (line.Empty()) return;
     std::string text;
     if constexpr (sizeof...(Args) == 0) text = line.text;
-    else text = common::Format(line.text.c_str(), args...);
+    else text = common::text::Format(line.text.c_str(), args...);
     if (line.to == LineTo::Console) log.Console("%s", text.c_str());
     else if (line.to == LineTo::Log) log.Log("%s", text.c_str());
     else log.Both("%s", text.c_str());

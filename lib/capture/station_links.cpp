@@ -8,6 +8,19 @@
 #include "common/station/reprocess_parameters.h"
 #include "common/astro/time_coords.h"
 
+using common::astro::CalendarDateTime;
+using common::astro::JulianDateTime;
+using common::astro::SunAltitudeCrossings;
+using common::cal::CALrecord;
+using common::cal::LatestCALfile;
+using common::cal::TryReadCALfile;
+using common::cal::UncalibratedCAL;
+using common::station::CameraSiteRecord;
+using common::station::CameraTimeOffsetsText;
+using common::station::ReadReprocessParameters;
+using common::station::ReadSiteFile4Camera;
+using common::station::ReprocessParameterRecord;
+
 namespace capture {
 
 struct CameraRecords::Records {

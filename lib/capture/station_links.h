@@ -9,7 +9,9 @@
 #include "lib/capture/capture_log.h"
 #include "base/clock.h"
 
+namespace common::cal {
 struct CALrecord;
+}
 
 namespace capture {
 
@@ -42,7 +44,7 @@ public:
     double SiteFrameRate() const;
     double Latitude() const;       // radians
     double LongitudeWest() const;  // radians, west positive
-    const CALrecord& Cal() const;  // the calibration read (or the uncalibrated defaults)
+    const common::cal::CALrecord& Cal() const;  // the calibration read (or the uncalibrated defaults)
 
     struct Records;
     Records& Get() { return *records_; }

@@ -9,11 +9,11 @@ namespace confirmation {
 
 void PrintBanner(const char* titleFormat) {
     const std::string rule(57, '=');
-    os::ConsoleWrite(common::Format("\n%s\n", rule.c_str()));
-    os::ConsoleWrite(common::Format(titleFormat, kVersion));
-    os::ConsoleWrite(common::Format("\n%s\n\n", rule.c_str()));
+    os::ConsoleWrite(common::text::Format("\n%s\n", rule.c_str()));
+    os::ConsoleWrite(common::text::Format(titleFormat, kVersion));
+    os::ConsoleWrite(common::text::Format("\n%s\n\n", rule.c_str()));
 }
 
-void PrintSeparator() { os::ConsoleWrite(common::Format("\n %s \n", std::string(71, '=').c_str())); }
+void PrintSeparator() { os::ConsoleWrite(common::text::Format("\n %s \n", std::string(71, '=').c_str())); }
 
 }  // namespace confirmation

@@ -8,6 +8,14 @@
 #include "lib/confirmation/reduce.h"
 #include "platform/kit/input.h"
 
+using common::astro::CalendarDateTime;
+using common::cal::CAL_MAX_STARS;
+using common::cal::CALrecord;
+using common::detections::FTPDefaultFrameRate;
+using common::detections::FTPMaxSegments;
+using common::detections::FTPMeteorRecord;
+using common::showers::IMOshowerRecord;
+
 namespace confirmation {
 
 namespace {

@@ -51,12 +51,12 @@ public:
     const WindowLayout& Layout() const { return layout_; }
 
     // The active showers with their days from the peak, in their colours.
-    void DrawShowerList(const IMOshowerRecord* showers, int32_t count);
+    void DrawShowerList(const common::showers::IMOshowerRecord* showers, int32_t count);
 
     // The maximum-pixel window for the track on screen: band edges into the plane (dashed when
     // the lines are on, as read otherwise), the reduced image, then stars and points when on.
     void DrawMaxPixel(FFView& ff, const TrackLineMask& mask, const ViewSettings& settings,
-                      const CALrecord* cal, const FTPMeteorRecord& track);
+                      const common::cal::CALrecord* cal, const common::detections::FTPMeteorRecord& track);
 
     // The dial: cleared, and one pointer per shower drawn from the image point the radiant
     // falls on (measured from (320, 320)); none when the point is (320, 320) itself.
@@ -65,7 +65,7 @@ public:
 
     // Replays the track once, 30 ms per segment; stops at once, returning false, when `stop`
     // says so (a key waits).
-    bool Replay(const FFView& ff, const FTPMeteorRecord& track, double jd,
+    bool Replay(const FFView& ff, const common::detections::FTPMeteorRecord& track, double jd,
                 const TrackLineMask& mask, const ContrastTable& contrast,
                 const std::function<bool()>& stop);
 

@@ -5,6 +5,11 @@
 
 #include "common/ff/ff_file.h"
 
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_FileValidity;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 namespace confirmation {
 
 FFView::FFView() { MTPcompression_UChar_MemReset(&state_); }

@@ -28,7 +28,7 @@ public:
     int32_t Cols() const { return state_.cols; }
     int32_t Frames() const { return state_.framesPerBlock; }
     double FrameRate() const { return state_.frameRate; }
-    const FFcompressionState& State() const { return state_; }
+    const common::ff::FFcompressionState& State() const { return state_; }
 
     // The maximum-pixel plane drawn into (band edges), and the one read.
     uint8_t* MaxPixel() { return state_.maxpixel; }
@@ -41,7 +41,7 @@ public:
     void BuildFrame(int32_t f, std::vector<uint8_t>& frame) const;
 
 private:
-    FFcompressionState state_;
+    common::ff::FFcompressionState state_;
     std::vector<uint8_t> pristine_;
     bool loaded_ = false;
 };

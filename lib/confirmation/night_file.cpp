@@ -9,6 +9,14 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::JulianDateTime;
+using common::detections::FTPDefaultFrameRate;
+using common::detections::FTPMeteorRecord;
+using common::detections::ReadFTPMeteorHeader;
+using common::detections::ReadFTPMeteorTrack;
+using common::text::AppendBackslash;
+using common::text::IsBareFileName;
+
 namespace confirmation {
 
 std::string Trimmed(const std::string& text) {
@@ -42,7 +50,7 @@ bool NightFile::Next(FTPMeteorRecord& track, double& julianDate) {
     if (read_ >= info_.meteorCount) return false;
     if (!ReadFTPMeteorTrack(info_)) {
         os::ConsoleWrite(
-            common::Format(" WARNING: the FTPdetectinfo file ends after %d of %d tracks\n", read_, info_.meteorCount));
+            common::text::Format(" WARNING: the FTPdetectinfo file ends after %d of %d tracks\n", read_, info_.meteorCount));
         read_ = info_.meteorCount;
         return false;
     }
@@ -57,7 +65,7 @@ bool NightFile::Next(FTPMeteorRecord& track, double& julianDate) {
 }
 
 bool NightFile::BareFFName(const std::string& name) {
-    return common::ParseFFName(name, true).has_value();
+    return common::ff::ParseFFName(name, true).has_value();
 }
 
 bool NightFile::BareName(const std::string& name) { return IsBareFileName(name); }

@@ -21,7 +21,7 @@ public:
 
     // The next track (a frame rate of 0 read as 29.97), names trimmed. False at the end of the
     // data, also when the count line promised more (a warning is printed then).
-    bool Next(FTPMeteorRecord& track, double& julianDate);
+    bool Next(common::detections::FTPMeteorRecord& track, double& julianDate);
 
     // True when the track's FF name is a bare FF file name (no folder, nothing else), so that it
     // may be joined to the FF folder.
@@ -30,7 +30,7 @@ public:
     static bool BareName(const std::string& name);
 
 private:
-    FTPMeteorFileInfo info_;
+    common::detections::FTPMeteorFileInfo info_;
     std::string ffFolder_, calFolder_;
     int32_t read_ = 0;
 };

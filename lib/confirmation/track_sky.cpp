@@ -11,6 +11,15 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::JulianDateTime;
+using common::cal::CALrecord;
+using common::cal::RADecMidpoint2Polyxy;
+using common::cal::TrackPhotometry;
+using common::cal::TryReadCALfile;
+using common::detections::FTPMeteorRecord;
+using common::showers::IMOshowerRecord;
+using common::station::CameraSiteRecord;
+
 namespace confirmation {
 
 void SkyForTrack(FTPMeteorRecord& track, double jd, const std::string& calFolder,
@@ -27,10 +36,10 @@ void SkyForTrack(FTPMeteorRecord& track, double jd, const std::string& calFolder
     std::string damage;
     // A damaged CAL file counts as none: the night's other tracks go on.
     if (present && !TryReadCALfile(calPath, *sky.cal, site, &damage)) {
-        os::ConsoleWrite(common::Format("\n Damaged CAL file: %s \n\n", damage.c_str()));
+        os::ConsoleWrite(common::text::Format("\n Damaged CAL file: %s \n\n", damage.c_str()));
         present = false;
     } else if (!present) {
-        os::ConsoleWrite(common::Format("\n Missing CAL file %s \n\n", calPath.c_str()));
+        os::ConsoleWrite(common::text::Format("\n Missing CAL file %s \n\n", calPath.c_str()));
     }
     sky.calFound = present;
     if (!present) {
@@ -44,9 +53,9 @@ void SkyForTrack(FTPMeteorRecord& track, double jd, const std::string& calFolder
                                         cal.second, cal.millisecond);
     double centreRA = cal.raCenterRad + (jd - calJD) * 2.0 * 3.141592654 * 1.00273785;
     while (centreRA > 6.283185308) centreRA -= 6.283185308;
-    const common::ShowerAssociation found = common::AssociateShower(
+    const common::showers::ShowerAssociation found = common::showers::AssociateShower(
         track, jd, cal.latitudeDeg, cal.longitudeDeg, showers, showerCount,
-        common::ConfirmationTiming(), [&](int32_t k) {
+        common::showers::ConfirmationTiming(), [&](int32_t k) {
             double col = 0, row = 0;
             RADecMidpoint2Polyxy(showers[k].currentRA, showers[k].currentDec, centreRA,
                                  cal.decCenterRad, cal, col, row);
@@ -54,22 +63,22 @@ void SkyForTrack(FTPMeteorRecord& track, double jd, const std::string& calFolder
         });
     if (found.index >= 0) {
         sky.shower = found.index;
-        os::ConsoleWrite(common::Format(" Associated with Radiant %s\n", showers[found.index].code));
+        os::ConsoleWrite(common::text::Format(" Associated with Radiant %s\n", showers[found.index].code));
     }
 }
 
 void PrintTrackSummary(const FTPMeteorRecord& t) {
     const int32_t last = t.segments > 0 ? t.segments - 1 : 0;
-    os::ConsoleWrite(common::Format("\n Processing event %i of file %s \n\n", t.meteorNumber, t.ffName.c_str()));
-    os::ConsoleWrite(common::Format("     Date/Time     %04d/%02d/%02d  %02d:%02d:%02d.%03d UT\n\n", t.year, t.month,
-                                    t.day, t.hour, t.minute, t.second, t.millisecond));
-    os::ConsoleWrite(common::Format("     Num Segments  %d \n", t.segments));
-    os::ConsoleWrite(common::Format("     MLE SNR       %6.1lf \n", t.mle));
-    os::ConsoleWrite(common::Format("     Binary SNR    %6.1lf \n\n", t.bin));
-    os::ConsoleWrite(common::Format("     Start RA/Dec   %7.2lf  %7.2lf \n", t.ra[0], t.dec[0]));
-    os::ConsoleWrite(common::Format("     End   RA/Dec   %7.2lf  %7.2lf \n\n", t.ra[last], t.dec[last]));
-    os::ConsoleWrite(common::Format("     Start Row/Col  %7.2lf  %7.2lf \n", t.row[0], t.column[0]));
-    os::ConsoleWrite(common::Format("     End   Row/Col  %7.2lf  %7.2lf \n\n", t.row[last], t.column[last]));
+    os::ConsoleWrite(common::text::Format("\n Processing event %i of file %s \n\n", t.meteorNumber, t.ffName.c_str()));
+    os::ConsoleWrite(common::text::Format("     Date/Time     %04d/%02d/%02d  %02d:%02d:%02d.%03d UT\n\n", t.year, t.month,
+                                          t.day, t.hour, t.minute, t.second, t.millisecond));
+    os::ConsoleWrite(common::text::Format("     Num Segments  %d \n", t.segments));
+    os::ConsoleWrite(common::text::Format("     MLE SNR       %6.1lf \n", t.mle));
+    os::ConsoleWrite(common::text::Format("     Binary SNR    %6.1lf \n\n", t.bin));
+    os::ConsoleWrite(common::text::Format("     Start RA/Dec   %7.2lf  %7.2lf \n", t.ra[0], t.dec[0]));
+    os::ConsoleWrite(common::text::Format("     End   RA/Dec   %7.2lf  %7.2lf \n\n", t.ra[last], t.dec[last]));
+    os::ConsoleWrite(common::text::Format("     Start Row/Col  %7.2lf  %7.2lf \n", t.row[0], t.column[0]));
+    os::ConsoleWrite(common::text::Format("     End   Row/Col  %7.2lf  %7.2lf \n\n", t.row[last], t.column[last]));
 }
 
 }  // namespace confirmation

@@ -15,7 +15,7 @@ namespace confirmation {
 
 struct TrackSky {
     bool calFound = false;
-    std::unique_ptr<CALrecord> cal = std::make_unique<CALrecord>();  // the track's CAL record
+    std::unique_ptr<common::cal::CALrecord> cal = std::make_unique<common::cal::CALrecord>();  // the track's CAL record
     int32_t shower = -1;  // associated shower, -1 none
 };
 
@@ -23,11 +23,11 @@ struct TrackSky {
 // magnitudes 9.9; damaged or unreadable: the same with " Damaged CAL file" and what is wrong),
 // then photometry and association; pointers go to the display's dial (cleared
 // first). `shower` keeps its value when no shower fits.
-void SkyForTrack(FTPMeteorRecord& track, double jd, const std::string& calFolder,
-                 const IMOshowerRecord* showers, int32_t showerCount, Display& display,
+void SkyForTrack(common::detections::FTPMeteorRecord& track, double jd, const std::string& calFolder,
+                 const common::showers::IMOshowerRecord* showers, int32_t showerCount, Display& display,
                  TrackSky& sky);
 
 // The summary lines of a track shown.
-void PrintTrackSummary(const FTPMeteorRecord& track);
+void PrintTrackSummary(const common::detections::FTPMeteorRecord& track);
 
 }  // namespace confirmation

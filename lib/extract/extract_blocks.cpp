@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+using common::ff::FFcompressionState;
+
 namespace extract {
 
 void Rebase(FFcompressionState& record, long firstPointFrame) {

@@ -22,7 +22,7 @@ struct BlockEntry {
 // Re-bases a record read from the cue camera's file so that the frame of the track's first
 // point (its integer part) becomes frame 10: maxframe v -> (v + 10 - first + 256) mod 256,
 // first frame number + (first - 10).
-void Rebase(FFcompressionState& record, long firstPointFrame);
+void Rebase(common::ff::FFcompressionState& record, long firstPointFrame);
 
 // One pixel of two joined blocks A (holding the moment, at frame k of it) and B (the next).
 struct JoinedPixel {
@@ -36,7 +36,7 @@ JoinedPixel JoinPixel(uint8_t maxA, uint8_t frameA, uint8_t maxB, uint8_t frameB
 
 // Joins B into A in place (both of the same size): mean and sigma planes the integer means,
 // maxima by JoinPixel.
-void JoinBlocks(FFcompressionState& a, const FFcompressionState& b, int k);
+void JoinBlocks(common::ff::FFcompressionState& a, const common::ff::FFcompressionState& b, int k);
 
 // The camera's block holding the moment T (the last file with S < T <= S + D) and the next one
 // (the last with S - D < T <= S); indices into the table.

@@ -30,6 +30,26 @@
 #include "lib/extract/extract_blocks.h"
 #include "common/console/prompts.h"
 
+using common::astro::CalendarDateTime;
+using common::astro::JulianDateTime;
+using common::cal::CALrecord;
+using common::cal::TrackPhotometry;
+using common::cal::TryReadCALfile;
+using common::detections::FTPDefaultFrameRate;
+using common::detections::FTPMeteorFileInfo;
+using common::detections::FTPMeteorRecord;
+using common::detections::ReadFTPMeteorHeader;
+using common::detections::ReadFTPMeteorTrack;
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::WriteFFrecord;
+using common::showers::IMO_SHOWER_SLOTS;
+using common::showers::IMOshowerRecord;
+using common::showers::ReadIMOcalendar;
+using common::station::CameraSiteRecord;
+using common::text::AppendBackslash;
+using common::text::SplitPathName;
+
 using common::image::BmpPalette;
 using common::image::ImageTextSmallFont;
 using common::image::TryBmpFileWriteBytes;
@@ -37,7 +57,7 @@ using common::image::TryBmpFileWriteBytes;
 namespace extract {
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 constexpr double kFailurePause = 15.0;
 constexpr int kSheetCameras = 8;  // around the cue camera in the 3 x 3 sheet
@@ -115,7 +135,7 @@ std::vector<BlockEntry> ReadTable(const Variant& v, const std::string& folder, c
             listing << entry.name << "\r\n";
         }
     }
-    common::TextLineReader reader;
+    common::text::TextLineReader reader;
     if (!reader.Open(listingPath)) {
         os::FatalExit(Format(v.missingListing, listingPath.c_str()) +
                           (v.fragments ? "" : "\n Enter 1 CR to exit program \n"),
@@ -123,9 +143,9 @@ std::vector<BlockEntry> ReadTable(const Variant& v, const std::string& folder, c
     }
     std::vector<BlockEntry> table;
     for (std::string line; reader.ReadLine(line);) {
-        line = common::TrimRight(line);
-        line = common::CutFFListingLine(line);
-        const std::optional<common::FFNameFields> f = common::ParseFFName(line, true);
+        line = common::text::TrimRight(line);
+        line = common::ff::CutFFListingLine(line);
+        const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(line, true);
         if (!f) {
             os::ConsoleWrite(Format(" Passing over %s: no FF file name \n", line.c_str()));
             continue;
@@ -146,7 +166,7 @@ struct Run {
     IMOshowerRecord showers[IMO_SHOWER_SLOTS] = {};
     int32_t showerCount = 0;
     bool calendarRead = false;
-    common::CrLfTextFile summary;
+    common::text::CrLfTextFile summary;
     int productsNotWritten = 0;
 };
 
@@ -184,7 +204,7 @@ void SkyOfTrack(Run& run, FTPMeteorRecord& track, double T, double ffJulianDate,
         run.calendarRead = true;
     }
     const int32_t k =
-        common::ShowerOfTrackWithoutZenithAttraction(track, T, ffJulianDate, cal->latitudeDeg, cal->longitudeDeg, run.showers, run.showerCount);
+        common::showers::ShowerOfTrackWithoutZenithAttraction(track, T, ffJulianDate, cal->latitudeDeg, cal->longitudeDeg, run.showers, run.showerCount);
     code = k >= 0 ? std::string(run.showers[k].code).substr(0, 3) : "SPO";
 }
 
@@ -216,7 +236,7 @@ bool AddOtherCamera(Run& run, int32_t camera, size_t j, double T, double fps, co
                      name.c_str(), r.cols, r.rows, r.framesPerBlock, cue.cols, cue.rows, cue.framesPerBlock));
         return false;
     };
-    common::FFWorkRecord recordA;
+    common::ff::FFWorkRecord recordA;
     if (MTPcompression_UChar_FileRead(a.path.c_str(), &recordA.state) != 0 || !sameSize(recordA.state, a.name)) {
         return false;
     }
@@ -224,7 +244,7 @@ bool AddOtherCamera(Run& run, int32_t camera, size_t j, double T, double fps, co
     double start = a.julianDate;
     if (pair.b && k != 0) {
         const BlockEntry& b = run.table[*pair.b];
-        common::FFWorkRecord recordB;
+        common::ff::FFWorkRecord recordB;
         if (MTPcompression_UChar_FileRead(b.path.c_str(), &recordB.state) != 0 || !sameSize(recordB.state, b.name)) {
             return false;
         }
@@ -240,8 +260,8 @@ bool AddOtherCamera(Run& run, int32_t camera, size_t j, double T, double fps, co
     return true;
 }
 
-void ProcessTrack(Run& run, FTPMeteorRecord& track, common::FFWorkRecord& cue) {
-    const std::optional<common::FFNameFields> name = common::ParseFFName(track.ffName, true);
+void ProcessTrack(Run& run, FTPMeteorRecord& track, common::ff::FFWorkRecord& cue) {
+    const std::optional<common::ff::FFNameFields> name = common::ff::ParseFFName(track.ffName, true);
     if (!name) {
         os::ConsoleWrite(Format(" Passing over a track whose FF file name is no bare FF name: \"%s\" \n", track.ffName.c_str()));
         return;
@@ -395,18 +415,18 @@ int RunExtract(ExtractKind kind, const std::vector<std::string>& args) {
     }
     FTPMeteorFileInfo info;
     ReadFTPMeteorHeader(run.detectionFile, info);
-    run.ffFolder = common::PortablePath(common::TrimLeft(info.ffFolder));
-    run.calFolder = common::PortablePath(common::TrimLeft(info.calFolder));
+    run.ffFolder = common::text::PortablePath(common::text::TrimLeft(info.ffFolder));
+    run.calFolder = common::text::PortablePath(common::text::TrimLeft(info.calFolder));
     AppendBackslash(run.ffFolder);
     AppendBackslash(run.calFolder);
     os::ConsoleWrite(Format(" Reading %li tracks from the FTPdetectinfo file\n\n\n", static_cast<long>(info.meteorCount)));
 
-    common::FFWorkRecord cue;
+    common::ff::FFWorkRecord cue;
     while (ReadFTPMeteorTrack(info)) {
         FTPMeteorRecord track = info.record;
         if (track.camera != run.cue || track.segments < 1) continue;
-        track.ffName = common::TrimRight(common::TrimLeft(track.ffName));
-        track.calName = common::TrimRight(common::TrimLeft(track.calName));
+        track.ffName = common::text::TrimRight(common::text::TrimLeft(track.ffName));
+        track.calName = common::text::TrimRight(common::text::TrimLeft(track.calName));
         ProcessTrack(run, track, cue);
     }
     info.reader.Close();

@@ -95,9 +95,9 @@ int ParticleSwarm_PrePopulate(int32_t particles, int32_t max_iterations, int32_t
                               ParticleSwarmState& state) {
     if (particles < 1 || max_iterations < 1) {
         os::ConsoleWrite(
-            common::Format("ERROR ===> ParticleSwarm_PrePopulate needs at least one particle and one "
-                           "iteration (%d particles, %d iterations)\n",
-                           particles, max_iterations));
+            common::text::Format("ERROR ===> ParticleSwarm_PrePopulate needs at least one particle and one "
+                                 "iteration (%d particles, %d iterations)\n",
+                                 particles, max_iterations));
         return 1;
     }
     state = ParticleSwarmState{};
@@ -138,9 +138,9 @@ int ParticleSwarm_Initialize(ParticleSwarmState& state, const Vector4& centre,
     }
     if (state.distribution_mode != 0 && state.distribution_mode != 1) {
         os::ConsoleWrite(
-            common::Format("ERROR ===> Particle distribution mode %d not implemented in "
-                           "ParticleSwarm_Initialize\n",
-                           state.distribution_mode));
+            common::text::Format("ERROR ===> Particle distribution mode %d not implemented in "
+                                 "ParticleSwarm_Initialize\n",
+                                 state.distribution_mode));
         return 1;
     }
     for (int i = 0; i < ParticleSwarmDimensions; ++i) {
@@ -224,9 +224,9 @@ int ParticleSwarm_Propagate(ParticleSwarmState& state, int32_t particle) {
                 velocity[i] = -velocity[i];
             }
         } else {
-            os::FatalExit(common::Format("ERROR ===> Boundary flag %d not implemented in "
-                                         "ParticleSwarm_Propagate\n",
-                                         state.boundary_flag),
+            os::FatalExit(common::text::Format("ERROR ===> Boundary flag %d not implemented in "
+                                               "ParticleSwarm_Propagate\n",
+                                               state.boundary_flag),
                           1, 0.0);
         }
         position[i] = moved;

@@ -52,53 +52,53 @@ constexpr DoubleField DoubleFields[] = {
 };
 
 bool ReportUnreadable(const std::string& path, const char* name) {
-    ReportBoth(common::Format("ERROR ===> PSO Config file %s: no number read for %s\n\n",
-                              path.c_str(), name));
+    ReportBoth(common::text::Format("ERROR ===> PSO Config file %s: no number read for %s\n\n",
+                                    path.c_str(), name));
     return false;
 }
 
 }  // namespace
 
 int ParticleSwarm_ReadConfig(const std::string& path, PSOconfig& config) {
-    common::TextLineReader reader;
+    common::text::TextLineReader reader;
     if (!reader.Open(path)) {
-        ReportBoth(common::Format("ERROR ===> PSO Config file %s could not be opened\n\n",
-                                  path.c_str()));
+        ReportBoth(common::text::Format("ERROR ===> PSO Config file %s could not be opened\n\n",
+                                        path.c_str()));
         return 1;
     }
 
     std::string line;
     double version = 0.0;
-    if (!common::ReadLabelledLine(reader, line) || !common::LabelledDouble(line, version)) {
+    if (!common::text::ReadLabelledLine(reader, line) || !common::text::LabelledDouble(line, version)) {
         ReportUnreadable(path, "version");
         return 1;
     }
     if (version != 0.1) {
-        ReportBoth(common::Format("ERROR ===> PSO Config file version %lf not valid for %s\n\n",
-                                  version, path.c_str()));
+        ReportBoth(common::text::Format("ERROR ===> PSO Config file version %lf not valid for %s\n\n",
+                                        version, path.c_str()));
         return 1;
     }
 
     PSOconfig read;
     for (const IntField& f : IntFields) {
         int32_t value = 0;
-        if (!common::ReadLabelledLine(reader, line) || !common::LabelledInt(line, value)) {
+        if (!common::text::ReadLabelledLine(reader, line) || !common::text::LabelledInt(line, value)) {
             ReportUnreadable(path, f.name);
             return 1;
         }
         if (value < f.lowest || (f.highest >= 0 && value > f.highest)) {
-            std::string allowed = f.highest < 0                 ? common::Format("at least %d", f.lowest)
-                                  : f.highest == f.lowest + 1 ? common::Format("%d or %d", f.lowest, f.highest)
-                                                              : common::Format("%d to %d", f.lowest, f.highest);
-            ReportBoth(common::Format("ERROR ===> PSO Config file %s: %s = %d must be %s\n\n",
-                                      path.c_str(), f.name, value, allowed.c_str()));
+            std::string allowed = f.highest < 0                 ? common::text::Format("at least %d", f.lowest)
+                                  : f.highest == f.lowest + 1 ? common::text::Format("%d or %d", f.lowest, f.highest)
+                                                              : common::text::Format("%d to %d", f.lowest, f.highest);
+            ReportBoth(common::text::Format("ERROR ===> PSO Config file %s: %s = %d must be %s\n\n",
+                                            path.c_str(), f.name, value, allowed.c_str()));
             return 1;
         }
         read.*f.field = value;
     }
     for (const DoubleField& f : DoubleFields) {
         double value = 0.0;
-        if (!common::ReadLabelledLine(reader, line) || !common::LabelledDouble(line, value)) {
+        if (!common::text::ReadLabelledLine(reader, line) || !common::text::LabelledDouble(line, value)) {
             ReportUnreadable(path, f.name);
             return 1;
         }

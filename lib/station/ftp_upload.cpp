@@ -11,6 +11,8 @@
 #include "base/files.h"
 #include "base/listing.h"
 
+using common::text::AppendBackslash;
+
 namespace controller {
 
 namespace {

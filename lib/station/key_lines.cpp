@@ -23,11 +23,11 @@ KeyLineLookup IniLineLookup(const std::string& iniFile) {
 std::string TextAfterEquals(const std::string& line) {
     const size_t equals = line.find('=');
     if (equals == std::string::npos) return {};
-    return common::TrimLeft(common::TrimRight(line.substr(equals + 1)));
+    return common::text::TrimLeft(common::text::TrimRight(line.substr(equals + 1)));
 }
 
 std::string PositionalValue(const std::string& line, int first, int last) {
-    return common::TrimRight(CharactersOf(line, first, last));
+    return common::text::TrimRight(CharactersOf(line, first, last));
 }
 
 }  // namespace controller

@@ -9,6 +9,9 @@
 #include "base/listing.h"
 #include "base/local_time.h"
 
+using common::text::AppendBackslash;
+using common::text::SplitPathName;
+
 namespace controller {
 namespace {
 

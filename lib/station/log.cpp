@@ -58,11 +58,11 @@ void WriteLogLine(const std::string& message) {
 }
 
 std::string DateTimeText(const os::LocalTime& t) {
-    return common::Format("%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return common::text::Format("%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 std::string DateTimeNameText(const os::LocalTime& t) {
-    return common::Format("%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return common::text::Format("%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 }  // namespace controller

@@ -29,15 +29,15 @@ bool Field(const std::string& text, size_t first, size_t last, int& value, std::
 }  // namespace
 
 int64_t NameDateTime::Seconds() const {
-    return common::DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return common::astro::DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 bool NameDateTime::IsValid() const {
-    return common::IsCivilDate(year, month, day) && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 &&
+    return common::astro::IsCivilDate(year, month, day) && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 &&
            second >= 0 && second <= 59;
 }
 
-NameDateTime FFNameDateTime(const common::FFNameFields& fields) {
+NameDateTime FFNameDateTime(const common::ff::FFNameFields& fields) {
     return {fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second};
 }
 

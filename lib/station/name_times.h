@@ -19,7 +19,7 @@ struct NameDateTime {
     bool IsValid() const;
 };
 
-NameDateTime FFNameDateTime(const common::FFNameFields& fields);
+NameDateTime FFNameDateTime(const common::ff::FFNameFields& fields);
 
 // "CAL_cccccc_YYYYMMDD_hhmmss_..." and the older "CALccc_YYYYMMDD_hhmmss_...".
 enum class CalNameForm { SixDigitCamera, ThreeDigitCamera };

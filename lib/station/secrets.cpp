@@ -103,10 +103,10 @@ Password ReadSecretsFile(const std::string& station, const std::string& key) {
         return password;
     }
     for (const std::string& line : SplitTextLines(text)) {
-        const std::string trimmed = common::TrimLeft(line);
+        const std::string trimmed = common::text::TrimLeft(line);
         if (trimmed.rfind(key, 0) != 0) continue;
         password.found = true;
-        password.value = common::TrimLeft(common::TrimRight(trimmed.substr(key.size())));
+        password.value = common::text::TrimLeft(common::text::TrimRight(trimmed.substr(key.size())));
         password.source = kSecretsFileName;
     }
     if (password.found && !UsableValue(password.value, kSecretsFileName, key)) return Password{};

@@ -120,10 +120,10 @@ std::string MailDate(int64_t unixMilliseconds) {
     const os::UtcTime t = os::UtcFromUnixMilliseconds(unixMilliseconds);
     int64_t days = unixMilliseconds / 86400000;
     if (unixMilliseconds < 0 && unixMilliseconds % 86400000 != 0) --days;
-    const char* day = common::WeekdayAbbreviation(days + 4);  // 1970-01-01 was a Thursday
+    const char* day = common::text::WeekdayAbbreviation(days + 4);  // 1970-01-01 was a Thursday
     char text[64];
     std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000", day, t.day,
-                  common::MonthAbbreviation(t.month), t.year, t.hour, t.minute, t.second);
+                  common::text::MonthAbbreviation(t.month), t.year, t.hour, t.minute, t.second);
     return text;
 }
 

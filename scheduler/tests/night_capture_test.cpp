@@ -16,6 +16,8 @@
 #include "tests/support/station/station_maker.h"
 #include "tests/support/wait.h"
 
+using common::ff::MTPcompression_UChar_FileValidity;
+
 namespace fs = std::filesystem;
 using scheduler_test::DuskwatchRun;
 using scheduler_test::DuskwatchStation;

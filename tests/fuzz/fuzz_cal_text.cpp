@@ -11,13 +11,17 @@
 #include "common/cal/plate_model.h"
 #include "fuzz_file.h"
 
+using common::cal::CALrecord;
+using common::cal::TryReadCALfile;
+using common::station::CameraSiteRecord;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     CALrecord cal;
-    common::CALcameraParameters camera;
+    common::cal::CALcameraParameters camera;
     std::string error;
-    const common::CALparseStatus status = common::ParseCALtext(text, cal, camera, &error);
-    if (status == common::CALparseStatus::Malformed && error.empty()) std::abort();
+    const common::cal::CALparseStatus status = common::cal::ParseCALtext(text, cal, camera, &error);
+    if (status == common::cal::CALparseStatus::Malformed && error.empty()) std::abort();
 
     const std::string path = fuzz::Inputs().Write("CAL_000123_2024_01_02_03_04_05.txt", data, size);
     CALrecord read;

@@ -13,6 +13,13 @@
 #include "common/text/path_utils.h"
 #include "fuzz_file.h"
 
+using common::station::CameraSiteRecord;
+using common::station::CameraSiteRow;
+using common::station::ReadCameraSiteRows;
+using common::station::ReadSiteFile4Camera;
+using common::station::ReadSiteFileAllCameras;
+using common::text::IsBareFileName;
+
 namespace {
 
 const char kSitesName[] = "CameraSites.txt";

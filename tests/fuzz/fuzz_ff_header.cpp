@@ -9,12 +9,17 @@
 #include "common/ff/ff_header.h"
 #include "fuzz_file.h"
 
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_FileValidity;
+using common::ff::MTPcompression_UChar_MemCleanup;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path =
         fuzz::Inputs().Write("FF_000123_20181022_031505_123_0012544.bin", data, size);
-    common::FFheader header;
+    common::ff::FFheader header;
     std::string error;
-    const bool headerRead = common::ReadFFHeader(path, header, &error);
+    const bool headerRead = common::ff::ReadFFHeader(path, header, &error);
     if (!headerRead && error.empty()) std::abort();
 
     const int32_t validity = MTPcompression_UChar_FileValidity(path.c_str());

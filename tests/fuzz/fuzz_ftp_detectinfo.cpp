@@ -8,6 +8,12 @@
 #include "common/detections/ftp_detectinfo.h"
 #include "fuzz_file.h"
 
+using common::detections::FTPMeteorFileInfo;
+using common::detections::ReadFTPMeteorFile;
+using common::detections::ReadFTPMeteorHeader;
+using common::detections::ReadFTPMeteorTrack;
+using common::detections::UniqueCameraList;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::Inputs().Write("FTPdetectinfo_fuzz.txt", data, size);
 

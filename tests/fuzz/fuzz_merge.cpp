@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string merged = inputs.Write("FTPdetectinfo_merged.txt", "");
 
     capture::CaptureLog log;
-    const common::MergeResult result =
-        common::MergeSubsetFiles({first, second}, merged, "/ff/", "/cal/", log);
+    const common::detections::MergeResult result =
+        common::detections::MergeSubsetFiles({first, second}, merged, "/ff/", "/cal/", log);
     if (result.tracks < 0 || result.skippedRecords < 0) std::abort();
     for (const std::string& name : result.archiveList) {
-        if (!common::ParseFFName(name)) std::abort();
+        if (!common::ff::ParseFFName(name)) std::abort();
     }
     return 0;
 }

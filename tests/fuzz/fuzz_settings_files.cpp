@@ -9,6 +9,14 @@
 #include "common/station/reprocess_parameters.h"
 #include "fuzz_file.h"
 
+using common::station::CameraSiteRecord;
+using common::station::CaptureSettings;
+using common::station::ReadDonglesConfig;
+using common::station::ReadReprocessParameters;
+using common::station::ReadSettings2255;
+using common::station::ReadSiteFile4Camera;
+using common::station::ReprocessParameterRecord;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::InputFolder& inputs = fuzz::Inputs();
 

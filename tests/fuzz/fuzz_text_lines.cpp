@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::Inputs().Write("lines.txt", data, size);
-    common::TextLineReader reader;
+    common::text::TextLineReader reader;
     if (!reader.Open(path)) std::abort();
     size_t bytes = 0;
     for (std::string line; reader.ReadLine(line);) {
@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (bytes > size) std::abort();
         int32_t whole = 0;
         double real = 0.0;
-        common::LabelledInt(line, whole);
-        common::LabelledDouble(line, real);
-        common::PortablePath(common::LabelledText(line));
+        common::text::LabelledInt(line, whole);
+        common::text::LabelledDouble(line, real);
+        common::text::PortablePath(common::text::LabelledText(line));
     }
     return 0;
 }

@@ -12,6 +12,8 @@
 #include "tools/heliofit/heliofit_run.h"
 #include "tools/heliofit/orbit.h"
 
+using common::astro::JulianDateTime;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto [trajectoryText, leapText] = fuzz::SplitAtNul(data, size);
     const fuzz::InputFolder& inputs = fuzz::Inputs();

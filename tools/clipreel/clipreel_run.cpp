@@ -18,12 +18,18 @@
 #include "tools/clipreel/movie_frame.h"
 #include "common/console/prompts.h"
 
+using common::astro::CalendarDateTime;
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 using common::image::ImageTextSmallFont;
 
 namespace clipreel {
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 constexpr size_t kMaxCameras = 1000;
 
@@ -96,7 +102,7 @@ private:
 // One track's frames into the camera's movie; false when its FF file cannot be used.
 bool AddTrack(const FTPMeteorPartInfo& info, const MeteorPart& track, bool write, FFRecord& ff, CameraMovie& movie,
               bool& croppingReported) {
-    if (!common::ParseFFName(track.ffName, true)) {
+    if (!common::ff::ParseFFName(track.ffName, true)) {
         os::ConsoleWrite(Format(" Passing over a track whose FF file name is no bare FF name: \"%s\" \n", track.ffName.c_str()));
         return false;
     }

@@ -14,13 +14,21 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::JulianDateTime;
+using common::detections::FTPDefaultFrameRate;
+using common::detections::FTPMeteorFileInfo;
+using common::detections::FTPMeteorRecord;
+using common::detections::ReadFTPMeteorHeader;
+using common::detections::ReadFTPMeteorTrack;
+using common::text::AppendBackslash;
+
 namespace clipreel {
 namespace {
 
-std::string Trimmed(const std::string& text) { return common::TrimRight(common::TrimLeft(text)); }
+std::string Trimmed(const std::string& text) { return common::text::TrimRight(common::text::TrimLeft(text)); }
 
 std::string Folder(const std::string& text) {
-    std::string folder = common::PortablePath(Trimmed(text));
+    std::string folder = common::text::PortablePath(Trimmed(text));
     AppendBackslash(folder);
     return folder;
 }
@@ -31,7 +39,7 @@ void ReadFTPMeteorPart(const std::string& path, FTPMeteorPartInfo& info) {
     {
         std::ifstream probe(path, std::ios::binary);
         if (!probe) {
-            os::FatalExit(common::Format(" Cannot open FTP detection log file %s for reading \n", path.c_str()), 1,
+            os::FatalExit(common::text::Format(" Cannot open FTP detection log file %s for reading \n", path.c_str()), 1,
                           10.0);
         }
     }
@@ -43,7 +51,7 @@ void ReadFTPMeteorPart(const std::string& path, FTPMeteorPartInfo& info) {
     info.ffFolder = Folder(file.ffFolder);
     info.calFolder = Folder(file.calFolder);
     os::ConsoleWrite(
-        common::Format(" Reading %li tracks from the FTPdetectinfo file\n", static_cast<long>(info.meteorCount)));
+        common::text::Format(" Reading %li tracks from the FTPdetectinfo file\n", static_cast<long>(info.meteorCount)));
 
     std::vector<double> keys;
     for (int32_t k = 0; k < info.meteorCount && ReadFTPMeteorTrack(file); ++k) {
@@ -52,7 +60,7 @@ void ReadFTPMeteorPart(const std::string& path, FTPMeteorPartInfo& info) {
         MeteorPart part;
         part.ffName = Trimmed(r.ffName);
         part.camera = r.camera;
-        const std::optional<common::FFNameFields> fields = common::ParseFFName(part.ffName, true);
+        const std::optional<common::ff::FFNameFields> fields = common::ff::ParseFFName(part.ffName, true);
         part.firstFrame = fields ? fields->firstFrame : 0;
         part.frameRate = r.frameRate > 0.0 ? r.frameRate : FTPDefaultFrameRate;
         part.firstSegmentFrame = r.frame[0];
@@ -76,7 +84,7 @@ std::vector<int32_t> UniqueCameras(const FTPMeteorPartInfo& info, size_t limit) 
             cameras.push_back(part.camera);
         } else if (std::find(passedOver.begin(), passedOver.end(), part.camera) == passedOver.end()) {
             passedOver.push_back(part.camera);
-            os::ConsoleWrite(common::Format(" More than %zu cameras: camera %06d gets no movie\n", limit, part.camera));
+            os::ConsoleWrite(common::text::Format(" More than %zu cameras: camera %06d gets no movie\n", limit, part.camera));
         }
     }
     return cameras;

@@ -24,12 +24,31 @@
 #include "tools/ffmosaic/mosaic_image.h"
 #include "common/console/prompts.h"
 
+using common::astro::AzimElev2RADec;
+using common::astro::JulianDateTime;
+using common::astro::LocalSiderealTime;
+using common::astro::RADec2Standard;
+using common::astro::Standard2RADec;
+using common::cal::CALrecord;
+using common::cal::LatestCALfile;
+using common::cal::Polyxy2Standard;
+using common::cal::ReadCALfile;
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::station::CameraSiteRecord;
+using common::station::ReadSiteFile4Camera;
+using common::station::ReadSiteFileAllCameras;
+using common::text::AppendBackslash;
+using common::text::SplitPathName;
+
 using common::image::TiffFileWriteBytes;
 
 namespace ffmosaic {
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 constexpr double kFailurePause = 15.0;
 constexpr double kDeg = 57.2957795;
@@ -53,14 +72,14 @@ void ReadFF(const std::string& path, FFRecord& ff) {
     }
 }
 
-double JulianDateOf(const common::FFNameFields& f) {
+double JulianDateOf(const common::ff::FFNameFields& f) {
     return JulianDateTime(f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond);
 }
 
 // A listed FF file: its bare name (cut as the names are) and its fields.
 struct ListedFF {
     std::string name;
-    common::FFNameFields fields;
+    common::ff::FFNameFields fields;
     double julianDate = 0.0;
 };
 
@@ -73,15 +92,15 @@ std::vector<ListedFF> ListFolder(const std::string& folder) {
             listing << entry.name << "\r\n";
         }
     }
-    common::TextLineReader reader;
+    common::text::TextLineReader reader;
     if (!reader.Open(kListingFile)) {
         Fail(" FF file directory listing not found (not generated)\n Enter any number and CR to exit program \n");
     }
     std::vector<ListedFF> listed;
     for (std::string line; reader.ReadLine(line);) {
-        line = common::TrimRight(line);
-        line = common::CutFFListingLine(line);
-        const std::optional<common::FFNameFields> fields = common::ParseFFName(line, true);
+        line = common::text::TrimRight(line);
+        line = common::ff::CutFFListingLine(line);
+        const std::optional<common::ff::FFNameFields> fields = common::ff::ParseFFName(line, true);
         if (!fields) {
             os::ConsoleWrite(Format(" Passing over %s: no FF file name \n", line.c_str()));
             continue;
@@ -201,7 +220,7 @@ int RunFfmosaic(const std::vector<std::string>&) {
     std::string ffFolder, pickedName;
     SplitPathName(picked, ffFolder, pickedName);
     AppendBackslash(ffFolder);
-    const std::optional<common::FFNameFields> pickedFields = common::ParseFFName(pickedName, true);
+    const std::optional<common::ff::FFNameFields> pickedFields = common::ff::ParseFFName(pickedName, true);
     if (!pickedFields) Fail(Format(" %s is no FF file name: nothing done", pickedName.c_str()), 0.0);
     const int32_t pickedCamera = pickedFields->camera;
     const double jd0 = JulianDateOf(*pickedFields);

@@ -6,6 +6,9 @@
 #include "common/cal/plate_model.h"
 #include "common/astro/time_coords.h"
 
+using common::astro::RADec2Standard;
+using common::cal::Standard2Polyxy;
+
 namespace ffmosaic {
 
 std::vector<uint8_t> StorePlane(const uint8_t* plane, int rows, int cols) {

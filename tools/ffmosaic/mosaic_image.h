@@ -14,7 +14,7 @@ namespace ffmosaic {
 // One camera of the mosaic.
 struct MosaicCamera {
     int32_t camera = 0;
-    std::unique_ptr<CALrecord> cal = std::make_unique<CALrecord>();
+    std::unique_ptr<common::cal::CALrecord> cal = std::make_unique<common::cal::CALrecord>();
     int rows = 0, cols = 0;        // of its own FF file
     std::vector<uint8_t> store;    // rows x cols
     double ra = 0.0, dec = 0.0;    // pointing at its FF file's time, radians

@@ -16,13 +16,20 @@
 #include "tools/ffsheet/sheet_options.h"
 #include "tools/ffsheet/thumbnail.h"
 
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_FileValidity;
+using common::ff::MTPcompression_UChar_FilenameParse;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 using common::image::BmpFileWriteBytes;
 using common::image::ImageTextLargeFont;
 
 namespace ffsheet {
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 constexpr double kFailurePause = 15.0;
 constexpr double kSheetMemoryPause = 5.0;
@@ -69,7 +76,7 @@ std::vector<std::string> ListingLines(const std::string& folder) {
         }
     }
     os::ConsoleWrite("\nIdentifying unique camera numbers in the FF file list\n");
-    common::TextLineReader reader;
+    common::text::TextLineReader reader;
     if (!reader.Open(kListingFile)) {
         os::FatalExit(" FF file directory listing not found (not generated)", 3, kFailurePause);
     }
@@ -89,7 +96,7 @@ Inventory TakeInventory(const std::string& folder, const std::vector<std::string
     Inventory inventory;
     bool full = false;
     for (const std::string& line : lines) {
-        const std::string name = common::CutFFListingLine(line);
+        const std::string name = common::ff::CutFFListingLine(line);
         if (inventory.cameras.empty()) {
             const std::string path = folder + name;
             if (MTPcompression_UChar_FileRead(path.c_str(), &ff.state) != 0 || ff.state.decimation > 1) continue;
@@ -147,7 +154,7 @@ void BuildSheet(const std::string& folder, const std::vector<std::string>& lines
         std::fill(combined.begin(), combined.end(), 0);
     };
     for (const std::string& line : lines) {
-        const std::string name = common::CutFFListingLine(line);
+        const std::string name = common::ff::CutFFListingLine(line);
         fields = Parse(name);
         if (fields.camera != camera.number) continue;
         const std::string path = folder + name;

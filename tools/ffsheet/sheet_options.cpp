@@ -11,6 +11,8 @@
 #include "base/fatal.h"
 #include "common/text/format.h"
 
+using common::text::AppendBackslash;
+
 namespace ffsheet {
 namespace {
 
@@ -28,7 +30,7 @@ long AskNumber(const std::string& prompt) {
         });
         int value = 0;
         if (std::sscanf(answer.c_str(), "%d", &value) == 1) return value;
-        os::ConsoleWrite(common::Format("\n \"%s\" is not a whole number\n", answer.c_str()));
+        os::ConsoleWrite(common::text::Format("\n \"%s\" is not a whole number\n", answer.c_str()));
     }
 }
 

@@ -8,6 +8,12 @@
 #include "tools/heliofit/orbit.h"
 #include "tools/heliofit/reference_frames.h"
 
+using common::astro::AzimElev2RADec;
+using common::astro::LatLonHeight2ECEF;
+using common::astro::LocalSiderealTime;
+using common::astro::RADec2AzimElev;
+using common::astro::SolarLongitude;
+
 namespace heliofit {
 namespace {
 

@@ -9,6 +9,8 @@
 #include "tools/heliofit/orbit.h"
 #include "common/text/format.h"
 
+using common::astro::JulianDateTime;
+
 namespace heliofit {
 namespace {
 
@@ -73,7 +75,7 @@ int RunHeliofit(const std::vector<std::string>& /*args*/) {
     table << WithCRLF(OrbitTable(t, orbit, orbitSigmas));
     table.close();
     if (!table) {
-        os::ConsoleWrite(common::Format(" Cannot open %s file for writing \n", name.c_str()));
+        os::ConsoleWrite(common::text::Format(" Cannot open %s file for writing \n", name.c_str()));
         ExitPrompt();
         return 1;
     }

@@ -8,6 +8,8 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::SolarLongitude;
+
 namespace heliofit {
 namespace {
 
@@ -69,7 +71,7 @@ void OrbitMonteCarlo(const TrajectorySolution& nominal, const TrajectorySigmas& 
         add(sums.perihelionLongitude,
             FoldedDifference(t.perihelionLongitude, orbit.perihelionLongitude, turn));
 
-        os::ConsoleWrite(common::Format(
+        os::ConsoleWrite(common::text::Format(
             "%7.2lf %7.2lf %7.2lf %7.2lf %7.2lf %7.2lf %7.2lf %7.2lf %7.2lf\n", t.raGeo * 57.296, t.decGeo * 57.296,
             t.vGeo, 1.0 / t.inverseA / AstronomicalUnitKm, t.e, t.inclination * 57.296, t.perihelionArgument * 57.296,
             t.node * 57.296, t.perihelionLongitude * 57.296));

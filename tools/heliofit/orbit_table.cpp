@@ -13,12 +13,12 @@ constexpr double TableVersion = 2.3;
 }  // namespace
 
 std::string OrbitFileName(const TrajectoryTime& t) {
-    return common::Format("Orbit_%04d%02d%02d_%02d%02d%02d_%03d.txt", t.year, t.month, t.day,
-                          t.hour, t.minute, t.second, t.millisecond);
+    return common::text::Format("Orbit_%04d%02d%02d_%02d%02d%02d_%03d.txt", t.year, t.month, t.day,
+                                t.hour, t.minute, t.second, t.millisecond);
 }
 
 std::string OrbitTable(const TrajectoryTime& t, const OrbitRecord& o, const OrbitRecord& s) {
-    std::string table = common::Format(
+    std::string table = common::text::Format(
         "Ver%3.1lf  Observed   Beg Time      RAgeo   +/-    DECgeo   +/-      Vgeo   +/-   LambGeo   +/-   BetaGeo   +/-        Vh   +/-   LambHel   +/-   BetaHel   +/-     SolLong   +10sec         q    +/-       1/a   +/-    a-semi      ecc   +/-      incl   +/-         w   +/-      Node   +/-        Pi   +/-    Cameras\n",
         TableVersion);
     table +=
@@ -26,7 +26,7 @@ std::string OrbitTable(const TrajectoryTime& t, const OrbitRecord& o, const Orbi
     table +=
         "------ ---------- ----------- -------- ------ -------- ------ -------- ------ -------- ------ -------- ------ -------- ------ -------- ------ -------- ------ ---------- -------- --------- ------- -------- ------ -------- -------- ------ -------- ------ -------- ------ -------- ------ -------- ------  --------------------\n";
     const double au = AstronomicalUnitKm;
-    table += common::Format(
+    table += common::text::Format(
         "00001  %04li-%02li-%02li %02li:%02li:%02li.%02li %8.3lf %6.3lf %8.3lf %6.3lf %8.3lf %6.3lf %8.3lf %6.3lf %8.3lf %6.3lf %8.3lf %6.3lf %8.3lf %6.3lf %8.3lf %6.3lf %10.6lf %8.6lf %9.5lf %7.5lf %8.4lf %6.4lf %8.4lf %8.4lf %6.4lf %8.3lf %6.3lf %8.3lf %6.3lf %8.4lf %6.4lf %8.3lf %6.3lf\n",
         long(t.year), long(t.month), long(t.day), long(t.hour), long(t.minute), long(t.second),
         long(t.millisecond / 10), o.raGeo * DegPerRad, s.raGeo * DegPerRad,

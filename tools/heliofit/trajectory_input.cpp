@@ -17,6 +17,9 @@
 #include "base/console.h"
 #include "common/text/format.h"
 
+using common::astro::CalendarDateTime;
+using common::astro::JulianDateTime;
+
 namespace heliofit {
 namespace {
 
@@ -24,7 +27,7 @@ constexpr double DegToRad = M_PI / 180.0;
 
 void ReportBadLine(const std::string& path, int64_t line, const char* expected) {
     os::ConsoleWrite(
-        common::Format(" %s line %lld does not hold %s \n", path.c_str(), static_cast<long long>(line), expected));
+        common::text::Format(" %s line %lld does not hold %s \n", path.c_str(), static_cast<long long>(line), expected));
 }
 
 // Rounds the seconds to whole milliseconds and carries a full second up through the date.
@@ -54,7 +57,7 @@ void SplitSeconds(double seconds, TrajectoryTime& time) {
 }  // namespace
 
 std::optional<TrajectoryInput> ReadTrajectoryParameters(const std::string& path) {
-    common::TextLineReader reader;
+    common::text::TextLineReader reader;
     if (!reader.Open(path)) return std::nullopt;
 
     TrajectoryInput input;
@@ -65,7 +68,7 @@ std::optional<TrajectoryInput> ReadTrajectoryParameters(const std::string& path)
             return std::nullopt;
         }
         bool found = false;
-        std::string text = common::LabelledText(line, &found);
+        std::string text = common::text::LabelledText(line, &found);
         if (!found) {
             ReportBadLine(path, reader.LineNumber(), expected);
             return std::nullopt;
@@ -126,7 +129,7 @@ std::optional<TrajectoryInput> ReadTrajectoryParameters(const std::string& path)
 }
 
 std::optional<double> LeapSeconds(double jd, const std::string& path) {
-    common::TextLineReader reader;
+    common::text::TextLineReader reader;
     if (!reader.Open(path)) {
         os::ConsoleWrite("\n LeapSeconds.txt not found in heliofit executable folder\n");
         return std::nullopt;
@@ -134,25 +137,25 @@ std::optional<double> LeapSeconds(double jd, const std::string& path) {
     std::optional<double> value;
     std::string line;
     while (reader.ReadLine(line)) {
-        if (common::TrimRight(line).empty()) continue;
+        if (common::text::TrimRight(line).empty()) continue;
         double from = 0.0, taiMinusUtc = 0.0, number = 0.0;
         char word[64] = {0};
         // The number is shown as a whole number: it must be one that converts.
         if (std::sscanf(line.c_str(), "%lf %lf %63s %lf", &from, &taiMinusUtc, word, &number) != 4 ||
             !std::isfinite(from) || !std::isfinite(taiMinusUtc) ||
             !(number > static_cast<double>(INT_MIN) - 1.0 && number < static_cast<double>(INT_MAX) + 1.0)) {
-            os::ConsoleWrite(common::Format("\n %s line %lld does not hold a date, TAI-UTC, a word and a number\n",
-                                            path.c_str(), static_cast<long long>(reader.LineNumber())));
+            os::ConsoleWrite(common::text::Format("\n %s line %lld does not hold a date, TAI-UTC, a word and a number\n",
+                                                  path.c_str(), static_cast<long long>(reader.LineNumber())));
             return std::nullopt;
         }
         if (jd < from && !value) {
             os::ConsoleWrite(
-                common::Format("\n LeapSeconds function only valid after %s %i \n", word, static_cast<int>(number)));
+                common::text::Format("\n LeapSeconds function only valid after %s %i \n", word, static_cast<int>(number)));
             return std::nullopt;
         }
         if (jd >= from) value = taiMinusUtc;
     }
-    if (!value) os::ConsoleWrite(common::Format("\n %s holds no leap-second line\n", path.c_str()));
+    if (!value) os::ConsoleWrite(common::text::Format("\n %s holds no leap-second line\n", path.c_str()));
     return value;
 }
 

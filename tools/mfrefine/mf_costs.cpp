@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+using common::ff::FFcompressionState;
+
 namespace mfrefine {
 namespace {
 

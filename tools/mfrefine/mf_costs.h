@@ -31,14 +31,14 @@ struct PassImages {
 
 // Pixels of the frame of number `frame` differing from avepixel: maxpixel - avepixel where
 // maxframe is `frame`, 0 elsewhere (the difference image).
-void DifferenceImage(const FFcompressionState& ff, int32_t frame, std::vector<double>& out);
+void DifferenceImage(const common::ff::FFcompressionState& ff, int32_t frame, std::vector<double>& out);
 
 // The whitened image of a frame, correlated with the kernel (size x size) at every pixel at
 // least size / 2 from every border when a kernel is given (border pixels keep the whitened value).
-void WhitenedImage(const FFcompressionState& ff, int32_t frame, const std::vector<double>* kernel, int32_t kernelSize,
+void WhitenedImage(const common::ff::FFcompressionState& ff, int32_t frame, const std::vector<double>* kernel, int32_t kernelSize,
                    std::vector<double>& out);
 
-void InverseVarianceImage(const FFcompressionState& ff, std::vector<double>& out);
+void InverseVarianceImage(const common::ff::FFcompressionState& ff, std::vector<double>& out);
 
 // Reused templates of the fast form.
 struct CostWorkspace {

@@ -8,6 +8,9 @@
 #include "base/console.h"
 #include "base/fatal.h"
 
+using common::detections::FTPMeteorRecord;
+using common::ff::FFcompressionState;
+
 namespace mfrefine {
 namespace {
 
@@ -52,7 +55,7 @@ PassResult RunSwarm(const char* label, const Motion& centre, const Motion& halfR
     result.cost = cost(result.motion);
     result.sweeps = state.iteration;
     pso::ParticleSwarm_Free(state);
-    os::ConsoleWrite(common::Format("TRT=%lf  MLE=%lf  #iter=%d\n", result.cost.trt, result.cost.mle, result.sweeps));
+    os::ConsoleWrite(common::text::Format("TRT=%lf  MLE=%lf  #iter=%d\n", result.cost.trt, result.cost.mle, result.sweeps));
     return result;
 }
 
@@ -178,7 +181,7 @@ RefineOutcome RefineTrack(FTPMeteorRecord& track, const FFcompressionState& ff, 
     const double dt = 1.0 / ff.frameRate;
     const FieldPairs pairs = FindFieldPairs(track, dt);
     if (pairs.count < 2) {
-        os::ConsoleWrite(common::Format(" Track has %d field pair(s), fewer than two: kept as read \n", pairs.count));
+        os::ConsoleWrite(common::text::Format(" Track has %d field pair(s), fewer than two: kept as read \n", pairs.count));
         return outcome;
     }
 

@@ -27,7 +27,7 @@ struct FieldPairs {
     std::vector<int32_t> frames;       // frame of each pair: integer part of its first point's frame
 };
 
-FieldPairs FindFieldPairs(const FTPMeteorRecord& track, double dt);
+FieldPairs FindFieldPairs(const common::detections::FTPMeteorRecord& track, double dt);
 
 // Ordinary least squares of rows and columns against times, each coordinate alone; with one
 // pair or none, the first pair's position (or zeros) and no motion.
@@ -42,7 +42,7 @@ struct RefineSettings {
 
 // A pass's images: each pair's whitened frame (correlated with the kernel when one is given) and
 // the inverse variance. Memory short ends the program (exit code 1).
-void PreparePassImages(const FFcompressionState& ff, const FieldPairs& pairs, double dt,
+void PreparePassImages(const common::ff::FFcompressionState& ff, const FieldPairs& pairs, double dt,
                        const std::vector<double>* kernel, PassImages& images);
 
 // One pass's outcome.
@@ -69,10 +69,10 @@ struct RefineOutcome {
 // Refines a track whose FF file is loaded in ff: summary values (pixels per frame, rho, phi),
 // every point's row and column, and every point's intensity from its own field's rows. A track
 // of fewer than two field pairs has no motion to refine and keeps its points and intensities.
-RefineOutcome RefineTrack(FTPMeteorRecord& track, const FFcompressionState& ff, const RefineSettings& settings);
+RefineOutcome RefineTrack(common::detections::FTPMeteorRecord& track, const common::ff::FFcompressionState& ff, const RefineSettings& settings);
 
 // The refined values of a motion, written into the track (steps after the searches).
-void ApplyRefinedMotion(FTPMeteorRecord& track, const FFcompressionState& ff, const Motion& motion,
+void ApplyRefinedMotion(common::detections::FTPMeteorRecord& track, const common::ff::FFcompressionState& ff, const Motion& motion,
                         double referenceFrame);
 
 }  // namespace mfrefine

@@ -24,10 +24,26 @@
 #include "tools/mfrefine/mf_refine_track.h"
 #include "lib/pso/particle_swarm.h"
 
+using common::astro::JulianDateTime;
+using common::cal::TrackPhotometry;
+using common::cal::TryReadCALfile;
+using common::detections::CloseFTPMeteorFile;
+using common::detections::FTPMeteorFileInfo;
+using common::detections::FTPMeteorRecord;
+using common::detections::OpenFTPMeteorFile;
+using common::detections::ReadFTPMeteorHeader;
+using common::detections::ReadFTPMeteorTrack;
+using common::detections::WriteFTPMeteorRecord;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::showers::IMO_SHOWER_SLOTS;
+using common::showers::IMOshowerRecord;
+using common::showers::ReadIMOcalendar;
+using common::text::AppendBackslash;
+
 namespace mfrefine {
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 constexpr double kVersion = 2.30;
 constexpr double kFailurePause = 15.0;
@@ -59,7 +75,7 @@ int32_t SkyAndShower(FTPMeteorRecord& track, const std::string& calFolder, doubl
     const std::string calPath = calFolder + track.calName;
     bool present = !track.calName.empty() && track.calName.find_first_of("/\\") == std::string::npos &&
                    os::FileExists(calPath);
-    auto calibration = std::make_unique<common::SkyCalibration>();
+    auto calibration = std::make_unique<common::detections::SkyCalibration>();
     std::string damage;
     if (present && !TryReadCALfile(calPath, calibration->cal, calibration->site, &damage)) {
         os::ConsoleWrite(Format("\n Damaged CAL file: %s \n", damage.c_str()));
@@ -75,14 +91,14 @@ int32_t SkyAndShower(FTPMeteorRecord& track, const std::string& calFolder, doubl
         return -1;
     }
     TrackPhotometry(track, calPath);
-    common::PrepareCalibration(*calibration);
-    common::ApplyCalibration(*calibration, jdTrack, track);
+    common::detections::PrepareCalibration(*calibration);
+    common::detections::ApplyCalibration(*calibration, jdTrack, track);
     if (!showers.read) {
         showers.count = ReadIMOcalendar(jdTrack, showers.list);
         showers.read = true;
     }
-    return common::ShowerOfTrackWithoutZenithAttraction(track, jdTrack, jdTrack, calibration->cal.latitudeDeg,
-                                                        calibration->cal.longitudeDeg, showers.list, showers.count);
+    return common::showers::ShowerOfTrackWithoutZenithAttraction(track, jdTrack, jdTrack, calibration->cal.latitudeDeg,
+                                                                 calibration->cal.longitudeDeg, showers.list, showers.count);
 }
 
 }  // namespace
@@ -119,15 +135,15 @@ int RunMfrefine(const std::vector<std::string>& args) {
     }
     auto info = std::make_unique<FTPMeteorFileInfo>();
     ReadFTPMeteorHeader(inputPath, *info);
-    std::string ffFolder = common::PortablePath(common::TrimLeft(info->ffFolder));
-    std::string calFolder = common::PortablePath(common::TrimLeft(info->calFolder));
+    std::string ffFolder = common::text::PortablePath(common::text::TrimLeft(info->ffFolder));
+    std::string calFolder = common::text::PortablePath(common::text::TrimLeft(info->calFolder));
     AppendBackslash(ffFolder);
     AppendBackslash(calFolder);
 
     const std::string refinedPath = RefinedFileName(inputPath);
     OpenFTPMeteorFile(refinedPath, ffFolder.empty() ? "./" : ffFolder, calFolder);
     const std::string associationPath = ffFolder + kAssociationName;
-    common::CrLfTextFile association;
+    common::text::CrLfTextFile association;
     if (!association.Create(associationPath)) {
         os::FatalExit(Format(" Cannot open FTP radiant association file %s for writing \n", associationPath.c_str()),
                       2, kFailurePause);
@@ -138,12 +154,12 @@ int RunMfrefine(const std::vector<std::string>& args) {
     os::ConsoleWrite(Format(" Reading %li tracks from the FTPdetectinfo file\n\n\n", static_cast<long>(trackCount)));
 
     auto showers = std::make_unique<Showers>();
-    common::FFWorkRecord ff;
+    common::ff::FFWorkRecord ff;
     int32_t counted = 0;
     for (int32_t k = 0; k < trackCount && ReadFTPMeteorTrack(*info); ++k) {
         auto track = std::make_unique<FTPMeteorRecord>(info->record);
-        track->ffName = common::TrimRight(common::TrimLeft(track->ffName));
-        track->calName = common::TrimRight(common::TrimLeft(track->calName));
+        track->ffName = common::text::TrimRight(common::text::TrimLeft(track->ffName));
+        track->calName = common::text::TrimRight(common::text::TrimLeft(track->calName));
         const double jdTrack = JulianDateTime(track->year, track->month, track->day, track->hour, track->minute,
                                               track->second, track->millisecond);
         const bool safeName = !track->ffName.empty() && track->ffName.find_first_of("/\\") == std::string::npos;

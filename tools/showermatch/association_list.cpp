@@ -2,6 +2,8 @@
 
 #include "common/text/text_lines.h"
 
+using common::showers::IMOshowerRecord;
+
 namespace showermatch {
 
 namespace {
@@ -35,10 +37,10 @@ void AssociationList::Trailer(const IMOshowerRecord* showers, int32_t showerCoun
     Row("-------  -----");
     int32_t associated = 0;
     for (int32_t k = 0; k < showerCount; ++k) {
-        Row(common::Format("    %s  %5d", showers[k].code, showers[k].count));
+        Row(common::text::Format("    %s  %5d", showers[k].code, showers[k].count));
         associated += showers[k].count;
     }
-    Row(common::Format("Unknown  %5d", meteorCount - associated));
+    Row(common::text::Format("Unknown  %5d", meteorCount - associated));
 }
 
 bool AssociationList::Close() {

@@ -21,7 +21,7 @@ public:
     // Appends a line; the line end is added here.
     void Row(const std::string& text);
     // Writes the trailer: each shower's count, then "Unknown" with the rest of meteorCount.
-    void Trailer(const IMOshowerRecord* showers, int32_t showerCount, int32_t meteorCount);
+    void Trailer(const common::showers::IMOshowerRecord* showers, int32_t showerCount, int32_t meteorCount);
     // Closes the file; false when any write or the close failed.
     bool Close();
 

@@ -15,10 +15,20 @@
 #include "base/fatal.h"
 #include "tools/showermatch/association_list.h"
 
+using common::astro::CalendarDateTime;
+using common::cal::CALrecord;
+using common::cal::TrackPhotometry;
+using common::cal::TryReadCALfile;
+using common::detections::FTPMeteorRecord;
+using common::showers::IMO_SHOWER_SLOTS;
+using common::showers::IMOshowerRecord;
+using common::showers::ReadIMOcalendar;
+using common::station::CameraSiteRecord;
+
 namespace showermatch {
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 constexpr double kFailurePause = 15.0;
 constexpr int32_t kFewestSegments = 5;
@@ -26,7 +36,7 @@ constexpr int32_t kFewestSegments = 5;
 // What the sky says about one track: its peak magnitude and the shower it comes from.
 struct TrackResult {
     bool calFound = false;
-    common::ShowerAssociation association;
+    common::showers::ShowerAssociation association;
 };
 
 // Reads the track's CAL file (a missing or damaged one gives no magnitude and no shower), then
@@ -55,8 +65,8 @@ TrackResult Associate(FTPMeteorRecord& track, double jd, const std::string& calF
     }
     result.calFound = true;
     TrackPhotometry(track, calPath);
-    result.association = common::AssociateShower(track, jd, cal.latitudeDeg, cal.longitudeDeg, showers,
-                                                 showerCount, common::ConfirmationTiming());
+    result.association = common::showers::AssociateShower(track, jd, cal.latitudeDeg, cal.longitudeDeg, showers,
+                                                          showerCount, common::showers::ConfirmationTiming());
     return result;
 }
 

@@ -9,6 +9,8 @@
 #include "base/clock.h"
 #include "base/console.h"
 
+using common::text::AppendBackslash;
+
 namespace grabbers::sky {
 namespace {
 

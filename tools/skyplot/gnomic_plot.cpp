@@ -9,6 +9,9 @@
 #include "common/astro/time_coords.h"
 #include "base/fatal.h"
 
+using common::astro::CalendarDateTime;
+using common::detections::FTPMeteorRecord;
+
 using common::image::BmpPalette;
 using common::image::ImageTextLargeFont;
 using common::image::ImageTextSmallFont;
@@ -110,7 +113,7 @@ void Gnomic_ColourBar(GnomicPlot& plot) {
     }
     for (int j = 0; j <= 4; ++j) {
         const double label = plot.speedLow + (plot.speedHigh - plot.speedLow) * j / 4.0;
-        Text(plot, common::Format("%4.1lf", label), rows - j * rows / 32 - 84, cols - 133, 255);
+        Text(plot, common::text::Format("%4.1lf", label), rows - j * rows / 32 - 84, cols - 133, 255);
     }
     Text(plot, "V-APP  deg/sec", rows - rows / 8 - 105, cols - 182, 255);
 }
@@ -137,7 +140,7 @@ void Gnomic_ExtentCircle(GnomicPlot& plot) {
 void Gnomic_Annotate(double julianDate, GnomicPlot& plot) {
     int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
     CalendarDateTime(julianDate, y, mo, d, h, mi, s, ms);
-    ImageTextLargeFont(common::Format("%02d-%02d-%04d", mo, d, y), 120, 120, plot.image.data(), plot.rows, plot.cols);
+    ImageTextLargeFont(common::text::Format("%02d-%02d-%04d", mo, d, y), 120, 120, plot.image.data(), plot.rows, plot.cols);
     const int rows = plot.rows, cols = plot.cols;
     const bool north = plot.centreDec >= 0.0;
     int l = 0, o = 0;

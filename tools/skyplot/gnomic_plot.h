@@ -67,9 +67,9 @@ void Gnomic_PlotStars(const std::vector<CatalogStar>& stars, GnomicPlot& plot);
 // The track's apparent angular speed in degrees per second: from its second to its
 // second-to-last segment, or from its first to its last when it has fewer than 4; 0 when the
 // two are at the same frame.
-double TrackAngularSpeed(const FTPMeteorRecord& track);
+double TrackAngularSpeed(const common::detections::FTPMeteorRecord& track);
 // The speed's colour, 2 .. 254.
 int SpeedColour(double speed, const GnomicPlot& plot);
-void Gnomic_PlotTrack(const FTPMeteorRecord& track, GnomicPlot& plot);
+void Gnomic_PlotTrack(const common::detections::FTPMeteorRecord& track, GnomicPlot& plot);
 
 }  // namespace skyplot

@@ -5,6 +5,11 @@
 #include "common/showers/shower_association.h"
 #include "common/astro/time_coords.h"
 
+using common::astro::LocalSiderealTime;
+using common::astro::SolarLongitude;
+using common::detections::FTPMeteorRecord;
+using common::showers::IMOshowerRecord;
+
 namespace skyplot {
 
 double LocalMidnightJD(double julianDate, double longitudeWest) {
@@ -22,10 +27,10 @@ double LocalMidnightJD(double julianDate, double longitudeWest) {
 
 int BestShowerForTrack(const IMOshowerRecord* showers, int32_t count, std::string& code, double& distance, double T,
                        double latitudeDeg, double longitudeWestDeg, const FTPMeteorRecord& track) {
-    common::ShowerAssociation found;
+    common::showers::ShowerAssociation found;
     if (track.segments >= 3) {
-        found = common::AssociateShower(track, T, latitudeDeg, longitudeWestDeg, showers, count,
-                                        common::ChartTiming());
+        found = common::showers::AssociateShower(track, T, latitudeDeg, longitudeWestDeg, showers, count,
+                                                 common::showers::ChartTiming());
     }
     code = found.index >= 0 ? showers[found.index].code : "SPO";
     distance = found.distance;

@@ -18,7 +18,7 @@ double LocalMidnightJD(double julianDate, double longitudeWest);
 // latitude and longitude (+west) in degrees: its index, or -1 ("SPO"), with its code and the
 // distance (6.283 when none fits). Tracks of fewer than 3 segments have no direction to
 // associate: -1.
-int BestShowerForTrack(const IMOshowerRecord* showers, int32_t count, std::string& code, double& distance, double T,
-                       double latitudeDeg, double longitudeWestDeg, const FTPMeteorRecord& track);
+int BestShowerForTrack(const common::showers::IMOshowerRecord* showers, int32_t count, std::string& code, double& distance, double T,
+                       double latitudeDeg, double longitudeWestDeg, const common::detections::FTPMeteorRecord& track);
 
 }  // namespace skyplot

@@ -30,8 +30,8 @@ SkyPlotOptions ReadOptions(const std::vector<std::string>& args) {
     double extentDeg = args.size() >= 3 ? std::strtod(args[2].c_str(), nullptr)
                                         : common::console::AskReal("Enter angle extent off center in deg: ");
     if (!(extentDeg > 0.0)) {
-        os::FatalExit(common::Format("\n ERROR ===> The angle extent off center must be above 0 degrees, not %g \n",
-                                     extentDeg),
+        os::FatalExit(common::text::Format("\n ERROR ===> The angle extent off center must be above 0 degrees, not %g \n",
+                                           extentDeg),
                       1, 0.0);
     }
     if (extentDeg > 85.0) extentDeg = 85.0;

@@ -15,10 +15,24 @@
 #include "tools/skyplot/skyplot_options.h"
 #include "tools/skyplot/star_subset.h"
 
+using common::astro::CalendarDateTime;
+using common::astro::LocalSiderealTime;
+using common::detections::FTPMeteorFileInfo;
+using common::detections::FTPMeteorRecord;
+using common::detections::ReadFTPMeteorHeader;
+using common::detections::ReadFTPMeteorTrack;
+using common::showers::IMO_SHOWER_SLOTS;
+using common::showers::IMOshowerRecord;
+using common::showers::ReadIMOcalendar;
+using common::station::CameraSiteRecord;
+using common::station::ReadSiteFile4Camera;
+using common::text::AppendBackslash;
+using common::text::SplitPathName;
+
 namespace skyplot {
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 // The track log: its lines end with CR LF like every text file of the station.
 class TrackLog {
@@ -169,7 +183,7 @@ int RunSkyPlot(const std::vector<std::string>& args) {
     }
     const double firstT = info.julianDates[0];
     const int32_t camera = info.record.camera;
-    std::string calFolder = common::PortablePath(info.calFolder);
+    std::string calFolder = common::text::PortablePath(info.calFolder);
     AppendBackslash(calFolder);
     info.reader.Close();
 

@@ -13,31 +13,31 @@ namespace skyplot {
 
 StarSubset CatalogStarsSubsetVmag(const std::string& catalogPath, double centreRA, double centreDec, double extent,
                                   double magnitudeLimit) {
-    common::TextLineReader reader;
+    common::text::TextLineReader reader;
     if (!reader.Open(catalogPath)) {
-        os::FatalExit(common::Format(" Could not open star catalog file %s for reading \n", catalogPath.c_str()), 1, 0.0);
+        os::FatalExit(common::text::Format(" Could not open star catalog file %s for reading \n", catalogPath.c_str()), 1, 0.0);
     }
-    os::ConsoleWrite(common::Format("\n Reading Star Catalog %s\n", catalogPath.c_str()));
+    os::ConsoleWrite(common::text::Format("\n Reading Star Catalog %s\n", catalogPath.c_str()));
     double limit = magnitudeLimit;
     std::vector<CatalogStar> kept;
     int skipped = 0;
     for (std::string line; reader.ReadLine(line);) {
-        common::StarCatalogLine entry;
-        switch (common::ParseStarCatalogLine(line, entry)) {
-        case common::StarCatalogLineKind::Blank: continue;
-        case common::StarCatalogLineKind::Damaged: ++skipped; continue;
-        case common::StarCatalogLineKind::Star: break;
+        common::cal::StarCatalogLine entry;
+        switch (common::cal::ParseStarCatalogLine(line, entry)) {
+        case common::cal::StarCatalogLineKind::Blank: continue;
+        case common::cal::StarCatalogLineKind::Damaged: ++skipped; continue;
+        case common::cal::StarCatalogLineKind::Star: break;
         }
         const CatalogStar star{entry.ra / kDegreesPerRadian, entry.dec / kDegreesPerRadian, entry.V};
         if (!(star.V <= limit) || star.dec < centreDec - extent || star.dec > centreDec + extent) continue;
         if (!(AngularSeparation(star.ra, star.dec, centreRA, centreDec) < extent)) continue;
         kept.push_back(star);
         if (kept.size() >= kStarSubsetCapacity)
-            limit = common::LowerMagnitudeLimit(kept, limit, kStarSubsetCapacity, [](const CatalogStar& s) { return s.V; });
+            limit = common::cal::LowerMagnitudeLimit(kept, limit, kStarSubsetCapacity, [](const CatalogStar& s) { return s.V; });
     }
-    common::PrintSkippedStarCatalogLines(skipped);
+    common::cal::PrintSkippedStarCatalogLines(skipped);
     os::ConsoleWrite(
-        common::Format("\n V-mag limit to be displayed = %f using %d stars\n", limit, static_cast<int>(kept.size())));
+        common::text::Format("\n V-mag limit to be displayed = %f using %d stars\n", limit, static_cast<int>(kept.size())));
 
     StarSubset subset;
     subset.limit = limit;

@@ -29,6 +29,12 @@
 #include "tests/support/station/station_files.h"
 #include "tests/support/temp_folder.h"
 
+using common::astro::JulianDateTime;
+using common::cal::CALrecord;
+using common::cal::ReadCALfile;
+using common::station::CameraSiteRecord;
+using common::station::ReadSiteFile4Camera;
+
 namespace fs = std::filesystem;
 namespace sky = grabbers::sky;
 
@@ -120,7 +126,7 @@ struct Field {
         PlateState& p = ctx.plate;
         p.latitude = site.latitude, p.longitude = site.longitude, p.heightKm = site.height;
         p.frameRate = site.frameRate;
-        ctx.camera = common::CALcameraParametersOf(site);
+        ctx.camera = common::cal::CALcameraParametersOf(site);
         SetBlockTime(p, JulianDateTime(2026, 12, 14, 3, 0, 0, 0), p.frameRate);
         p.scaleRad = widthDeg / 640.0 * caltest::kPi / 180.0;
         p.raCenter = raDeg * caltest::kPi / 180.0, p.decCenter = decDeg * caltest::kPi / 180.0;

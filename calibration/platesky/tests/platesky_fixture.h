@@ -38,7 +38,7 @@ std::string Text(const char* format, Values... values) {
 
 struct Moment {
     int year, month, day, hour, minute, second, millisecond;
-    double Jd() const { return JulianDateTime(year, month, day, hour, minute, second, millisecond); }
+    double Jd() const { return common::astro::JulianDateTime(year, month, day, hour, minute, second, millisecond); }
 };
 
 // CameraSites.txt and one parameter file per camera, in the Cal folder (ending with '/').
@@ -57,9 +57,9 @@ inline void WriteSites(const std::string& calFolder, const std::vector<int>& cam
 
 // A camera's plate as a CAL record: the library tests' 640 x 480 plate of the given order at a
 // site, a time and a frame rate.
-inline std::unique_ptr<CALrecord> Plate(int camera, const Moment& when, int order, double frameRate,
-                                        double latitudeDeg = 45.0, double longitudeWestDeg = 75.0) {
-    auto cal = std::make_unique<CALrecord>(caltest::PlateRecord(order));
+inline std::unique_ptr<common::cal::CALrecord> Plate(int camera, const Moment& when, int order, double frameRate,
+                                                     double latitudeDeg = 45.0, double longitudeWestDeg = 75.0) {
+    auto cal = std::make_unique<common::cal::CALrecord>(caltest::PlateRecord(order));
     cal->camera = camera;
     cal->year = when.year;
     cal->month = when.month;
@@ -76,7 +76,8 @@ inline std::unique_ptr<CALrecord> Plate(int camera, const Moment& when, int orde
 
 // Writes the CAL file into the folder under its usual name, or the older "CAL%03d_..." one;
 // returns its bare name.
-inline std::string WriteCal(const std::string& calFolder, const CALrecord& cal, bool olderName = false) {
+inline std::string WriteCal(const std::string& calFolder, const common::cal::CALrecord& cal,
+                            bool olderName = false) {
     const std::string older = olderName ? Text("CAL%03d_%04d%02d%02d_%02d%02d%02d_%03d.txt", cal.camera, cal.year,
                                                cal.month, cal.day, cal.hour, cal.minute, cal.second, cal.millisecond)
                                         : "";
@@ -88,8 +89,8 @@ inline std::string WriteCal(const std::string& calFolder, const CALrecord& cal, 
 }
 
 // A track of a camera whose FF file starts at `when`, without points yet.
-inline std::unique_ptr<FTPMeteorRecord> Track(int camera, const Moment& when, int meteorNumber = 1) {
-    auto track = std::make_unique<FTPMeteorRecord>();
+inline std::unique_ptr<common::detections::FTPMeteorRecord> Track(int camera, const Moment& when, int meteorNumber = 1) {
+    auto track = std::make_unique<common::detections::FTPMeteorRecord>();
     track->camera = camera;
     track->ffName = test_support::FFName(
         camera, {when.year, when.month, when.day, when.hour, when.minute, when.second, when.millisecond}, 1024);
@@ -105,7 +106,7 @@ inline std::unique_ptr<FTPMeteorRecord> Track(int camera, const Moment& when, in
     return track;
 }
 
-inline void AddPoint(FTPMeteorRecord& track, double frame, double col, double row, int intensity = 150) {
+inline void AddPoint(common::detections::FTPMeteorRecord& track, double frame, double col, double row, int intensity = 150) {
     const int k = track.segments++;
     track.frame[k] = frame;
     track.column[k] = col;
@@ -115,17 +116,17 @@ inline void AddPoint(FTPMeteorRecord& track, double frame, double col, double ro
 
 // Writes a detection file with the library's writer.
 inline void WriteDetections(const std::string& path, const std::string& ffFolder, const std::string& calFolder,
-                            const std::vector<const FTPMeteorRecord*>& tracks) {
+                            const std::vector<const common::detections::FTPMeteorRecord*>& tracks) {
     std::string error;
     ASSERT_TRUE(station::WriteDetectionFile(path, ffFolder, calFolder, tracks, &error)) << error;
 }
 
 // The tracks of a detection file, read back with the library's reader.
-inline std::vector<std::unique_ptr<FTPMeteorRecord>> ReadTracks(const std::string& path) {
-    std::vector<std::unique_ptr<FTPMeteorRecord>> tracks;
-    auto info = std::make_unique<FTPMeteorFileInfo>();
-    if (!ReadFTPMeteorHeader(path, *info)) return tracks;
-    while (ReadFTPMeteorTrack(*info)) tracks.push_back(std::make_unique<FTPMeteorRecord>(info->record));
+inline std::vector<std::unique_ptr<common::detections::FTPMeteorRecord>> ReadTracks(const std::string& path) {
+    std::vector<std::unique_ptr<common::detections::FTPMeteorRecord>> tracks;
+    auto info = std::make_unique<common::detections::FTPMeteorFileInfo>();
+    if (!common::detections::ReadFTPMeteorHeader(path, *info)) return tracks;
+    while (common::detections::ReadFTPMeteorTrack(*info)) tracks.push_back(std::make_unique<common::detections::FTPMeteorRecord>(info->record));
     return tracks;
 }
 

@@ -16,6 +16,12 @@
 #include "base/listing.h"
 #include "tests/support/station/station_maker.h"
 
+using common::astro::JulianDateTime;
+using common::astro::Standard2RADec;
+using common::cal::CALrecord;
+using common::cal::Polyxy2Standard;
+using common::detections::FTPMeteorRecord;
+
 using namespace platesky_test;
 
 namespace {

@@ -9,6 +9,9 @@
 
 #include "calibration/platesky/tests/platesky_fixture.h"
 
+using common::cal::CALrecord;
+using common::detections::FTPMeteorRecord;
+
 using namespace platesky_test;
 
 namespace {
@@ -100,8 +103,8 @@ TEST_F(PlateskyRun, AnOrder3PlateGivesChosenSkyPathsBackWithTheirHorizonCoordina
     const Moment calibrated{2026, 12, 10, 22, 0, 0, 0};  // four days before: the rotation matters
     const std::string calName = WriteCal(cal, *Plate(101, calibrated, 3, 25.0));
     auto plate = std::make_unique<CALrecord>();
-    common::CALcameraParameters parameters;
-    common::ReadCALrecord(cal + calName, *plate, parameters);
+    common::cal::CALcameraParameters parameters;
+    common::cal::ReadCALrecord(cal + calName, *plate, parameters);
     const double jdCal = calibrated.Jd();
     const double dec0 = plate->decCenterDeg * ERFA_DD2R;
 

@@ -106,7 +106,7 @@ TEST(PlateskyCalChoice, TheNewestFileValidAtSunriseOfTheCameraOrOfTheOlderForm) 
 }
 
 TEST(PlateskyRotation, ThePerFrameRotationOfA25HzCameraAtFrames0And256) {
-    auto calibration = std::make_unique<common::SkyCalibration>();
+    auto calibration = std::make_unique<common::detections::SkyCalibration>();
     calibration->cal = *Plate(101, {2026, 12, 10, 22, 0, 0, 0}, 1, 25.0);
     calibration->cal.raCenterRad = 123.456 / 57.29577951;
     calibration->cal.decCenterRad = 45.5 / 57.29577951;
@@ -115,24 +115,24 @@ TEST(PlateskyRotation, ThePerFrameRotationOfA25HzCameraAtFrames0And256) {
     calibration->cal.Ycoef[0] = 0.0;
     calibration->cal.inverseValid = 0;
     calibration->site.latitude = 45.0 / 57.29577951;
-    common::PrepareCalibration(*calibration);
+    common::detections::PrepareCalibration(*calibration);
 
     EXPECT_EQ(calibration->perFrame, 7.292115424647578e-5 / 25.0);
     const double jdTrack = Moment{2026, 12, 14, 2, 0, 0, 0}.Jd();
     const double jdCal = Moment{2026, 12, 10, 22, 0, 0, 0}.Jd();
     EXPECT_EQ(calibration->jdCal, jdCal);
     const double daily = (jdTrack - jdCal) * 6.300387726895508;
-    EXPECT_EQ(common::RotationSinceCalibration(*calibration, jdTrack), daily);
+    EXPECT_EQ(common::detections::RotationSinceCalibration(*calibration, jdTrack), daily);
     const double ra0 = calibration->cal.raCenterRad;
-    EXPECT_EQ(common::CentreRA(*calibration, jdTrack, 0.0), ra0 + daily + 0.0);
-    EXPECT_EQ(common::CentreRA(*calibration, jdTrack, 256.0), ra0 + daily + 256.0 * (7.292115424647578e-5 / 25.0));
+    EXPECT_EQ(common::detections::CentreRA(*calibration, jdTrack, 0.0), ra0 + daily + 0.0);
+    EXPECT_EQ(common::detections::CentreRA(*calibration, jdTrack, 256.0), ra0 + daily + 256.0 * (7.292115424647578e-5 / 25.0));
 
     // A point on the plate centre takes the centre's RA: frame 256 lies 256 x 7.29e-5 / 25 radians
     // further east than frame 0.
     auto track = Track(101, {2026, 12, 14, 2, 0, 0, 0});
     AddPoint(*track, 0.0, calibration->cal.colcen, calibration->cal.rowcen);
     AddPoint(*track, 256.0, calibration->cal.colcen, calibration->cal.rowcen);
-    common::ApplyCalibration(*calibration, jdTrack, *track);
+    common::detections::ApplyCalibration(*calibration, jdTrack, *track);
     EXPECT_EQ(track->calName, "CAL_000101_20261210_220000_000.txt");
     const double expected0 = std::fmod((ra0 + daily) * 57.2957795, 360.0);
     EXPECT_NEAR(track->ra[0], expected0, 1e-6);

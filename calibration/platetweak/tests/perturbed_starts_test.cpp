@@ -19,6 +19,10 @@
 #include "tests/support/child.h"
 #include "tests/support/temp_folder.h"
 
+using common::cal::CALrecord;
+using common::cal::ReadCALfile;
+using common::station::CameraSiteRecord;
+
 using namespace platetweak_test;
 
 namespace {

@@ -45,8 +45,8 @@ struct Disturbance {
 inline std::string WriteCal(const fs::path& folder, int64_t unixMs, const Disturbance& d = {},
                             double frameRate = -1.0) {
     sky::SkyConfig c = Config();
-    auto cal = std::make_unique<CALrecord>(sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, unixMs), 42, unixMs,
-                                                                  frameRate < 0.0 ? c.frameRate : frameRate, kSite));
+    auto cal = std::make_unique<common::cal::CALrecord>(sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, unixMs), 42, unixMs,
+                                                                               frameRate < 0.0 ? c.frameRate : frameRate, kSite));
     cal->raCenterDeg += d.eastDeg / std::cos(cal->decCenterDeg * caltest::kPi / 180.0);
     cal->decCenterDeg += d.northDeg;
     if (d.rotDeg != 0.0) calibration::Rotate_Plate_Coefs(d.rotDeg, *cal);
@@ -55,7 +55,7 @@ inline std::string WriteCal(const fs::path& folder, int64_t unixMs, const Distur
         cal->Ycoef[k] *= d.scale;
     }
     cal->plateScaleArcmin *= d.scale;
-    common::CALcameraParameters camera;
+    common::cal::CALcameraParameters camera;
     camera.cameraDescription = "Simulated camera";
     camera.lensDescription = "Simulated lens";
     camera.spectralV = 1.0;
@@ -76,7 +76,7 @@ inline std::string WriteCal(const fs::path& folder, int64_t unixMs, double dRaDe
 }
 
 // The sky's own plate at the FF block's middle, as a CAL record.
-inline CALrecord TruthAtTheBlock() {
+inline common::cal::CALrecord TruthAtTheBlock() {
     sky::SkyConfig c = Config();
     const int64_t middle = sky::SkyBlockMiddleUnixMs(kStart, c.frameRate);
     return sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, middle), 42, middle, c.frameRate, kSite);

@@ -21,6 +21,10 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 
+using common::cal::CALrecord;
+using common::cal::ReadCALfile;
+using common::station::CameraSiteRecord;
+
 using namespace platetweak_test;
 using calibration::kDegPerRad;
 

@@ -9,6 +9,8 @@
 #include "base/clock.h"
 #include "tests/support/wait.h"
 
+using common::station::CaptureSettings;
+
 namespace grab2255 {
 namespace {
 

@@ -16,6 +16,11 @@
 #include "platform/kit/image.h"
 #include "tests/support/station/grabber_files.h"
 
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 namespace grab2255_test {
 namespace {
 
@@ -197,7 +202,7 @@ TEST(Grab2255Run, CapturesThreeChannelsWithSignalAndShowsSkyAndTrack) {
         // tile still grey by several levels).
         const bool matched = bestDifference < 1.5;
         shown = shown || (matched && mergedText.find(best) != std::string::npos);
-        tiles += common::Format(" tile %d: %s (%.1f)", tile, matched ? best.c_str() : "no FF file", bestDifference);
+        tiles += common::text::Format(" tile %d: %s (%.1f)", tile, matched ? best.c_str() : "no FF file", bestDifference);
     }
     EXPECT_TRUE(shown) << "no tile shows a file with a merged track:" << tiles;
 }

@@ -39,7 +39,7 @@ int LockWaiters(const fs::path& path) {
 std::set<int> FFCameras(const fs::path& folder) {
     std::set<int> cameras;
     for (const std::string& name : Names(folder, "FF_"))
-        if (auto fields = common::ParseFFName(name)) cameras.insert(fields->camera);
+        if (auto fields = common::ff::ParseFFName(name)) cameras.insert(fields->camera);
     return cameras;
 }
 

@@ -10,6 +10,11 @@
 #include "common/text/text_lines.h"
 #include "platform/kit/image.h"
 
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 using namespace grab812_test;
 using capture_test::CountOf;
 using capture_test::DroppedLineChannels;

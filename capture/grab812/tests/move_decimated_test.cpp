@@ -20,6 +20,13 @@ extern "C" {
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
+using common::cal::CALrecord;
+using common::cal::Polyxy2Standard;
+using common::detections::CloseFTPMeteorFile;
+using common::detections::CreateFTPMeteorFile;
+using common::detections::FTPMeteorRecord;
+using common::detections::WriteFTPMeteorRecord;
+
 namespace {
 
 CALrecord TestCal() {

@@ -6,6 +6,11 @@
 #include "common/ff/ff_file.h"
 #include "common/text/text_lines.h"
 
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 using namespace grab812_test;
 
 namespace {
@@ -18,7 +23,7 @@ struct FFInfo {
 FFInfo Info(const fs::path& path) {
     FFInfo info;
     std::string name = path.filename().string();
-    auto fields = common::ParseFFName(name);
+    auto fields = common::ff::ParseFFName(name);
     if (!fields) return info;
     info.camera = fields->camera;
     info.first = fields->firstFrame;
@@ -60,7 +65,7 @@ TEST(Grab812SessionTest, DecimatedBuildWritesTwinFilesAndTwoMergedFiles) {
             EXPECT_EQ(info.cols, 88);
             // The full-resolution twin: same time, same first frame, camera 8 lower.
             std::string twin = name;
-            twin.replace(3, 6, common::Format("%06d", info.camera - 8));
+            twin.replace(3, 6, common::text::Format("%06d", info.camera - 8));
             EXPECT_TRUE(fs::exists(captured / twin)) << name;
         }
     }

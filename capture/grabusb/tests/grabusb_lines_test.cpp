@@ -13,7 +13,7 @@
 namespace grabusb_test {
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 // Four devices, cameras 101..104, whose camera files say 29.97 frames per second and whose CAL
 // files say 30. The disk has room for 150 FF files. The night ends on CTRL-P twice once every

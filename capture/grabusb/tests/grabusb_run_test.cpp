@@ -8,6 +8,11 @@
 #include "common/ff/ff_file.h"
 #include "platform/kit/image.h"
 
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 namespace grabusb_test {
 namespace {
 

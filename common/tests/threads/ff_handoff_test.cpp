@@ -16,6 +16,18 @@
 #include "common/ff/ff_file.h"
 #include "common/tests/ff_test_support.h"
 
+using common::ff::FFcompressionState;
+using common::ff::FFproductsMade;
+using common::ff::FFwriteDone;
+using common::ff::MTPcompression_UChar_Compress;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_FileWrite;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::ff::MTPcompression_UChar_MemSetup;
+using common::ff::MTPcompression_UChar_NextWriteName;
+using common::ff::MTPcompression_UChar_Products;
+
 TEST(FFHandOff, EveryBlockReachesItsOwnFileWhileTheNextIsCompressed) {
     test_support::TempFolder dir;
     const int32_t rows = 48, cols = 64, frames = 8, blocks = 12;

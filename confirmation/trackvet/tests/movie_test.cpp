@@ -4,6 +4,8 @@
 #include "confirmation/trackvet/outputs.h"
 #include "confirmation/trackvet/tests/night_fixture.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace fs = std::filesystem;
 using nightfixture::Night;
 using nightfixture::ReadFile;

@@ -54,7 +54,7 @@ inline std::string FFName(int camera, int second) {
 }
 
 inline double FFJulianDate(int second) {
-    return JulianDateTime(kYear, kMonth, kDay, kHour, kMinute + second / 60, second % 60, 0);
+    return common::astro::JulianDateTime(kYear, kMonth, kDay, kHour, kMinute + second / 60, second % 60, 0);
 }
 
 struct RunResult {
@@ -116,7 +116,7 @@ public:
     void WriteCalendar(double& ra, double& dec, double velocity = 35.0) {
         const double jd = FFJulianDate(0);
         char raText[32], decText[32];
-        std::snprintf(raText, sizeof raText, "%.4f", LocalSiderealTime(jd, kLongitudeWest));
+        std::snprintf(raText, sizeof raText, "%.4f", common::astro::LocalSiderealTime(jd, kLongitudeWest));
         std::snprintf(decText, sizeof decText, "%.4f", kLatitude + 10.0);
         const double pi = 4.0 * std::atan(1.0);
         ra = std::atof(raText) * pi / 180.0;
@@ -139,8 +139,8 @@ public:
 
     // A track of the calendar's zenith shower (or a plain one with `plain`), in camera 101's FF
     // file starting `second` seconds after 03:30:00.
-    FTPMeteorRecord ShowerTrack(int camera, int second, const std::string& calName, double ra,
-                                double dec, int segments = 12, double firstFrame = 20.0) {
+    common::detections::FTPMeteorRecord ShowerTrack(int camera, int second, const std::string& calName, double ra,
+                                                    double dec, int segments = 12, double firstFrame = 20.0) {
         showertest::TrackPlan plan;
         plan.jd = FFJulianDate(second);
         plan.latitudeDeg = kLatitude;
@@ -152,15 +152,15 @@ public:
         plan.segments = segments;
         plan.firstFrame = firstFrame;
         plan.frameRate = kRate;
-        FTPMeteorRecord r = showertest::MakeShowerTrack(plan);
+        common::detections::FTPMeteorRecord r = showertest::MakeShowerTrack(plan);
         Finish(r, camera, second, calName);
         return r;
     }
 
     // A plain track: segments at frames from firstFrame, positions along a line.
-    FTPMeteorRecord PlainTrack(int camera, int second, const std::string& calName, int segments,
-                               double firstFrame = 20.0, double col0 = 200.0, double row0 = 300.0) {
-        FTPMeteorRecord r;
+    common::detections::FTPMeteorRecord PlainTrack(int camera, int second, const std::string& calName, int segments,
+                                                   double firstFrame = 20.0, double col0 = 200.0, double row0 = 300.0) {
+        common::detections::FTPMeteorRecord r;
         r.segments = segments;
         r.frameRate = kRate;
         for (int k = 0; k < segments; ++k) {
@@ -178,7 +178,7 @@ public:
     }
 
     // FF file with a bright 3 x 3 dot at every segment of the tracks, in its frame.
-    void WriteFF(const std::string& name, int camera, const std::vector<FTPMeteorRecord>& tracks,
+    void WriteFF(const std::string& name, int camera, const std::vector<common::detections::FTPMeteorRecord>& tracks,
                  int rows = kRows, int cols = kCols, double rate = kRate) {
         const test_support::FFShape shape{rows, cols, kFrames, camera, 1, 0, rate};
         test_support::WriteFF(
@@ -186,7 +186,7 @@ public:
             [&](int n, std::vector<uint8_t>& frame) {
                 for (size_t i = 0; i < frame.size(); ++i)
                     frame[i] = static_cast<uint8_t>(30 + (i * 7 + static_cast<size_t>(n) * 13) % 5);
-                for (const FTPMeteorRecord& t : tracks) {
+                for (const common::detections::FTPMeteorRecord& t : tracks) {
                     for (int k = 0; k < t.segments; ++k) {
                         if (static_cast<int>(t.frame[k]) != n) continue;
                         const int r0 = static_cast<int>(t.row[k]), c0 = static_cast<int>(t.column[k]);
@@ -201,7 +201,7 @@ public:
     }
 
     // The detection file in the FF folder; its path.
-    std::string WriteDetections(const std::vector<FTPMeteorRecord>& tracks,
+    std::string WriteDetections(const std::vector<common::detections::FTPMeteorRecord>& tracks,
                                 const std::string& name = "FTPdetectinfo_0101_2026_12_14.txt") {
         const std::string path = ffFolder_ + name;
         std::string error;
@@ -253,7 +253,7 @@ public:
     }
 
 private:
-    void Finish(FTPMeteorRecord& r, int camera, int second, const std::string& calName) {
+    void Finish(common::detections::FTPMeteorRecord& r, int camera, int second, const std::string& calName) {
         r.ffName = FFName(camera, second);
         r.calName = calName;
         r.camera = camera;

@@ -7,6 +7,8 @@
 
 #include "confirmation/trackvet/tests/night_fixture.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace fs = std::filesystem;
 using nightfixture::Night;
 using nightfixture::ReadFile;

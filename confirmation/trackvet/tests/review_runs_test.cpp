@@ -9,6 +9,8 @@
 #include "confirmation/trackvet/tests/night_fixture.h"
 #include "platform/kit/image.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace fs = std::filesystem;
 using nightfixture::Night;
 using nightfixture::ReadFile;

@@ -10,6 +10,12 @@
 #include "platform/kit/image.h"
 #include "base/process.h"
 
+using common::detections::FTPMeteorRecord;
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 namespace fs = std::filesystem;
 using nightfixture::Night;
 using nightfixture::ReadFile;

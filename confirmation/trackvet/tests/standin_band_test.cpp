@@ -12,6 +12,8 @@
 #include "platform/grabbers/sky/sky_truth_log.h"
 #include "tests/support/child.h"
 
+using common::detections::FTPMeteorRecord;
+
 using nightfixture::Night;
 
 namespace {

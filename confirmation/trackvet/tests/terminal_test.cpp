@@ -5,6 +5,8 @@
 #include "confirmation/trackvet/tests/night_fixture.h"
 #include "base/process.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace fs = std::filesystem;
 using nightfixture::Night;
 using nightfixture::ReadFile;

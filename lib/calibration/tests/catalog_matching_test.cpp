@@ -17,6 +17,11 @@
 #include "common/astro/time_coords.h"
 #include "tests/support/temp_folder.h"
 
+using common::astro::JulianDateTime;
+using common::astro::LocalSiderealTime;
+using common::astro::RADec2Standard;
+using common::cal::CALrecord;
+
 using namespace calibration;
 using test_support::TempFolder;
 
@@ -35,10 +40,10 @@ std::unique_ptr<CalContext> VOnlyContext() {
 }  // namespace
 
 TEST(Passband, MagnitudeOfAVOnlyCameraIsVAgainstTheReference) {
-    common::CALcameraParameters camera;
+    common::cal::CALcameraParameters camera;
     camera.spectralV = 1.0;
     EXPECT_NEAR(PassbandMagnitude(camera, 5.0, 0.7, 4.5, 4.2), 5.0 - 0.03, 1e-12);
-    common::CALcameraParameters mixed;
+    common::cal::CALcameraParameters mixed;
     mixed.spectralB = 0.25, mixed.spectralV = 0.25, mixed.spectralR = 0.25, mixed.spectralI = 0.25;
     // The reference star itself: B = V + (B-V) = 0.03, V = 0.03, R = 0.01, I = 6.85.
     EXPECT_NEAR(PassbandMagnitude(mixed, 0.03, 0.0, 0.01, 6.85), 0.0, 1e-12);

@@ -10,6 +10,9 @@
 #include "lib/calibration/star_finding.h"
 #include "lib/calibration/tests/truth_plates.h"
 
+using common::cal::CALrecord;
+using common::cal::CALstar;
+
 using namespace calibration;
 
 namespace {

@@ -13,6 +13,12 @@
 #include "tests/support/temp_folder.h"
 #include <unistd.h>
 
+using common::cal::CALrecord;
+using common::cal::CALstar;
+using common::cal::Polyxy2Standard;
+using common::cal::ReadCALfile;
+using common::station::CameraSiteRecord;
+
 using namespace calibration;
 using caltest::TruthCase;
 
@@ -242,7 +248,7 @@ TEST(PlateFits, WrittenCalFileIsReadBack) {
     cal->frameRate = 30.0;
     const test_support::TempFolder temp;
     const std::filesystem::path& folder = temp.Path();
-    common::CALcameraParameters camera;
+    common::cal::CALcameraParameters camera;
     camera.cameraDescription = "Test camera";
     camera.lensDescription = "Test lens";
     camera.spectralV = 1.0;

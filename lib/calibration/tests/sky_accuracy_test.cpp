@@ -21,6 +21,12 @@
 #include "platform/grabbers/sky/sky_stars.h"
 #include "tests/support/temp_folder.h"
 
+using common::cal::CALrecord;
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 using namespace calibration;
 namespace sky = grabbers::sky;
 namespace fs = std::filesystem;

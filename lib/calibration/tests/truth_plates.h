@@ -19,8 +19,8 @@ struct TruthCase {
 
 // A 640 x 480 truth record: conformal linear terms turned by the roll, plus an exactly cubic
 // radial distortion.
-inline CALrecord TruthRecord(const TruthCase& t) {
-    CALrecord cal;
+inline common::cal::CALrecord TruthRecord(const TruthCase& t) {
+    common::cal::CALrecord cal;
     cal.camera = 42;
     cal.year = 2026, cal.month = 12, cal.day = 14, cal.hour = 2, cal.minute = 0, cal.second = 0;
     cal.longitudeDeg = -10.0;
@@ -49,18 +49,18 @@ inline CALrecord TruthRecord(const TruthCase& t) {
     } else {
         cal.fitOrder = 1;
     }
-    Compute_Inverse_Poly(cal);
+    common::cal::Compute_Inverse_Poly(cal);
     return cal;
 }
 
 // Fills the record's star table with a grid of pixels (nx x ny over the frame, inset by 20
 // pixels) and their exact catalog positions through the truth model.
-inline void GridStars(const CALrecord& truth, CALrecord& cal, int nx, int ny) {
+inline void GridStars(const common::cal::CALrecord& truth, common::cal::CALrecord& cal, int nx, int ny) {
     cal.nstars = 0;
     for (int i = 0; i < nx; ++i)
         for (int j = 0; j < ny; ++j) {
-            CALstar& s = cal.stars[static_cast<size_t>(cal.nstars++)];
-            s = CALstar{};
+            common::cal::CALstar& s = cal.stars[static_cast<size_t>(cal.nstars++)];
+            s = common::cal::CALstar{};
             s.col = 20.0 + (2.0 * truth.colcen - 40.0) * (nx > 1 ? i / (nx - 1.0) : 0.5) + 0.37 * j;
             s.row = 20.0 + (2.0 * truth.rowcen - 40.0) * (ny > 1 ? j / (ny - 1.0) : 0.5) + 0.21 * i;
             double ra = 0, dec = 0;
@@ -72,7 +72,7 @@ inline void GridStars(const CALrecord& truth, CALrecord& cal, int nx, int ny) {
 
 // The largest distance, in pixels of the truth's plate scale, between the sky points of the
 // record and of the truth over the central 80 % of the frame (a 17 x 13 grid).
-inline double WorstPixelError(const CALrecord& cal, const CALrecord& truth) {
+inline double WorstPixelError(const common::cal::CALrecord& cal, const common::cal::CALrecord& truth) {
     const double cols = 2.0 * truth.colcen + 1.0, rows = 2.0 * truth.rowcen + 1.0;
     double worst = 0.0;
     for (int i = 0; i <= 16; ++i)

@@ -13,6 +13,17 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::CreateFTPMeteorFile;
+using common::ff::FFcompressionState;
+using common::ff::FFwriteDone;
+using common::ff::MTPcompression_UChar_Compress;
+using common::ff::MTPcompression_UChar_FileWrite;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::ff::MTPcompression_UChar_MemSetup;
+using common::ff::MTPcompression_UChar_Products;
+
 namespace fs = std::filesystem;
 
 namespace {

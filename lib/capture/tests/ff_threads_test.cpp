@@ -7,6 +7,12 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
+using common::ff::FFcompressionState;
+using common::ff::FFtemporaryPath;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -69,7 +75,7 @@ TEST(CaptureThreads, ABlockIsWrittenOneFrameAfterItEndsAndListedOnce) {
         ASSERT_EQ(t.shared.writtenCount.load(), 1);
         auto names = t.list.Names();
         ASSERT_EQ(names.size(), 1u);
-        auto fields = common::ParseFFName(names[0]);
+        auto fields = common::ff::ParseFFName(names[0]);
         ASSERT_TRUE(fields);
         EXPECT_EQ(fields->camera, 101);
         EXPECT_EQ(fields->firstFrame, 0);
@@ -97,7 +103,7 @@ TEST(CaptureThreads, TheDisplayCopiesFollowTheFinishedBlockAndTheCurrentName) {
     EXPECT_EQ(plane, seed);
     EXPECT_EQ(pictures.BlocksShown(0), 0);
     const std::string first = pictures.CurrentName(0);
-    EXPECT_TRUE(common::ParseFFName(first)) << first;
+    EXPECT_TRUE(common::ff::ParseFFName(first)) << first;
 
     t.Feed(0, kN);  // frames 1..8: the first block ends, the second is named and launches it
     t.WaitForWrites();

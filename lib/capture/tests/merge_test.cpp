@@ -12,6 +12,9 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::CreateFTPMeteorFile;
+
 namespace fs = std::filesystem;
 using test_support::FileLines;
 
@@ -54,13 +57,13 @@ TEST(FFNames, OnlyBareNamesOfTheWrittenFormPass) {
         {"FF_000101_20240101_220000_000_00002560.bin", false},
         {"FF123_20101231_235959_999_0000256.bin", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(common::ParseFFName(c.name).has_value(), c.ok) << c.name;
-    auto f = common::ParseFFName(kLate);
+    for (const Case& c : cases) EXPECT_EQ(common::ff::ParseFFName(c.name).has_value(), c.ok) << c.name;
+    auto f = common::ff::ParseFFName(kLate);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->camera, 101);
     EXPECT_EQ(f->millisecond, 250);
     EXPECT_EQ(f->firstFrame, 768);
-    EXPECT_EQ(common::TrimRight(kEarly + "   \r\n"), kEarly);
+    EXPECT_EQ(common::text::TrimRight(kEarly + "   \r\n"), kEarly);
 }
 
 TEST(Merge, OrdersBySlotTimeAndCarriesWholeTracks) {
@@ -72,7 +75,7 @@ TEST(Merge, OrdersBySlotTimeAndCarriesWholeTracks) {
     Write(dir / "s1.txt", Record(kMiddle, 1, 600) + Record(kLate, 2, 1));
     Write(dir / "s2.txt", "");
     capture::CaptureLog log;
-    common::MergeResult result = common::MergeSubsetFiles(
+    common::detections::MergeResult result = common::detections::MergeSubsetFiles(
         {(dir / "s0.txt").string(), (dir / "s1.txt").string(), (dir / "s2.txt").string()},
         (dir / "merged.txt").string(), "/ff/", "/cal/", log);
     EXPECT_EQ(result.exitCode, 0);
@@ -87,7 +90,7 @@ TEST(Merge, OrdersBySlotTimeAndCarriesWholeTracks) {
     EXPECT_EQ(lines[12], kEarly);  // longer than its 38-character field
     EXPECT_EQ(lines[14], "000101 0001 0003 0029.97 005.0 001.0 001.0 003.0 0045.0 0090.0");  // 0 fps read as 29.97
     size_t middle = 11 + 4 + 3 + 1;
-    EXPECT_EQ(common::TrimRight(lines[middle]), kMiddle);
+    EXPECT_EQ(common::text::TrimRight(lines[middle]), kMiddle);
     EXPECT_EQ(lines[middle + 2].substr(0, 16), "000101 0001 0512");
     EXPECT_EQ(lines[middle + 3 + 511], "0521.0 0100.00 0200.00 000.00 000.00 000.00 000.00 000511");
     // The tie at kLate: slot 0's meteor 1 before slot 1's meteor 2.
@@ -106,8 +109,8 @@ TEST(Merge, SkipsMalformedRecordsAndGoesOn) {
     Write(dir / "s0.txt", Record(kEarly, 1, 1) + badName + badSegment + Record(kLate, 4, 1) + cut);
     capture::CaptureLog log;
     ASSERT_TRUE(log.Open((dir / "CaptureStats.log").string()));
-    common::MergeResult result =
-        common::MergeSubsetFiles({(dir / "s0.txt").string()}, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
+    common::detections::MergeResult result =
+        common::detections::MergeSubsetFiles({(dir / "s0.txt").string()}, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
     log.Close();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.tracks, 2);
@@ -131,8 +134,8 @@ TEST(Merge, SegmentsWithoutAFrameNumberAreLeftOut) {
     Write(dir / "s0.txt", track + Record(kLate, 6, 1));
     capture::CaptureLog log;
     ASSERT_TRUE(log.Open((dir / "CaptureStats.log").string()));
-    common::MergeResult result =
-        common::MergeSubsetFiles({(dir / "s0.txt").string()}, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
+    common::detections::MergeResult result =
+        common::detections::MergeSubsetFiles({(dir / "s0.txt").string()}, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
     log.Close();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.tracks, 2);
@@ -171,7 +174,7 @@ TEST(Merge, FailuresAreReportedAndTheArchiveListIsStillMade) {
         SCOPED_TRACE(c.merged);
         capture::CaptureLog log;
         ASSERT_TRUE(log.Open((dir / "CaptureStats.log").string()));
-        common::MergeResult result = common::MergeSubsetFiles(c.subsets, c.merged, "/ff/", "/cal/", log);
+        common::detections::MergeResult result = common::detections::MergeSubsetFiles(c.subsets, c.merged, "/ff/", "/cal/", log);
         log.Close();
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.archiveList, c.archive);
@@ -188,7 +191,7 @@ TEST(Merge, FailuresAreReportedAndTheArchiveListIsStillMade) {
             EXPECT_NE(logText.find(" ===> Its tracks are kept in the subset files FTPdetectinfo_*_Subset.txt of /ff/"),
                       std::string::npos);
         }
-        EXPECT_FALSE(fs::exists(common::MergeTemporaryPath(c.merged)));
+        EXPECT_FALSE(fs::exists(common::detections::MergeTemporaryPath(c.merged)));
     }
 }
 
@@ -224,8 +227,8 @@ TEST(Merge, HundredsOfSubsetFilesMergeWithinALowOpenFileLimit) {
     low.rlim_cur = 64;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     capture::CaptureLog log;
-    common::MergeResult result =
-        common::MergeSubsetFiles(subsets, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
+    common::detections::MergeResult result =
+        common::detections::MergeSubsetFiles(subsets, (dir / "merged.txt").string(), "/ff/", "/cal/", log);
     setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.tracks, 2 * kFiles);

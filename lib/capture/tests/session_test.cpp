@@ -34,7 +34,7 @@ std::vector<std::string> FFFiles(const std::string& folder) {
     std::vector<std::string> names;
     if (!fs::exists(folder)) return names;
     for (const auto& e : fs::directory_iterator(folder))
-        if (common::ParseFFName(e.path().filename().string())) names.push_back(e.path().filename().string());
+        if (common::ff::ParseFFName(e.path().filename().string())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -56,7 +56,7 @@ std::vector<std::string> TrackNames(const std::string& path) {
     std::vector<std::string> names;
     auto lines = FileLines(path);
     for (size_t i = 11; i + 1 < lines.size(); ++i)
-        if (lines[i] == std::string(55, '-')) names.push_back(common::TrimRight(lines[i + 1]));
+        if (lines[i] == std::string(55, '-')) names.push_back(common::text::TrimRight(lines[i + 1]));
     return names;
 }
 
@@ -94,7 +94,7 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
     EXPECT_EQ(result.filesWritten, static_cast<int>(ff.size()));
     std::set<int> cameras;
     for (const auto& name : ff) {
-        cameras.insert(common::ParseFFName(name)->camera);
+        cameras.insert(common::ff::ParseFFName(name)->camera);
         EXPECT_EQ(fs::file_size(result.capturedFolder + name), 36u + 4u * 48u * 64u) << name;
         std::ifstream in(result.capturedFolder + name, std::ios::binary);
         int32_t header[9];
@@ -103,7 +103,7 @@ TEST(CaptureSession, ANightOfSecondsWritesDetectsMergesAndArchives) {
         EXPECT_EQ(header[1], 48);
         EXPECT_EQ(header[2], 64);
         EXPECT_EQ(header[3], 16);
-        EXPECT_EQ(header[4], common::ParseFFName(name)->firstFrame);
+        EXPECT_EQ(header[4], common::ff::ParseFFName(name)->firstFrame);
         EXPECT_EQ(header[4] % 16, 0);
         EXPECT_EQ(header[7], 2);
         EXPECT_EQ(header[8], 30000);
@@ -331,7 +331,7 @@ TEST(CaptureSession, AFrameTimeOutEndsInOrderWithItsOwnCodeAndWritesTheLastBlock
     for (int ch = 0; ch < 2; ++ch) {
         int32_t handed = result.frameCounters[static_cast<size_t>(ch)] + 1;
         int files = 0;
-        for (const auto& n : ff) files += common::ParseFFName(n)->camera == kCameras[static_cast<size_t>(ch)];
+        for (const auto& n : ff) files += common::ff::ParseFFName(n)->camera == kCameras[static_cast<size_t>(ch)];
         EXPECT_EQ(files, handed / 16) << "channel " << ch;
         pendingAtEnd = pendingAtEnd || (handed >= 16 && handed % 16 == 0);
     }
@@ -397,7 +397,7 @@ TEST(CaptureSession, TheProgramSeesTheFirstFramesUntilTheFirstBlocksEndThenTheir
     EXPECT_EQ(rows * cols, 48 * 64);
     EXPECT_NE(atLastFrame, atFirstFrame);
     // The name shown is one the channel writes (or would write, were its block complete).
-    auto fields = common::ParseFFName(nameAtLastFrame);
+    auto fields = common::ff::ParseFFName(nameAtLastFrame);
     ASSERT_TRUE(fields) << nameAtLastFrame;
     EXPECT_EQ(fields->camera, 101);
     EXPECT_EQ(fields->firstFrame % 16, 0);

@@ -11,6 +11,8 @@
 #include "tests/support/ff/ff_writer.h"
 #include "tests/support/temp_folder.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace fs = std::filesystem;
 
 namespace {

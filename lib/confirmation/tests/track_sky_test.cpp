@@ -11,6 +11,8 @@
 #include "lib/confirmation/track_sky.h"
 #include "tests/support/temp_folder.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace fs = std::filesystem;
 
 TEST(TrackSky, ADamagedCalFileCountsAsNoneWithWhatIsWrong) {

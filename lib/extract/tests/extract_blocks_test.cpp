@@ -6,6 +6,8 @@
 
 #include "lib/extract/extract_blocks.h"
 
+using common::ff::FFcompressionState;
+
 namespace {
 
 using namespace extract;

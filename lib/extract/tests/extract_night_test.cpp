@@ -20,12 +20,21 @@
 #include "tests/support/temp_folder.h"
 #include "lib/extract/extract_blocks.h"
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::CreateFTPMeteorFile;
+using common::detections::FTPMeteorRecord;
+using common::detections::WriteFTPMeteorRecord;
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 using common::image::ImageTextSmallFont;
 
 namespace {
 
 namespace fs = std::filesystem;
-using common::Format;
+using common::text::Format;
 
 constexpr int64_t kCueMs = 1797219000000LL;  // 2026-12-14 03:30:00 UT
 constexpr double kRate = 25.0;

@@ -45,7 +45,7 @@ TEST(NameTimes, ReadsBothCalNameFormsAndNamesWhatIsWrong) {
 }
 
 TEST(NameTimes, TakesTheTimeOfAnFFName) {
-    const std::optional<common::FFNameFields> f = common::ParseFFName("FF_001001_20190422_220112_000_0000000.bin");
+    const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName("FF_001001_20190422_220112_000_0000000.bin");
     ASSERT_TRUE(f);
     const controller::NameDateTime t = controller::FFNameDateTime(*f);
     EXPECT_EQ(t.Seconds(), 1555970472);

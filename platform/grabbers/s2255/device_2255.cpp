@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <new>
 
+using common::station::CaptureSettings;
+
 namespace grabbers::s2255 {
 namespace {
 

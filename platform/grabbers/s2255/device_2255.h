@@ -48,7 +48,7 @@ int32_t Open2255Device(S2255Sdk& sdk, S2255Handle& handle);
 // Sets channel index 0..3 up with the capture settings (frames per FF file, 0 or less meaning
 // 256; video format 0 = NTSC, 1 or 3 = PAL; the flags of lines 7 and 8); 0 = success (also for a
 // channel without signal, whose frame rate is then negative), 1..7 = the step that failed.
-int32_t videoChannelSetup2255(S2255Sdk& sdk, int32_t channelIndex, const CaptureSettings& settings,
+int32_t videoChannelSetup2255(S2255Sdk& sdk, int32_t channelIndex, const common::station::CaptureSettings& settings,
                               S2255Handle handle, Channel2255& record, const Messages2255& say = os::ConsoleWrite);
 
 // 0 = started (current buffer 0), 1 = failed.

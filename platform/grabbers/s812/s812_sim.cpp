@@ -62,7 +62,7 @@ int32_t SimS812::S812_OpenBoard(int32_t board) {
 }
 
 int32_t SimS812::S812_SetVidSys(int32_t videoSystem, int32_t board, int32_t channel) {
-    int32_t code = Result("S812_SetVidSys", channel, -1, common::Format("%d, %d, %d", videoSystem, board, channel));
+    int32_t code = Result("S812_SetVidSys", channel, -1, common::text::Format("%d, %d, %d", videoSystem, board, channel));
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     if (!Valid(board, channel)) return 2;
@@ -71,7 +71,7 @@ int32_t SimS812::S812_SetVidSys(int32_t videoSystem, int32_t board, int32_t chan
 }
 
 int32_t SimS812::S812_SetVidSize(int32_t mode, int32_t board, int32_t channel) {
-    int32_t code = Result("S812_SetVidSize", channel, -1, common::Format("%d, %d, %d", mode, board, channel));
+    int32_t code = Result("S812_SetVidSize", channel, -1, common::text::Format("%d, %d, %d", mode, board, channel));
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     if (!Valid(board, channel)) return 2;
@@ -83,7 +83,7 @@ int32_t SimS812::S812_SetVidSize(int32_t mode, int32_t board, int32_t channel) {
 }
 
 int32_t SimS812::S812_SetLevel(int32_t item, int32_t value, int32_t board, int32_t channel) {
-    int32_t code = Result("S812_SetLevel", channel, item, common::Format("%d, %d, %d, %d", item, value, board, channel));
+    int32_t code = Result("S812_SetLevel", channel, item, common::text::Format("%d, %d, %d, %d", item, value, board, channel));
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     if (!Valid(board, channel) || item < 1 || item > 8) return 2;
@@ -92,7 +92,7 @@ int32_t SimS812::S812_SetLevel(int32_t item, int32_t value, int32_t board, int32
 }
 
 int32_t SimS812::S812_GetLevel(int32_t item, int32_t& value, int32_t board, int32_t channel) {
-    int32_t code = Result("S812_GetLevel", channel, item, common::Format("%d, value, %d, %d", item, board, channel));
+    int32_t code = Result("S812_GetLevel", channel, item, common::text::Format("%d, value, %d, %d", item, board, channel));
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     if (!Valid(board, channel) || item < 1 || item > 8) return 2;
@@ -101,7 +101,7 @@ int32_t SimS812::S812_GetLevel(int32_t item, int32_t& value, int32_t board, int3
 }
 
 int32_t SimS812::S812_SetColorSpace(int32_t space, int32_t board, int32_t channel) {
-    int32_t code = Result("S812_SetColorSpace", channel, -1, common::Format("%d, %d, %d", space, board, channel));
+    int32_t code = Result("S812_SetColorSpace", channel, -1, common::text::Format("%d, %d, %d", space, board, channel));
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     if (!Valid(board, channel) || space != 0) return 2;  // only the luma-in-even-bytes space is simulated
@@ -110,7 +110,7 @@ int32_t SimS812::S812_SetColorSpace(int32_t space, int32_t board, int32_t channe
 }
 
 int32_t SimS812::S812_GetVidStatus(int32_t& present, int32_t& second, int32_t board, int32_t channel) {
-    int32_t code = Result("S812_GetVidStatus", channel, -1, common::Format("present, second, %d, %d", board, channel));
+    int32_t code = Result("S812_GetVidStatus", channel, -1, common::text::Format("present, second, %d, %d", board, channel));
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     if (!Valid(board, channel)) return 2;
@@ -122,7 +122,7 @@ int32_t SimS812::S812_GetVidStatus(int32_t& present, int32_t& second, int32_t bo
 int32_t SimS812::S812_RegisterCallback(S812VideoCallback video, S812AudioCallback audio, int32_t board,
                                        int32_t channel) {
     int32_t code = Result("S812_RegisterCallback", channel, -1,
-                          common::Format("video, %s, %d, %d", audio == nullptr ? "null" : "audio", board, channel));
+                          common::text::Format("video, %s, %d, %d", audio == nullptr ? "null" : "audio", board, channel));
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     if (!Valid(board, channel) || !video) return 2;
@@ -133,7 +133,7 @@ int32_t SimS812::S812_RegisterCallback(S812VideoCallback video, S812AudioCallbac
 }
 
 int32_t SimS812::S812_StartCallback(int32_t board, int32_t channel) {
-    int32_t code = Result("S812_StartCallback", channel, -1, common::Format("%d, %d", board, channel));
+    int32_t code = Result("S812_StartCallback", channel, -1, common::text::Format("%d, %d", board, channel));
     if (code != 0) return code;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -160,7 +160,7 @@ int32_t SimS812::S812_StartCallback(int32_t board, int32_t channel) {
 }
 
 int32_t SimS812::S812_StopStream(int32_t board, int32_t channel) {
-    int32_t code = Result("S812_StopStream", channel, -1, common::Format("%d, %d", board, channel));
+    int32_t code = Result("S812_StopStream", channel, -1, common::text::Format("%d, %d", board, channel));
     if (code != 0) return code;
     bool anyLeft = false;
     {

@@ -51,7 +51,7 @@ SimS817::Channel* SimS817::Find(int32_t device, int32_t channel) {
 }
 
 int32_t SimS817::S817_OpenChannel(int32_t device, int32_t channel, const int32_t* settings) {
-    int32_t code = Result("S817_OpenChannel", channel, common::Format("%d, %d, settings", device, channel));
+    int32_t code = Result("S817_OpenChannel", channel, common::text::Format("%d, %d, settings", device, channel));
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     Channel* c = Find(device, channel);
@@ -61,7 +61,7 @@ int32_t SimS817::S817_OpenChannel(int32_t device, int32_t channel, const int32_t
 }
 
 int32_t SimS817::S817_SetVideoMode(int32_t device, int32_t channel, const int32_t* settings) {
-    int32_t code = Result("S817_SetVideoMode", channel, common::Format("%d, %d, settings", device, channel));
+    int32_t code = Result("S817_SetVideoMode", channel, common::text::Format("%d, %d, settings", device, channel));
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     Channel* c = Find(device, channel);
@@ -72,10 +72,10 @@ int32_t SimS817::S817_SetVideoMode(int32_t device, int32_t channel, const int32_
 
 int32_t SimS817::S817_SetCaptureMode(int32_t device, int32_t channel, const int32_t* settings) {
     int32_t code = Result("S817_SetCaptureMode", channel,
-                          settings == nullptr ? common::Format("%d, %d, null", device, channel)
-                                              : common::Format("%d, %d, {%d, %d, %d, %d, %d}", device, channel,
-                                                               settings[0], settings[1], settings[2], settings[3],
-                                                               settings[4]));
+                          settings == nullptr ? common::text::Format("%d, %d, null", device, channel)
+                                              : common::text::Format("%d, %d, {%d, %d, %d, %d, %d}", device, channel,
+                                                                     settings[0], settings[1], settings[2], settings[3],
+                                                                     settings[4]));
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     Channel* c = Find(device, channel);
@@ -117,7 +117,7 @@ void SimS817::QueueDueFrames() {
 }
 
 int32_t SimS817::S817_BlockDone(int32_t device, int32_t timeoutMs, int32_t& channel, int32_t& flags) {
-    int32_t code = Result("S817_BlockDone", -1, common::Format("%d, %d, channel, flags", device, timeoutMs), false);
+    int32_t code = Result("S817_BlockDone", -1, common::text::Format("%d, %d, channel, flags", device, timeoutMs), false);
     if (code != 0) return code;
     const double deadline = os::ClockSeconds() + timeoutMs / 1000.0;
     for (;;) {
@@ -155,7 +155,7 @@ int32_t SimS817::S817_BlockDone(int32_t device, int32_t timeoutMs, int32_t& chan
 }
 
 int32_t SimS817::S817_GetBuffer(int32_t device, int32_t channel, S817BufferRecord& record, int32_t kind) {
-    int32_t code = Result("S817_GetBuffer", channel, common::Format("%d, %d, record, %d", device, channel, kind), false);
+    int32_t code = Result("S817_GetBuffer", channel, common::text::Format("%d, %d, record, %d", device, channel, kind), false);
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     Channel* c = Find(device, channel);
@@ -178,7 +178,7 @@ int32_t SimS817::S817_GetBuffer(int32_t device, int32_t channel, S817BufferRecor
 
 int32_t SimS817::S817_ReleaseBuffer(int32_t device, int32_t channel, int32_t handle, int32_t kind) {
     int32_t code = Result("S817_ReleaseBuffer", channel,
-                          common::Format("%d, %d, %d, %d", device, channel, handle, kind), false);
+                          common::text::Format("%d, %d, %d, %d", device, channel, handle, kind), false);
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     Channel* c = Find(device, channel);
@@ -192,7 +192,7 @@ int32_t SimS817::S817_ReleaseBuffer(int32_t device, int32_t channel, int32_t han
 }
 
 int32_t SimS817::S817_CloseChannel(int32_t device, int32_t channel) {
-    int32_t code = Result("S817_CloseChannel", channel, common::Format("%d, %d", device, channel));
+    int32_t code = Result("S817_CloseChannel", channel, common::text::Format("%d, %d", device, channel));
     if (code != 0) return code;
     std::lock_guard<std::mutex> guard(lock_);
     Channel* c = Find(device, channel);

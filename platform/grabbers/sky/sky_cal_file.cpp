@@ -7,6 +7,10 @@
 #include "common/cal/plate_model.h"
 #include "platform/grabbers/sky/sky_channel.h"
 
+using common::cal::CALrecord;
+using common::cal::CALstar;
+using common::cal::Polyxy2Standard;
+
 namespace grabbers::sky {
 namespace {
 
@@ -45,7 +49,7 @@ std::string WriteSkyCalFile(const std::string& folder, const SkyConfig& config, 
     SkyPlate plate = SkyChannelPlate(config, channel, unixMs);
     CALrecord cal = SkyPlateCalRecord(plate, config.cameras.at(static_cast<size_t>(channel)), unixMs,
                                       config.frameRate, site);
-    common::CALcameraParameters camera;
+    common::cal::CALcameraParameters camera;
     camera.cameraDescription = "Simulated sky camera";
     camera.lensDescription = "Simulated lens";
     camera.focalLength = 6.0;
@@ -60,9 +64,9 @@ std::string WriteSkyCalFile(const std::string& folder, const SkyConfig& config, 
     cal.C = -4.0;
     cal.D = 1.0;
     FillStarTable(config, channel, unixMs, cal);
-    common::CALphotometricLimits limits{1.2, 6.0};
-    std::string path = folder + common::CALfileName(cal);
-    if (!common::WriteCALtext(path, cal, camera, limits, error)) return "";
+    common::cal::CALphotometricLimits limits{1.2, 6.0};
+    std::string path = folder + common::cal::CALfileName(cal);
+    if (!common::cal::WriteCALtext(path, cal, camera, limits, error)) return "";
     return path;
 }
 

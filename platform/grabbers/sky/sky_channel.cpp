@@ -6,6 +6,8 @@
 #include "platform/grabbers/sky/sky_random.h"
 #include "platform/grabbers/sky/sky_stars.h"
 
+using common::cal::CALrecord;
+
 namespace grabbers::sky {
 namespace {
 

@@ -7,6 +7,11 @@
 #include "base/clock.h"
 #include "base/env_number.h"
 
+using common::astro::AzimElev2RADec;
+using common::astro::JulianDateTime;
+using common::astro::LocalSiderealTime;
+using common::astro::RADec2Standard;
+
 namespace grabbers::sky {
 namespace {
 

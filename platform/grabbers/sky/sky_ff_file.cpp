@@ -11,6 +11,17 @@
 #include "base/clock.h"
 #include "base/console.h"
 
+using common::ff::FFcompressionState;
+using common::ff::FFproductsMade;
+using common::ff::FFwriteDone;
+using common::ff::MTPcompression_UChar_Compress;
+using common::ff::MTPcompression_UChar_FileWrite;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::ff::MTPcompression_UChar_MemSetup;
+using common::ff::MTPcompression_UChar_Products;
+using common::text::AppendBackslash;
+
 namespace grabbers::sky {
 
 int64_t SkyBlockMiddleUnixMs(int64_t startUnixMs, double frameRate) {
@@ -67,7 +78,7 @@ bool ParseStart(const std::string& text, int64_t& unixMs) {
     if (text.size() != 15 || std::sscanf(text.c_str(), "%4d%2d%2d_%2d%2d%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
         return false;
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || y < 1970) return false;
-    unixMs = ((common::DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60000LL + s * 1000LL;
+    unixMs = ((common::astro::DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60000LL + s * 1000LL;
     return true;
 }
 

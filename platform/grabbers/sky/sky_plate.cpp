@@ -6,6 +6,15 @@
 #include "common/astro/time_coords.h"
 #include "base/clock.h"
 
+using common::astro::JulianDateTime;
+using common::astro::LocalSiderealTime;
+using common::astro::RADec2AzimElev;
+using common::astro::RADec2Standard;
+using common::cal::CALrecord;
+using common::cal::Compute_Inverse_Poly;
+using common::cal::Polyxy2Standard;
+using common::cal::Standard2Polyxy;
+
 namespace grabbers::sky {
 namespace {
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
@@ -31,7 +40,7 @@ CALrecord SkyPlateCalRecord(const SkyPlate& p, int camera, int64_t unixMs, doubl
     cal.camera = camera;
     cal.year = t.year, cal.month = t.month, cal.day = t.day;
     cal.hour = t.hour, cal.minute = t.minute, cal.second = t.second, cal.millisecond = t.millisecond;
-    cal.calName = common::CALfileName(cal);
+    cal.calName = common::cal::CALfileName(cal);
     cal.longitudeDeg = site.longitudeWestDeg;
     cal.latitudeDeg = site.latitudeNorthDeg;
     cal.heightKm = site.heightKm;

@@ -40,13 +40,13 @@ struct SkyCalSite {
 // The plate as a CAL record of a camera calibrated at the given UT (ms since 1970), fit order 1
 // (3 with a distortion: the linear terms times 1 + k (x^2 + y^2), exactly cubic), with its
 // inverse computed.
-CALrecord SkyPlateCalRecord(const SkyPlate& plate, int camera, int64_t unixMs, double frameRate,
-                            const SkyCalSite& site = {});
+common::cal::CALrecord SkyPlateCalRecord(const SkyPlate& plate, int camera, int64_t unixMs, double frameRate,
+                                         const SkyCalSite& site = {});
 
 // RA, Dec (radians) to the pixel of the record's plate. False for a direction more than 80
 // degrees from the plate centre (far outside any camera's field). A cubic plate's inverse
 // polynomial is refined by Newton steps on the forward model, so that the pixel maps back to
 // the direction to a thousandth of a pixel.
-bool SkyRADecToPixel(CALrecord& cal, double ra, double dec, double& col, double& row);
+bool SkyRADecToPixel(common::cal::CALrecord& cal, double ra, double dec, double& col, double& row);
 
 }  // namespace grabbers::sky

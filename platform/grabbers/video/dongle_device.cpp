@@ -7,8 +7,11 @@
 #include "base/clock.h"
 #include "base/fatal.h"
 
+using common::station::CaptureDeviceSlots;
+using common::station::CaptureSettings;
+
 namespace grabbers::video {
-using common::Format;
+using common::text::Format;
 namespace {
 
 // Polls the new-frame test without pause until it is true or the wait is over.

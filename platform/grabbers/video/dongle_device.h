@@ -46,7 +46,7 @@ constexpr double kDongleFrameWaitMs = 5000.0;
 // on failure. A device number that no device line names ends the program (exit 1 after 15 s).
 // A device that delivers no frame within the wait is set up with rate 0 (it then shows no
 // signal); one that stops during the warm-up or the measurement also gets rate 0.
-int videoDeviceSetup(VideoKit& kit, DongleDevice& record, const CaptureSettings& settings, int deviceNumber,
+int videoDeviceSetup(VideoKit& kit, DongleDevice& record, const common::station::CaptureSettings& settings, int deviceNumber,
                      const DongleMessages& say = os::ConsoleWrite, double frameWaitMs = kDongleFrameWaitMs);
 
 // Reads the held frame into the next ring slot (the ring index advances), 2 bytes in with the

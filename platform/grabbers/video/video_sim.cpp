@@ -67,9 +67,9 @@ bool SimVideoKit::Fails(const char* call, int device) const {
 
 int SimVideoKit::ListDevices() {
     if (verbose_) {
-        os::ConsoleWrite(common::Format("\nVIDEO DEVICES (simulated): %d found\n", settings_.devices));
+        os::ConsoleWrite(common::text::Format("\nVIDEO DEVICES (simulated): %d found\n", settings_.devices));
         for (int d = 0; d < settings_.devices; ++d)
-            os::ConsoleWrite(common::Format(" %d: %s\n", d, DeviceName(d).c_str()));
+            os::ConsoleWrite(common::text::Format(" %d: %s\n", d, DeviceName(d).c_str()));
     }
     return settings_.devices;
 }

@@ -24,7 +24,7 @@ void V4l2VideoKit::Report(const char* format, ...) const {
     if (!verbose_) return;
     va_list args;
     va_start(args, format);
-    os::ConsoleWrite(common::VFormat(format, args));
+    os::ConsoleWrite(common::text::VFormat(format, args));
     va_end(args);
 }
 

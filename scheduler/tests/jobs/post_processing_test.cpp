@@ -17,6 +17,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/ffsheet/tests/ffsheet_fixture.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace fs = std::filesystem;
 using platesky_test::Moment;
 using test_support::CountOf;

@@ -17,6 +17,8 @@
 #include "tests/support/files.h"
 #include "tests/support/wait.h"
 
+using common::ff::MTPcompression_UChar_FileValidity;
+
 namespace fs = std::filesystem;
 using night_test::InOrder;
 using night_test::NightStation;

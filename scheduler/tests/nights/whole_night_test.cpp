@@ -12,6 +12,8 @@
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/nights/night_station.h"
 
+using common::ff::MTPcompression_UChar_FileValidity;
+
 namespace fs = std::filesystem;
 using night_test::InOrder;
 using night_test::NightStation;

@@ -13,6 +13,8 @@
 #include "tests/servers/local_servers.h"
 #include "tests/support/small_disk.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace submission_test {
 namespace {
 

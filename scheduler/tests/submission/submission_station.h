@@ -88,7 +88,7 @@ public:
         detectInfo = archived + "/FTPdetectinfo_2024_12_10_22_00_00.txt";
         std::string error;
         if (!station::WriteDetectionFile(detectInfo, archived + "/", station + "Cal/",
-                                         std::vector<const FTPMeteorRecord*>{}, &error)) {
+                                         std::vector<const common::detections::FTPMeteorRecord*>{}, &error)) {
             throw std::runtime_error("detection file: " + error);
         }
         Ini("ftpupload=false\r\n");

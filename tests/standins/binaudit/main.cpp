@@ -14,6 +14,8 @@
 #include "base/listing.h"
 #include "tests/standins/standin_kit/standin_kit.h"
 
+using common::ff::MTPcompression_UChar_FileValidity;
+
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (auto code = standin::StartCall("binaudit", args)) return *code;

@@ -12,6 +12,8 @@
 #include "base/listing.h"
 #include "tests/standins/standin_kit/standin_kit.h"
 
+using common::cal::CALrecord;
+
 namespace platerefit {
 namespace {
 
@@ -45,8 +47,8 @@ std::string NewCal(const std::string& calFolder, const std::string& camera, cons
     std::stringstream text;
     text << in.rdbuf();
     auto cal = std::make_unique<CALrecord>();
-    common::CALcameraParameters parameters;
-    if (common::ParseCALtext(text.str(), *cal, parameters, why) != common::CALparseStatus::Ok) return "";
+    common::cal::CALcameraParameters parameters;
+    if (common::cal::ParseCALtext(text.str(), *cal, parameters, why) != common::cal::CALparseStatus::Ok) return "";
     int y, mo, d, h, mi, s;
     if (std::sscanf(lastFF.c_str() + 10, "%4d%2d%2d_%2d%2d%2d", &y, &mo, &d, &h, &mi, &s) != 6) {
         *why = "FF name without a time: " + lastFF;
@@ -63,9 +65,9 @@ std::string NewCal(const std::string& calFolder, const std::string& camera, cons
     cal->minute = static_cast<int>(clock.minutes().count());
     cal->second = static_cast<int>(clock.seconds().count());
     cal->millisecond = 0;
-    const std::string name = common::CALfileName(*cal);
-    common::CALphotometricLimits limits{1.0, 6.0};
-    if (!common::WriteCALtext(calFolder + name, *cal, parameters, limits, why)) return "";
+    const std::string name = common::cal::CALfileName(*cal);
+    common::cal::CALphotometricLimits limits{1.0, 6.0};
+    if (!common::cal::WriteCALtext(calFolder + name, *cal, parameters, limits, why)) return "";
     return name;
 }
 

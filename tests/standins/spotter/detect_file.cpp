@@ -8,6 +8,12 @@
 
 #include "common/detections/ftp_detectinfo.h"
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::FTPMaxSegments;
+using common::detections::FTPMeteorRecord;
+using common::detections::OpenFTPMeteorFile;
+using common::detections::WriteFTPMeteorRecord;
+
 namespace spotter {
 namespace {
 

@@ -10,7 +10,7 @@
 namespace spotter {
 
 bool ParseFFName(const std::string& name, FFBlock& b, std::string* error) {
-    auto f = common::ParseFFName(name, true);
+    auto f = common::ff::ParseFFName(name, true);
     if (!f) {
         if (error) *error = "\"" + name + "\" is not an FF file name";
         return false;
@@ -35,8 +35,8 @@ bool ReadFFBlock(const std::string& path, FFBlock& b, std::string* error) {
         if (error) *error = path + ": " + *error;
         return false;
     }
-    common::FFheader header;
-    if (!common::ReadFFHeader(path, header, error)) return false;
+    common::ff::FFheader header;
+    if (!common::ff::ReadFFHeader(path, header, error)) return false;
     auto bad = [&](const std::string& why) {
         if (error) *error = path + ": " + why;
         return false;

@@ -13,6 +13,10 @@
 #include "tests/standins/spotter/spotter_tracks.h"
 #include "tests/standins/standin_kit/standin_kit.h"
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::CreateFTPMeteorFile;
+using common::detections::OpenFTPMeteorFile;
+
 namespace fs = std::filesystem;
 
 namespace spotterbatch {

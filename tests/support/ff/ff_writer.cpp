@@ -8,6 +8,16 @@
 #include "common/ff/ff_compression.h"
 #include "common/ff/ff_file.h"
 
+using common::ff::FFcompressionState;
+using common::ff::FFproductsMade;
+using common::ff::FFwriteDone;
+using common::ff::MTPcompression_UChar_Compress;
+using common::ff::MTPcompression_UChar_FileWrite;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::ff::MTPcompression_UChar_MemSetup;
+using common::ff::MTPcompression_UChar_Products;
+
 namespace test_support {
 
 std::string FFName(int camera, const FFStamp& t, int firstFrame) {

@@ -4,11 +4,12 @@
 
 namespace station {
 
-std::string WriteCalFile(const std::string& calFolder, const CALrecord& cal, const common::CALcameraParameters& camera,
-                         std::string* error, const common::CALphotometricLimits& limits, const std::string& name) {
+std::string WriteCalFile(const std::string& calFolder, const common::cal::CALrecord& cal,
+                         const common::cal::CALcameraParameters& camera, std::string* error,
+                         const common::cal::CALphotometricLimits& limits, const std::string& name) {
     const std::string path =
-        (std::filesystem::path(calFolder) / (name.empty() ? common::CALfileName(cal) : name)).string();
-    return common::WriteCALtext(path, cal, camera, limits, error) ? path : "";
+        (std::filesystem::path(calFolder) / (name.empty() ? common::cal::CALfileName(cal) : name)).string();
+    return common::cal::WriteCALtext(path, cal, camera, limits, error) ? path : "";
 }
 
 }  // namespace station

@@ -9,12 +9,12 @@
 namespace station {
 
 // The photometric limits of the tests' CAL files: B-V 1.2, V 6.0.
-inline constexpr common::CALphotometricLimits kCalLimits{1.2, 6.0};
+inline constexpr common::cal::CALphotometricLimits kCalLimits{1.2, 6.0};
 
 // Writes the record into the Cal folder as CAL_<camera>_<date>_<time>_<ms>.txt, or under the
 // name given; the file's path, or "" with the reason in *error.
-std::string WriteCalFile(const std::string& calFolder, const CALrecord& cal, const common::CALcameraParameters& camera,
-                         std::string* error, const common::CALphotometricLimits& limits = kCalLimits,
-                         const std::string& name = "");
+std::string WriteCalFile(const std::string& calFolder, const common::cal::CALrecord& cal,
+                         const common::cal::CALcameraParameters& camera, std::string* error,
+                         const common::cal::CALphotometricLimits& limits = kCalLimits, const std::string& name = "");
 
 }  // namespace station

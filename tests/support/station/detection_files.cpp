@@ -2,6 +2,14 @@
 
 #include <memory>
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::CreateFTPMeteorFile;
+using common::detections::FTPMeteorFileInfo;
+using common::detections::FTPMeteorRecord;
+using common::detections::ReadFTPMeteorHeader;
+using common::detections::ReadFTPMeteorTrack;
+using common::detections::WriteFTPMeteorRecord;
+
 namespace station {
 namespace {
 

@@ -18,7 +18,7 @@ std::string Slashed(const std::string& folder) {
 std::string ForCamera(std::string text, int camera) {
     using Token = std::pair<std::string, std::string>;
     for (const auto& [token, value] :
-         {Token{"{camera}", std::to_string(camera)}, Token{"{camera6}", common::Format("%06d", camera)}}) {
+         {Token{"{camera}", std::to_string(camera)}, Token{"{camera6}", common::text::Format("%06d", camera)}}) {
         for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
             text.replace(at, token.size(), value);
     }
@@ -46,25 +46,25 @@ bool WriteSites(const std::string& calFolder, const SiteSpec& spec, std::string*
         const auto own = spec.latitudeOf.find(camera);
         const double latitude = own != spec.latitudeOf.end() ? own->second : spec.latitudeDeg;
         const auto rate = spec.frameRateOf.find(camera);
-        sites += common::Format("%06d %.*f %.*f %.3f cam%06d.txt %s %s\r\n", camera, spec.decimals, latitude,
+        sites += common::text::Format("%06d %.*f %.*f %.3f cam%06d.txt %s %s\r\n", camera, spec.decimals, latitude,
                                 spec.decimals, spec.longitudeWestDeg, spec.heightKm, camera, spec.code.c_str(),
                                 name.c_str());
-        const std::string params = common::Format(
+        const std::string params = common::text::Format(
             "Camera = %s\r\nLens = 12 mm\r\nFrame rate (Hz) = %.2f\r\nFocal length (mm) = 12\r\n"
             "Focal ratio = 1.2\r\nPixel pitch H (um) = 8.6\r\nPixel pitch V (um) = 8.3\r\n"
             "B = %g\r\nV = %g\r\nR = %g\r\nI = %g\r\nVignetting (deg/pix) = 0\r\nGamma = 1\r\n",
             ForCamera(spec.cameraModel, camera).c_str(), rate != spec.frameRateOf.end() ? rate->second : spec.frameRate,
             spec.spectralBVRI[0], spec.spectralBVRI[1], spec.spectralBVRI[2], spec.spectralBVRI[3]);
-        if (!WriteText(folder + common::Format("cam%06d.txt", camera), params, error)) return false;
+        if (!WriteText(folder + common::text::Format("cam%06d.txt", camera), params, error)) return false;
     }
     return WriteText(folder + "CameraSites.txt", sites, error);
 }
 
 bool WriteReprocessParameters(const std::string& programFolder, int interleave, std::string* error) {
     std::string reprocess = "Version = 1.6\r\n";
-    for (int i = 1; i <= 3; ++i) reprocess += common::Format("Int%d = %d\r\n", i, i);
-    for (int i = 1; i <= 5; ++i) reprocess += common::Format("Real%d = %d.5\r\n", i, i);
-    reprocess += common::Format(
+    for (int i = 1; i <= 3; ++i) reprocess += common::text::Format("Int%d = %d\r\n", i, i);
+    for (int i = 1; i <= 5; ++i) reprocess += common::text::Format("Real%d = %d.5\r\n", i, i);
+    reprocess += common::text::Format(
         "Int9 = 0\r\nInterleave = %d\r\nReal11 = 1.0\r\nInt12 = 1\r\nL1 = 1\r\nL2 = 2\r\nL3 = 3\r\nL4 = 4\r\n",
         interleave);
     return WriteText(Slashed(programFolder) + "ReprocessParameters.txt", reprocess, error);

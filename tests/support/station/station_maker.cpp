@@ -44,7 +44,8 @@ bool CopyPrograms(const std::string& from, const std::vector<std::string>& progr
         std::error_code ec;
         fs::copy_file(fs::path(from) / program, bin / program, fs::copy_options::overwrite_existing, ec);
         if (ec && required) {
-            *error = common::Format("cannot copy %s from %s: %s", program.c_str(), from.c_str(), ec.message().c_str());
+            *error = common::text::Format("cannot copy %s from %s: %s", program.c_str(), from.c_str(),
+                                          ec.message().c_str());
             return false;
         }
     }

@@ -24,12 +24,22 @@
 #include "tools/clipreel/meteor_parts.h"
 #include "tools/clipreel/movie_frame.h"
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::CreateFTPMeteorFile;
+using common::detections::FTPMeteorRecord;
+using common::detections::SetRecordTime;
+using common::detections::WriteFTPMeteorRecord;
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 using common::image::ImageTextSmallFont;
 
 namespace {
 
 namespace fs = std::filesystem;
-using common::Format;
+using common::text::Format;
 
 // The stretch as the table says, written out plainly.
 std::array<int, 256> ExpectedStretch(const std::vector<uint8_t>& frame) {
@@ -141,7 +151,7 @@ FTPMeteorRecord Record(const Track& t, int number) {
     FTPMeteorRecord r;
     r.ffName = t.ffName;
     r.calName = "CAL_000001_20261214_030000_000.txt";
-    const std::optional<common::FFNameFields> f = common::ParseFFName(t.ffName, true);
+    const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(t.ffName, true);
     r.camera = t.camera;
     SetRecordTime(r, *f);
     r.meteorNumber = number;
@@ -178,7 +188,7 @@ void ExpectedFrames(const std::string& folder, const Track& t, std::vector<std::
     FFcompressionState state;
     MTPcompression_UChar_MemReset(&state);
     ASSERT_EQ(MTPcompression_UChar_FileRead((folder + t.ffName).c_str(), &state), 0);
-    const std::optional<common::FFNameFields> f = common::ParseFFName(t.ffName, true);
+    const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(t.ffName, true);
     const size_t n = static_cast<size_t>(state.rows) * state.cols;
     for (long j = static_cast<long>(t.first); j <= static_cast<long>(t.last); ++j) {
         std::vector<uint8_t> frame(state.avepixel, state.avepixel + n);

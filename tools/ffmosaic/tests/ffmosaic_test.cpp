@@ -26,10 +26,13 @@
 #include "tests/support/station/station_files.h"
 #include "tests/support/temp_folder.h"
 
+using common::astro::JulianDateTime;
+using common::cal::CALrecord;
+
 namespace {
 
 namespace fs = std::filesystem;
-using common::Format;
+using common::text::Format;
 
 constexpr int64_t kCalMs = 1797219000000LL;  // 2026-12-14 03:30:00 UT
 constexpr double kLatitude = 45.0, kLongitudeWest = 75.0;
@@ -114,8 +117,8 @@ protected:
         const std::string path = grabbers::sky::WriteSkyCalFile(cal_, sky, 0, kCalMs, {kLongitudeWest, latitude, 0.25}, &error);
         ASSERT_FALSE(path.empty()) << error;
         CALrecord cal;
-        common::CALcameraParameters parameters;
-        ASSERT_TRUE(common::TryReadCALrecord(path, cal, parameters, &error)) << error;
+        common::cal::CALcameraParameters parameters;
+        ASSERT_TRUE(common::cal::TryReadCALrecord(path, cal, parameters, &error)) << error;
         cal.azimCenterDeg = azimuth;
         cal.elevCenterDeg = kElevation;
         ASSERT_EQ(station::WriteCalFile(cal_, cal, parameters, &error), path) << error;
@@ -184,9 +187,9 @@ TEST_F(FfmosaicSite, PaintsTheSiteFromItsCamerasAndWritesTheTiff) {
     EXPECT_FALSE(fs::exists(root_.Folder() + "FFdirectorylisting_Mosaic.txt"));
 
     CALrecord cal;
-    common::CALcameraParameters parameters;
+    common::cal::CALcameraParameters parameters;
     std::string error;
-    ASSERT_TRUE(common::TryReadCALrecord(calPaths_[0], cal, parameters, &error)) << error;
+    ASSERT_TRUE(common::cal::TryReadCALrecord(calPaths_[0], cal, parameters, &error)) << error;
     const double jd0 = JulianDateTime(2026, 12, 14, 3, 30, 0, 0);
     const ErfaMosaic place(jd0, latitudes_[0], cal.plateScaleArcmin);
     const long nstd = 2 * std::lround(place.R / place.delta) + 1;

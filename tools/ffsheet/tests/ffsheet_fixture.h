@@ -45,13 +45,13 @@ inline std::string WriteFF(const std::string& folder, int camera, const Stamp& t
 
 // The maxpixel plane of an FF file, as the library reads it.
 inline std::vector<uint8_t> MaxPixel(const std::string& path, int& rows, int& cols) {
-    FFcompressionState state;
-    MTPcompression_UChar_MemReset(&state);
-    EXPECT_EQ(MTPcompression_UChar_FileRead(path.c_str(), &state), 0) << path;
+    common::ff::FFcompressionState state;
+    common::ff::MTPcompression_UChar_MemReset(&state);
+    EXPECT_EQ(common::ff::MTPcompression_UChar_FileRead(path.c_str(), &state), 0) << path;
     rows = state.rows;
     cols = state.cols;
     std::vector<uint8_t> plane(state.maxpixel, state.maxpixel + static_cast<size_t>(rows) * cols);
-    MTPcompression_UChar_MemCleanup(&state);
+    common::ff::MTPcompression_UChar_MemCleanup(&state);
     return plane;
 }
 

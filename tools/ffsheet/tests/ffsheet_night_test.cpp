@@ -15,6 +15,16 @@
 #include "base/listing.h"
 #include "tools/ffsheet/tests/ffsheet_fixture.h"
 
+using common::ff::FFcompressionState;
+using common::ff::FFproductsMade;
+using common::ff::FFwriteDone;
+using common::ff::MTPcompression_UChar_Compress;
+using common::ff::MTPcompression_UChar_FileWrite;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::ff::MTPcompression_UChar_MemSetup;
+using common::ff::MTPcompression_UChar_Products;
+
 using namespace ffsheet_test;
 
 TEST(FfsheetNight, ThumbnailsOfASimulatedNightShowItsFilesAndMeteors) {

@@ -11,6 +11,8 @@
 #include "tools/mfrefine/mf_templates.h"
 #include "tools/mfrefine/mfrefine_run.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace mfrefine {
 namespace {
 

@@ -11,10 +11,12 @@
 #include "tests/support/files.h"
 #include "tools/mfrefine/tests/refine_night.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace streaktest {
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 const std::string kDashes(90, '-');
 

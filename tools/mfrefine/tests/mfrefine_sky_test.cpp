@@ -17,10 +17,15 @@
 #include "tests/support/files.h"
 #include "tools/mfrefine/tests/refine_night.h"
 
+using common::astro::JulianDateTime;
+using common::detections::FTPMeteorRecord;
+using common::showers::RadiantAltAzim;
+using common::showers::TrackRadiantDistances;
+
 namespace streaktest {
 namespace {
 
-using common::Format;
+using common::text::Format;
 
 constexpr double kLatitude = 45.0, kLongitudeWest = 75.0;
 constexpr double kPi = 3.14159265358979323846;

@@ -7,6 +7,8 @@
 #include "tests/support/files.h"
 #include "tests/support/station/detection_files.h"
 
+using common::detections::FTPMeteorRecord;
+
 namespace streaktest {
 
 RefineNight::RefineNight() {

@@ -24,7 +24,7 @@ public:
     void WriteConfigs(int particles = 20, int sweeps = 60);
 
     // Writes the detection file with these tracks as Root() + name; its path.
-    std::string WriteDetectionFile(const std::vector<FTPMeteorRecord>& tracks,
+    std::string WriteDetectionFile(const std::vector<common::detections::FTPMeteorRecord>& tracks,
                                    const std::string& name = "FTPdetectinfo_test.txt");
 
     // Runs mfrefine in Root() with the arguments.

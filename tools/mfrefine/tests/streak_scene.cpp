@@ -2,6 +2,10 @@
 
 #include <vector>
 
+using common::detections::FTPMeteorRecord;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 namespace streaktest {
 
 StreakScene::StreakScene(const StreakPlan& p) : plan(p) {

@@ -18,8 +18,8 @@ struct StreakScene {
     StreakScene& operator=(const StreakScene&) = delete;
 
     StreakPlan plan;
-    FFcompressionState ff;
-    std::unique_ptr<FTPMeteorRecord> track;
+    common::ff::FFcompressionState ff;
+    std::unique_ptr<common::detections::FTPMeteorRecord> track;
     mfrefine::FieldPairs pairs;
     mfrefine::PassImages pass1, pass2;
 };

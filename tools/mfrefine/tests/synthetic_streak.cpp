@@ -10,6 +10,15 @@
 #include "common/text/format.h"
 #include "common/astro/time_coords.h"
 
+using common::detections::FTPMeteorRecord;
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_Compress;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+using common::ff::MTPcompression_UChar_MemSetup;
+using common::ff::MTPcompression_UChar_Products;
+using common::ff::WriteFFrecord;
+
 namespace streaktest {
 
 void TruthAt(const StreakPlan& plan, double frame, double& row, double& col) {
@@ -19,7 +28,7 @@ void TruthAt(const StreakPlan& plan, double frame, double& row, double& col) {
 }
 
 std::string StreakFFName(const StreakPlan& plan, int32_t second) {
-    return common::Format("FF_%06d_20261214_0330%02d_000_0000000.bin", plan.camera, second);
+    return common::text::Format("FF_%06d_20261214_0330%02d_000_0000000.bin", plan.camera, second);
 }
 
 void CompressStreak(const StreakPlan& plan, FFcompressionState& state) {
@@ -97,7 +106,7 @@ FTPMeteorRecord StreakTrack(const StreakPlan& plan, const std::string& ffName, c
 }
 
 std::string PassConfigText(int32_t particles, int32_t maxIterations) {
-    return common::Format(
+    return common::text::Format(
         "PSO version = 0.1\r\nNumber of particles = %d\r\nMaximum iterations = %d\r\nBoundary flag = 0\r\n"
         "Expand flag = 0\r\nDistribution mode = 0\r\nInertia = 0.8\r\nCognitive = 1.5\r\nSocial = 1.5\r\n"
         "Tolerance = 1e-9\r\n",

@@ -36,15 +36,15 @@ std::string StreakFFName(const StreakPlan& plan, int32_t second);
 
 // Draws the block and compresses it into a record (reset, or set up before): its planes then
 // hold the block as an FF file read would.
-void CompressStreak(const StreakPlan& plan, FFcompressionState& state);
+void CompressStreak(const StreakPlan& plan, common::ff::FFcompressionState& state);
 
 // Draws, compresses and writes the block as folder + name; "" when written, else the reason.
 std::string WriteStreakFF(const StreakPlan& plan, const std::string& folder, const std::string& name);
 
 // The detector's record of the streak: two points per frame (.0 and .5), each moved off the
 // truth by (rowOffset, colOffset) plus alternately +-wobble in both, intensity 100.
-FTPMeteorRecord StreakTrack(const StreakPlan& plan, const std::string& ffName, const std::string& calName,
-                            double rowOffset, double colOffset, double wobble);
+common::detections::FTPMeteorRecord StreakTrack(const StreakPlan& plan, const std::string& ffName, const std::string& calName,
+                                                double rowOffset, double colOffset, double wobble);
 
 // The settings file of a search pass with the given particles and sweeps.
 std::string PassConfigText(int32_t particles, int32_t maxIterations);

@@ -18,9 +18,13 @@
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 
+using common::cal::TrackPhotometry;
+using common::detections::FTPMeteorRecord;
+using common::showers::RadiantAltAzim;
+
 namespace {
 
-using common::Format;
+using common::text::Format;
 using nightfixture::Night;
 
 const std::string kRule(90, '-');

@@ -22,10 +22,18 @@
 #include "tools/skyplot/gnomic_plot.h"
 #include "tools/skyplot/sky_night.h"
 
+using common::astro::LocalSiderealTime;
+using common::detections::FTPMeteorFileInfo;
+using common::detections::FTPMeteorRecord;
+using common::detections::ReadFTPMeteorHeader;
+using common::detections::ReadFTPMeteorTrack;
+using common::showers::IMO_SHOWER_SLOTS;
+using common::showers::IMOshowerRecord;
+
 namespace {
 
 namespace fs = std::filesystem;
-using common::Format;
+using common::text::Format;
 using nightfixture::Night;
 
 constexpr double kExtentDeg = 70.0;
@@ -176,7 +184,7 @@ TEST_F(SkyPlotNight, TheLogListsTheDrawnTracksAndTheChartsShowStarsAndTracks) {
     // The log, built from the tracks: the zenith charts list the sporadic tracks of the midnight
     // window (the shower track belongs to ZEN), the ZEN chart its track with distances.
     IMOshowerRecord showers[IMO_SHOWER_SLOTS] = {};
-    const int32_t count = common::ReadShowerCalendar(night_.Root() + "IMOcalendar.txt", midnight_, showers);
+    const int32_t count = common::showers::ReadShowerCalendar(night_.Root() + "IMOcalendar.txt", midnight_, showers);
     ASSERT_EQ(count, 2);
     const std::string rule(79, '-');
     std::string spoRows, zenRows;
@@ -189,10 +197,10 @@ TEST_F(SkyPlotNight, TheLogListsTheDrawnTracksAndTheChartsShowStarsAndTracks) {
             FTPMeteorFileInfo info;
             ReadFTPMeteorHeader(path_, info);
             ASSERT_TRUE(ReadFTPMeteorTrack(info));
-            const common::ShowerAssociation a =
-                common::AssociateShower(info.record, info.julianDates[0], nightfixture::kLatitude,
-                                        nightfixture::kLongitudeWest * 3.141592654 / 180.0 * kDeg, showers, count,
-                                        common::ChartTiming());
+            const common::showers::ShowerAssociation a =
+                common::showers::AssociateShower(info.record, info.julianDates[0], nightfixture::kLatitude,
+                                                 nightfixture::kLongitudeWest * 3.141592654 / 180.0 * kDeg, showers, count,
+                                                 common::showers::ChartTiming());
             ASSERT_EQ(a.index, 0);
             const double drad = std::acos(std::sin(t.dec[0] / kDeg) * std::sin(radiantDec_) +
                                           std::cos(t.dec[0] / kDeg) * std::cos(radiantDec_) *

@@ -19,6 +19,9 @@
 #include "tools/skyplot/sky_night.h"
 #include "tools/skyplot/star_subset.h"
 
+using common::detections::FTPMeteorRecord;
+using common::showers::IMOshowerRecord;
+
 namespace {
 
 using namespace skyplot;
@@ -53,7 +56,7 @@ TEST(SkyPlotProjection, AgreesWithErfaForBothRollsAndRefusesPointsBehind) {
     const std::vector<Case> cases = {{82.0, 45.0, 95.0, 50.0},   {82.0, 45.0, 60.0, 20.0}, {350.0, 89.0, 10.0, 70.0},
                                      {200.0, -30.0, 190.0, -45.0}, {10.0, -80.0, 300.0, -60.0}, {0.0, 0.0, 60.0, 25.0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(common::Format("%g %g -> %g %g", c.ra0, c.dec0, c.ra, c.dec));
+        SCOPED_TRACE(common::text::Format("%g %g -> %g %g", c.ra0, c.dec0, c.ra, c.dec));
         GnomicPlot plot;
         Gnomic_PreparePlot(c.ra0 * ERFA_DD2R, c.dec0 * ERFA_DD2R, 70.0 * ERFA_DD2R, 6.0, plot);
         EXPECT_EQ(plot.roll, c.dec0 >= 0 ? 0.0 : 3.14159265358979323846);
@@ -94,7 +97,7 @@ double ErfaSolarMidnight(double jd, double longitudeWestDeg) {
 TEST(SkyPlotMidnight, IsAWholeHourNearErfasSolarMidnight) {
     for (double jd : {2461388.625, 2461210.3}) {
         for (double westDeg : {0.0, 120.0, -150.0}) {
-            SCOPED_TRACE(common::Format("JD %.3f, longitude %g W", jd, westDeg));
+            SCOPED_TRACE(common::text::Format("JD %.3f, longitude %g W", jd, westDeg));
             const double j = LocalMidnightJD(jd, westDeg * 0.017453292522222223);
             EXPECT_NEAR(j * 24.0, std::round(j * 24.0), 1e-6) << "a whole hour";
             EXPECT_LE(std::fabs(j - jd), 0.5);
@@ -169,8 +172,8 @@ TEST(SkyPlotStars, TheSubsetStaysBelow3000ByLoweringTheLimit) {
     std::string text;
     // 3500 stars within 10 degrees of (100, 20), V from 2.0 to 7.0, and a few outside.
     for (int k = 0; k < 3500; ++k) {
-        text += common::Format("%.4f %.4f %.3f 0.5 5.0 5.0\r\n", 100.0 + (k % 50) * 0.2 - 5.0, 20.0 + (k / 50) * 0.1 - 3.5,
-                               2.0 + 5.0 * k / 3500.0);
+        text += common::text::Format("%.4f %.4f %.3f 0.5 5.0 5.0\r\n", 100.0 + (k % 50) * 0.2 - 5.0, 20.0 + (k / 50) * 0.1 - 3.5,
+                                     2.0 + 5.0 * k / 3500.0);
     }
     text += "150.0 20.0 1.0 0.5 1.0 1.0\r\n100.0 60.0 1.0 0.5 1.0 1.0\r\n";
     test_support::WriteAll(path, text);
@@ -197,8 +200,8 @@ TEST(SkyPlotStarsDeath, AbsurdLinesAreSkippedAndCannotHangTheReading) {
     const std::string path = folder / "STARS8TH_VBVRI.txt";
     std::string text;
     for (int k = 0; k < 3100; ++k)
-        text += common::Format("%.4f %.4f %s 0.5 5.0 5.0\r\n", 100.0 + (k % 50) * 0.2 - 5.0, 20.0 + (k / 50) * 0.1 - 3.0,
-                               k < 3000 ? "-inf" : "-1000");
+        text += common::text::Format("%.4f %.4f %s 0.5 5.0 5.0\r\n", 100.0 + (k % 50) * 0.2 - 5.0, 20.0 + (k / 50) * 0.1 - 3.0,
+                                     k < 3000 ? "-inf" : "-1000");
     text += "100.0 20.0 nan 0.5 5.0 5.0\r\n100.0 20.0 4.0 0.5 5.0 1e999\r\n";
     text += "100.0 20.0 4.0 0.5 99.99 99.99\r\n101.0 21.0 -1.4 0.0 -1.4 -1.4\r\n";
     test_support::WriteAll(path, text);

@@ -19,6 +19,9 @@
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::CreateFTPMeteorFile;
+
 namespace fs = std::filesystem;
 using test_support::FileLines;
 using test_support::ReadAll;
@@ -65,7 +68,7 @@ TEST(MergeOntoAFullDisk, TheMergedFileIsWholeOrAbsent) {
         const std::string merged = (disk.Path() / "FTPdetectinfo_000101000101_2024_01_01_22_00_00.txt").string();
         capture::CaptureLog log;
         ASSERT_TRUE(log.Open(temp.File("CaptureStats.log")));
-        common::MergeResult result = common::MergeSubsetFiles({subset}, merged, disk.Path().string() + "/", "/cal/", log);
+        common::detections::MergeResult result = common::detections::MergeSubsetFiles({subset}, merged, disk.Path().string() + "/", "/cal/", log);
         log.Close();
         const std::string text = ReadAll(temp.File("CaptureStats.log"));
         EXPECT_EQ(result.archiveList.size(), 2u);

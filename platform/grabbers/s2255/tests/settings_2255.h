@@ -7,8 +7,8 @@
 
 namespace s2255_test {
 
-inline CaptureSettings Settings(int32_t framesPerFF, int32_t videoFormat, int32_t swapRedBlue = 0) {
-    CaptureSettings s;
+inline common::station::CaptureSettings Settings(int32_t framesPerFF, int32_t videoFormat, int32_t swapRedBlue = 0) {
+    common::station::CaptureSettings s;
     s.framesPerFF = framesPerFF;
     s.videoFormat = videoFormat;
     s.swapRedBlue = swapRedBlue;

@@ -21,6 +21,18 @@
 #include "base/clock.h"
 #include "tests/support/temp_folder.h"
 
+using common::astro::AzimElev2RADec;
+using common::astro::JulianDateTime;
+using common::astro::LocalSiderealTime;
+using common::astro::RADec2AzimElev;
+using common::astro::RADec2Standard;
+using common::cal::CALrecord;
+using common::cal::Polyxy2Standard;
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 namespace fs = std::filesystem;
 using namespace grabbers::sky;
 
@@ -129,9 +141,9 @@ void ReadCentre(const std::string& path, double& az, double& el, CALrecord& cal)
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    common::CALcameraParameters camera;
+    common::cal::CALcameraParameters camera;
     std::string error;
-    ASSERT_EQ(common::ParseCALtext(text.str(), cal, camera, &error), common::CALparseStatus::Ok) << error;
+    ASSERT_EQ(common::cal::ParseCALtext(text.str(), cal, camera, &error), common::cal::CALparseStatus::Ok) << error;
     az = cal.azimCenterDeg;
     el = cal.elevCenterDeg;
 }

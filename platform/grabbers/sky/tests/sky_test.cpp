@@ -15,6 +15,12 @@
 #include "base/clock.h"
 #include "tests/support/temp_folder.h"
 
+using common::astro::RADec2Standard;
+using common::cal::CALrecord;
+using common::cal::CALstar;
+using common::cal::Polyxy2Standard;
+using common::cal::Standard2Polyxy;
+
 namespace fs = std::filesystem;
 using namespace grabbers::sky;
 
@@ -129,9 +135,9 @@ TEST(SkySource, StarsFollowThePlateAndTheCalFileCarriesIt) {
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     CALrecord read;
-    common::CALcameraParameters camera;
+    common::cal::CALcameraParameters camera;
     std::string parseError;
-    ASSERT_EQ(common::ParseCALtext(text, read, camera, &parseError), common::CALparseStatus::Ok) << parseError;
+    ASSERT_EQ(common::cal::ParseCALtext(text, read, camera, &parseError), common::cal::CALparseStatus::Ok) << parseError;
     EXPECT_EQ(read.fitOrder, 1);
     EXPECT_EQ(read.camera, 101);
     EXPECT_NEAR(read.raCenterDeg, plate.centreRaDeg, 0.001);
@@ -162,8 +168,8 @@ TEST(SkyCal, WritesOneFilePerCameraAndRefusesBadArguments) {
         std::ifstream in(e.path(), std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         CALrecord cal;
-        common::CALcameraParameters camera;
-        ASSERT_EQ(common::ParseCALtext(text, cal, camera, nullptr), common::CALparseStatus::Ok);
+        common::cal::CALcameraParameters camera;
+        ASSERT_EQ(common::cal::ParseCALtext(text, cal, camera, nullptr), common::cal::CALparseStatus::Ok);
         EXPECT_TRUE(cal.camera == 201 || cal.camera == 202);
         EXPECT_DOUBLE_EQ(cal.colcen, 352.0);
         EXPECT_DOUBLE_EQ(cal.frameRate, 25.0);

@@ -10,6 +10,8 @@
 #include "platform/grabbers/video/video_sim.h"
 #include "base/clock.h"
 
+using common::station::CaptureSettings;
+
 using namespace grabbers::video;
 
 namespace {

@@ -18,6 +18,13 @@
 #include "tests/support/child.h"
 #include "tests/support/temp_folder.h"
 
+using common::detections::CloseFTPMeteorFile;
+using common::detections::OpenFTPMeteorFile;
+using common::ff::FFcompressionState;
+using common::ff::MTPcompression_UChar_FileRead;
+using common::ff::MTPcompression_UChar_MemCleanup;
+using common::ff::MTPcompression_UChar_MemReset;
+
 namespace fs = std::filesystem;
 
 TEST(SkyToSpotter, RecordsPointAtTheMeteorInTheFFFile) {

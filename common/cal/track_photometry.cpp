@@ -11,10 +11,14 @@
 #include "common/detections/ftp_detectinfo.h"
 #include "common/cal/plate_model.h"
 
+using common::detections::FTPMeteorRecord;
+
+namespace common::cal {
+
 void TrackPhotometry(FTPMeteorRecord& track, const std::string& calPath) {
     CALrecord cal;
-    common::CALcameraParameters camera;
-    common::ReadCALrecord(calPath, cal, camera);
+    CALcameraParameters camera;
+    ReadCALrecord(calPath, cal, camera);
 
     const int segments = std::clamp<int>(track.segments, 0, static_cast<int>(track.range.size()));
     const double R = 6378.0 + cal.heightKm;
@@ -47,3 +51,5 @@ void TrackPhotometry(FTPMeteorRecord& track, const std::string& calPath) {
         track.integratedMagnitude1 = track.integratedMagnitude2 = NoMagnitude;
     }
 }
+
+}  // namespace common::detections

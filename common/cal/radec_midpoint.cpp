@@ -4,6 +4,10 @@
 #include "common/cal/plate_model.h"
 #include "common/astro/time_coords.h"
 
+using common::astro::RADec2Standard;
+
+namespace common::cal {
+
 int32_t RADecMidpoint2Polyxy(double ra, double dec, double ra0, double dec0, CALrecord& cal,
                              double& col, double& row) {
     const double x = std::cos(dec) * std::cos(ra) + std::cos(dec0) * std::cos(ra0);
@@ -25,3 +29,5 @@ int32_t RADecMidpoint2Polyxy(double ra, double dec, double ra0, double dec0, CAL
     Standard2Polyxy(cal, Xstd, Ystd, col, row);
     return 0;
 }
+
+}  // namespace common::astro
