@@ -4,6 +4,7 @@
 #include "pipeline_fixture.h"
 #include "base/clock.h"
 #include "base/local_time.h"
+#include "tests/support/station/station_files.h"
 
 using common::detections::FTPMeteorRecord;
 
@@ -46,8 +47,8 @@ TEST_F(ConfirmationStep, TrackvetsFolderGivesTheCountTheNotesAndTheCalLines) {
         platesky_test::WriteCal(cal, *platesky_test::Plate(1001, {2019, 4, 23, 1, 0, 0, 0}, 1, 25.0));
     ASSERT_EQ(calName, "CAL_001001_20190423_010000_000.txt");
     // The shower calendar trackvet reads in its working folder, the station folder.
-    station_.Write("IMOcalendar.txt", "IMO working list\r\nCode Begin End SolLong RA Dec dRA dDec Dist Vg r ZHR Hb He\r\n"
-                                      "-------\r\nLYR 04/14 04/30 32.32 271.0 34.0 1.1 0.0 3.0 49.0 2.1 18.0 105.0 85.0\r\n");
+    station_.Write("IMOcalendar.txt",
+                   station::ShowerCalendarText({"LYR 04/14 04/30 32.32 271.0 34.0 1.1 0.0 3.0 49.0 2.1 18.0 105.0 85.0"}));
     std::vector<std::unique_ptr<FTPMeteorRecord>> tracks;
     std::vector<const FTPMeteorRecord*> pointers;
     for (const auto& [camera, calLine] : {std::pair{1001, calName}, std::pair{1002, std::string("CAL002_20190423_010000_000.txt")}}) {

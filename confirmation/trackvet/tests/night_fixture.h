@@ -121,20 +121,12 @@ public:
         const double pi = 4.0 * std::atan(1.0);
         ra = std::atof(raText) * pi / 180.0;
         dec = std::atof(decText) * pi / 180.0;
-        char line[256];
-        std::snprintf(line, sizeof line,
-                      "ZEN 12/01 12/31 262.0 %s %s 0.0 0.0 3.0 %.1f 2.5 10.0 100.0 80.0", raText,
-                      decText, velocity);
-        std::string text =
-            "IMO working list\r\nCode Begin End SolLong RA Dec dRA dDec Dist Vg r ZHR Hb He\r\n"
-            "-------\r\n";
-        text += line;
-        text += "\r\nLOW 12/01 12/31 262.0 ";
-        char low[128];
-        std::snprintf(low, sizeof low, "%.4f -50.0 0.0 0.0 3.0 35.0 2.5 10.0 100.0 80.0\r\n",
+        char zenith[256], low[256];
+        std::snprintf(zenith, sizeof zenith, "ZEN 12/01 12/31 262.0 %s %s 0.0 0.0 3.0 %.1f 2.5 10.0 100.0 80.0",
+                      raText, decText, velocity);
+        std::snprintf(low, sizeof low, "LOW 12/01 12/31 262.0 %.4f -50.0 0.0 0.0 3.0 35.0 2.5 10.0 100.0 80.0",
                       std::fmod(std::atof(raText) + 180.0, 360.0));
-        text += low;
-        WriteFile(Root() + "IMOcalendar.txt", text);
+        WriteFile(Root() + "IMOcalendar.txt", station::ShowerCalendarText({zenith, low}));
     }
 
     // A track of the calendar's zenith shower (or a plain one with `plain`), in camera 101's FF

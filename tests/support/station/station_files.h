@@ -42,8 +42,11 @@ bool WriteReprocessParameters(const std::string& programFolder, int interleave, 
 bool WriteProgramSettings(const std::string& programFolder, int interleave, const std::string& lastSettings,
                           std::string* error);
 
-// The shower calendar of the simulated station: eight showers of the year.
+// The shower calendar IMOcalendar.txt: its three header lines, then one line per shower
+// ("LYR 04/14 04/30 32.32 271.0 34.0 ..."); without showers given, the simulated station's
+// eight showers of the year.
 std::string ShowerCalendarText();
+std::string ShowerCalendarText(const std::vector<std::string>& showers);
 
 // The night scheduler's settings of the simulated station: grab2255 with four cameras, the
 // local FTP and mail servers, the archive below archiveFolder.
