@@ -48,7 +48,7 @@ TEST_F(ConfirmationStep, TrackvetsFolderGivesTheCountTheNotesAndTheCalLines) {
     ASSERT_EQ(calName, "CAL_001001_20190423_010000_000.txt");
     // The shower calendar trackvet reads in its working folder, the station folder.
     station_.Write("IMOcalendar.txt",
-                   station::ShowerCalendarText({"LYR 04/14 04/30 32.32 271.0 34.0 1.1 0.0 3.0 49.0 2.1 18.0 105.0 85.0"}));
+                   station_maker::ShowerCalendarText({"LYR 04/14 04/30 32.32 271.0 34.0 1.1 0.0 3.0 49.0 2.1 18.0 105.0 85.0"}));
     std::vector<std::unique_ptr<FTPMeteorRecord>> tracks;
     std::vector<const FTPMeteorRecord*> pointers;
     for (const auto& [camera, calLine] : {std::pair{1001, calName}, std::pair{1002, std::string("CAL002_20190423_010000_000.txt")}}) {

@@ -18,10 +18,10 @@ const char kSession[] = "2019_04_22_22_01_12";
 
 // DonglesConfig.txt with a device line per camera, device i feeding the i-th camera.
 std::string DongleLines(const std::vector<int>& cameras) {
-    station::DonglesSpec spec;
+    station_maker::DonglesSpec spec;
     for (size_t i = 0; i < cameras.size(); ++i)
         spec.devices.push_back({.device = static_cast<int>(i), .camera = cameras[i]});
-    return station::DonglesConfigText(spec);
+    return station_maker::DonglesConfigText(spec);
 }
 
 struct StartCase {
@@ -39,11 +39,11 @@ class FormCreateCases : public ::testing::TestWithParam<StartCase> {
 protected:
     void SetUp() override {
         kit::SetActiveInputScript(nullptr);
-        forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
+        forms::SetFormsLog([](const std::string& line) { station::WriteLogLine(line); });
     }
     void TearDown() override {
         forms::SetFormsLog({});
-        controller::SetLogFileName("");
+        station::SetLogFileName("");
     }
 };
 
@@ -174,7 +174,7 @@ TEST(FormCreate, DetectionLabelsOfAMergedFile) {
               "DetectInfoFile : " + station.Path() + "/ArchivedFiles/" + kSession +
                   "/FTPdetectinfo_001001001001_2019_04_22_22_01_12.txt");
     EXPECT_EQ(gui.State().CapturedSession, station.Path() + "/CapturedFiles/" + kSession);
-    controller::SetLogFileName("");
+    station::SetLogFileName("");
 }
 
 TEST(FormCreate, NonNumberIsAnErrorNamingFileKeyAndLine) {
@@ -191,7 +191,7 @@ TEST(FormCreate, NonNumberIsAnErrorNamingFileKeyAndLine) {
         EXPECT_NE(message.find(station.Path() + "/OrviGUI.ini line 2"), std::string::npos) << message;
         EXPECT_NE(message.find("1st_Camera_number="), std::string::npos) << message;
     }
-    controller::SetLogFileName("");
+    station::SetLogFileName("");
 }
 
 TEST(FormCreate, StationFolderNotNamedOrviIsReported) {
@@ -207,7 +207,7 @@ TEST(FormCreate, StationFolderNotNamedOrviIsReported) {
         log += orvigui::testing::ReadFile(entry.path());
     }
     EXPECT_NE(log.find("is not named ORVI"), std::string::npos) << log;
-    controller::SetLogFileName("");
+    station::SetLogFileName("");
 }
 
 }  // namespace

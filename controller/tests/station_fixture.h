@@ -35,7 +35,7 @@ public:
 
     void Write(const std::string& relative, const std::string& text) const {
         std::string error;
-        EXPECT_TRUE(station::WriteText((Folder() / relative).string(), text, &error)) << error;
+        EXPECT_TRUE(station_maker::WriteText((Folder() / relative).string(), text, &error)) << error;
     }
     void Session(const std::string& name) const { std::filesystem::create_directories(Folder() / "CapturedFiles" / name); }
     void FF(const std::string& session, const std::string& camera, const std::string& time) const {

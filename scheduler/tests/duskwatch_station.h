@@ -56,14 +56,14 @@ public:
             "IdMessage1.Recipients.Address1=second@example.org\r\n");
         // The window shows the latitude and longitude as the file writes them ("45.0", "75.5").
         std::string error;
-        EXPECT_TRUE(station::WriteSites(Path("Cal"),
-                                        {.cameras = {101, 201},
+        EXPECT_TRUE(station_maker::WriteSites(Path("Cal"),
+                                              {.cameras = {101, 201},
                                          .latitudeDeg = kLatitude,
                                          .longitudeWestDeg = kLongitudeWest,
                                          .decimals = 1,
                                          .code = "ABC",
                                          .name = "Station"},
-                                        &error))
+                                              &error))
             << error;
         StandIn("grab2255");
         // The mail sender: keeps every job it is given.
@@ -76,7 +76,7 @@ public:
     // The board number of Sensoray812_config.txt; negative: no file.
     void Board(int board) const {
         std::filesystem::remove(Path("Sensoray812_config.txt"));
-        if (board >= 0) WriteBytes(Path("Sensoray812_config.txt"), station::Sensoray812ConfigText({.board = board}));
+        if (board >= 0) WriteBytes(Path("Sensoray812_config.txt"), station_maker::Sensoray812ConfigText({.board = board}));
     }
     // The recorder stand-in in the station folder under a program's name; `behaviour` as the
     // recorder takes it ("23", "0 5000", "kill").

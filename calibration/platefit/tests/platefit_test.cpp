@@ -61,14 +61,14 @@ struct Click {
 // its response is V alone, as the tests' picks of the catalog's brightest stars take it.
 void WriteCameraFiles(const fs::path& folder, double frameRate) {
     std::string error;
-    EXPECT_TRUE(station::WriteSites(folder.string(),
-                                    {.cameras = {42},
+    EXPECT_TRUE(station_maker::WriteSites(folder.string(),
+                                          {.cameras = {42},
                                      .latitudeDeg = 45.0,
                                      .longitudeWestDeg = 75.0,
                                      .heightKm = 0.2,
                                      .frameRate = frameRate,
                                      .spectralBVRI = {0.0, 1.0, 0.0, 0.0}},
-                                    &error))
+                                          &error))
         << error;
 }
 

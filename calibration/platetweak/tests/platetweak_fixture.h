@@ -61,7 +61,7 @@ inline std::string WriteCal(const fs::path& folder, int64_t unixMs, const Distur
     camera.spectralV = 1.0;
     camera.gamma = 1.0;
     std::string error;
-    const std::string path = station::WriteCalFile(folder.string(), *cal, camera, &error);
+    const std::string path = station_maker::WriteCalFile(folder.string(), *cal, camera, &error);
     EXPECT_FALSE(path.empty()) << error;
     return path;
 }

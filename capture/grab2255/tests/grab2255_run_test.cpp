@@ -363,7 +363,7 @@ TEST(Grab2255Run, StartUpFailuresEndWithTheirCodes) {
     ASSERT_TRUE(station.made) << station.problem;
     for (const StartFailure& c : cases) {
         std::string error;
-        ASSERT_TRUE(station::WriteReprocessParameters((station.root / "bin").string(), c.interleave, &error)) << error;
+        ASSERT_TRUE(station_maker::WriteReprocessParameters((station.root / "bin").string(), c.interleave, &error)) << error;
         ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, c.env);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
@@ -400,8 +400,8 @@ TEST(Grab2255Run, UnknownVideoFormatFailsChannelOne) {
     TestStation station("grab2255_format");
     ASSERT_TRUE(station.made) << station.problem;
     std::string error;
-    ASSERT_TRUE(station::WriteText((station.root / "bin" / "DonglesConfig.txt").string(),
-                                   station::DonglesConfigText({.framesPerFF = 32, .videoFormat = 2}), &error))
+    ASSERT_TRUE(station_maker::WriteText((station.root / "bin" / "DonglesConfig.txt").string(),
+                                         station_maker::DonglesConfigText({.framesPerFF = 32, .videoFormat = 2}), &error))
         << error;
     ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, {});
     EXPECT_EQ(run.exitCode, 41) << run.output;

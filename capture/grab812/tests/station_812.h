@@ -23,7 +23,7 @@ struct Station812 : capture_test::ProgramStation {
     // cameraFileRate: the camera parameter files' frame rate (0: the video's 30).
     explicit Station812(int cameras = 16, int framesPerFF = 16, int mode = 1, double version = 1.61,
                         double cameraFileRate = 0.0) {
-        station::GrabberStationSpec spec;
+        station_maker::GrabberStationSpec spec;
         spec.cameraFileRate = cameraFileRate;
         for (int i = 0; i < cameras; ++i) spec.cameras.push_back(kFirst + i);
         spec.calibrated = 8;
@@ -36,13 +36,13 @@ struct Station812 : capture_test::ProgramStation {
     void WriteConfig(int framesPerFF, int mode, double version, int board, int system = 0,
                      const std::string& name = "Sensoray812_config.txt") const {
         std::string error;
-        EXPECT_TRUE(station::WriteText((Bin() / name).string(),
-                                       station::Sensoray812ConfigText({.version = version,
+        EXPECT_TRUE(station_maker::WriteText((Bin() / name).string(),
+                                             station_maker::Sensoray812ConfigText({.version = version,
                                                                        .board = board,
                                                                        .videoSystem = system,
                                                                        .resolutionMode = mode,
                                                                        .framesPerFF = framesPerFF}),
-                                       &error))
+                                             &error))
             << error;
     }
 

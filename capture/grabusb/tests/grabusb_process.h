@@ -17,9 +17,9 @@ using namespace capture_test;
 // DonglesConfig.txt with the capture settings and the device lines, the eight lines filled with
 // unused ones (device and camera -1). Rows and cols of -1 ask for a plain set-up (each device
 // keeps its own size).
-inline std::string DonglesText(int rate, int framesPerFF, std::vector<station::DongleDevice> lines, bool sized = true) {
+inline std::string DonglesText(int rate, int framesPerFF, std::vector<station_maker::DongleDevice> lines, bool sized = true) {
     lines.resize(8, {.device = -1, .camera = -1});
-    return station::DonglesConfigText({.frameRate = rate,
+    return station_maker::DonglesConfigText({.frameRate = rate,
                                        .rows = sized ? 480 : -1,
                                        .cols = sized ? 640 : -1,
                                        .framesPerFF = framesPerFF,
@@ -33,7 +33,7 @@ struct TestStation : capture_test::ProgramStation {
     // cameraFileRate: the camera parameter files' frame rate (0: the video's).
     explicit TestStation(const std::string& name, int framesPerFF = 32, double cameraFileRate = 0.0)
         : ProgramStation(name) {
-        station::StationSpec spec;
+        station_maker::StationSpec spec;
         spec.framesPerFF = framesPerFF;
         spec.cameraFileRate = cameraFileRate;
         Make(spec);
@@ -47,7 +47,7 @@ struct TestStation : capture_test::ProgramStation {
     }
     void Dongles(const std::string& text) const {
         std::string error;
-        EXPECT_TRUE(station::WriteText((Bin() / "DonglesConfig.txt").string(), text, &error)) << error;
+        EXPECT_TRUE(station_maker::WriteText((Bin() / "DonglesConfig.txt").string(), text, &error)) << error;
     }
 
     // Runs grabusb (ProgramStation::Run), without meteors unless the settings ask for them.

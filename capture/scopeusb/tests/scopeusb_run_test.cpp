@@ -12,7 +12,7 @@ namespace {
 
 // The viewer's DonglesConfig.txt: the video devices of its lines in that order (by default the
 // three lines name devices 1, 0 and 7).
-station::DonglesSpec Dongles(std::vector<station::DongleDevice> devices = {{.device = 1, .camera = 101},
+station_maker::DonglesSpec Dongles(std::vector<station_maker::DongleDevice> devices = {{.device = 1, .camera = 101},
                                                                            {.device = 0, .camera = 102},
                                                                            {.device = 7, .camera = 103}}) {
     return {.connectionType = -1, .verticalFlip = 1, .devices = std::move(devices)};

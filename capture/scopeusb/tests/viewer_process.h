@@ -28,11 +28,11 @@ struct ViewerStation {
     std::string problem;
 
     ViewerStation(const std::string& name, const std::string& viewer) : temp(name), root(temp.Path()), program(viewer) {
-        station::StationSpec spec;
+        station_maker::StationSpec spec;
         spec.folder = root.string();
         spec.programsFrom = ORVI_BIN_DIR;
         std::string error;
-        made = station::MakeStation(spec, &error);
+        made = station_maker::MakeStation(spec, &error);
         problem = error;
         std::error_code ec;
         fs::copy_file(fs::path(ORVI_BIN_DIR) / viewer, root / "bin" / viewer, fs::copy_options::overwrite_existing, ec);
@@ -43,10 +43,10 @@ struct ViewerStation {
     }
     fs::path CapturedFiles() const { return root / "ORVI" / "CapturedFiles"; }
     // Replaces the station's DonglesConfig.txt beside the viewer.
-    void Dongles(const station::DonglesSpec& spec) const {
+    void Dongles(const station_maker::DonglesSpec& spec) const {
         std::string error;
-        EXPECT_TRUE(station::WriteText((root / "bin" / "DonglesConfig.txt").string(), station::DonglesConfigText(spec),
-                                       &error))
+        EXPECT_TRUE(station_maker::WriteText((root / "bin" / "DonglesConfig.txt").string(), station_maker::DonglesConfigText(spec),
+                                             &error))
             << error;
     }
 

@@ -81,14 +81,14 @@ public:
     const std::string& Confirmed() const { return confirmedFolder_; }
 
     void WriteSites(const std::vector<int>& cameras) {
-        const station::SiteSpec sites{.cameras = cameras,
+        const station_maker::SiteSpec sites{.cameras = cameras,
                                       .latitudeDeg = kLatitude,
                                       .longitudeWestDeg = kLongitudeWest,
                                       .name = "Test Station",
                                       .cameraModel = "test {camera6}",
                                       .frameRate = kRate};
         std::string error;
-        EXPECT_TRUE(station::WriteSites(calFolder_, sites, &error)) << error;
+        EXPECT_TRUE(station_maker::WriteSites(calFolder_, sites, &error)) << error;
     }
 
     // A CAL file of the simulated sky's plate for the camera, calibrated at 03:00 UT; its name.
@@ -126,7 +126,7 @@ public:
                       raText, decText, velocity);
         std::snprintf(low, sizeof low, "LOW 12/01 12/31 262.0 %.4f -50.0 0.0 0.0 3.0 35.0 2.5 10.0 100.0 80.0",
                       std::fmod(std::atof(raText) + 180.0, 360.0));
-        WriteFile(Root() + "IMOcalendar.txt", station::ShowerCalendarText({zenith, low}));
+        WriteFile(Root() + "IMOcalendar.txt", station_maker::ShowerCalendarText({zenith, low}));
     }
 
     // A track of the calendar's zenith shower (or a plain one with `plain`), in camera 101's FF
@@ -197,7 +197,7 @@ public:
                                 const std::string& name = "FTPdetectinfo_0101_2026_12_14.txt") {
         const std::string path = ffFolder_ + name;
         std::string error;
-        EXPECT_TRUE(station::WriteDetectionFile(path, ffFolder_, calFolder_, tracks, &error)) << error;
+        EXPECT_TRUE(station_maker::WriteDetectionFile(path, ffFolder_, calFolder_, tracks, &error)) << error;
         return path;
     }
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace station {
+namespace station_maker {
 
 std::string WriteCalFile(const std::string& calFolder, const common::cal::CALrecord& cal,
                          const common::cal::CALcameraParameters& camera, std::string* error,
@@ -12,4 +12,4 @@ std::string WriteCalFile(const std::string& calFolder, const common::cal::CALrec
     return common::cal::WriteCALtext(path, cal, camera, limits, error) ? path : "";
 }
 
-}  // namespace station
+}  // namespace station_maker

@@ -6,7 +6,7 @@
 
 #include "common/cal/cal_file.h"
 
-namespace station {
+namespace station_maker {
 
 // The photometric limits of the tests' CAL files: B-V 1.2, V 6.0.
 inline constexpr common::cal::CALphotometricLimits kCalLimits{1.2, 6.0};
@@ -17,4 +17,4 @@ std::string WriteCalFile(const std::string& calFolder, const common::cal::CALrec
                          const common::cal::CALcameraParameters& camera, std::string* error,
                          const common::cal::CALphotometricLimits& limits = kCalLimits, const std::string& name = "");
 
-}  // namespace station
+}  // namespace station_maker

@@ -3,7 +3,7 @@
 #include "common/station/dongle_device_lines.h"
 #include "common/text/format.h"
 
-namespace station {
+namespace station_maker {
 
 std::string DonglesConfigText(const DonglesSpec& spec) {
     std::string text = common::text::Format(
@@ -26,4 +26,4 @@ std::string Sensoray812ConfigText(const Sensoray812Spec& spec) {
         spec.version, spec.board, spec.videoSystem, spec.resolutionMode, spec.framesPerFF);
 }
 
-}  // namespace station
+}  // namespace station_maker

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace station {
+namespace station_maker {
 
 // One video device line of DonglesConfig.txt: the device index, the camera it feeds, and the
 // picture settings.
@@ -36,4 +36,4 @@ struct Sensoray812Spec {
 };
 std::string Sensoray812ConfigText(const Sensoray812Spec& spec);
 
-}  // namespace station
+}  // namespace station_maker

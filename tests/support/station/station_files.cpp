@@ -6,7 +6,7 @@
 
 #include "common/text/format.h"
 
-namespace station {
+namespace station_maker {
 namespace {
 
 // The folder's path with one '/' at its end.
@@ -109,4 +109,4 @@ std::string NightIniText(const NightIniSpec& spec) {
            "\r\nMaxDaysToKeep=30\r\nDeleteBinFiles=keep\r\nemailnotification=true\r\n" + spec.extraLines;
 }
 
-}  // namespace station
+}  // namespace station_maker

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace station {
+namespace station_maker {
 
 // Writes the text as the file's bytes, making the folders above it.
 bool WriteText(const std::string& path, const std::string& text, std::string* error);
@@ -61,4 +61,4 @@ struct NightIniSpec {
 };
 std::string NightIniText(const NightIniSpec& spec);
 
-}  // namespace station
+}  // namespace station_maker

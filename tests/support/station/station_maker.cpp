@@ -10,7 +10,7 @@
 #include "tests/support/station/grabber_files.h"
 #include "tests/support/station/station_files.h"
 
-namespace station {
+namespace station_maker {
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,4 +119,4 @@ bool MakeGrabberStation(const GrabberStationSpec& spec, std::string* error) {
     return CopyPrograms(spec.programsFrom, spec.programs, fs::path(spec.folder) / "bin", true, error);
 }
 
-}  // namespace station
+}  // namespace station_maker

@@ -81,7 +81,7 @@ protected:
             double rate;
         };
         // The latitudes to ten decimals, so that 10.00 km is not rounded to less.
-        station::SiteSpec sites{.latitudeDeg = kLatitude, .longitudeWestDeg = kLongitudeWest, .decimals = 10,
+        station_maker::SiteSpec sites{.latitudeDeg = kLatitude, .longitudeWestDeg = kLongitudeWest, .decimals = 10,
                                 .frameRate = 25.0};
         for (const Site& s : std::vector<Site>{{11, 0.0, 25.0}, {12, 9.99, 25.0}, {13, 10.00001, 25.0}, {14, 0.0, 0.0}}) {
             const double latitude = kLatitude + s.km / 6378.0 * 180.0 / 3.141592654;
@@ -91,7 +91,7 @@ protected:
             sites.frameRateOf[s.camera] = s.rate;
         }
         std::string error;
-        ASSERT_TRUE(station::WriteSites(cal_, sites, &error)) << error;
+        ASSERT_TRUE(station_maker::WriteSites(cal_, sites, &error)) << error;
 
         struct Block {
             int camera;
@@ -121,7 +121,7 @@ protected:
         ASSERT_TRUE(common::cal::TryReadCALrecord(path, cal, parameters, &error)) << error;
         cal.azimCenterDeg = azimuth;
         cal.elevCenterDeg = kElevation;
-        ASSERT_EQ(station::WriteCalFile(cal_, cal, parameters, &error), path) << error;
+        ASSERT_EQ(station_maker::WriteCalFile(cal_, cal, parameters, &error), path) << error;
         calPaths_.push_back(path);
     }
 
