@@ -39,7 +39,7 @@ void BM_LaunchStepWait(benchmark::State& state) {
     for (auto _ : state) {
         double cpuStart = ProcessCpuSeconds();
         auto wallStart = std::chrono::steady_clock::now();
-        controller::LaunchResult result = gui.Launch("waiter", controller::LaunchArguments(), "waiter");
+        station::LaunchResult result = gui.Launch("waiter", station::LaunchArguments(), "waiter");
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         cpu += ProcessCpuSeconds() - cpuStart;
         if (!result.started) state.SkipWithError("the recorder could not be started");

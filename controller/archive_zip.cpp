@@ -19,7 +19,7 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 namespace {
 
@@ -28,7 +28,7 @@ bool AskDaysToKeep(int64_t& days) {
     for (;;) {
         const std::string answer = forms::InputBox("Create Zip Archive", "How many days to keep untouched : ", "14");
         WriteLogLine("N_Days : " + answer);
-        if (controller::ParseWholeNumber(answer, days) && days >= 0) return true;
+        if (station::ParseWholeNumber(answer, days) && days >= 0) return true;
         WriteLogLine("N_Days : " + answer + " is no whole number of days (0 or more)");
         if (!forms::SomeoneAnswers()) return false;
     }
@@ -38,8 +38,8 @@ bool AskDaysToKeep(int64_t& days) {
 // date.
 bool FolderDate(const std::vector<std::string>& parts, int64_t& days) {
     int64_t year = 0, month = 0, day = 0;
-    if (parts.size() < 3 || !controller::ParseWholeNumber(parts[0], year) ||
-        !controller::ParseWholeNumber(parts[1], month) || !controller::ParseWholeNumber(parts[2], day)) {
+    if (parts.size() < 3 || !station::ParseWholeNumber(parts[0], year) ||
+        !station::ParseWholeNumber(parts[1], month) || !station::ParseWholeNumber(parts[2], day)) {
         return false;
     }
     if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1900 || year > 9999) return false;
@@ -59,7 +59,7 @@ void OrviGui::ArchiveZipClick() {
     // The archive root: OrviGUI.ini's, else the base folder; the operator may choose another.
     std::string line;
     if (os::FileExists(station + "OrviGUI.ini")) {
-        line = controller::LastKeyLine(station + "OrviGUI.ini", controller::ini::kArchivePathBase);
+        line = station::LastKeyLine(station + "OrviGUI.ini", station::ini::kArchivePathBase);
     }
     WriteLogLine("PathString OrviGUI : " + line);
     std::string root;
@@ -74,7 +74,7 @@ void OrviGui::ArchiveZipClick() {
         root = *chosen;
         while (root.size() > 1 && root.back() == '/') root.pop_back();
     }
-    if (os::FileExists(station + "OrviGUI.ini")) controller::UpdateKeyInFile(station + "OrviGUI.ini", "ArchivePath", root);
+    if (os::FileExists(station + "OrviGUI.ini")) station::UpdateKeyInFile(station + "OrviGUI.ini", "ArchivePath", root);
 
     const std::string archived = root + "/archived_SubmissionFiles";
     os::MakeFolders(archived);
@@ -86,7 +86,7 @@ void OrviGui::ArchiveZipClick() {
     const os::LocalTime now = os::LocalTimeNow();
     const int64_t today = common::astro::DaysFromCivil(now.year, now.month, now.day);
     std::vector<std::string> folders;
-    controller::ListSubfolders(station + "SubmissionFiles", folders);
+    station::ListSubfolders(station + "SubmissionFiles", folders);
     for (const std::string& d : folders) {
         std::vector<std::string> parts;
         std::istringstream split(d);
@@ -107,7 +107,7 @@ void OrviGui::ArchiveZipClick() {
         if (state_.Reply == forms::mrYes) {
             WriteLogLine("Removing Captured BIN files : ");
             form_.SetText("ProgramStatus", "Removing Captured BIN files");
-            controller::DeleteFilesByMask(folder + "/CapturedFiles/" + session, "*.bin");
+            station::DeleteFilesByMask(folder + "/CapturedFiles/" + session, "*.bin");
         }
         form_.SetText("ProgramStatus", "Creating archive ZipFile " + session);
         const std::string zipName = archived + "/" + d + ".zip";
@@ -135,7 +135,7 @@ void OrviGui::ArchiveZipClick() {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
         if (ec) WriteLogLine("Delete failed : " + folder + " : " + ec.message());
-        controller::MoveFiles(station + "Transmitted/" + d + "_??.zip", root + "/archived_Transmitted");
+        station::MoveFiles(station + "Transmitted/" + d + "_??.zip", root + "/archived_Transmitted");
     }
     form_.SetText("ProgramStatus", "Creating archive ZipFile(s) done");
 }

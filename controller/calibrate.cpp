@@ -9,31 +9,31 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 void OrviGui::Calibrate() {
     WriteLogLine("-------procedure Calibrate-----------");
     form_.SetVisible("Test", true);
-    const controller::SettingsFile settings = controller::SettingsFile::Load(Station() + "OrviGUI.ini");
+    const station::SettingsFile settings = station::SettingsFile::Load(Station() + "OrviGUI.ini");
     int64_t minimumStarCount = 0;
     double oc = 0.0;
-    for (const controller::KeyLine& line : settings.MatchingLines(controller::ini::kMinimumStarCount)) {
+    for (const station::KeyLine& line : settings.MatchingLines(station::ini::kMinimumStarCount)) {
         WriteLogLine(line.line);
-        minimumStarCount = settings.ValueOf(controller::ini::kMinimumStarCount, line).integer;
+        minimumStarCount = settings.ValueOf(station::ini::kMinimumStarCount, line).integer;
         WriteLogLine("minimumStarCount : " + std::to_string(minimumStarCount));
     }
-    for (const controller::KeyLine& line : settings.MatchingLines(controller::ini::kOCArcmin)) {
+    for (const station::KeyLine& line : settings.MatchingLines(station::ini::kOCArcmin)) {
         WriteLogLine(line.line);
-        oc = settings.ValueOf(controller::ini::kOCArcmin, line).real;
+        oc = settings.ValueOf(station::ini::kOCArcmin, line).real;
         WriteLogLine("OC : " + ShortestDecimal(oc));
     }
     WriteLogLine("-----Calibrating------");
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Words(state_.camcal + " " + std::to_string(minimumStarCount) + " " + ShortestDecimal(oc) + " ")
         .Whole(Station() + "Cal")
         .Words(" ")
         .Whole(state_.CapturedSession);
-    controller::LaunchResult result = Launch("platerefit.exe", arguments, "platerefit.exe");
+    station::LaunchResult result = Launch("platerefit.exe", arguments, "platerefit.exe");
     if (!result.started) return;  // the launch step showed and logged the failure; ExitCode 99
     WriteLogLine("Calibration terminated");
     form_.SetText("ProgramStatus", "");
@@ -43,7 +43,7 @@ void OrviGui::Calibrate() {
         test += (test.empty() ? "" : "\r\n") + std::string("Camera ") + state_.camcal +
                 " did not calibrate (AutoCalibration)";
     } else {
-        controller::NewestFile(Station() + "Cal", "Cal_*.txt", state_.AutoCalfile);
+        station::NewestFile(Station() + "Cal", "Cal_*.txt", state_.AutoCalfile);
         WriteLogLine("Last Cal File : " + state_.AutoCalfile);
         test += "\r\nCamera " + state_.camcal + " did calibrate (AutoCalibration)";
     }
@@ -66,9 +66,9 @@ void OrviGui::AutoCalClick() {
 void OrviGui::NudgeCalClick() {
     WriteLogLine("------------ Procedure NudgeCalClick------------------");
     WriteLogLine("executing NudgeUpdate");
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Words("50 2.0 ").Whole(Station() + "Cal");
-    controller::LaunchResult result = LaunchLocal("platetweak.exe", arguments, "platetweak.exe");
+    station::LaunchResult result = LaunchLocal("platetweak.exe", arguments, "platetweak.exe");
     if (!result.started) return;
     WriteLogLine("platetweak.exe terminated");
     form_.SetText("ProgramStatus", "");
@@ -84,9 +84,9 @@ void OrviGui::ManCalClick() {
     } while (camera.empty());
     state_.camcal = camera;
     WriteLogLine("Execute Manual Calibration");
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Whole(camera).Words(" ").Whole(Station() + "Cal");
-    controller::LaunchResult result = LaunchLocal("platefit.exe", arguments, "platefit.exe");
+    station::LaunchResult result = LaunchLocal("platefit.exe", arguments, "platefit.exe");
     if (!result.started) return;
     WriteLogLine("platefit.exe terminated");
     form_.SetText("ProgramStatus", "");

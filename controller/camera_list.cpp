@@ -14,7 +14,7 @@ namespace {
 
 int64_t Value(const std::string& camera) {
     int64_t value = 0;
-    if (!controller::ParseWholeNumber(camera, value)) throw std::runtime_error("\"" + camera + "\" is no camera number");
+    if (!station::ParseWholeNumber(camera, value)) throw std::runtime_error("\"" + camera + "\" is no camera number");
     return value;
 }
 
@@ -40,7 +40,7 @@ void SortCameras(std::vector<std::string>& list) {
 
 std::vector<std::string> CamerasOfFFfiles(const std::string& sessionFolder) {
     std::vector<std::string> names;
-    controller::AddFileNames(controller::AddTrailingBackslash(sessionFolder), "FF_*.bin", names);
+    station::AddFileNames(station::AddTrailingBackslash(sessionFolder), "FF_*.bin", names);
     std::vector<std::string> cameras;
     for (const std::string& name : names) {
         // A file that the mask lists but that is no FF file (a copy renamed by hand) names no camera.

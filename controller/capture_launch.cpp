@@ -9,24 +9,24 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 namespace {
 
 // The values of the capture keys, every matching line logged, the later lines winning.
-CaptureSettings ReadCaptureSettings(const controller::SettingsFile& settings, bool onlyProgram) {
-    namespace ini = controller::ini;
+CaptureSettings ReadCaptureSettings(const station::SettingsFile& settings, bool onlyProgram) {
+    namespace ini = station::ini;
     CaptureSettings values;
     for (size_t i = 0; i < settings.Lines().size(); ++i) {
-        const controller::KeyLine line{static_cast<int>(i + 1), settings.Lines()[i]};
-        for (const controller::IniKey* key :
+        const station::KeyLine line{static_cast<int>(i + 1), settings.Lines()[i]};
+        for (const station::IniKey* key :
              {&ini::kArchiveFlag, &ini::kDetectProcesses, &ini::kCaptureProgram, &ini::kCameraList, &ini::kFirstCamera}) {
             if (onlyProgram && key != &ini::kCaptureProgram) continue;
-            const bool matches = key->lookup == controller::KeyLookup::Begins ? line.line.rfind(key->key, 0) == 0
+            const bool matches = key->lookup == station::KeyLookup::Begins ? line.line.rfind(key->key, 0) == 0
                                                                               : line.line.find(key->key) != std::string::npos;
             if (!matches) continue;
             WriteLogLine(line.line);
-            const controller::KeyResult value = settings.ValueOf(*key, line);
+            const station::KeyResult value = settings.ValueOf(*key, line);
             if (key == &ini::kArchiveFlag) values.archiveFlag = value.integer;
             if (key == &ini::kDetectProcesses) values.processes = value.integer;
             if (key == &ini::kCaptureProgram) values.program = value.text;
@@ -41,7 +41,7 @@ CaptureSettings ReadCaptureSettings(const controller::SettingsFile& settings, bo
 
 void OrviGui::CaptureAndDetectClick() {
     WriteLogLine("-------------CaptureAndDetectClick-----------");
-    const controller::SettingsFile settings = controller::SettingsFile::Load(Station() + "OrviGUI.ini");
+    const station::SettingsFile settings = station::SettingsFile::Load(Station() + "OrviGUI.ini");
     const CaptureSettings values = ReadCaptureSettings(settings, false);
 
     // The duration: hours when positive, the sun's elevation when negative; 0 asks again.
@@ -53,7 +53,7 @@ void OrviGui::CaptureAndDetectClick() {
             WriteLogLine("Capture cancelled");
             return;  // a cancel starts nothing
         }
-        if (!controller::ParseDecimalNumber(*answer, duration)) {
+        if (!station::ParseDecimalNumber(*answer, duration)) {
             throw std::runtime_error("'" + *answer + "' is not a valid floating point value");
         }
         typed = ShortestDecimal(duration);
@@ -62,12 +62,12 @@ void OrviGui::CaptureAndDetectClick() {
     const std::string base = BaseFolder(state_.stationFolder);
     const std::string arguments = CaptureArguments(values, typed, base);
     if (arguments.empty()) WriteLogLine("ExecuteFile : " + values.program + "Is not supported !!!! FATAL ERROR!!!!");
-    controller::LaunchArguments launch;
+    station::LaunchArguments launch;
     if (!arguments.empty()) {
         // Everything but the base folder splits at blanks; the folder goes whole.
         launch.Words(arguments.substr(0, arguments.size() - base.size())).Whole(base);
     }
-    controller::LaunchResult result = Launch(values.program, launch, values.program);
+    station::LaunchResult result = Launch(values.program, launch, values.program);
     if (!result.started) {
         form_.SetText("ProgramStatus", "Error starting Capturing!");
         return;
@@ -80,11 +80,11 @@ void OrviGui::CaptureAndDetectClick() {
 
 void OrviGui::EyepieceClick() {
     WriteLogLine("-----------------EyepieceClick--------------");
-    const controller::SettingsFile settings = controller::SettingsFile::Load(Station() + "OrviGUI.ini");
+    const station::SettingsFile settings = station::SettingsFile::Load(Station() + "OrviGUI.ini");
     const Viewer viewer = ViewerOf(ReadCaptureSettings(settings, true).program);
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Words(viewer.arguments);
-    controller::LaunchResult result = Launch(viewer.program, arguments, viewer.program);
+    station::LaunchResult result = Launch(viewer.program, arguments, viewer.program);
     if (!result.started) return;
     WriteLogLine(viewer.program + " terminated");
     form_.SetText("ProgramStatus", "");

@@ -18,7 +18,7 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 namespace {
 
@@ -30,7 +30,7 @@ int AskYesNoAbort(const std::string& text) {
 // The last line of the detection file holding the key; empty when none (or no file).
 std::string LineOf(const std::string& file, const std::string& key) {
     std::string line;
-    if (!file.empty() && os::FileExists(file)) controller::FindLineInFile(file, key, line);
+    if (!file.empty() && os::FileExists(file)) station::FindLineInFile(file, key, line);
     return line;
 }
 
@@ -86,7 +86,7 @@ bool OrviGui::CheckCamera(size_t j, bool& thumbnailsBuilt) {
 
     WriteLogLine("camera to Search  for binfiles: " + c6);
     std::vector<std::string> ffFiles;
-    controller::ListFiles(ffFiles, state_.CapturedSession, "FF_" + c6 + "*.bin");
+    station::ListFiles(ffFiles, state_.CapturedSession, "FF_" + c6 + "*.bin");
     if (ffFiles.empty()) {
         WriteLogLine("No FF files of camera " + c6 + " in " + state_.CapturedSession);
         return true;
@@ -110,9 +110,9 @@ bool OrviGui::CheckCamera(size_t j, bool& thumbnailsBuilt) {
         if (state_.Reply == forms::mrYes) {
             if (!thumbnailsBuilt) {
                 WriteLogLine("Building ThumbNails");
-                controller::LaunchArguments arguments;
+                station::LaunchArguments arguments;
                 arguments.Whole(state_.CapturedSession).Words(" 4 35");
-                controller::LaunchResult result = Launch("ffsheet.exe", arguments, "ffsheet.exe");
+                station::LaunchResult result = Launch("ffsheet.exe", arguments, "ffsheet.exe");
                 if (result.started) {
                     WriteLogLine("ffsheet terminated");
                     form_.SetText("ProgramStatus", "");
@@ -121,10 +121,10 @@ bool OrviGui::CheckCamera(size_t j, bool& thumbnailsBuilt) {
                 thumbnailsBuilt = true;
             }
             std::vector<std::string> sheets;
-            controller::ListFiles(sheets, state_.CapturedSession, "*" + c + "*.bmp");
+            station::ListFiles(sheets, state_.CapturedSession, "*" + c + "*.bmp");
             if (!sheets.empty()) {
                 WriteLogLine("Thumbnails to display : " + sheets.front());
-                if (!controller::OpenWithDesktop(sheets.front(), state_.stationFolder)) {
+                if (!station::OpenWithDesktop(sheets.front(), state_.stationFolder)) {
                     WriteLogLine("No program to show " + sheets.front());
                 }
             }
@@ -142,9 +142,9 @@ bool OrviGui::CheckCamera(size_t j, bool& thumbnailsBuilt) {
             if (state_.Reply == forms::mrAbort) return false;
             if (state_.Reply == forms::mrYes) {
                 WriteLogLine("Execute Manual Calibration");
-                controller::LaunchArguments arguments;
+                station::LaunchArguments arguments;
                 arguments.Whole(c).Words(" ").Whole(Station() + "Cal");
-                controller::LaunchResult result = Launch("platefit.exe", arguments, "platefit.exe");
+                station::LaunchResult result = Launch("platefit.exe", arguments, "platefit.exe");
                 if (result.started) {
                     WriteLogLine("platefit.exe terminated");
                     form_.SetText("ProgramStatus", "");
@@ -152,7 +152,7 @@ bool OrviGui::CheckCamera(size_t j, bool& thumbnailsBuilt) {
                 }
                 state_.camcal = c;
                 if (state_.ExitCode == 0) {
-                    controller::NewestFile(Station() + "Cal", "Cal_*.txt", state_.ManCalfile);
+                    station::NewestFile(Station() + "Cal", "Cal_*.txt", state_.ManCalfile);
                     WriteLogLine("Last Cal File after platefit: " + state_.ManCalfile);
                     WriteLogLine("camcal : " + c);
                     Calibrate();
@@ -194,10 +194,10 @@ bool OrviGui::NudgeUpdate(const std::string& c) {
     WriteLogLine("executing NudgeUpdate");
     const std::string nudgeLog = state_.CapturedSession + "/NudgeCalUpdate.log";
     // Only the lines this run adds count: the log grows from night to night.
-    size_t before = os::FileExists(nudgeLog) ? controller::ReadTextLines(nudgeLog).size() : 0;
-    controller::LaunchArguments arguments;
+    size_t before = os::FileExists(nudgeLog) ? station::ReadTextLines(nudgeLog).size() : 0;
+    station::LaunchArguments arguments;
     arguments.Words("50 2.0 ").Whole(Station() + "Cal");
-    controller::LaunchResult result = Launch("platetweak.exe", arguments, "platetweak.exe");
+    station::LaunchResult result = Launch("platetweak.exe", arguments, "platetweak.exe");
     if (result.started) {
         WriteLogLine("platetweak.exe terminated");
         form_.SetText("ProgramStatus", "");
@@ -207,9 +207,9 @@ bool OrviGui::NudgeUpdate(const std::string& c) {
         WriteLogLine("No NudgeCalUpdate.log found");
         return false;
     }
-    std::vector<std::string> lines = controller::ReadTextLines(nudgeLog);
+    std::vector<std::string> lines = station::ReadTextLines(nudgeLog);
     if (lines.size() < before) before = 0;  // the log was started anew
-    std::optional<controller::NudgeSummary> found = controller::LastNudgeSummary(lines, before, c);
+    std::optional<station::NudgeSummary> found = station::LastNudgeSummary(lines, before, c);
     if (!found) {
         WriteLogLine("No NudgeCalUpdate line for camera " + c + " from this run");
         return false;
@@ -226,7 +226,7 @@ bool OrviGui::NudgeUpdate(const std::string& c) {
     WriteLogLine(test);
     state_.camcal = c;
     WriteLogLine("camcal : " + c);
-    controller::NewestFile(Station() + "Cal", "Cal_*.txt", state_.NudgeCalfile);
+    station::NewestFile(Station() + "Cal", "Cal_*.txt", state_.NudgeCalfile);
     WriteLogLine("Last Cal File after Nudge: " + state_.NudgeCalfile);
     Calibrate();
     return true;
@@ -241,14 +241,14 @@ void OrviGui::CheckCalibrationResults() {
         if (!cal.line.empty()) calTime = CalLineTime(cal.line, cal.oldForm);
 
         WriteLogLine("------------Procedure DownCalibrate------------");
-        const controller::SettingsFile settings = controller::SettingsFile::Load(Station() + "OrviGUI.ini");
+        const station::SettingsFile settings = station::SettingsFile::Load(Station() + "OrviGUI.ini");
         for (size_t i = 0; i < settings.Lines().size(); ++i) {
             const std::string& line = settings.Lines()[i];
-            for (const controller::IniKey* key : {&controller::ini::kTessanMinimum,
-                                                  &controller::ini::kMinimumStarCount, &controller::ini::kOCArcmin}) {
+            for (const station::IniKey* key : {&station::ini::kTessanMinimum,
+                                                  &station::ini::kMinimumStarCount, &station::ini::kOCArcmin}) {
                 if (!Holds(line, key->key)) continue;
                 WriteLogLine(line);
-                settings.ValueOf(*key, controller::KeyLine{static_cast<int>(i + 1), line});  // must convert
+                settings.ValueOf(*key, station::KeyLine{static_cast<int>(i + 1), line});  // must convert
             }
         }
 

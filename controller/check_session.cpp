@@ -16,7 +16,7 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 namespace {
 
@@ -42,14 +42,14 @@ void OrviGui::CheckFTPDetectInfo() {
         WriteLogLine("StartInString : " + state_.stationFolder);
         std::string why;
         os::Process validator;
-        controller::LaunchArguments arguments;
+        station::LaunchArguments arguments;
         arguments.Whole(state_.CapturedSession);
-        if (controller::StartLaunchedProgram("binaudit.exe", arguments, state_.stationFolder, validator, &why)) {
-            state_.ExitCode = validator.Wait(os::kInfinite).value_or(controller::kNotStartedExitCode);
+        if (station::StartLaunchedProgram("binaudit.exe", arguments, state_.stationFolder, validator, &why)) {
+            state_.ExitCode = validator.Wait(os::kInfinite).value_or(station::kNotStartedExitCode);
         } else {
             WriteLogLine("Error starting binaudit.exe!");
             WriteLogLine(why);
-            state_.ExitCode = controller::kNotStartedExitCode;
+            state_.ExitCode = station::kNotStartedExitCode;
         }
     }
 
@@ -65,7 +65,7 @@ void OrviGui::CheckFTPDetectInfo() {
     state_.CameraStartTimes.clear();
 
     // The archive: re-detect when it holds nothing.
-    if (controller::CountArchivedFilesInFolder(state_.ArchivedSession) == 0) {
+    if (station::CountArchivedFilesInFolder(state_.ArchivedSession) == 0) {
         WriteLogLine("No ArchivedSession found or no files in the folder : " + state_.ArchivedSession);
         state_.Reply = AskYesNoAbort("No Archived Folder found \r\nReprocess?");
         if (state_.Reply == forms::mrAbort) return;
@@ -110,7 +110,7 @@ void OrviGui::CheckFTPDetectInfo() {
     FindDetectInfoFile();
     if (!state_.DetectInfoFile.empty()) {
         std::string line;
-        controller::FindLineInFile(state_.DetectInfoFile, common::detections::kMeteorCountKey, line);
+        station::FindLineInFile(state_.DetectInfoFile, common::detections::kMeteorCountKey, line);
         if (!line.empty()) {
             std::string count = common::detections::MeteorCountText(line);
             count = count.substr(0, count.find('='));

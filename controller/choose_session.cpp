@@ -12,7 +12,7 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 void OrviGui::ReceivedCameras(const std::string& folder) {
     state_.Cameralist = CamerasOfFFfiles(folder);
@@ -20,7 +20,7 @@ void OrviGui::ReceivedCameras(const std::string& folder) {
     // logs until then (a log in a folder not made yet would lose every line).
     const std::string name = SubmissionNameOf();
     const std::string packaged = SubmissionPath() + "/Logs";
-    controller::SetLogFileName(os::FolderExists(packaged)
+    station::SetLogFileName(os::FolderExists(packaged)
                                    ? packaged + "/OrviGUI_" + name + ".log"
                                    : os::PathIgnoringCase(Station() + "logs") + "/OrviGUI_" + name + ".log");
     form_.SetText("Orvinumber", CameraListLabel(state_.Cameralist));
@@ -29,7 +29,7 @@ void OrviGui::ReceivedCameras(const std::string& folder) {
 void OrviGui::ChooseSessionClick() {
     WriteLogLine("------------------- ChooseSessionClick--------------");
     std::vector<std::string> sessions;
-    controller::ListSubfolders(Station() + "CapturedFiles", sessions);
+    station::ListSubfolders(Station() + "CapturedFiles", sessions);
     std::string chosen;
     forms::InputCombo("Input Combo", "Choose a session", sessions, chosen);
     state_.Str_Session = chosen;
@@ -44,7 +44,7 @@ void OrviGui::ChooseSessionClick() {
 void OrviGui::SubmittedSessionClick() {
     WriteLogLine("------------------- SubmittedSessionClick--------------");
     std::vector<std::string> submissions;
-    controller::ListSubfolders(Station() + "SubmissionFiles", submissions);
+    station::ListSubfolders(Station() + "SubmissionFiles", submissions);
     std::string chosen;
     forms::InputCombo("Input Combo", "Choose a submission session", submissions, chosen);
     if (chosen.empty()) return;

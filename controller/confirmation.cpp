@@ -18,7 +18,7 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 namespace {
 
@@ -33,10 +33,10 @@ struct ConfirmationProgram {
 ConfirmationProgram ChooseProgram(const std::string& station) {
     std::string line;
     if (os::FileExists(station + "/OrviGUI.ini")) {
-        line = controller::LastKeyLine(station + "/OrviGUI.ini", controller::ini::kConfirmationProgram);
+        line = station::LastKeyLine(station + "/OrviGUI.ini", station::ini::kConfirmationProgram);
     }
     if (!Holds(line, "Kolvar_inspect")) return {"trackvet.exe", station, false};
-    std::optional<std::string> found = controller::FindProgram("Kolvar_inspect.exe", station);
+    std::optional<std::string> found = station::FindProgram("Kolvar_inspect.exe", station);
     if (!found) return {"Kolvar_inspect.exe", station, false};
     return {"Kolvar_inspect.exe", std::filesystem::path(*found).parent_path().string(), true};
 }
@@ -45,7 +45,7 @@ ConfirmationProgram ChooseProgram(const std::string& station) {
 
 std::string OrviGui::ConfirmedDetectInfo(const std::string& folder, const std::string& caption) {
     std::vector<std::string> files;
-    controller::ListFiles(files, folder, "FTPdetectinfo_*.txt");
+    station::ListFiles(files, folder, "FTPdetectinfo_*.txt");
     std::string confirmed;
     for (const std::string& file : files) {
         WriteLogLine(file);
@@ -62,14 +62,14 @@ void OrviGui::Confirmation() {
     WriteLogLine("-------procedure Confirmation-----------");
     state_.ConfirmedSession = ReplaceAllIgnoringCase(state_.CapturedSession, "CapturedFiles", "ConfirmedFiles");
     ConfirmationProgram chosen = ChooseProgram(state_.stationFolder);
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     if (chosen.viewer) {
         arguments.Words("-c ").Whole(std::filesystem::path(state_.DetectInfoFile).parent_path().string());
     } else {
         arguments.Whole(state_.DetectInfoFile);
     }
-    controller::LaunchResult result =
-        controller::LaunchStep(chosen.program, arguments, chosen.startFolder, "trackvet.exe", *this);
+    station::LaunchResult result =
+        station::LaunchStep(chosen.program, arguments, chosen.startFolder, "trackvet.exe", *this);
     state_.ExitCode = result.exitCode;
     if (result.started) {
         form_.SetText("ProgramStatus", "");
@@ -79,7 +79,7 @@ void OrviGui::Confirmation() {
 
     if (chosen.viewer) {
         FindDetectInfoFile();
-        if (controller::CountBinFiles(state_.ConfirmedSession) == 0) {
+        if (station::CountBinFiles(state_.ConfirmedSession) == 0) {
             state_.Reply = forms::MessageDlg("There are no confirmed detections, is this correct?",
                                              forms::DialogType::Warning, {forms::mrYes, forms::mrNo, forms::mrAbort});
             if (state_.Reply == forms::mrAbort) return;
@@ -101,7 +101,7 @@ void OrviGui::Confirmation() {
         forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
     } else {
         std::string line;
-        controller::FindLineInFile(confirmed, common::detections::kMeteorCountKey, line);
+        station::FindLineInFile(confirmed, common::detections::kMeteorCountKey, line);
         if (!line.empty()) {
             const std::string count = common::detections::MeteorCountText(line);
             WriteLogLine(count);
@@ -113,7 +113,7 @@ void OrviGui::Confirmation() {
     // none, opened until closed. Without a confirmed detection file nothing is made: a confirmed
     // folder holding only notes would pass for a confirmed session.
     std::vector<std::string> notes;
-    controller::ListFiles(notes, state_.ConfirmedSession, "User_Notables*.txt");
+    station::ListFiles(notes, state_.ConfirmedSession, "User_Notables*.txt");
     if (notes.empty() && !confirmed.empty()) {
         const std::string folder = std::filesystem::path(confirmed).parent_path().string();
         const std::string first = state_.Cameralist.empty() ? "" : state_.Cameralist.front();
@@ -126,7 +126,7 @@ void OrviGui::Confirmation() {
         WriteLogLine("No User_Notables file made: no confirmed detection file in " + state_.ConfirmedSession);
     } else {
         WriteLogLine("User_Notables  : " + notes.front());
-        controller::LaunchResult edited = Launch(notes.front(), controller::LaunchArguments(), "User_Notables");
+        station::LaunchResult edited = Launch(notes.front(), station::LaunchArguments(), "User_Notables");
         if (edited.started) WriteLogLine("User_Notables terminated");
         WriteLogLine("User_Notables exitcode" + std::to_string(edited.exitCode));
     }
@@ -137,8 +137,8 @@ void OrviGui::Confirmation() {
     if (confirmed.empty()) return;
     for (const std::string& camera : state_.Cameralist) {
         std::string line;
-        controller::FindLineInFile(confirmed, "CAL_" + PadCamera(camera), line);
-        if (line.empty()) controller::FindLineInFile(confirmed, "CAL" + camera, line);
+        station::FindLineInFile(confirmed, "CAL_" + PadCamera(camera), line);
+        if (line.empty()) station::FindLineInFile(confirmed, "CAL" + camera, line);
         if (!line.empty()) state_.CalLineList->push_back(line);
     }
 }
@@ -152,10 +152,10 @@ void OrviGui::ConfirmationExeClick() {
     WriteLogLine("StartInString : " + chosen.startFolder);
     std::optional<std::string> file = ChooseDetectInfoFile();
     if (!file) return;
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Whole(*file);
-    controller::LaunchResult result =
-        controller::LaunchStep(chosen.program, arguments, chosen.startFolder, "trackvet.exe", *this);
+    station::LaunchResult result =
+        station::LaunchStep(chosen.program, arguments, chosen.startFolder, "trackvet.exe", *this);
     state_.ExitCode = result.exitCode;
     if (result.started) {
         form_.SetText("ProgramStatus", "");
@@ -170,7 +170,7 @@ void OrviGui::ConfirmationExeClick() {
         return;
     }
     std::string line;
-    controller::FindLineInFile(confirmed, common::detections::kMeteorCountKey, line);
+    station::FindLineInFile(confirmed, common::detections::kMeteorCountKey, line);
     if (!line.empty()) {
         const std::string count = common::detections::MeteorCountText(line);
         WriteLogLine(count);

@@ -16,13 +16,13 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 namespace {
 
 void LogDetectorEnd(int code) {
     WriteLogLine("spotterbatch terminated");
-    const std::string text = controller::DetectorExitText(code);
+    const std::string text = station::DetectorExitText(code);
     WriteLogLine("spotterbatch exitcode : " + std::to_string(code));
     if (!text.empty()) WriteLogLine("spotterbatch exitcode : " + std::to_string(code) + text);
 }
@@ -30,9 +30,9 @@ void LogDetectorEnd(int code) {
 }  // namespace
 
 int OrviGui::DetectorRun() {
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Words("1 8 ").Whole(state_.CapturedSession);
-    controller::LaunchResult result = LaunchLocal("spotterbatch.exe", arguments, "spotterbatch.exe");
+    station::LaunchResult result = LaunchLocal("spotterbatch.exe", arguments, "spotterbatch.exe");
     if (!result.started) return result.exitCode;
     form_.SetText("ProgramStatus", "");
     LogDetectorEnd(result.exitCode);
@@ -41,7 +41,7 @@ int OrviGui::DetectorRun() {
 
 void OrviGui::FindDetectInfoFile() {
     std::vector<std::string> files;
-    controller::ListFiles(files, state_.ArchivedSession, "FTPdetectinfo_*.txt");
+    station::ListFiles(files, state_.ArchivedSession, "FTPdetectinfo_*.txt");
     for (const std::string& file : files) {
         WriteLogLine(file);
         if (!Holds(AfterLastSlash(file), "Subset")) state_.DetectInfoFile = file;
@@ -98,9 +98,9 @@ void OrviGui::PlateSkyClick() {
     WriteLogLine("ExecuteFile : platesky.exe");
     std::optional<std::string> file = ChooseDetectInfoFile();
     if (!file) return;
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Whole(*file);
-    controller::LaunchResult result = Launch("platesky.exe", arguments, "platesky.exe");
+    station::LaunchResult result = Launch("platesky.exe", arguments, "platesky.exe");
     if (!result.started) return;
     form_.SetText("ProgramStatus", "");
     WriteLogLine("platesky terminated");
@@ -130,9 +130,9 @@ void OrviGui::ApplyCalDetectInfo() {
         return;
     }
     WriteLogLine("Starting platesky.exe");
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Whole(state_.DetectInfoFile);
-    controller::LaunchResult result = Launch("platesky.exe", arguments, "platesky.exe");
+    station::LaunchResult result = Launch("platesky.exe", arguments, "platesky.exe");
     if (!result.started) return;
     form_.SetText("ProgramStatus", "");
     WriteLogLine("platesky terminated");

@@ -11,12 +11,12 @@ namespace orvigui {
 namespace {
 
 // The shared table a program's codes are looked up in.
-std::optional<controller::CaptureExitTable> TableOf(CaptureKind kind) {
+std::optional<station::CaptureExitTable> TableOf(CaptureKind kind) {
     switch (kind) {
-        case CaptureKind::Usb: return controller::CaptureExitTable::Usb;
+        case CaptureKind::Usb: return station::CaptureExitTable::Usb;
         case CaptureKind::S812:
-        case CaptureKind::S817: return controller::CaptureExitTable::Sensoray;
-        case CaptureKind::S2255: return controller::CaptureExitTable::S2255;
+        case CaptureKind::S817: return station::CaptureExitTable::Sensoray;
+        case CaptureKind::S2255: return station::CaptureExitTable::S2255;
         case CaptureKind::Other: break;
     }
     return std::nullopt;
@@ -37,11 +37,11 @@ CaptureKind CaptureKindOf(const std::string& program) {
 }
 
 std::string CaptureExitText(CaptureKind kind, int code) {
-    const std::optional<controller::CaptureExitTable> table = TableOf(kind);
+    const std::optional<station::CaptureExitTable> table = TableOf(kind);
     if (!table) return "";
     // The dongle program's code 25 has no text of the controller's own.
-    std::string text = kind == CaptureKind::Usb && code == 25 ? "" : controller::CaptureTableText(*table, code);
-    if (!text.empty()) return controller::NumberedExitText(*table, code, text);
+    std::string text = kind == CaptureKind::Usb && code == 25 ? "" : station::CaptureTableText(*table, code);
+    if (!text.empty()) return station::NumberedExitText(*table, code, text);
     std::string frame = common::station::ExitCodeText(code);
     if (!frame.empty()) return frame;
     return "Error " + std::to_string(code);

@@ -11,7 +11,7 @@ namespace {
 
 bool Number(const std::string& text, size_t at, size_t count, int& value) {
     int64_t parsed = 0;
-    if (text.size() < at + count || !controller::ParseWholeNumber(text.substr(at, count), parsed)) return false;
+    if (text.size() < at + count || !station::ParseWholeNumber(text.substr(at, count), parsed)) return false;
     value = static_cast<int>(parsed);
     return true;
 }

@@ -20,7 +20,7 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 namespace {
 
@@ -29,7 +29,7 @@ void HandlePendingEvents() { QCoreApplication::processEvents(); }
 // True when the submission's FTP folder holds its detection file.
 bool HoldsDetectionFile(const std::string& ftpFolder) {
     std::vector<std::string> files;
-    controller::ListFiles(files, ftpFolder, "FTPdetectinfo_*.txt");
+    station::ListFiles(files, ftpFolder, "FTPdetectinfo_*.txt");
     return !files.empty();
 }
 
@@ -42,15 +42,15 @@ void OrviGui::FTPClick() {
     state_.ArchivedSession = station + "ArchivedFiles/" + state_.Str_Session;
     state_.ConfirmedSession = station + "ConfirmedFiles/" + state_.Str_Session;
     const std::string camera = state_.Cameralist.empty() ? std::string() : state_.Cameralist.front();
-    const std::string submissionName = controller::SubmissionName(state_.Str_Session, camera);
+    const std::string submissionName = station::SubmissionName(state_.Str_Session, camera);
     const std::string submission = station + "SubmissionFiles/" + submissionName;
     form_.SetText("ProgramStatus", "Creating ZipFile");
 
-    const int serial = controller::ZipSerial(station + "Submitted/", station + "Transmitted/", submissionName);
-    const std::string zipPath = station + "Submitted/" + controller::ZipFileName(submissionName, serial);
+    const int serial = station::ZipSerial(station + "Submitted/", station + "Transmitted/", submissionName);
+    const std::string zipPath = station + "Submitted/" + station::ZipFileName(submissionName, serial);
 
-    controller::UploadOptions options;
-    options.findLine = controller::IniLineLookup(station + "OrviGUI.ini");
+    station::UploadOptions options;
+    options.findLine = station::IniLineLookup(station + "OrviGUI.ini");
     options.status = [this](const std::string& text) { form_.SetText("ProgramStatus", text); };
     options.showError = [](const std::string& text) {
         forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
@@ -64,15 +64,15 @@ void OrviGui::FTPClick() {
         notSent = "Not sent : " + submissionName + " has no detection file";
         WriteLogLine("No detection file in " + submission + "/FTP: the submission " + submissionName +
                      " is not sent and stays in SubmissionFiles");
-        controller::UploadLeftovers(station, options);
-    } else if (controller::ZipSubmission(zipPath, submission + "/FTP", &error, [](double) { HandlePendingEvents(); })) {
-        controller::UploadSubmission(station, zipPath, options);
+        station::UploadLeftovers(station, options);
+    } else if (station::ZipSubmission(zipPath, submission + "/FTP", &error, [](double) { HandlePendingEvents(); })) {
+        station::UploadSubmission(station, zipPath, options);
     } else {
         forms::MessageDlg("Zip failed : " + error, forms::DialogType::Error, {forms::mrOk});
-        controller::UploadLeftovers(station, options);
+        station::UploadLeftovers(station, options);
     }
 
-    if (controller::PrepareNotesMail(submission + "/FTP/", camera, state_.Str_Session, options.findLine, mailJob_)) {
+    if (station::PrepareNotesMail(submission + "/FTP/", camera, state_.Str_Session, options.findLine, mailJob_)) {
         form_.SetText("ProgramStatus", "Sending mail containing User_Notables");
         Button1Click();
         mailJob_.Clear();
@@ -81,8 +81,8 @@ void OrviGui::FTPClick() {
 }
 
 void OrviGui::Button1Click() {
-    controller::SendMailJob(state_.stationFolder + "/", mailJob_,
-                            controller::IniLineLookup(state_.stationFolder + "/OrviGUI.ini"), HandlePendingEvents);
+    station::SendMailJob(state_.stationFolder + "/", mailJob_,
+                                station::IniLineLookup(state_.stationFolder + "/OrviGUI.ini"), HandlePendingEvents);
 }
 
 }  // namespace orvigui

@@ -14,13 +14,13 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 namespace {
 
 void RemoveWhenEmpty(const std::string& folder) {
     std::error_code ec;
-    if (controller::DirectoryIsEmpty(folder)) std::filesystem::remove(folder, ec);
+    if (station::DirectoryIsEmpty(folder)) std::filesystem::remove(folder, ec);
 }
 
 // Moves a packaged log file into the station's logs folder. A log of the same name there (a
@@ -29,7 +29,7 @@ void RemoveWhenEmpty(const std::string& folder) {
 bool JoinLog(const std::string& file, const std::string& logsFolder) {
     const std::string target = logsFolder + "/" + std::filesystem::path(file).filename().string();
     std::string why;
-    if (controller::RenameNoReplace(file, target, &why)) return true;
+    if (station::RenameNoReplace(file, target, &why)) return true;
     if (!os::FileExists(target)) {
         WriteLogLine("Log " + file + " not moved to " + logsFolder + " : " + why);
         return false;
@@ -48,10 +48,10 @@ bool JoinLog(const std::string& file, const std::string& logsFolder) {
 
 // Moves a packaged folder back to its working place; the second try merges what is left.
 bool MoveBack(const std::string& source, const std::string& target) {
-    if (controller::MoveFolder(source, target)) return true;
+    if (station::MoveFolder(source, target)) return true;
     const std::string parent = std::filesystem::path(target).parent_path().string();
     os::MakeFolders(parent);
-    controller::MoveFolder(source, parent);
+    station::MoveFolder(source, parent);
     return false;
 }
 
@@ -109,9 +109,9 @@ void OrviGui::MoveToWorkingDirClick() {
     os::MakeFolders(logs);
     for (const os::FolderEntry& entry : os::ListFolder(submission + "/Logs", "*", os::ListWhat::Everything)) {
         const std::string path = submission + "/Logs/" + entry.name;
-        moved = (os::FileExists(path) ? JoinLog(path, logs) : controller::MoveFolder(path, logs)) && moved;
+        moved = (os::FileExists(path) ? JoinLog(path, logs) : station::MoveFolder(path, logs)) && moved;
     }
-    controller::SetLogFileName(logs + "/OrviGUI_" + name + ".log");
+    station::SetLogFileName(logs + "/OrviGUI_" + name + ".log");
     if (moved) {
         WriteLogLine("Submission Logs moved to Logs OK :" + state_.ArchivedSession);
     } else {

@@ -13,8 +13,8 @@ namespace orvigui {
 
 int64_t CalLineTime(const std::string& line, bool oldForm) {
     std::string error;
-    const std::optional<controller::NameDateTime> t = controller::CalNameDateTime(
-        line, oldForm ? controller::CalNameForm::ThreeDigitCamera : controller::CalNameForm::SixDigitCamera, &error);
+    const std::optional<station::NameDateTime> t = station::CalNameDateTime(
+        line, oldForm ? station::CalNameForm::ThreeDigitCamera : station::CalNameForm::SixDigitCamera, &error);
     if (!t) throw std::runtime_error(error);
     return t->Seconds();
 }
@@ -22,7 +22,7 @@ int64_t CalLineTime(const std::string& line, bool oldForm) {
 int64_t FFNameTime(const std::string& name) {
     const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(name);
     if (!f) throw std::runtime_error("FF file " + name + ": no FF name with a date and time");
-    return controller::FFNameDateTime(*f).Seconds();
+    return station::FFNameDateTime(*f).Seconds();
 }
 
 std::string FFDateString(const std::string& name) {

@@ -18,7 +18,7 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 OrviGui::OrviGui(std::string stationFolder) : form_("OrviGUI", "Orvi GUI 1.0", 1184, 661) {
     while (stationFolder.size() > 1 && stationFolder.back() == '/') stationFolder.pop_back();
@@ -30,18 +30,18 @@ int OrviGui::Run() {
     return form_.Run([this] { FormCreate(); });
 }
 
-controller::LaunchResult OrviGui::Launch(const std::string& program, const controller::LaunchArguments& arguments,
-                                         const std::string& startName) {
-    controller::LaunchResult result =
-        controller::LaunchStep(program, arguments, state_.stationFolder, startName, *this);
+station::LaunchResult OrviGui::Launch(const std::string& program, const station::LaunchArguments& arguments,
+                                             const std::string& startName) {
+    station::LaunchResult result =
+        station::LaunchStep(program, arguments, state_.stationFolder, startName, *this);
     state_.ExitCode = result.exitCode;
     return result;
 }
 
-controller::LaunchResult OrviGui::LaunchLocal(const std::string& program,
-                                              const controller::LaunchArguments& arguments,
-                                              const std::string& startName) {
-    return controller::LaunchStep(program, arguments, state_.stationFolder, startName, *this);
+station::LaunchResult OrviGui::LaunchLocal(const std::string& program,
+                                                  const station::LaunchArguments& arguments,
+                                                  const std::string& startName) {
+    return station::LaunchStep(program, arguments, state_.stationFolder, startName, *this);
 }
 
 void OrviGui::ShowStatus(const std::string& text) {
@@ -55,7 +55,7 @@ void OrviGui::EditTextFile(const std::string& path) { forms::EditNotes(path); }
 void OrviGui::FormCreate() {
     const std::string& station = state_.stationFolder;
     // 1. A fresh log for this start.
-    controller::SetLogFileName(station + "/logs/OrviGUI" + controller::DateTimeNameText(os::LocalTimeNow()) + ".log");
+    station::SetLogFileName(station + "/logs/OrviGUI" + station::DateTimeNameText(os::LocalTimeNow()) + ".log");
     WriteLogLine("-------procedure FormCreate-----------");
     // 2. The station folder.
     form_.SetText("OrviDir", "OrviDir : " + station);
@@ -69,7 +69,7 @@ void OrviGui::FormCreate() {
     //    ran when the form was made, and the log writes its dates with "/".
     // 4. The captured sessions.
     state_.SessionList.clear();
-    controller::ListSubfolders(station + "/CapturedFiles", state_.SessionList);
+    station::ListSubfolders(station + "/CapturedFiles", state_.SessionList);
     WriteLogLine("SessionList at start");
     int stationCamera = -99;
     // 5. and 6.
@@ -96,7 +96,7 @@ void OrviGui::SelectFirstSession(int& stationCamera) {
     state_.ArchivedSession = station + "/ArchivedFiles/" + first;
     state_.DetectInfoFile.clear();
     std::vector<std::string> detectFiles;
-    controller::ListFiles(detectFiles, state_.ArchivedSession, "FTPdetectinfo_*.txt");
+    station::ListFiles(detectFiles, state_.ArchivedSession, "FTPdetectinfo_*.txt");
     for (const std::string& file : detectFiles) {
         WriteLogLine(file);
         if (std::filesystem::path(file).filename().string().find("Subset") == std::string::npos) {
@@ -109,7 +109,7 @@ void OrviGui::SelectFirstSession(int& stationCamera) {
 
     if (!state_.DetectInfoFile.empty()) {
         std::string line;
-        controller::FindLineInFile(state_.DetectInfoFile, common::detections::kMeteorCountKey, line);
+        station::FindLineInFile(state_.DetectInfoFile, common::detections::kMeteorCountKey, line);
         if (!line.empty()) {
             std::string count = common::detections::MeteorCountText(line);
             count = count.substr(0, count.find('='));
@@ -123,7 +123,7 @@ void OrviGui::SelectFirstSession(int& stationCamera) {
     form_.SetText("Orvinumber", CameraListLabel(state_.Cameralist));
     if (!state_.Cameralist.empty()) {
         int64_t value = 0;
-        controller::ParseWholeNumber(state_.Cameralist.front(), value);
+        station::ParseWholeNumber(state_.Cameralist.front(), value);
         stationCamera = static_cast<int>(value);
     }
 }
@@ -136,16 +136,16 @@ bool ListableCamera(int64_t camera) { return camera >= 0 && camera <= 999999; }
 }  // namespace
 
 void OrviGui::CamerasFromSettings(int& stationCamera) {
-    controller::SettingsFile settings = controller::SettingsFile::Load(state_.stationFolder + "/OrviGUI.ini");
-    const controller::IniKey* keys[] = {&controller::ini::kCameraListAtStart, &controller::ini::kFirstCameraAtStart};
+    station::SettingsFile settings = station::SettingsFile::Load(state_.stationFolder + "/OrviGUI.ini");
+    const station::IniKey* keys[] = {&station::ini::kCameraListAtStart, &station::ini::kFirstCameraAtStart};
     for (size_t i = 0; i < settings.Lines().size(); ++i) {
-        for (const controller::IniKey* key : keys) {
-            controller::KeyLine line{static_cast<int>(i + 1), settings.Lines()[i]};
+        for (const station::IniKey* key : keys) {
+            station::KeyLine line{static_cast<int>(i + 1), settings.Lines()[i]};
             if (line.line.rfind(key->key, 0) != 0) continue;
             WriteLogLine(line.line);
-            controller::KeyResult value = settings.ValueOf(*key, line);
+            station::KeyResult value = settings.ValueOf(*key, line);
             stationCamera = static_cast<int>(value.integer);
-            if (key == &controller::ini::kFirstCameraAtStart) WriteLogLine("Int_OrviNumber=" + value.text);
+            if (key == &station::ini::kFirstCameraAtStart) WriteLogLine("Int_OrviNumber=" + value.text);
             if (ListableCamera(value.integer)) {
                 AddCameraOnce(state_.Cameralist, std::to_string(value.integer));
             } else {
@@ -162,13 +162,13 @@ void OrviGui::CamerasFromDongles(int& stationCamera) {
     state_.Cameralist.clear();
     for (const char* k : common::station::kDeviceLineOrdinals) {
         std::string line;
-        controller::FindLineInFile(dongles, common::station::DeviceLineKey(k), line);
+        station::FindLineInFile(dongles, common::station::DeviceLineKey(k), line);
         WriteLogLine(std::string("DonglesConfig ") + k + " device : " + line);
         if (line.empty()) continue;  // no such device line: no camera (never the previous line's)
         const std::string camera = common::station::DeviceLineCameraText(line).value_or("");
         WriteLogLine(std::string(k) + " orvinumber in DonglesConfig : " + camera);
         int64_t value = 0;
-        if (!controller::ParseWholeNumber(camera, value)) {
+        if (!station::ParseWholeNumber(camera, value)) {
             throw std::runtime_error(dongles + ": the " + k + " device line has no camera number: " + line);
         }
         if (value == -99) continue;
@@ -181,7 +181,7 @@ void OrviGui::CamerasFromDongles(int& stationCamera) {
     SortCameras(state_.Cameralist);
     if (!state_.Cameralist.empty()) {
         int64_t value = 0;
-        controller::ParseWholeNumber(state_.Cameralist.front(), value);
+        station::ParseWholeNumber(state_.Cameralist.front(), value);
         stationCamera = static_cast<int>(value);
     }
 }
@@ -189,13 +189,13 @@ void OrviGui::CamerasFromDongles(int& stationCamera) {
 int RunOrviGui(const std::vector<std::string>& /*args*/) {
     std::error_code ec;
     std::string station = std::filesystem::current_path(ec).string();
-    forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
+    forms::SetFormsLog([](const std::string& line) { station::WriteLogLine(line); });
     // What ends the program unexpectedly leaves its trace in the log.
     forms::SetExceptionHook([](forms::ExceptionKind kind, const std::string& what, const std::string& trace) {
         if (kind == forms::ExceptionKind::Handler) return;  // the handler boundary logged it
-        controller::WriteLogLine((kind == forms::ExceptionKind::Signal ? "Fatal signal : " : "Uncaught exception : ") +
-                                 what);
-        controller::WriteLogLine(trace);
+        station::WriteLogLine((kind == forms::ExceptionKind::Signal ? "Fatal signal : " : "Uncaught exception : ") +
+                                     what);
+        station::WriteLogLine(trace);
     });
     OrviGui gui(station);
     return gui.Run();

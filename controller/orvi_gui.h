@@ -12,7 +12,7 @@
 
 namespace orvigui {
 
-class OrviGui : public controller::LaunchHost {
+class OrviGui : public station::LaunchHost {
 public:
     // The controller of the station folder (the program's current folder).
     explicit OrviGui(std::string stationFolder);
@@ -57,11 +57,11 @@ public:
     void FullAutoClick();
 
     // The launch step from the station folder; sets ExitCode (99 when the start failed).
-    controller::LaunchResult Launch(const std::string& program, const controller::LaunchArguments& arguments,
-                                    const std::string& startName);
+    station::LaunchResult Launch(const std::string& program, const station::LaunchArguments& arguments,
+                                        const std::string& startName);
     // The same launch step, its exit code kept by the caller alone (ExitCode unchanged).
-    controller::LaunchResult LaunchLocal(const std::string& program, const controller::LaunchArguments& arguments,
-                                         const std::string& startName);
+    station::LaunchResult LaunchLocal(const std::string& program, const station::LaunchArguments& arguments,
+                                             const std::string& startName);
 
     ControllerState& State() { return state_; }
     forms::Form& Form() { return form_; }
@@ -111,7 +111,7 @@ private:
     void CamerasFromDongles(int& stationCamera);
 
     ControllerState state_;
-    controller::MailJob mailJob_;  // the mail Button1Click sends
+    station::MailJob mailJob_;  // the mail Button1Click sends
     forms::Form form_;
 };
 

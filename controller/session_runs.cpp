@@ -19,10 +19,10 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 void OrviGui::FreshLogName() {
-    controller::SetLogFileName(Station() + "logs/OrviGUI" + controller::DateTimeNameText(os::LocalTimeNow()) + ".log");
+    station::SetLogFileName(Station() + "logs/OrviGUI" + station::DateTimeNameText(os::LocalTimeNow()) + ".log");
 }
 
 bool OrviGui::StartSession() {
@@ -44,15 +44,15 @@ bool OrviGui::StartSession() {
     // lines go on at its end).
     const std::string logs = os::PathIgnoringCase(Station() + "logs");
     const std::string sessionLog = logs + "/OrviGUI_" + SubmissionNameOf() + ".log";
-    const std::string current = controller::LogFileName().empty() ? "" : os::PathIgnoringCase(controller::LogFileName());
+    const std::string current = station::LogFileName().empty() ? "" : os::PathIgnoringCase(station::LogFileName());
     if (!current.empty() && current != sessionLog && os::FileExists(current)) {
         std::string error;
-        if (!controller::RenameNoReplace(current, sessionLog, &error)) {
-            controller::SetLogFileName(sessionLog);
+        if (!station::RenameNoReplace(current, sessionLog, &error)) {
+            station::SetLogFileName(sessionLog);
             WriteLogLine("Log " + current + " not renamed to " + sessionLog + " : " + error);
         }
     }
-    controller::SetLogFileName(sessionLog);
+    station::SetLogFileName(sessionLog);
 
     state_.CalLineList.emplace();
     state_.CapturedSession = Station() + "CapturedFiles/" + first;
@@ -75,7 +75,7 @@ void OrviGui::PackageWithoutVideo() {
     const std::string notes = state_.ConfirmedSession + "/User_Notables_" + state_.Cameralist.front() + "_" +
                               state_.Str_Session + ".txt";
     if (!os::FileExists(notes)) std::ofstream(notes, std::ios::binary | std::ios::app);
-    controller::LaunchResult edited = Launch(notes, controller::LaunchArguments(), "User_Notables");
+    station::LaunchResult edited = Launch(notes, station::LaunchArguments(), "User_Notables");
     if (edited.started) WriteLogLine("User_Notables terminated");
     WriteLogLine("User_Notables exitcode" + std::to_string(edited.exitCode));
     if (Package()) FTPClick();
@@ -85,7 +85,7 @@ void OrviGui::oneSessionClick() {
     WriteLogLine("-------procedure OneSessionClick-----------");
     if (!state_.SessionList.empty()) {
         if (!StartSession()) return;
-        if (controller::CountBinFiles(state_.CapturedSession) > 0) {
+        if (station::CountBinFiles(state_.CapturedSession) > 0) {
             state_.Reply = kReplyNone;
             CheckFTPDetectInfo();
             if (state_.Reply == forms::mrAbort) return;
@@ -142,7 +142,7 @@ void OrviGui::FullAutoClick() {
         }
         const std::string session = state_.SessionList.front();
         if (!StartSession()) return;
-        if (controller::CountBinFiles(state_.CapturedSession) > 0) {
+        if (station::CountBinFiles(state_.CapturedSession) > 0) {
             CheckFTPDetectInfo();
             Confirmation();
             if (Package()) FTPClick();

@@ -22,7 +22,7 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 namespace {
 
@@ -48,7 +48,7 @@ std::string CalFileName(const std::string& line) {
 // Moves a session folder into the submission; the second try, and the removal of what the
 // moves emptied, as the packaging does it. True when the first move succeeded.
 bool MoveIntoSubmission(const std::string& source, const std::string& target, const std::string& what) {
-    if (controller::MoveFolder(source, target)) {
+    if (station::MoveFolder(source, target)) {
         WriteLogLine(what + " moved to Submission OK :" + source);
         return true;
     }
@@ -56,19 +56,19 @@ bool MoveIntoSubmission(const std::string& source, const std::string& target, co
     // The second try merges what is left into the part already moved.
     const std::string parent = std::filesystem::path(target).parent_path().string();
     os::MakeFolders(parent);
-    controller::MoveFolder(source, parent);
+    station::MoveFolder(source, parent);
     if (what == "ConfirmedFiles" && os::FolderExists(source + "/JPEGs")) {
-        controller::MoveFolder(source + "/JPEGs", target + "/JPEGs");
-        if (controller::DirectoryIsEmpty(source + "/JPEGs")) std::filesystem::remove(source + "/JPEGs");
+        station::MoveFolder(source + "/JPEGs", target + "/JPEGs");
+        if (station::DirectoryIsEmpty(source + "/JPEGs")) std::filesystem::remove(source + "/JPEGs");
     }
-    if (controller::DirectoryIsEmpty(source)) std::filesystem::remove(source);
+    if (station::DirectoryIsEmpty(source)) std::filesystem::remove(source);
     return false;
 }
 
 }  // namespace
 
 std::string OrviGui::SubmissionNameOf() const {
-    return controller::SubmissionName(state_.Str_Session, state_.Cameralist.empty() ? "" : state_.Cameralist.front());
+    return station::SubmissionName(state_.Str_Session, state_.Cameralist.empty() ? "" : state_.Cameralist.front());
 }
 
 std::string OrviGui::SubmissionPath() const { return Station() + "SubmissionFiles/" + SubmissionNameOf(); }
@@ -115,9 +115,9 @@ bool OrviGui::Package() {
         bool any = false;
         for (const std::string& camera : state_.Cameralist) {
             std::string line;
-            if (!detectFile.empty()) controller::FindLineInFile(detectFile, "CAL_" + PadCamera(camera), line);
+            if (!detectFile.empty()) station::FindLineInFile(detectFile, "CAL_" + PadCamera(camera), line);
             if (line.empty() && !detectFile.empty() && !any) {
-                controller::FindLineInFile(detectFile, "CAL" + PadCamera(camera).substr(3, 3), line);
+                station::FindLineInFile(detectFile, "CAL" + PadCamera(camera).substr(3, 3), line);
             }
             if (!line.empty()) {
                 state_.CalLineList->push_back(line);
@@ -137,16 +137,16 @@ bool OrviGui::Package() {
     MakeOneFolder(submission + "/Logs", "New Logs directory added OK ", "New Logs directory add failed with error : ");
 
     // The session's log goes along and is written on there, the move's own lines too.
-    const controller::MoveFilesResult logsMoved =
-        controller::MoveFilesUnlogged(os::PathIgnoringCase(station + "logs") + "/*" + name + ".log", submission + "/Logs");
-    controller::SetLogFileName(submission + "/Logs/OrviGUI_" + name + ".log");
-    controller::LogMoveFiles(logsMoved);
+    const station::MoveFilesResult logsMoved =
+        station::MoveFilesUnlogged(os::PathIgnoringCase(station + "logs") + "/*" + name + ".log", submission + "/Logs");
+    station::SetLogFileName(submission + "/Logs/OrviGUI_" + name + ".log");
+    station::LogMoveFiles(logsMoved);
 
     // A file that is not there is logged and packaging goes on; a copy that fails stops it, so
     // that no submission goes out without one of its files.
     const std::string ftp = submission + "/FTP";
     auto copied = [&ftp](const std::string& source) {
-        return controller::CopyFiles(source, ftp) != controller::CopyOutcome::Failed;
+        return station::CopyFiles(source, ftp) != station::CopyOutcome::Failed;
     };
     if (!copied(detectFile)) return StopPackaging(ftp);
     if (!state_.CalLineList->empty()) {
@@ -155,7 +155,7 @@ bool OrviGui::Package() {
         }
         if (confirmed) {
             WriteLogLine("Creating Thumbnails for confirmed detections");
-            controller::LaunchArguments arguments;
+            station::LaunchArguments arguments;
             arguments.Whole(state_.ConfirmedSession).Words(" 4 1");
             if (Launch("ffsheet.exe", arguments, "ffsheet.exe").started) {
                 WriteLogLine("ffsheet terminated");
@@ -170,7 +170,7 @@ bool OrviGui::Package() {
     // The extra FF files around local 23:00, 00:00 and 01:00 of the session's night.
     std::string line;
     if (os::FileExists(station + "OrviGUI.ini")) {
-        line = controller::LastKeyLine(station + "OrviGUI.ini", controller::ini::kIncludeExtraBinFiles);
+        line = station::LastKeyLine(station + "OrviGUI.ini", station::ini::kIncludeExtraBinFiles);
     }
     WriteLogLine("Str_Line : " + line);
     if (line.rfind("IncludeExtraBinFiles", 0) == 0) {

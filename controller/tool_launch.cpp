@@ -8,7 +8,7 @@
 
 namespace orvigui {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 namespace {
 
@@ -23,7 +23,7 @@ void LogToolEnd(forms::Form& form, const std::string& program, int code) {
 
 void OrviGui::SkyPlotClick() {
     WriteLogLine("--------------- Procedure SkyPlotClick -----------");
-    controller::LaunchResult result = Launch("SkyPlot.exe", controller::LaunchArguments(), "SkyPlot.exe");
+    station::LaunchResult result = Launch("SkyPlot.exe", station::LaunchArguments(), "SkyPlot.exe");
     if (result.started) LogToolEnd(form_, "SkyPlot.exe", result.exitCode);
 }
 
@@ -38,9 +38,9 @@ void OrviGui::ClipReelClick() {
         WriteLogLine(submission);
         file = ConfirmedDetectInfo(submission + "/ConfirmedFiles/" + state_.Str_Session, "ConfirmedDetectInfo : ");
     }
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Words("1 ").Whole(file);
-    controller::LaunchResult result = LaunchLocal("clipreel.exe", arguments, "clipreel.exe");
+    station::LaunchResult result = LaunchLocal("clipreel.exe", arguments, "clipreel.exe");
     if (result.started) LogToolEnd(form_, "clipreel.exe", result.exitCode);
 }
 
@@ -49,9 +49,9 @@ void OrviGui::ShowerMatchClick() {
     WriteLogLine("Starting showermatch.exe");
     std::optional<std::string> file = ChooseDetectInfoFile();
     if (!file) return;
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Whole(*file);
-    controller::LaunchResult result = Launch("showermatch.exe", arguments, "showermatch.exe");
+    station::LaunchResult result = Launch("showermatch.exe", arguments, "showermatch.exe");
     if (!result.started) return;
     form_.SetText("ProgramStatus", "");
     WriteLogLine("showermatch.exe terminated");
@@ -60,7 +60,7 @@ void OrviGui::ShowerMatchClick() {
 
 void OrviGui::ThumbnailsClick() {
     WriteLogLine("----------ThumbnailsClick-----------");
-    controller::LaunchResult result = Launch("ffsheet.exe", controller::LaunchArguments(), "ffsheet.exe");
+    station::LaunchResult result = Launch("ffsheet.exe", station::LaunchArguments(), "ffsheet.exe");
     if (!result.started) return;
     WriteLogLine("ffsheet.exe terminated");
     // A sheet that was not made is not passed over in silence.
@@ -71,13 +71,13 @@ void OrviGui::ThumbnailsClick() {
 
 void OrviGui::SingleFileViewerClick() {
     WriteLogLine("--------------- Procedure SingleFileViewerClick -----------");
-    controller::LaunchResult result = Launch("binglance.exe", controller::LaunchArguments(), "binglance.exe");
+    station::LaunchResult result = Launch("binglance.exe", station::LaunchArguments(), "binglance.exe");
     if (result.started) LogToolEnd(form_, "binglance.exe", result.exitCode);
 }
 
 void OrviGui::UserNotablesClick() {
     std::vector<std::string> notes;
-    controller::ListFiles(notes, state_.ConfirmedSession, "User_Notables*.txt");
+    station::ListFiles(notes, state_.ConfirmedSession, "User_Notables*.txt");
     if (notes.empty()) {
         const std::string text = "No User_Notables file in " + state_.ConfirmedSession;
         WriteLogLine(text);
@@ -85,7 +85,7 @@ void OrviGui::UserNotablesClick() {
         return;
     }
     WriteLogLine("User_Notables : " + notes.front());
-    controller::LaunchResult result = Launch(notes.front(), controller::LaunchArguments(), "User_Notables");
+    station::LaunchResult result = Launch(notes.front(), station::LaunchArguments(), "User_Notables");
     if (!result.started) return;
     WriteLogLine("User_Notables terminated");
     WriteLogLine("User_Notables exitcode" + std::to_string(result.exitCode));

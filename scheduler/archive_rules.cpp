@@ -25,7 +25,7 @@ std::vector<std::string> SplitAtUnderscores(const std::string& name) {
 bool WholeNumber(const std::string& text, int& value) {
     int64_t number = 0;
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    if (!controller::ParseWholeNumber(text, number) || number > 99999) return false;
+    if (!station::ParseWholeNumber(text, number) || number > 99999) return false;
     value = static_cast<int>(number);
     return true;
 }

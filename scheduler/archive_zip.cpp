@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace scheduler {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 namespace {
 
@@ -68,12 +68,12 @@ void Duskwatch::ArchiveZipClick() {
     const std::string daysLine = KeyLineOrEmpty(ini, keys::kMaxDaysToKeep.key);
     WriteLogLine("Str_Line : " + daysLine);
     int64_t maxDays = 0;
-    if (daysLine.empty() || !controller::ParseWholeNumber(ArchiveKeyValue(daysLine), maxDays)) {
+    if (daysLine.empty() || !station::ParseWholeNumber(ArchiveKeyValue(daysLine), maxDays)) {
         WriteLogLine("Archive skipped : OrviGUI.ini has no whole number of days in a MaxDaysToKeep= line");
         return;
     }
     WriteLogLine("N_Days : " + std::to_string(maxDays));
-    const std::string rootLine = KeyLineOrEmpty(ini, controller::ini::kArchivePathBase.key);
+    const std::string rootLine = KeyLineOrEmpty(ini, station::ini::kArchivePathBase.key);
     WriteLogLine("Str_Line : " + rootLine);
     std::string root = ArchiveKeyValue(rootLine);
     while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -100,7 +100,7 @@ void Duskwatch::ArchiveZipClick() {
     const CreationTimeProvider created = creationTime_ ? creationTime_ : CreationTimeProvider(FileCreationTimeLocal);
 
     std::vector<std::string> folders;
-    controller::ListSubfolders(base, folders);
+    station::ListSubfolders(base, folders);
     ArchiveDate date;
     for (const std::string& name : folders) {
         TakeSubmissionFolderDate(name, date);

@@ -88,18 +88,18 @@ CaptureCommand CaptureCommandFor(CaptureProgram program, const NightRun& night) 
 }
 
 std::string CaptureExitText(CaptureProgram program, int code) {
-    controller::CaptureExitTable table;
+    station::CaptureExitTable table;
     switch (program) {
-        case CaptureProgram::Grabusb: table = controller::CaptureExitTable::Usb; break;
+        case CaptureProgram::Grabusb: table = station::CaptureExitTable::Usb; break;
         case CaptureProgram::Grab812:
-        case CaptureProgram::Grab817: table = controller::CaptureExitTable::Sensoray; break;
-        case CaptureProgram::Grab2255: table = controller::CaptureExitTable::S2255; break;
+        case CaptureProgram::Grab817: table = station::CaptureExitTable::Sensoray; break;
+        case CaptureProgram::Grab2255: table = station::CaptureExitTable::S2255; break;
         case CaptureProgram::GrabusbDry:
         case CaptureProgram::Unsupported:
         default: return "";
     }
-    const std::string text = FrameCode(code) ? common::station::ExitCodeText(code) : controller::CaptureTableText(table, code);
-    return text.empty() ? "Error " + std::to_string(code) : controller::NumberedExitText(table, code, text);
+    const std::string text = FrameCode(code) ? common::station::ExitCodeText(code) : station::CaptureTableText(table, code);
+    return text.empty() ? "Error " + std::to_string(code) : station::NumberedExitText(table, code, text);
 }
 
 }  // namespace scheduler

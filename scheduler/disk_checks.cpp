@@ -33,7 +33,7 @@ std::vector<std::string> Duskwatch::MailRecipients() const { return scheduler::M
 
 void Duskwatch::FirstDiskCheck() {
     if (state_.sun.sunset == 0 || state_.sun.sunrise == 0) {
-        controller::WriteLogLine("No sunset or no sunrise tonight: no night length, disk space not estimated");
+        station::WriteLogLine("No sunset or no sunrise tonight: no night length, disk space not estimated");
         return;
     }
     long double freeMiB = FreeBytes(state_.stationFolder) / 1048576.0L;
@@ -53,14 +53,14 @@ void Duskwatch::FirstDiskCheck() {
         state_.mail.Clear();
     }
     if (static_cast<int64_t>(cameras_) * nights_ > 0) {
-        controller::WriteLogLine("Orvi " + camera + " There is enough diskspace to capture " +
-                                 std::to_string(k - 1) + " nights.");
+        station::WriteLogLine("Orvi " + camera + " There is enough diskspace to capture " +
+                                     std::to_string(k - 1) + " nights.");
     }
 }
 
 void Duskwatch::SecondDiskCheck() {
     if (state_.sun.sunset == 0 || state_.sun.sunrise == 0) {
-        controller::WriteLogLine("No sunset or no sunrise tonight: no night length, days of disk space not counted");
+        station::WriteLogLine("No sunset or no sunrise tonight: no night length, days of disk space not counted");
         return;
     }
     long double nightDays = (state_.sun.sunrise - state_.sun.sunset) / 86400.0L;

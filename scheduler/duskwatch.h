@@ -129,7 +129,7 @@ private:
     void MailNight(const std::string& subject, const std::vector<std::string>& lines);
     // The submission's steps from the move of the session folders on (submission.h); the
     // reasons the night was not sent are added to notSent.
-    void PackageAndSend(const SubmissionPaths& paths, const controller::KeyLineLookup& keyLine,
+    void PackageAndSend(const SubmissionPaths& paths, const station::KeyLineLookup& keyLine,
                         std::vector<std::string>& notSent);
     [[noreturn]] void NightRunFailed(const std::string& what);
     std::string NewestSessionLeft() const;

@@ -68,10 +68,10 @@ int RunDuskwatch(const std::vector<std::string>& /*args*/) {
     // Every exception is logged as a " HOOK: " line, a fatal signal's with " OS " and the
     // back-trace.
     forms::SetExceptionHook([](forms::ExceptionKind kind, const std::string& what, const std::string& backtrace) {
-        controller::WriteLogLine(ExceptionHookText(what, kind == forms::ExceptionKind::Signal));
-        if (!backtrace.empty()) controller::WriteLogLine(backtrace);
+        station::WriteLogLine(ExceptionHookText(what, kind == forms::ExceptionKind::Signal));
+        if (!backtrace.empty()) station::WriteLogLine(backtrace);
     });
-    forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
+    forms::SetFormsLog([](const std::string& line) { station::WriteLogLine(line); });
     // SIGTERM, SIGINT and SIGHUP close the scheduler through the form's close: before the night
     // the window's loop notices them (below), during the night the night run does.
     os::CatchStopSignals();
@@ -91,7 +91,7 @@ int RunDuskwatch(const std::vector<std::string>& /*args*/) {
             // its own code instead of an idle window that the next night would wait for.
             forms::ReportException(forms::ExceptionKind::Handler, e.what());
             window.ErrorBox(e.what());
-            controller::WriteLogLine(std::string("CloseForm called !!!!") + e.what() + "!!!!");
+            station::WriteLogLine(std::string("CloseForm called !!!!") + e.what() + "!!!!");
             duskwatch.FormClose(kExitStartupAborted);
         }
     });

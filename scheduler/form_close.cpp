@@ -20,25 +20,25 @@ namespace scheduler {
 
 int Duskwatch::RunBatchFile(const std::string& name) {
     std::string file = state_.stationFolder + name;
-    controller::WriteLogLine("ExecuteFile : " + file);
-    controller::WriteLogLine("ParamString : ");
-    controller::WriteLogLine("StartInString : " + state_.stationFolder);
+    station::WriteLogLine("ExecuteFile : " + file);
+    station::WriteLogLine("ParamString : ");
+    station::WriteLogLine("StartInString : " + state_.stationFolder);
     TrimWorkingSet();
     os::ProcessOptions options;
     options.workingFolder = state_.stationFolder;
-    controller::WithholdPasswords(options.environment);
+    station::WithholdPasswords(options.environment);
     int code = os::RunAndWait("/bin/sh", {file}, options);
-    controller::WriteLogLine(name + " exitcode : " + std::to_string(code));
+    station::WriteLogLine(name + " exitcode : " + std::to_string(code));
     state_.notes.push_back(TimeOfDayText(LocalSecondsOfDay(NowUnixSeconds())) + " : " + name +
                            " exitcode : " + std::to_string(code));
     return code;
 }
 
 void Duskwatch::FormClose(int exitCode) {
-    controller::WriteLogLine("-----------Procedure FormClose-------------");
+    station::WriteLogLine("-----------Procedure FormClose-------------");
     // A second scheduler of the station never powers off the first one's cameras.
     if (state_.powered && ownsCameras_) {
-        controller::WriteLogLine("Power Camera OFF");
+        station::WriteLogLine("Power Camera OFF");
         RunBatchFile("camera_off.bat");
         Timer(4).reset();
     }

@@ -21,8 +21,8 @@ int32_t BoardNumberOf(const std::string& stationFolder) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return 0;
     std::string line;
-    controller::FindLineInFile(file, "Sensoray board", line);
-    controller::WriteLogLine("Sensoray812_config.txt : " + line);
+    station::FindLineInFile(file, "Sensoray board", line);
+    station::WriteLogLine("Sensoray812_config.txt : " + line);
     int32_t board = 0;
     if (!line.empty()) {
         std::string value = line.substr(line.rfind('=') == std::string::npos ? line.size() : line.rfind('=') + 1);
@@ -30,13 +30,13 @@ int32_t BoardNumberOf(const std::string& stationFolder) {
         size_t e = value.find_last_not_of(" \t");
         value = b == std::string::npos ? "" : value.substr(b, e - b + 1);
         int64_t number = 0;
-        if (controller::ParseWholeNumber(value, number) && number >= 0 && number < 1000) {
+        if (station::ParseWholeNumber(value, number) && number >= 0 && number < 1000) {
             board = static_cast<int32_t>(number);
         } else {
-            controller::WriteLogLine(file + ": the board number \"" + value + "\" is not a whole number, 0 taken");
+            station::WriteLogLine(file + ": the board number \"" + value + "\" is not a whole number, 0 taken");
         }
     }
-    controller::WriteLogLine("N_Board : " + std::to_string(board));
+    station::WriteLogLine("N_Board : " + std::to_string(board));
     return board;
 }
 
@@ -45,7 +45,7 @@ bool WaitForOtherSchedulers(int32_t board, const std::function<int()>& count,
     double waited = 0.0;
     for (;;) {
         int running = count();
-        controller::WriteLogLine("N_Duskwatch : " + std::to_string(running));
+        station::WriteLogLine("N_Duskwatch : " + std::to_string(running));
         if (board + 1 >= running) return true;
         if (waited >= kInstanceBoundMs) return false;
         sleep(kInstanceStepMs);

@@ -10,9 +10,9 @@ namespace scheduler {
 std::string KeyLineOrEmpty(const std::string& file, const std::string& key) {
     std::string line;
     try {
-        controller::FindLineInFile(file, key, line);
+        station::FindLineInFile(file, key, line);
     } catch (const std::exception& e) {
-        controller::WriteLogLine(e.what());
+        station::WriteLogLine(e.what());
         line.clear();
     }
     return line;

@@ -116,46 +116,46 @@ bool ReapMailSenders(double waitMs) {
 
 std::vector<std::string> MailRecipients(const std::string& iniFile) {
     std::vector<std::string> recipients;
-    for (const controller::IniKey* key : {&controller::ini::kRecipient4, &controller::ini::kRecipient1}) {
+    for (const station::IniKey* key : {&station::ini::kRecipient4, &station::ini::kRecipient1}) {
         std::string line;
         try {
-            line = controller::LastKeyLine(iniFile, *key);
+            line = station::LastKeyLine(iniFile, *key);
         } catch (const std::exception&) {
             line.clear();
         }
-        std::string address = controller::CharactersOf(line, key->first, key->last);
+        std::string address = station::CharactersOf(line, key->first, key->last);
         if (!address.empty()) recipients.push_back(address);
     }
     return recipients;
 }
 
 void Button1Click(const SchedulerState& state) {
-    controller::WriteLogLine("-----------Email Button1Click----------------");
+    station::WriteLogLine("-----------Email Button1Click----------------");
     std::string line;
     try {
-        line = controller::LastKeyLine(state.stationFolder + "OrviGUI.ini", keys::kEmailNotification);
+        line = station::LastKeyLine(state.stationFolder + "OrviGUI.ini", keys::kEmailNotification);
     } catch (const std::exception& e) {
-        controller::WriteLogLine(e.what());
+        station::WriteLogLine(e.what());
         line.clear();
     }
-    controller::WriteLogLine(line);
+    station::WriteLogLine(line);
     if (line == "emailnotification=false") return;
 
     // The previous sender must have read its job before the file is replaced.
     if (!ReapMailSenders(kPreviousSenderWaitMs)) {
-        controller::WriteLogLine("The previous sendout is still running; the new mail job is written all the same");
+        station::WriteLogLine("The previous sendout is still running; the new mail job is written all the same");
     }
 
-    const MailJobText job = FormatMailJob(controller::LogFileName(), state.mail);
+    const MailJobText job = FormatMailJob(station::LogFileName(), state.mail);
     for (size_t i = 0; i < state.mail.recipients.size(); ++i) {
-        controller::WriteLogLine("Mailto[" + std::to_string(i) + " : " + state.mail.recipients[i]);
+        station::WriteLogLine("Mailto[" + std::to_string(i) + " : " + state.mail.recipients[i]);
     }
     for (const auto& [index, path] : job.attachments) {
-        controller::WriteLogLine("MailAttachments[" + std::to_string(index) + " : " + path);
+        station::WriteLogLine("MailAttachments[" + std::to_string(index) + " : " + path);
     }
     std::string error;
     if (!WriteMailJobFile(state.stationFolder, job.text, &error)) {
-        controller::WriteLogLine("Mail job not written, mail \"" + state.mail.subject + "\" not sent: " + error);
+        station::WriteLogLine("Mail job not written, mail \"" + state.mail.subject + "\" not sent: " + error);
         return;
     }
 
@@ -164,14 +164,14 @@ void Button1Click(const SchedulerState& state) {
     os::Process sender;
     os::ProcessOptions options;
     options.workingFolder = state.stationFolder;
-    options.stdoutPath = controller::LogFileName();
-    options.stderrPath = controller::LogFileName();
-    controller::WithholdPasswords(options.environment, /*keepMailPassword=*/true);
+    options.stdoutPath = station::LogFileName();
+    options.stderrPath = station::LogFileName();
+    station::WithholdPasswords(options.environment, /*keepMailPassword=*/true);
     std::string why = "not found";
     if (program && sender.Start(*program, {}, options, &why)) {
         Senders().push_back(std::move(sender));
     } else {
-        controller::WriteLogLine(std::string(kMailSender) + " could not be started: " + why);
+        station::WriteLogLine(std::string(kMailSender) + " could not be started: " + why);
     }
     os::SleepMs(kMailPauseMs);
     ReapMailSenders();

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace scheduler {
 
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 bool Duskwatch::MoveToSubmission() {
     const std::string& station = state_.stationFolder;
@@ -32,7 +32,7 @@ bool Duskwatch::MoveToSubmission() {
         CameraText(night.sessionCameras.empty() ? state_.stationCamera : night.sessionCameras.front());
     const SubmissionPaths p = MakeSubmissionPaths(station, night.sessionName, camera);
     const std::string ini = IniPath();
-    const controller::KeyLineLookup keyLine = [ini](const std::string& key) { return KeyLineOrEmpty(ini, key); };
+    const station::KeyLineLookup keyLine = [ini](const std::string& key) { return KeyLineOrEmpty(ini, key); };
     // What kept the night from being sent, for the operator's mail.
     std::vector<std::string> notSent;
 
@@ -59,7 +59,7 @@ bool Duskwatch::MoveToSubmission() {
                          "New Logs directory add failed with error : ");
     const std::string logs = os::PathIgnoringCase(station + "logs");
     MoveFilesQuiet(logs + "/*" + p.name + ".log", p.folder + "/Logs/");
-    controller::SetLogFileName(p.folder + "/Logs/DuskwatchGUI_" + p.name + ".log");
+    station::SetLogFileName(p.folder + "/Logs/DuskwatchGUI_" + p.name + ".log");
 
     // 5-7: the CAL files of the detection file, the time offsets, the operator's notes.
     for (const std::string& line : state_.calLines) {
@@ -107,7 +107,7 @@ bool Duskwatch::MoveToSubmission() {
     return true;
 }
 
-void Duskwatch::PackageAndSend(const SubmissionPaths& p, const controller::KeyLineLookup& keyLine,
+void Duskwatch::PackageAndSend(const SubmissionPaths& p, const station::KeyLineLookup& keyLine,
                                std::vector<std::string>& notSent) {
     const std::string& station = state_.stationFolder;
     const std::string camera = std::to_string(state_.stationCamera);
@@ -128,13 +128,13 @@ void Duskwatch::PackageAndSend(const SubmissionPaths& p, const controller::KeyLi
 
     // 11-13: the zip of the FTP folder.
     fs::create_directories(station + "Submitted", ec);
-    const int serial = controller::ZipSerial(station + "Submitted/", station + "Transmitted/", p.name);
-    const std::string zipPath = station + "Submitted/" + controller::ZipFileName(p.name, serial);
-    if (controller::DirectoryIsEmpty(p.ftp) && !AppendNotes(p.autoNotes, state_.notes)) {
+    const int serial = station::ZipSerial(station + "Submitted/", station + "Transmitted/", p.name);
+    const std::string zipPath = station + "Submitted/" + station::ZipFileName(p.name, serial);
+    if (station::DirectoryIsEmpty(p.ftp) && !AppendNotes(p.autoNotes, state_.notes)) {
         WriteLogLine("Notes not written : " + p.autoNotes);
     }
     std::string zipError;
-    const bool zipped = controller::ZipSubmission(zipPath, p.folder + "/FTP", &zipError);
+    const bool zipped = station::ZipSubmission(zipPath, p.folder + "/FTP", &zipError);
     if (!zipped) {
         notSent.push_back("Orvi " + camera + " The zip of " + p.name + " could not be made (" + zipError +
                           "). Its submission folder keeps everything; a later night zips it and sends it.");
@@ -142,10 +142,10 @@ void Duskwatch::PackageAndSend(const SubmissionPaths& p, const controller::KeyLi
     // The submissions of earlier nights whose zip could not be made go with tonight's.
     for (const std::string& earlier : UnzippedSubmissions(station, p.name)) {
         WriteLogLine("Submission without a zip : " + earlier);
-        const int k = controller::ZipSerial(station + "Submitted/", station + "Transmitted/", earlier);
+        const int k = station::ZipSerial(station + "Submitted/", station + "Transmitted/", earlier);
         std::string why;
-        controller::ZipSubmission(station + "Submitted/" + controller::ZipFileName(earlier, k),
-                                  station + "SubmissionFiles/" + earlier + "/FTP", &why);
+        station::ZipSubmission(station + "Submitted/" + station::ZipFileName(earlier, k),
+                                      station + "SubmissionFiles/" + earlier + "/FTP", &why);
     }
 
     // 14
@@ -155,11 +155,11 @@ void Duskwatch::PackageAndSend(const SubmissionPaths& p, const controller::KeyLi
     // 15: the upload, unless switched off or there is no captured session to send.
     std::string upload = keyLine("ftpupload");
     WriteLogLine("Str_Line : " + upload);
-    if (controller::DirectoryIsEmpty(p.folder + "/CapturedFiles/" + p.sessionName)) upload = "ftpupload=false";
+    if (station::DirectoryIsEmpty(p.folder + "/CapturedFiles/" + p.sessionName)) upload = "ftpupload=false";
     if (upload == "ftpupload=false") return;
     CheckStop();
     if (!zipped) WriteLogLine("Nothing uploaded: the zip could not be written; " + p.folder + " keeps everything");
-    const controller::UploadOutcome outcome = UploadZip(station, zipped ? zipPath : std::string(), view_, keyLine);
+    const station::UploadOutcome outcome = UploadZip(station, zipped ? zipPath : std::string(), view_, keyLine);
     if (zipped && !outcome.verified) {
         std::string errors;
         for (const std::string& error : outcome.errors) errors += (errors.empty() ? "" : "; ") + error;

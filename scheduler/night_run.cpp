@@ -56,7 +56,7 @@ bool IsFolder(const std::string& path) {
 
 void Duskwatch::TimerProc2() {
     if (nightStarted_) {
-        controller::WriteLogLine("TimerProc2 : the night run has started already");
+        station::WriteLogLine("TimerProc2 : the night run has started already");
         return;
     }
     nightStarted_ = true;
@@ -85,18 +85,18 @@ void Duskwatch::NightRuns() {
     }
     // 15. The night is over.
     state_.busy = false;
-    controller::WriteLogLine("CloseForm called Clock = False");
+    station::WriteLogLine("CloseForm called Clock = False");
     FormClose(kExitNightDone);
 }
 
 bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
     CheckStop();
     // 1.
-    controller::WriteLogLine("------------Procedure TimerProc2------------");
+    station::WriteLogLine("------------Procedure TimerProc2------------");
     Timer(1).reset();
     Timer(2).reset();
     view_.SetCaption("Test", "Starting Capture");
-    controller::WriteLogLine("Starting Capture");
+    station::WriteLogLine("Starting Capture");
 
     // 2. The night's settings.
     NightRun& night = state_.BeginNightRun();
@@ -116,32 +116,32 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
     CaptureProgram program = CaptureProgramOf(night.program);
     CaptureCommand command = CaptureCommandFor(program, night);
     if (program == CaptureProgram::Unsupported) {
-        controller::WriteLogLine("ExecuteFile : " + night.program + "Is not supported !!!! FATAL ERROR!!!!");
+        station::WriteLogLine("ExecuteFile : " + night.program + "Is not supported !!!! FATAL ERROR!!!!");
     }
-    controller::WriteLogLine("ExecuteFile : " + night.program);
-    controller::WriteLogLine("ParamString : " + command.parameters);
-    controller::WriteLogLine("StartInString : " + state_.stationFolder);
-    int exitCode = controller::kNotStartedExitCode;
+    station::WriteLogLine("ExecuteFile : " + night.program);
+    station::WriteLogLine("ParamString : " + command.parameters);
+    station::WriteLogLine("StartInString : " + state_.stationFolder);
+    int exitCode = station::kNotStartedExitCode;
 
     // 4. The capture, unless a session is given.
     if (!state_.testSession.empty() && !IsFolder(state_.testSession)) {
-        controller::WriteLogLine("No session folder " + state_.testSession);
+        station::WriteLogLine("No session folder " + state_.testSession);
         state_.testSession.clear();
         if (!capture) return true;  // gone meanwhile: on with the others
     }
     if (state_.testSession.empty()) {
         TrimWorkingSet();
         if (program != CaptureProgram::Unsupported) {
-            controller::LaunchArguments arguments;
+            station::LaunchArguments arguments;
             for (const std::string& argument : command.arguments) arguments.Whole(argument);
             // A stop signal ends the capture in order (it still merges and archives).
-            exitCode = controller::LaunchAndWait(CaptureProgramName(program), arguments, state_.stationFolder,
-                                                 NightChildLimits())
+            exitCode = station::LaunchAndWait(CaptureProgramName(program), arguments, state_.stationFolder,
+                                                     NightChildLimits())
                            .exitCode;
         }
         std::string text = "Capturing terminated : " + CaptureExitText(program, exitCode);
         view_.SetCaption("Test", text);
-        controller::WriteLogLine(text);
+        station::WriteLogLine(text);
         state_.notes.push_back(text);
     }
     CheckStop();
@@ -151,7 +151,7 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
     const std::string station = state_.stationFolder;
     if (!WaitForOtherSchedulers(
             night.boardNumber, [&station] { return CountSchedulers(station); }, SleepUnlessStopped)) {
-        controller::WriteLogLine("N_Duskwatch : more schedulers than boards after 12 hours of waiting: going on");
+        station::WriteLogLine("N_Duskwatch : more schedulers than boards after 12 hours of waiting: going on");
         if (!instanceMailSent_) {
             instanceMailSent_ = true;
             std::string camera = std::to_string(state_.stationCamera);
@@ -174,24 +174,24 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
     }
 
     // 9. The session.
-    controller::WriteLogLine(test);
+    station::WriteLogLine(test);
     if (state_.testSession.empty()) {
         NewestSubfolder(state_.stationFolder + "CapturedFiles/*", night.capturedSession);
     } else {
         night.capturedSession = state_.testSession;
     }
-    controller::WriteLogLine("CapturedSession : " + night.capturedSession);
+    station::WriteLogLine("CapturedSession : " + night.capturedSession);
     view_.SetCaption("SessionLabel", night.capturedSession);
     if (night.capturedSession.empty()) {
-        controller::WriteLogLine("No session under " + state_.stationFolder + "CapturedFiles");
+        station::WriteLogLine("No session under " + state_.stationFolder + "CapturedFiles");
         state_.notes.push_back("No BinFiles in CapturedFolder");
         return false;
     }
     sessionsRun_.push_back(night.capturedSession);
     night.archivedSession = ArchivedSessionPath(state_.stationFolder, night.capturedSession);
-    controller::WriteLogLine("ArchivedSession : " + night.archivedSession);
+    station::WriteLogLine("ArchivedSession : " + night.archivedSession);
     night.sessionName = SessionNameOf(night.capturedSession);
-    controller::WriteLogLine("Str_Session : " + night.sessionName);
+    station::WriteLogLine("Str_Session : " + night.sessionName);
 
     // 10-12. Its cameras, and the log named after it.
     FindSessionCameras();
@@ -199,10 +199,10 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
     if (exitCode == 0) {
         if (night.sessionCameras.empty()) night.sessionCameras.push_back(state_.stationCamera);
         std::string folder = os::PathIgnoringCase(state_.stationFolder + "logs");
-        std::string current = os::PathIgnoringCase(controller::LogFileName());
-        std::string target = folder + "/DuskwatchGUI_" + controller::CharactersOf(night.sessionName, 1, 10) + "_" +
+        std::string current = os::PathIgnoringCase(station::LogFileName());
+        std::string target = folder + "/DuskwatchGUI_" + station::CharactersOf(night.sessionName, 1, 10) + "_" +
                              SixDigits(night.sessionCameras.front()) +
-                             controller::CharactersOf(night.sessionName, 11, 20) + ".log";
+                             station::CharactersOf(night.sessionName, 11, 20) + ".log";
         std::error_code ec;
         // A log of this session from an earlier night stays: the lines go on after it. The log
         // of a session submitted before this one stays in its submission: this one's lines
@@ -211,7 +211,7 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
             !fs::exists(target, ec)) {
             fs::rename(current, target, ec);
         }
-        controller::SetLogFileName(target);
+        station::SetLogFileName(target);
     }
     if (night.sessionCameras.empty()) night.sessionCameras.push_back(state_.stationCamera);
 
@@ -224,15 +224,15 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
     CheckStop();
 
     // 14. Submission, unless the operator confirms the tracks himself.
-    const std::string line = controller::LastKeyLine(IniPath(), keys::kConfirmation);
-    controller::WriteLogLine("Searching confirmation setting : " + line);
+    const std::string line = station::LastKeyLine(IniPath(), keys::kConfirmation);
+    station::WriteLogLine("Searching confirmation setting : " + line);
     if (line.rfind(keys::kConfirmation.key, 0) != 0) return false;
-    controller::WriteLogLine(line);
+    station::WriteLogLine(line);
     if (line == "Confirmation=true") return false;
     const bool notSentMailed = SubmitSession(*this);
     if (IsFolder(night.capturedSession) && !notSentMailed) {
-        controller::WriteLogLine("CapturedSession still in CapturedFiles after its run, left there : " +
-                                 night.capturedSession);
+        station::WriteLogLine("CapturedSession still in CapturedFiles after its run, left there : " +
+                                     night.capturedSession);
         std::string camera = std::to_string(state_.stationCamera);
         MailNight("Orvi " + camera + " Session not submitted",
                   "Orvi " + camera + " The session " + night.sessionName +
@@ -244,44 +244,44 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
 void Duskwatch::ReadNightSettings(bool first) {
     NightRun& night = state_.night;
     if (first) state_.testSession.clear();
-    controller::SettingsFile ini = controller::SettingsFile::Load(IniPath());
+    station::SettingsFile ini = station::SettingsFile::Load(IniPath());
     for (size_t i = 0; i < ini.Lines().size(); ++i) {
-        controller::KeyLine line{static_cast<int>(i + 1), controller::CutComment(ini.Lines()[i])};
-        auto holds = [&](const controller::IniKey& key) { return line.line.find(key.key) != std::string::npos; };
-        auto begins = [&](const controller::IniKey& key) { return line.line.rfind(key.key, 0) == 0; };
+        station::KeyLine line{static_cast<int>(i + 1), station::CutComment(ini.Lines()[i])};
+        auto holds = [&](const station::IniKey& key) { return line.line.find(key.key) != std::string::npos; };
+        auto begins = [&](const station::IniKey& key) { return line.line.rfind(key.key, 0) == 0; };
         bool logged = false;
         auto log = [&] {
-            if (!logged) controller::WriteLogLine(line.line);
+            if (!logged) station::WriteLogLine(line.line);
             logged = true;
         };
-        if (holds(controller::ini::kArchiveFlag)) {
+        if (holds(station::ini::kArchiveFlag)) {
             log();
-            night.archiveFlag = static_cast<int32_t>(ini.ValueOf(controller::ini::kArchiveFlag, line).integer);
+            night.archiveFlag = static_cast<int32_t>(ini.ValueOf(station::ini::kArchiveFlag, line).integer);
         }
         if (holds(keys::kTestSession)) {
             log();
-            controller::WriteLogLine(line.line);
+            station::WriteLogLine(line.line);
             if (first) state_.testSession = TestSessionOf(ini.ValueOf(keys::kTestSession, line).text);
         }
-        if (holds(controller::ini::kDetectProcesses)) {
+        if (holds(station::ini::kDetectProcesses)) {
             log();
-            night.processes = static_cast<int32_t>(ini.ValueOf(controller::ini::kDetectProcesses, line).integer);
+            night.processes = static_cast<int32_t>(ini.ValueOf(station::ini::kDetectProcesses, line).integer);
         }
         if (holds(keys::kNightSunAngle)) {
             log();
             night.sunAngle = ini.ValueOf(keys::kNightSunAngle, line).real;
         }
-        if (begins(controller::ini::kCaptureProgram)) {
+        if (begins(station::ini::kCaptureProgram)) {
             log();
-            night.program = ini.ValueOf(controller::ini::kCaptureProgram, line).text;
+            night.program = ini.ValueOf(station::ini::kCaptureProgram, line).text;
         }
-        if (begins(controller::ini::kCameraList)) {
+        if (begins(station::ini::kCameraList)) {
             log();
-            night.cameraList = ini.ValueOf(controller::ini::kCameraList, line).text;
+            night.cameraList = ini.ValueOf(station::ini::kCameraList, line).text;
         }
-        if (begins(controller::ini::kFirstCamera)) {
+        if (begins(station::ini::kFirstCamera)) {
             log();
-            night.firstCamera = ini.ValueOf(controller::ini::kFirstCamera, line).text;
+            night.firstCamera = ini.ValueOf(station::ini::kFirstCamera, line).text;
         }
     }
 }
@@ -290,8 +290,8 @@ std::string Duskwatch::TestSessionOf(const std::string& value) const {
     std::string name = TrimmedRight(value);
     if (name.empty()) return "";
     if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
-        controller::WriteLogLine("TestSession= \"" + name +
-                                 "\" names no folder directly under CapturedFiles: no test session");
+        station::WriteLogLine("TestSession= \"" + name +
+                                     "\" names no folder directly under CapturedFiles: no test session");
         return "";
     }
     return state_.stationFolder + "CapturedFiles/" + name;
@@ -300,7 +300,7 @@ std::string Duskwatch::TestSessionOf(const std::string& value) const {
 void Duskwatch::FindSessionCameras() {
     NightRun& night = state_.night;
     std::vector<std::string> files;
-    controller::ListFiles(files, night.capturedSession, "FF_*.bin");
+    station::ListFiles(files, night.capturedSession, "FF_*.bin");
     for (const std::string& file : files) {
         const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(fs::path(file).filename().string());
         if (!f) continue;  // listed by the mask, but no FF file
@@ -344,8 +344,8 @@ void Duskwatch::MailNight(const std::string& subject, const std::vector<std::str
 }
 
 void Duskwatch::CloseOnStopSignal(int signal) {
-    controller::WriteLogLine(std::string("Stop signal ") + os::StopSignalName(signal) +
-                             " received : the scheduler closes" + (state_.busy ? " before the night has ended" : ""));
+    station::WriteLogLine(std::string("Stop signal ") + os::StopSignalName(signal) +
+                                 " received : the scheduler closes" + (state_.busy ? " before the night has ended" : ""));
     state_.busy = false;
     FormClose(kExitStopSignalBase + signal);
 }
@@ -354,7 +354,7 @@ void Duskwatch::NightRunFailed(const std::string& what) {
     forms::ReportException(forms::ExceptionKind::Handler, what);
     try {
         if (state_.powered && state_.powerEnabled) {
-            controller::WriteLogLine("Power Camera OFF");
+            station::WriteLogLine("Power Camera OFF");
             RunBatchFile("camera_off.bat");
         }
         state_.powered = false;
@@ -362,10 +362,10 @@ void Duskwatch::NightRunFailed(const std::string& what) {
         MailNight("Orvi " + camera + " Night run failed", "Orvi " + camera + " The night run stopped: " + what);
     } catch (const std::exception& e) {
         state_.mail.Clear();
-        controller::WriteLogLine(std::string("The night run's failure could not be mailed: ") + e.what());
+        station::WriteLogLine(std::string("The night run's failure could not be mailed: ") + e.what());
     }
     state_.busy = false;
-    controller::WriteLogLine("CloseForm called !!!!" + what + "!!!!");
+    station::WriteLogLine("CloseForm called !!!!" + what + "!!!!");
     FormClose(kExitNightFailed);
 }
 

@@ -13,8 +13,8 @@ void CheckStop() {
     if (const int signal = os::StopSignal(); signal != 0) throw NightStopped{signal};
 }
 
-controller::ChildLimits NightChildLimits(double limitMs) {
-    controller::ChildLimits limits;
+station::ChildLimits NightChildLimits(double limitMs) {
+    station::ChildLimits limits;
     limits.limitMs = limitMs;
     limits.stopRequested = [] { return os::StopSignal() != 0; };
     return limits;

@@ -21,7 +21,7 @@ void CheckStop();
 
 // The limits of a night's child: ended when a stop signal arrives, and past limitMs (clock
 // milliseconds; below 0: no limit).
-controller::ChildLimits NightChildLimits(double limitMs = -1.0);
+station::ChildLimits NightChildLimits(double limitMs = -1.0);
 
 // Sleeps ms clock milliseconds, leaving early by NightStopped when a stop signal arrives.
 void SleepUnlessStopped(double ms);

@@ -25,9 +25,9 @@ void Duskwatch::TimerProc1() {
 
 void Duskwatch::TimerProc3() {
     if (!state_.powerEnabled) return;
-    controller::WriteLogLine("-----------Procedure TimerProc3-------------");
+    station::WriteLogLine("-----------Procedure TimerProc3-------------");
     Timer(3).reset();
-    controller::WriteLogLine("Power Camera ON");
+    station::WriteLogLine("Power Camera ON");
     RunBatchFile("camera_on.bat");
 }
 
@@ -35,12 +35,12 @@ void Duskwatch::TimerProc4() {
     Timer(4).reset();
     state_.powered = false;
     if (!state_.powerEnabled) return;
-    controller::WriteLogLine("-----------Procedure TimerProc4-------------");
-    controller::WriteLogLine("Power Camera OFF");
+    station::WriteLogLine("-----------Procedure TimerProc4-------------");
+    station::WriteLogLine("Power Camera OFF");
     RunBatchFile("camera_off.bat");
-    controller::WriteLogLine(state_.busy ? "Busy = true" : "Busy = false");
+    station::WriteLogLine(state_.busy ? "Busy = true" : "Busy = false");
     if (!state_.busy) {
-        controller::WriteLogLine("CloseForm called busy = false");
+        station::WriteLogLine("CloseForm called busy = false");
         FormClose(kExitNightDone);
     }
 }
@@ -50,10 +50,10 @@ void Duskwatch::FormKeyDown(int key, bool alt) {
     if (nightStarted_) {
         // Whatever repaints the window during the night (the upload's progress) may pass the
         // key on: the night is already running, a second one must not start inside it.
-        controller::WriteLogLine("Alt+S ignored: the night run has started");
+        station::WriteLogLine("Alt+S ignored: the night run has started");
         return;
     }
-    controller::WriteLogLine("Alt+S : the night starts now");
+    station::WriteLogLine("Alt+S : the night starts now");
     TimerProc3();
     TimerProc2();
 }

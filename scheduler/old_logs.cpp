@@ -23,7 +23,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 void DeleteOldLogs(const std::string& folder, int days) {
     long double limit = NowUnixSeconds() - days * 86400.0L;
     // The log being written is never old, whatever its file time says against the clock.
-    const std::string running = controller::LogFileName();
+    const std::string running = station::LogFileName();
     for (const os::FolderEntry& entry : os::ListFolder(folder, "*.log", os::ListWhat::Files)) {
         std::string path = folder + entry.name;
         int64_t modified = 0;

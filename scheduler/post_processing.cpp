@@ -30,7 +30,7 @@
 #include "scheduler/working_set.h"
 
 namespace fs = std::filesystem;
-using controller::WriteLogLine;
+using station::WriteLogLine;
 
 namespace scheduler {
 namespace {
@@ -38,16 +38,16 @@ namespace {
 constexpr int64_t kNoFloor = 500;  // TessanMinimum= of 500 (or none) switches the recalibration off
 
 // A key's value, or the missing value with the reason logged when the file or value is bad.
-controller::KeyResult ReadKey(const std::string& ini, const controller::IniKey& key) {
+station::KeyResult ReadKey(const std::string& ini, const station::IniKey& key) {
     try {
-        return controller::SettingsFile::Load(ini).Find(key);
+        return station::SettingsFile::Load(ini).Find(key);
     } catch (const std::exception& e) {
         WriteLogLine(e.what());
         return {};
     }
 }
 
-std::string LastLineOf(const controller::KeyResult& result) {
+std::string LastLineOf(const station::KeyResult& result) {
     return result.lines.empty() ? std::string() : result.lines.back().line;
 }
 
@@ -96,7 +96,7 @@ std::vector<std::string> FileNames(const std::string& folder, const std::string&
 }
 
 // The UT time of a name's date and time; false when they are no valid date and time.
-bool UnixSecondsOf(const controller::NameDateTime& t, long double& unixSeconds) {
+bool UnixSecondsOf(const station::NameDateTime& t, long double& unixSeconds) {
     if (!t.IsValid()) return false;
     unixSeconds = static_cast<long double>(t.Seconds());
     return true;
@@ -105,7 +105,7 @@ bool UnixSecondsOf(const controller::NameDateTime& t, long double& unixSeconds) 
 // The UT time of an FF file's name; false when the name is no FF name.
 bool FFTime(const std::string& name, long double& unixSeconds) {
     const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(name);
-    return f && UnixSecondsOf(controller::FFNameDateTime(*f), unixSeconds);
+    return f && UnixSecondsOf(station::FFNameDateTime(*f), unixSeconds);
 }
 
 }  // namespace
@@ -113,8 +113,8 @@ bool FFTime(const std::string& name, long double& unixSeconds) {
 bool CalLineTime(const std::string& line, bool sixDigitForm, long double& unixSeconds) {
     // The line may carry a folder before the name: the time is read from the name.
     std::string name = line.substr(line.find_last_of("/\\") == std::string::npos ? 0 : line.find_last_of("/\\") + 1);
-    const std::optional<controller::NameDateTime> t = controller::CalNameDateTime(
-        name, sixDigitForm ? controller::CalNameForm::SixDigitCamera : controller::CalNameForm::ThreeDigitCamera);
+    const std::optional<station::NameDateTime> t = station::CalNameDateTime(
+        name, sixDigitForm ? station::CalNameForm::SixDigitCamera : station::CalNameForm::ThreeDigitCamera);
     return t && UnixSecondsOf(*t, unixSeconds);
 }
 
@@ -137,7 +137,7 @@ void PostProcessing::Note(const std::string& text) {
 }
 
 double PostProcessing::ChildTimeLimitHours() const {
-    const controller::KeyResult limit = ReadKey(Ini(), keys::kChildTimeLimitHours);
+    const station::KeyResult limit = ReadKey(Ini(), keys::kChildTimeLimitHours);
     if (limit.found && limit.real > 0.0) return limit.real;
     if (limit.found) {
         WriteLogLine(LastLineOf(limit) + " : no number of hours above 0, " +
@@ -146,14 +146,14 @@ double PostProcessing::ChildTimeLimitHours() const {
     return keys::kDefaultChildTimeLimitHours;
 }
 
-int PostProcessing::RunProgram(const std::string& program, const controller::LaunchArguments& arguments) {
+int PostProcessing::RunProgram(const std::string& program, const station::LaunchArguments& arguments) {
     WriteLogLine("ExecuteFile : " + program);
     WriteLogLine("ParamString : " + arguments.Joined());
     WriteLogLine("StartInString : " + state_.stationFolder);
     TrimWorkingSet();
     const double hours = ChildTimeLimitHours();
-    const controller::LaunchResult result =
-        controller::LaunchAndWait(program, arguments, state_.stationFolder, NightChildLimits(hours * 3600000.0));
+    const station::LaunchResult result =
+        station::LaunchAndWait(program, arguments, state_.stationFolder, NightChildLimits(hours * 3600000.0));
     CheckStop();
     if (result.timedOut) {
         // A hung program must not hold the station: it is ended, and the night goes on with
@@ -171,11 +171,11 @@ int PostProcessing::RunProgram(const std::string& program, const controller::Lau
 
 int PostProcessing::RunSpotterbatch() {
     std::string flag = ReadKey(Ini(), keys::kDetectFlag).text;
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Words(flag + " 4 ").Whole(state_.night.capturedSession);
     int code = RunProgram("spotterbatch", arguments);
     WriteLogLine("spotterbatch exitcode : " + std::to_string(code));
-    std::string text = controller::DetectorExitText(code);
+    std::string text = station::DetectorExitText(code);
     if (!text.empty()) WriteLogLine("spotterbatch exitcode : " + std::to_string(code) + text);
     return code;
 }
@@ -195,19 +195,19 @@ void PostProcessing::FindDetectInfoFile() {
 
 void PostProcessing::CalibrateSteps() {
     WriteLogLine("------------Procedure Calibrate------------");
-    const controller::KeyResult stars = ReadKey(Ini(), controller::ini::kMinimumStarCount);
-    const controller::KeyResult limit = ReadKey(Ini(), controller::ini::kOCArcmin);
+    const station::KeyResult stars = ReadKey(Ini(), station::ini::kMinimumStarCount);
+    const station::KeyResult limit = ReadKey(Ini(), station::ini::kOCArcmin);
     WriteLogLine(LastLineOf(limit));
 
     WriteLogLine("-----Detecting bad files------");
-    RunProgram("binaudit", controller::LaunchArguments().Whole(state_.night.capturedSession));
+    RunProgram("binaudit", station::LaunchArguments().Whole(state_.night.capturedSession));
     if (!undetectedChecked_) {
         undetectedChecked_ = true;
         DetectUndetected();
     }
 
     WriteLogLine("-----Calibrating------");
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Words("-1 " + std::to_string(stars.integer) + " " + RealText(limit.real) + " ")
         .Whole(state_.stationFolder + "Cal")
         .Words(" ")
@@ -216,7 +216,7 @@ void PostProcessing::CalibrateSteps() {
     Note(testCaption_());
 
     bool updated = false;
-    for (const std::string& line : controller::SummaryLines(FileLines(AutoCalLog()))) {
+    for (const std::string& line : station::SummaryLines(FileLines(AutoCalLog()))) {
         WriteLogLine(line);
         updated = true;
     }
@@ -337,7 +337,7 @@ void PostProcessing::Apply() {
         Note(testCaption_());
         return;
     }
-    int code = RunProgram("platesky", controller::LaunchArguments().Whole(state_.detectInfoFile));
+    int code = RunProgram("platesky", station::LaunchArguments().Whole(state_.detectInfoFile));
     Note(testCaption_());
 
     // platesky's copy: the input's path up to its last "." followed by "C.txt".
@@ -412,8 +412,8 @@ void PostProcessing::CheckFTPDetectInfo() {
         if (code != 0) {
             std::vector<std::string> body = {"Orvi " + station +
                                              " ArchivedFolder was Empty, Reprocess executed with errors"};
-            if (!controller::DetectorExitText(code).empty()) {
-                body.push_back("spotterbatch exitcode : " + std::to_string(code) + controller::DetectorExitText(code));
+            if (!station::DetectorExitText(code).empty()) {
+                body.push_back("spotterbatch exitcode : " + std::to_string(code) + station::DetectorExitText(code));
             }
             for (const std::string& line : body) Note(line);
             SendMail("Orvi " + station + " Archived Folder Problem", body, {AutoCalLog()});
@@ -479,16 +479,16 @@ void PostProcessing::CheckFTPDetectInfo() {
             WriteLogLine("Calfile before Start!!! ");
             WriteLogLine("Camera " + c + " NOT Calibrated");
             WriteLogLine("------------Procedure DownCalibrate------------");
-            const controller::KeyResult floorKey = ReadKey(Ini(), controller::ini::kTessanMinimum);
+            const station::KeyResult floorKey = ReadKey(Ini(), station::ini::kTessanMinimum);
             const int64_t floor = floorKey.found ? floorKey.integer : kNoFloor;
-            const int64_t minimum = ReadKey(Ini(), controller::ini::kMinimumStarCount).integer;
-            const controller::KeyResult limit = ReadKey(Ini(), controller::ini::kOCArcmin);
+            const int64_t minimum = ReadKey(Ini(), station::ini::kMinimumStarCount).integer;
+            const station::KeyResult limit = ReadKey(Ini(), station::ini::kOCArcmin);
             WriteLogLine(LastLineOf(limit));
             if (floor != kNoFloor) {
                 bool ownEntry = true;  // the camera's CAL line is the list's last entry
                 for (int64_t stars = minimum - 10;;) {
                     WriteLogLine("-----Calibrating------");
-                    controller::LaunchArguments arguments;
+                    station::LaunchArguments arguments;
                     arguments.Words(c + " " + std::to_string(stars) + " " + RealText(limit.real) + " ")
                         .Whole(state_.stationFolder + "Cal")
                         .Words(" ")
@@ -525,7 +525,7 @@ void PostProcessing::CheckFTPDetectInfo() {
             if (!sheetsBuilt) {
                 sheetsBuilt = true;
                 WriteLogLine("Building ThumbNails");
-                int code = RunProgram("ffsheet", controller::LaunchArguments()
+                int code = RunProgram("ffsheet", station::LaunchArguments()
                                                      .Whole(state_.night.capturedSession)
                                                      .Words(" 10 " + std::to_string(count)));
                 WriteLogLine("ffsheet exitcode" + std::to_string(code));

@@ -76,7 +76,7 @@ private:
     void CopyIntoArchive(const std::vector<std::string>& ffNames);
     // Starts a program and waits for it, at most ChildTimeLimitHours= hours of the clock: one
     // that runs longer is ended, logged, noted and mailed, and its exit code is returned.
-    int RunProgram(const std::string& program, const controller::LaunchArguments& arguments);
+    int RunProgram(const std::string& program, const station::LaunchArguments& arguments);
     double ChildTimeLimitHours() const;
     int RunSpotterbatch();
     void FindDetectInfoFile();

@@ -51,15 +51,15 @@ std::string IntoFolder(std::string target) {
 }  // namespace
 
 bool SchedulerCopyFiles(const std::string& source, const std::string& target, std::string* failure) {
-    controller::WriteLogLine("-----------CopyFiles---------");
-    controller::WriteLogLine("Source : " + source);
-    controller::WriteLogLine("Target: " + target);
+    station::WriteLogLine("-----------CopyFiles---------");
+    station::WriteLogLine("Source : " + source);
+    station::WriteLogLine("Target: " + target);
     bool copied = true;
     for (const std::string& from : Matches(source, os::ListWhat::Everything)) {
         try {
             ShellCopyItem(from, IntoFolder(target));
         } catch (const std::exception& e) {
-            controller::WriteLogLine(std::string("Copy failed : ") + e.what());
+            station::WriteLogLine(std::string("Copy failed : ") + e.what());
             if (copied && failure != nullptr) *failure = e.what();
             copied = false;
         }
@@ -89,16 +89,16 @@ bool CopyFolderQuiet(const std::string& source, const std::string& target) {
 }
 
 bool fileExistWildcard(const std::string& path) {
-    controller::WriteLogLine("-----fileExistWildcard----");
+    station::WriteLogLine("-----fileExistWildcard----");
     bool found = !Matches(path, os::ListWhat::Everything).empty();
-    controller::WriteLogLine(std::string("result:") + (found ? "True" : "False"));
+    station::WriteLogLine(std::string("result:") + (found ? "True" : "False"));
     return found;
 }
 
 void DeleteFilesMatchingPattern(const std::string& folder, const std::string& pattern) {
-    controller::WriteLogLine("-----DeleteFilesMatchingPattern----");
+    station::WriteLogLine("-----DeleteFilesMatchingPattern----");
     std::string where = IntoFolder(folder);
-    controller::WriteLogLine(where + pattern);
+    station::WriteLogLine(where + pattern);
     if (!fileExistWildcard(where + pattern)) return;
     for (const os::FolderEntry& e : os::ListFolder(where, pattern, os::ListWhat::Files)) {
         std::error_code ignored;

@@ -51,7 +51,7 @@ bool ReplaceLineInFile(const std::string& file, const std::string& text,
                        const std::string& replacement, std::string* error) {
     std::vector<std::string> lines;
     try {
-        lines = controller::ReadTextLines(file);
+        lines = station::ReadTextLines(file);
     } catch (const std::exception& e) {
         return Fail(error, e.what());
     }

@@ -5,9 +5,9 @@
 
 namespace scheduler::keys {
 
-using controller::IniKey;
-using controller::KeyLookup;
-using controller::KeyValue;
+using station::IniKey;
+using station::KeyLookup;
+using station::KeyValue;
 
 // Start-up: cameras and nights of the first disk estimate.
 inline constexpr IniKey kNcameras{"Ncameras=", KeyLookup::Begins, 10, 13, KeyValue::Integer};

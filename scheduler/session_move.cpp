@@ -24,7 +24,7 @@ bool Exists(const std::string& folder) {
 }
 
 void RemoveWhenEmpty(const std::string& folder) {
-    if (controller::DirectoryIsEmpty(folder)) {
+    if (station::DirectoryIsEmpty(folder)) {
         std::error_code ignored;
         fs::remove(folder, ignored);
     }
@@ -36,12 +36,12 @@ void RunTimeMove(const std::string& session, const std::string& target, const st
                  bool copyWhenFailed) {
     std::string why;
     if (MoveFolderTree(session, target, &why)) return;
-    controller::WriteLogLine("Folder move failed : " + why);
+    station::WriteLogLine("Folder move failed : " + why);
     if (!copyWhenFailed) {
         RemoveWhenEmpty(session);
         return;
     }
-    if (controller::DirectoryIsEmpty(session)) {
+    if (station::DirectoryIsEmpty(session)) {
         RemoveWhenEmpty(session);
     } else {
         CopyFolderQuiet(session, intoFolder);
@@ -60,24 +60,24 @@ void MoveSessionFolder(const std::string& kind, const std::string& session, cons
     try {
         ShellMoveItem(session + "/", intoFolder);
     } catch (const std::exception& e) {
-        controller::WriteLogLine("ShellMoveItem : " + std::string(e.what()));
-        controller::MoveFolder(session, target);
+        station::WriteLogLine("ShellMoveItem : " + std::string(e.what()));
+        station::MoveFolder(session, target);
     }
     if (!Exists(session)) {
-        controller::WriteLogLine(moved);
+        station::WriteLogLine(moved);
         return;
     }
-    controller::WriteLogLine(failed);
+    station::WriteLogLine(failed);
     RunTimeMove(session, target, intoFolder, retryAgain);
     if (retryAgain && Exists(session)) {
         RemoveWhenEmpty(session);
-        if (Exists(session)) controller::MoveFolder(session, target);
+        if (Exists(session)) station::MoveFolder(session, target);
         if (Exists(session)) {
-            controller::WriteLogLine(failed);
+            station::WriteLogLine(failed);
             RunTimeMove(session, target, intoFolder, false);
         }
     }
-    if (!Exists(session)) controller::WriteLogLine(moved);
+    if (!Exists(session)) station::WriteLogLine(moved);
 }
 
 }  // namespace scheduler

@@ -30,7 +30,7 @@ Duskwatch::~Duskwatch() = default;
 
 void Duskwatch::CriticalError(const std::string& boxText, const std::string& logLine) {
     view_.ErrorBox(boxText + "\n" + "Critical Error");
-    controller::WriteLogLine(logLine);
+    station::WriteLogLine(logLine);
     FormClose(kExitCriticalError);
 }
 
@@ -40,9 +40,9 @@ void Duskwatch::RefuseSecondScheduler(int32_t board, int holder) {
                              " did not start: Duskwatch " + (holder > 0 ? std::to_string(holder) + " " : "") +
                              "runs for this station (" + state_.stationFolder + ") and board " +
                              std::to_string(board);
-    controller::WriteLogLine(line);
+    station::WriteLogLine(line);
     MailNight("Orvi " + camera + " Scheduler not started", line);
-    controller::WriteLogLine("CloseForm called !!!!A scheduler of this station and board runs!!!!");
+    station::WriteLogLine("CloseForm called !!!!A scheduler of this station and board runs!!!!");
     FormClose(kExitSchedulerRunning);
 }
 
@@ -70,12 +70,12 @@ void Duskwatch::FormCreate() {
 
     // 2. The log, named by the local start time.
     startedAt_ = NowUnixSeconds();
-    controller::SetLogFileName(here + "/logs/DuskwatchGUI" + controller::DateTimeNameText(LocalFromUnix(startedAt_)) +
-                               (second ? "_" + std::to_string(::getpid()) : std::string()) + ".log");
-    controller::WriteLogLine("------------Procedure FormCreate------------");
-    controller::WriteLogLine("OrviDir : " + view_.Caption("OrviDir"));
+    station::SetLogFileName(here + "/logs/DuskwatchGUI" + station::DateTimeNameText(LocalFromUnix(startedAt_)) +
+                                   (second ? "_" + std::to_string(::getpid()) : std::string()) + ".log");
+    station::WriteLogLine("------------Procedure FormCreate------------");
+    station::WriteLogLine("OrviDir : " + view_.Caption("OrviDir"));
     if (lock == SchedulerLock::Outcome::Unavailable) {
-        controller::WriteLogLine("No scheduler lock, a second scheduler would not be noticed : " + lockProblem);
+        station::WriteLogLine("No scheduler lock, a second scheduler would not be noticed : " + lockProblem);
     }
 
     // 3. Logs older than a week go.

@@ -24,34 +24,34 @@ std::string SixDigits(int32_t camera) {
 }  // namespace
 
 void Duskwatch::ReadOrviGuiIni() {
-    controller::SettingsFile ini = controller::SettingsFile::Load(IniPath());
+    station::SettingsFile ini = station::SettingsFile::Load(IniPath());
     // Every matching line acts, in file order (no "//" cut), so the last one wins.
     for (size_t i = 0; i < ini.Lines().size(); ++i) {
-        controller::KeyLine line{static_cast<int>(i + 1), ini.Lines()[i]};
-        auto begins = [&](const controller::IniKey& key) { return line.line.rfind(key.key, 0) == 0; };
-        if (begins(controller::ini::kCaptureProgram)) {
-            controller::WriteLogLine(line.line);
-            view_.SetCaption("CaptureProgram", controller::CharactersOf(line.line, controller::ini::kCaptureProgram.first,
-                                                                        controller::ini::kCaptureProgram.last));
-        } else if (begins(controller::ini::kCameraListAtStart)) {
-            controller::WriteLogLine(line.line);
+        station::KeyLine line{static_cast<int>(i + 1), ini.Lines()[i]};
+        auto begins = [&](const station::IniKey& key) { return line.line.rfind(key.key, 0) == 0; };
+        if (begins(station::ini::kCaptureProgram)) {
+            station::WriteLogLine(line.line);
+            view_.SetCaption("CaptureProgram", station::CharactersOf(line.line, station::ini::kCaptureProgram.first,
+                                                                            station::ini::kCaptureProgram.last));
+        } else if (begins(station::ini::kCameraListAtStart)) {
+            station::WriteLogLine(line.line);
             state_.stationCamera =
-                static_cast<int32_t>(ini.ValueOf(controller::ini::kCameraListAtStart, line).integer);
-        } else if (begins(controller::ini::kFirstCameraAtStart)) {
-            controller::WriteLogLine(line.line);
+                static_cast<int32_t>(ini.ValueOf(station::ini::kCameraListAtStart, line).integer);
+        } else if (begins(station::ini::kFirstCameraAtStart)) {
+            station::WriteLogLine(line.line);
             state_.stationCamera =
-                static_cast<int32_t>(ini.ValueOf(controller::ini::kFirstCameraAtStart, line).integer);
+                static_cast<int32_t>(ini.ValueOf(station::ini::kFirstCameraAtStart, line).integer);
         } else if (begins(keys::kPowerCamera)) {
-            controller::WriteLogLine(line.line);
+            station::WriteLogLine(line.line);
             state_.powerEnabled = true;
             state_.powered = true;
         } else if (begins(keys::kMail)) {
-            controller::WriteLogLine(line.line);
+            station::WriteLogLine(line.line);
         } else if (begins(keys::kNcameras)) {
-            controller::WriteLogLine(line.line);
+            station::WriteLogLine(line.line);
             cameras_ = static_cast<int32_t>(ini.ValueOf(keys::kNcameras, line).integer);
         } else if (begins(keys::kDiskWarningDaysAtStart)) {
-            controller::WriteLogLine(line.line);
+            station::WriteLogLine(line.line);
             nights_ = static_cast<int32_t>(ini.ValueOf(keys::kDiskWarningDaysAtStart, line).integer);
         }
     }
@@ -66,14 +66,14 @@ void Duskwatch::TakeCameraFromDongles() {
     std::vector<int32_t> cameras;
     for (const char* ordinal : common::station::kDeviceLineOrdinals) {
         std::string line;
-        controller::FindLineInFile(path, common::station::DeviceLineKey(ordinal), line);
-        controller::WriteLogLine(std::string("DonglesConfig ") + ordinal + " device : " + line);
+        station::FindLineInFile(path, common::station::DeviceLineKey(ordinal), line);
+        station::WriteLogLine(std::string("DonglesConfig ") + ordinal + " device : " + line);
         view_.SetCaption("Orvinumber", "OrviNumber : " + line);
         std::string piece;
         const int32_t camera = DeviceLineCamera(path, ordinal, line, &piece);
         state_.stationCamera = camera;
         if (camera != -99) cameras.push_back(camera);
-        controller::WriteLogLine(std::string(ordinal) + " orvinumber in DonglesConfig : " + piece);
+        station::WriteLogLine(std::string(ordinal) + " orvinumber in DonglesConfig : " + piece);
     }
     std::sort(cameras.begin(), cameras.end());
     if (state_.stationCamera == -99 && !cameras.empty()) state_.stationCamera = cameras.front();
@@ -81,18 +81,18 @@ void Duskwatch::TakeCameraFromDongles() {
 
 void Duskwatch::ReadCameraSite() {
     std::string path = state_.stationFolder + "Cal/CameraSites.txt";
-    std::vector<std::string> lines = controller::ReadTextLines(path);
+    std::vector<std::string> lines = station::ReadTextLines(path);
     bool found = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::vector<std::string> pieces = SitePieces(lines[i]);
         int64_t camera = 0;
-        if (pieces.empty() || !controller::ParseWholeNumber(pieces[0], camera) ||
+        if (pieces.empty() || !station::ParseWholeNumber(pieces[0], camera) ||
             camera != state_.stationCamera) {
             continue;
         }
         found = true;
         std::string where = "Cal/CameraSites.txt line " + std::to_string(i + 1) + ": ";
-        controller::WriteLogLine("CameraSites.txt :" + lines[i]);
+        station::WriteLogLine("CameraSites.txt :" + lines[i]);
         std::string latitude = pieces.size() > 1 ? pieces[1] : "";
         view_.SetCaption("LabelLatitude", "Latitude : " + latitude);
         if (latitude.empty()) {
@@ -100,7 +100,7 @@ void Duskwatch::ReadCameraSite() {
                           "CloseForm called !!!!Latitude is not set in Cal/CameraSites.txt!!!!");
         }
         state_.site.latitude = DecimalValue(latitude, where + "the latitude");
-        controller::WriteLogLine("Latitude.Caption : " + view_.Caption("LabelLatitude"));
+        station::WriteLogLine("Latitude.Caption : " + view_.Caption("LabelLatitude"));
         std::string longitude = pieces.size() > 2 ? pieces[2] : "";
         view_.SetCaption("LabelLongitude", "Longitude : " + longitude);
         if (longitude.empty()) {
@@ -108,7 +108,7 @@ void Duskwatch::ReadCameraSite() {
                           "CloseForm called !!!!Longitude is not set in Cal/CameraSites.txt!!!!");
         }
         state_.site.longitude = DecimalValue(longitude, where + "the longitude");
-        controller::WriteLogLine("Longitude.Caption : " + view_.Caption("LabelLongitude"));
+        station::WriteLogLine("Longitude.Caption : " + view_.Caption("LabelLongitude"));
     }
     if (!found) {
         // Without its line the night would be timed for 0 N 0 W.
@@ -118,12 +118,12 @@ void Duskwatch::ReadCameraSite() {
 }
 
 void Duskwatch::ReadSunAngle() {
-    const std::string line = controller::LastKeyLine(IniPath(), keys::kNightSunAngle);
-    controller::WriteLogLine(line);
+    const std::string line = station::LastKeyLine(IniPath(), keys::kNightSunAngle);
+    station::WriteLogLine(line);
     if (line.empty() || line == keys::kNightSunAngle.key) {
         CriticalError("SunAngle not set in OrviGUI.ini", "CloseForm called !!!!SunAngle not set in OrviGUI.ini!!!!");
     }
-    state_.sunAngle = DecimalValue(controller::CharactersOf(line, keys::kNightSunAngle.first, keys::kNightSunAngle.last),
+    state_.sunAngle = DecimalValue(station::CharactersOf(line, keys::kNightSunAngle.first, keys::kNightSunAngle.last),
                                    IniPath() + ": the value of SunAngle=");
     state_.site.zenith = 90.0L - state_.sunAngle;
 }

@@ -41,20 +41,20 @@ void Duskwatch::ShowPowerWindow() {
 void Duskwatch::ShowSunTimes() {
     state_.sun = ComputeSunTimes(state_.site, startedAt_);
     view_.SetCaption("SunRiseLabel", "Sunrise : " + LocalDateTimeText(state_.sun.sunrise));
-    controller::WriteLogLine(view_.Caption("SunRiseLabel"));
+    station::WriteLogLine(view_.Caption("SunRiseLabel"));
     view_.SetCaption("SunSetLabel", "Sunset : " + LocalDateTimeText(state_.sun.sunset));
-    controller::WriteLogLine(view_.Caption("SunSetLabel"));
+    station::WriteLogLine(view_.Caption("SunSetLabel"));
 }
 
 void Duskwatch::ShowAutoPowerTimes() {
     if (!state_.powerEnabled) return;
     if (state_.sun.sunset != 0) {
         view_.SetCaption("Label1", "Auto Power On :" + TimeOfDayText(LocalSecondsOfDay(state_.sun.sunset - 600.0L)));
-        controller::WriteLogLine(view_.Caption("Label1"));
+        station::WriteLogLine(view_.Caption("Label1"));
     }
     if (state_.sun.sunrise != 0) {
         view_.SetCaption("Label2", "Auto Power Off :" + TimeOfDayText(LocalSecondsOfDay(state_.sun.sunrise + 300.0L)));
-        controller::WriteLogLine(view_.Caption("Label2"));
+        station::WriteLogLine(view_.Caption("Label2"));
     }
 }
 

@@ -21,7 +21,7 @@ int32_t DeviceLineCamera(const std::string& path, const std::string& ordinal, co
         *piece = *camera;
     }
     int64_t camera = 0;
-    if (!controller::ParseWholeNumber(*piece, camera)) {
+    if (!station::ParseWholeNumber(*piece, camera)) {
         throw std::runtime_error(path + ": the camera of the " + ordinal + " PC assigned device \"" + *piece +
                                  "\" is not a whole number");
     }
@@ -50,7 +50,7 @@ std::vector<std::string> SitePieces(const std::string& line) {
 
 long double DecimalValue(const std::string& text, const std::string& what) {
     double value = 0.0;
-    if (!controller::ParseDecimalNumber(text, value)) {
+    if (!station::ParseDecimalNumber(text, value)) {
         throw std::runtime_error(what + " \"" + text + "\" is not a decimal number");
     }
     return std::strtold(text.c_str(), nullptr);

@@ -71,8 +71,8 @@ void MoveSessionFolder(const std::string& kind, const std::string& session, cons
 // The upload of the new zip and of the zips earlier nights left in Submitted/, through the
 // window's upload label and progress bar. keyLine is the scheduler's key lookup.
 // An empty zipPath sends only the zips waiting in Submitted/.
-controller::UploadOutcome UploadZip(const std::string& station, const std::string& zipPath, DuskwatchView& view,
-                                    const controller::KeyLineLookup& keyLine);
+station::UploadOutcome UploadZip(const std::string& station, const std::string& zipPath, DuskwatchView& view,
+                                        const station::KeyLineLookup& keyLine);
 
 // The lines of the automatic notes file: appended (the file made when missing), CR LF.
 bool AppendNotes(const std::string& file, const std::vector<std::string>& notes);

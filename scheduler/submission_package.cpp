@@ -36,7 +36,7 @@ SubmissionPaths MakeSubmissionPaths(const std::string& station, const std::strin
     p.camera = camera;
     p.captured = station + "CapturedFiles/" + sessionName;
     p.archived = station + "ArchivedFiles/" + sessionName;
-    p.name = controller::SubmissionName(sessionName, camera);
+    p.name = station::SubmissionName(sessionName, camera);
     p.folder = station + "SubmissionFiles/" + p.name;
     p.ftp = p.folder + "/FTP/";
     p.autoNotes = p.ftp + "Auto_Notables_" + camera + sessionName + ".txt";
@@ -48,9 +48,9 @@ void MakeSubmissionFolder(const std::string& folder, const std::string& okText, 
     // A folder that is there already (a second submission of the session) is reported, as the
     // station always did, and used.
     if (fs::create_directory(folder, ec)) {
-        controller::WriteLogLine(okText);
+        station::WriteLogLine(okText);
     } else {
-        controller::WriteLogLine(failText + std::to_string(ec ? ec.value() : EEXIST));
+        station::WriteLogLine(failText + std::to_string(ec ? ec.value() : EEXIST));
     }
 }
 
@@ -73,8 +73,8 @@ std::vector<std::string> UnzippedSubmissions(const std::string& station, const s
         // Packaged: its captured session moved in, with files; and something to send.
         bool packaged = false;
         for (const os::FolderEntry& session : os::ListFolder(folder + "/CapturedFiles", "*", os::ListWhat::Folders))
-            packaged = packaged || !controller::DirectoryIsEmpty(folder + "/CapturedFiles/" + session.name);
-        if (!packaged || controller::DirectoryIsEmpty(folder + "/FTP")) continue;
+            packaged = packaged || !station::DirectoryIsEmpty(folder + "/CapturedFiles/" + session.name);
+        if (!packaged || station::DirectoryIsEmpty(folder + "/FTP")) continue;
         if (!os::ListFolder(station + "Submitted/", name + "_*.zip", os::ListWhat::Files).empty() ||
             !os::ListFolder(station + "Transmitted/", name + "_*.zip", os::ListWhat::Files).empty()) {
             continue;

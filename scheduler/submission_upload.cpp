@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace scheduler {
 
-controller::UploadOutcome UploadZip(const std::string& station, const std::string& zipPath, DuskwatchView& view,
-                                    const controller::KeyLineLookup& keyLine) {
+station::UploadOutcome UploadZip(const std::string& station, const std::string& zipPath, DuskwatchView& view,
+                                        const station::KeyLineLookup& keyLine) {
     view.SetVisible("Label3", true);
     view.SetVisible("ProgressBar1", true);
     view.SetCaption("Test", "Uploading to FTP");
@@ -26,7 +26,7 @@ controller::UploadOutcome UploadZip(const std::string& station, const std::strin
         int64_t minimum = 0, maximum = 100, position = 0;
     };
     auto bar = std::make_shared<Bar>();
-    controller::FtpProgressDisplay display;
+    station::FtpProgressDisplay display;
     display.setLabel = [&view](const std::string& text) { view.SetCaption("Label3", text); };
     display.setMinimum = [&view, bar](int64_t value) {
         bar->minimum = value;
@@ -42,7 +42,7 @@ controller::UploadOutcome UploadZip(const std::string& station, const std::strin
     };
     display.processEvents = [&view] { view.Repaint(); };
 
-    controller::UploadOptions options;
+    station::UploadOptions options;
     options.findLine = keyLine;
     options.progress = &display;
     options.moveFile = [](const std::string& file, const std::string& folder) {
@@ -50,8 +50,8 @@ controller::UploadOutcome UploadZip(const std::string& station, const std::strin
         std::error_code ec;
         return fs::exists(file, ec) ? 1 : 0;
     };
-    const controller::UploadOutcome outcome = zipPath.empty() ? controller::UploadLeftovers(station, options)
-                                                              : controller::UploadSubmission(station, zipPath, options);
+    const station::UploadOutcome outcome = zipPath.empty() ? station::UploadLeftovers(station, options)
+                                                              : station::UploadSubmission(station, zipPath, options);
 
     view.SetVisible("Label3", false);
     view.SetVisible("ProgressBar1", false);

@@ -10,7 +10,7 @@ namespace scheduler {
 
 std::string LocalDateTimeText(long double unixSeconds) {
     if (unixSeconds == 0.0L) return "none";
-    return controller::DateTimeText(LocalFromUnix(unixSeconds));
+    return station::DateTimeText(LocalFromUnix(unixSeconds));
 }
 
 std::string TimeOfDayText(long double seconds) {

@@ -26,11 +26,11 @@ TimerPlan Duskwatch::PlanTimers() {
         plan.powerOffInterval =
             static_cast<int64_t>(std::trunc((state_.sun.sunrise - now) * 1000.0L + 300000.0L));
     } else {
-        controller::WriteLogLine("No sunrise tonight: no power-off timer, the night run powers off");
+        station::WriteLogLine("No sunrise tonight: no power-off timer, the night run powers off");
     }
-    controller::WriteLogLine("Delay : " + RealText(plan.delay));
-    controller::WriteLogLine("MaxCardinal : 4294967295");
-    controller::WriteLogLine("LongDelay : " + std::to_string(static_cast<int64_t>(std::trunc(plan.delay))));
+    station::WriteLogLine("Delay : " + RealText(plan.delay));
+    station::WriteLogLine("MaxCardinal : 4294967295");
+    station::WriteLogLine("LongDelay : " + std::to_string(static_cast<int64_t>(std::trunc(plan.delay))));
     return plan;
 }
 

@@ -40,11 +40,11 @@ class FormCreateCases : public ::testing::TestWithParam<StartCase> {
 protected:
     void SetUp() override {
         kit::SetActiveInputScript(nullptr);
-        forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
+        forms::SetFormsLog([](const std::string& line) { station::WriteLogLine(line); });
     }
     void TearDown() override {
         forms::SetFormsLog({});
-        controller::SetLogFileName("");
+        station::SetLogFileName("");
     }
 };
 
@@ -175,7 +175,7 @@ TEST(FormCreate, DetectionLabelsOfAMergedFile) {
               "DetectInfoFile : " + station.Path() + "/ArchivedFiles/" + kSession +
                   "/FTPdetectinfo_001001001001_2019_04_22_22_01_12.txt");
     EXPECT_EQ(gui.State().CapturedSession, station.Path() + "/CapturedFiles/" + kSession);
-    controller::SetLogFileName("");
+    station::SetLogFileName("");
 }
 
 TEST(FormCreate, NonNumberIsAnErrorNamingFileKeyAndLine) {
@@ -192,7 +192,7 @@ TEST(FormCreate, NonNumberIsAnErrorNamingFileKeyAndLine) {
         EXPECT_NE(message.find(station.Path() + "/OrviGUI.ini line 2"), std::string::npos) << message;
         EXPECT_NE(message.find("1st_Camera_number="), std::string::npos) << message;
     }
-    controller::SetLogFileName("");
+    station::SetLogFileName("");
 }
 
 TEST(FormCreate, StationFolderNotNamedOrviIsReported) {
@@ -208,7 +208,7 @@ TEST(FormCreate, StationFolderNotNamedOrviIsReported) {
         log += orvigui::testing::ReadFile(entry.path());
     }
     EXPECT_NE(log.find("is not named ORVI"), std::string::npos) << log;
-    controller::SetLogFileName("");
+    station::SetLogFileName("");
 }
 
 }  // namespace

@@ -21,14 +21,14 @@ protected:
         station_.Program("SkyPlot");
         records_ = station_.Root() / "records.txt";
         setenv("ORVI_RECORDER_LOG", records_.c_str(), 1);
-        forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
+        forms::SetFormsLog([](const std::string& line) { station::WriteLogLine(line); });
     }
     ~LaunchWaitTest() override {
         kit::SetActiveInputScript(nullptr);
         unsetenv("ORVI_RECORDER_LOG");
         unsetenv("ORVI_RECORDER_SkyPlot");
         forms::SetFormsLog({});
-        controller::SetLogFileName("");
+        station::SetLogFileName("");
     }
     static void Script(const std::string& text) {
         kit::InputScript script = kit::InputScript::Parse(text, "wait.script");
@@ -50,7 +50,7 @@ TEST_F(LaunchWaitTest, APressDuringAWaitIsRefusedAndTheWaitGoesOn) {
     orvigui::OrviGui gui(station_.Path());
     bool after = false;
     gui.Form().SetHandler("SkyPlot", [&] {
-        gui.Launch("SkyPlot.exe", controller::LaunchArguments(), "SkyPlot.exe");
+        gui.Launch("SkyPlot.exe", station::LaunchArguments(), "SkyPlot.exe");
         after = true;
         gui.Form().Close();  // the presses below were all taken during the wait
     });
@@ -70,9 +70,9 @@ TEST_F(LaunchWaitTest, ACloseDuringAWaitEndsTheChainAndTheChildRunsOn) {
     orvigui::OrviGui gui(station_.Path());
     bool after = false;
     gui.Form().SetHandler("SkyPlot", [&] {
-        gui.Launch("SkyPlot.exe", controller::LaunchArguments(), "SkyPlot.exe");
+        gui.Launch("SkyPlot.exe", station::LaunchArguments(), "SkyPlot.exe");
         after = true;
-        gui.Launch("SkyPlot.exe", controller::LaunchArguments(), "SkyPlot.exe");
+        gui.Launch("SkyPlot.exe", station::LaunchArguments(), "SkyPlot.exe");
     });
     Script("press ManualMode\npress Sky Plot\nclose\n");
     EXPECT_EQ(gui.Run(), 0);

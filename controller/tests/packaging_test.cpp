@@ -118,8 +118,8 @@ TEST_F(Packaging, TheSessionsLogMovesAlongAndComesBackWhole) {
     const std::string packagedLog = Submission() + "/Logs/OrviGUI_" + kSubmission + ".log";
     ASSERT_EQ(Press([&](OrviGui& gui) {
                   Select(gui);
-                  controller::SetLogFileName(stationLog);
-                  controller::WriteLogLine("before packaging");
+                  station::SetLogFileName(stationLog);
+                  station::WriteLogLine("before packaging");
                   gui.SubmissionClick();
                   EXPECT_FALSE(fs::exists(stationLog));
                   EXPECT_NE(ReadFile(packagedLog).find("Result Move Files: 0"), std::string::npos);
@@ -147,7 +147,7 @@ TEST_F(Packaging, TheSessionsLogMovesAlongAndComesBackWhole) {
 TEST_F(Packaging, ChooseSessionLogsBesideTheStationsLogsUntilTheSessionIsPackaged) {
     ASSERT_EQ(Press([&](OrviGui& gui) { gui.ChooseSessionClick(); }, std::string("answer ") + kSession + "\n"), 0);
     EXPECT_EQ(gui_->State().Cameralist, (std::vector<std::string>{"001001", "001002"}));
-    EXPECT_EQ(controller::LogFileName(), station_.Path() + "/logs/OrviGUI_" + kSubmission + ".log");
+    EXPECT_EQ(station::LogFileName(), station_.Path() + "/logs/OrviGUI_" + kSubmission + ".log");
     EXPECT_EQ(gui_->Form().Text("Session"), std::string("session : ") + kSession);
 }
 

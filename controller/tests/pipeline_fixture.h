@@ -25,7 +25,7 @@ protected:
         station_.Write("OrviGUI.ini", "");
         station_.Write("DonglesConfig.txt", "no devices\r\n");
         Set("ORVI_RECORDER_LOG", records_.string());
-        forms::SetFormsLog([](const std::string& line) { controller::WriteLogLine(line); });
+        forms::SetFormsLog([](const std::string& line) { station::WriteLogLine(line); });
         // The desktop opener is the recorder too.
         std::filesystem::create_directories(station_.Root() / "path");
         std::filesystem::copy_file(std::string(ORVI_BIN_DIR) + "/recorder", station_.Root() / "path" / "xdg-open");
@@ -43,7 +43,7 @@ protected:
             }
         }
         forms::SetFormsLog({});
-        controller::SetLogFileName("");
+        station::SetLogFileName("");
     }
 
     // An environment setting for this test, restored afterwards.

@@ -39,9 +39,9 @@ TEST(NameTimes, ShortestDecimals) {
 }
 
 TEST(ExitTexts, DetectorCodes) {
-    EXPECT_EQ(controller::DetectorExitText(0), " Normal completion");
-    EXPECT_EQ(controller::DetectorExitText(27), " Twilight calculation error for very high latitudes");
-    EXPECT_EQ(controller::DetectorExitText(5), "");
+    EXPECT_EQ(station::DetectorExitText(0), " Normal completion");
+    EXPECT_EQ(station::DetectorExitText(27), " Twilight calculation error for very high latitudes");
+    EXPECT_EQ(station::DetectorExitText(5), "");
 }
 
 TEST(ExitTexts, CaptureCodesByProgram) {

@@ -4,7 +4,7 @@
 
 #include "lib/station/ini_keys.h"
 
-namespace controller {
+namespace station {
 namespace {
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -47,4 +47,4 @@ std::optional<NudgeSummary> LastNudgeSummary(const std::vector<std::string>& lin
     return found;
 }
 
-}  // namespace controller
+}  // namespace station

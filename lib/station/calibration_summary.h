@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace controller {
+namespace station {
 
 // The lines that hold "Camera", in order.
 std::vector<std::string> SummaryLines(const std::vector<std::string>& lines);
@@ -27,4 +27,4 @@ struct NudgeSummary {
 std::optional<NudgeSummary> LastNudgeSummary(const std::vector<std::string>& lines, size_t from,
                                              const std::string& camera);
 
-}  // namespace controller
+}  // namespace station

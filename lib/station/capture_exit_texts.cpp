@@ -1,6 +1,6 @@
 #include "lib/station/capture_exit_texts.h"
 
-namespace controller {
+namespace station {
 namespace {
 
 std::string UsbText(int code) {
@@ -81,4 +81,4 @@ std::string NumberedExitText(CaptureExitTable table, int code, const std::string
     return "Error" + std::string(blank ? " " : "") + std::to_string(code) + " - " + text;
 }
 
-}  // namespace controller
+}  // namespace station

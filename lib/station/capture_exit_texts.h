@@ -5,7 +5,7 @@
 // first.
 #include <string>
 
-namespace controller {
+namespace station {
 
 // The three tables: the USB dongles' (grabusb), the Sensoray 812's and 817's, and the 2255's.
 enum class CaptureExitTable { Usb, Sensoray, S2255 };
@@ -18,4 +18,4 @@ std::string CaptureTableText(CaptureExitTable table, int code);
 // with a blank, the others only before a single digit.
 std::string NumberedExitText(CaptureExitTable table, int code, const std::string& text);
 
-}  // namespace controller
+}  // namespace station

@@ -1,6 +1,6 @@
 #include "lib/station/detector_exit_texts.h"
 
-namespace controller {
+namespace station {
 
 std::string DetectorExitText(int code) {
     switch (code) {
@@ -17,4 +17,4 @@ std::string DetectorExitText(int code) {
     }
 }
 
-}  // namespace controller
+}  // namespace station

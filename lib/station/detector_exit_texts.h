@@ -3,10 +3,10 @@
 // after "spotterbatch exitcode : " and the code.
 #include <string>
 
-namespace controller {
+namespace station {
 
 // The text of a spotterbatch exit code, with its leading blank (" Normal completion", ...);
 // empty for a code without a text.
 std::string DetectorExitText(int code);
 
-}  // namespace controller
+}  // namespace station

@@ -2,7 +2,7 @@
 
 #include "lib/station/size_units.h"
 
-namespace controller {
+namespace station {
 
 net::FtpEvents FtpProgressHandlers(const FtpProgressDisplay& display) {
     net::FtpEvents events;
@@ -37,4 +37,4 @@ void FtpAfterGet(const FtpProgressDisplay& display) {
     if (display.setLabel) display.setLabel("Control Download is 100% complete.");
 }
 
-}  // namespace controller
+}  // namespace station

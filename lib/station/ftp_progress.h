@@ -17,7 +17,7 @@
 
 #include "platform/net/ftp_client.h"
 
-namespace controller {
+namespace station {
 
 struct FtpProgressDisplay {
     std::function<void(const std::string&)> setLabel;
@@ -33,4 +33,4 @@ net::FtpEvents FtpProgressHandlers(const FtpProgressDisplay& display);
 void FtpAfterPut(const FtpProgressDisplay& display);
 void FtpAfterGet(const FtpProgressDisplay& display);
 
-}  // namespace controller
+}  // namespace station

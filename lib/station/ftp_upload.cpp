@@ -13,7 +13,7 @@
 
 using common::text::AppendBackslash;
 
-namespace controller {
+namespace station {
 
 namespace {
 
@@ -183,4 +183,4 @@ UploadOutcome UploadLeftovers(const std::string& station, const UploadOptions& o
     return outcome;
 }
 
-}  // namespace controller
+}  // namespace station

@@ -27,7 +27,7 @@
 #include "lib/station/ftp_progress.h"
 #include "lib/station/key_lines.h"
 
-namespace controller {
+namespace station {
 
 struct UploadOptions {
     // The OrviGUI.ini line of a key (controller: FindLineInFile; scheduler: its own lookup).
@@ -71,4 +71,4 @@ UploadOutcome UploadLeftovers(const std::string& station, const UploadOptions& o
 // check file download.zip, sorted by name ignoring case.
 std::vector<std::string> LeftoverZips(const std::string& submittedFolder);
 
-}  // namespace controller
+}  // namespace station

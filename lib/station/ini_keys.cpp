@@ -7,7 +7,7 @@
 
 #include "lib/station/text_keys.h"
 
-namespace controller {
+namespace station {
 namespace {
 
 [[noreturn]] void NotConverted(const std::string& path, const IniKey& key, const KeyLine& line,
@@ -125,4 +125,4 @@ KeyResult SettingsFile::Find(const IniKey& key) const {
     return result;
 }
 
-}  // namespace controller
+}  // namespace station

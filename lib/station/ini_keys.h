@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace controller {
+namespace station {
 
 enum class KeyLookup { Begins, Anywhere, LastLine };
 
@@ -126,4 +126,4 @@ std::string CharactersOf(const std::string& line, int first, int last);
 bool ParseWholeNumber(const std::string& text, int64_t& value);
 bool ParseDecimalNumber(const std::string& text, double& value);
 
-}  // namespace controller
+}  // namespace station

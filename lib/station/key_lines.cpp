@@ -6,7 +6,7 @@
 #include "lib/station/ini_keys.h"
 #include "lib/station/text_keys.h"
 
-namespace controller {
+namespace station {
 
 KeyLineLookup IniLineLookup(const std::string& iniFile) {
     return [iniFile](const std::string& key) {
@@ -30,4 +30,4 @@ std::string PositionalValue(const std::string& line, int first, int last) {
     return common::text::TrimRight(CharactersOf(line, first, last));
 }
 
-}  // namespace controller
+}  // namespace station

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace controller {
+namespace station {
 
 using KeyLineLookup = std::function<std::string(const std::string& key)>;
 
@@ -19,4 +19,4 @@ std::string TextAfterEquals(const std::string& line);
 // fixed positions of a line that a Windows editor may have left a blank on).
 std::string PositionalValue(const std::string& line, int first, int last);
 
-}  // namespace controller
+}  // namespace station

@@ -20,7 +20,7 @@
 
 namespace fs = std::filesystem;
 
-namespace controller {
+namespace station {
 namespace {
 
 std::string LowerCase(std::string text) {
@@ -230,4 +230,4 @@ bool OpenWithDesktop(const std::string& path, const std::string& startFolder) {
     return child.Start(*opener, {path}, options);
 }
 
-}  // namespace controller
+}  // namespace station

@@ -22,7 +22,7 @@
 
 #include "base/process.h"
 
-namespace controller {
+namespace station {
 
 // The argument string of a launch: literal words and whole paths, joined as written.
 class LaunchArguments {
@@ -103,4 +103,4 @@ LaunchResult LaunchAndWait(const std::string& program, const LaunchArguments& ar
 // Opens a document with the desktop's program, not waited for; false when nothing could start.
 bool OpenWithDesktop(const std::string& path, const std::string& startFolder);
 
-}  // namespace controller
+}  // namespace station

@@ -12,7 +12,7 @@
 using common::text::AppendBackslash;
 using common::text::SplitPathName;
 
-namespace controller {
+namespace station {
 namespace {
 
 // The folder as it stands on disk, ending with '/'.
@@ -119,4 +119,4 @@ bool FileHasText(const std::string& file) {
     return false;
 }
 
-}  // namespace controller
+}  // namespace station

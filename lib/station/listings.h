@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace controller {
+namespace station {
 
 // Appends to the list the full path (folder, '/' when missing, name) of every file of the
 // folder that matches the mask.
@@ -49,4 +49,4 @@ bool FileHasText(const std::string& file);
 // empty path (the current folder) stays empty.
 std::string AddTrailingBackslash(const std::string& path);
 
-}  // namespace controller
+}  // namespace station

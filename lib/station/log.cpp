@@ -7,7 +7,7 @@
 #include "common/text/text_lines.h"
 #include "base/listing.h"
 
-namespace controller {
+namespace station {
 namespace {
 
 std::string& CurrentLogFileName() {
@@ -65,4 +65,4 @@ std::string DateTimeNameText(const os::LocalTime& t) {
     return common::text::Format("%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
-}  // namespace controller
+}  // namespace station

@@ -16,7 +16,7 @@
 
 #include "base/local_time.h"
 
-namespace controller {
+namespace station {
 
 // The path of the current log file (empty at start: nothing is written).
 const std::string& LogFileName();
@@ -36,4 +36,4 @@ std::string DateTimeText(const os::LocalTime& time);
 // names carry it.
 std::string DateTimeNameText(const os::LocalTime& time);
 
-}  // namespace controller
+}  // namespace station

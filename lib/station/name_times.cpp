@@ -2,7 +2,7 @@
 
 #include "common/astro/calendar_date.h"
 
-namespace controller {
+namespace station {
 namespace {
 
 // Characters first..last (1-based) as a whole number of digits only.
@@ -52,4 +52,4 @@ std::optional<NameDateTime> CalNameDateTime(const std::string& name, CalNameForm
     return t;
 }
 
-}  // namespace controller
+}  // namespace station

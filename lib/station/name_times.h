@@ -7,7 +7,7 @@
 
 #include "common/ff/ff_names.h"
 
-namespace controller {
+namespace station {
 
 struct NameDateTime {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -29,4 +29,4 @@ enum class CalNameForm { SixDigitCamera, ThreeDigitCamera };
 // reason, naming the text, then goes to *error.
 std::optional<NameDateTime> CalNameDateTime(const std::string& name, CalNameForm form, std::string* error = nullptr);
 
-}  // namespace controller
+}  // namespace station

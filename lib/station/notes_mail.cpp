@@ -10,7 +10,7 @@
 #include "lib/station/text_keys.h"
 #include "platform/net/mail_message.h"
 
-namespace controller {
+namespace station {
 
 std::vector<std::string> NotesRecipients(const KeyLineLookup& findLine) {
     std::vector<std::string> recipients;
@@ -116,4 +116,4 @@ bool SendMailJob(const std::string& station, const MailJob& job, const KeyLineLo
     return true;
 }
 
-}  // namespace controller
+}  // namespace station

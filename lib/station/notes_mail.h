@@ -14,7 +14,7 @@
 #include "lib/station/key_lines.h"
 #include "platform/net/smtp_client.h"
 
-namespace controller {
+namespace station {
 
 // The controller's mail job: made by its caller, sent and emptied by the mail handler.
 struct MailJob {
@@ -52,4 +52,4 @@ bool LoadMailAccount(const std::string& station, const KeyLineLookup& findLine, 
 bool SendMailJob(const std::string& station, const MailJob& job, const KeyLineLookup& findLine,
                  std::function<void()> idle = {});
 
-}  // namespace controller
+}  // namespace station

@@ -14,7 +14,7 @@
 #include "lib/station/log.h"
 #include "lib/station/text_keys.h"
 
-namespace controller {
+namespace station {
 
 namespace {
 
@@ -150,4 +150,4 @@ std::string MaskSecret(const std::string& text, const std::string& secret) {
     return out;
 }
 
-}  // namespace controller
+}  // namespace station

@@ -19,7 +19,7 @@
 
 #include "lib/station/key_lines.h"
 
-namespace controller {
+namespace station {
 
 inline constexpr char kMasked[] = "********";
 inline constexpr char kSecretsFileName[] = "OrviGUI.secrets";
@@ -50,4 +50,4 @@ void WithholdPasswords(std::vector<std::pair<std::string, std::optional<std::str
 // quote what the user typed, such as a server's answer).
 std::string MaskSecret(const std::string& text, const std::string& secret);
 
-}  // namespace controller
+}  // namespace station

@@ -15,7 +15,7 @@ using common::text::SplitPathName;
 
 namespace fs = std::filesystem;
 
-namespace controller {
+namespace station {
 namespace {
 
 // The entries a source names: the file or folder itself, or the matches of its last part.
@@ -183,4 +183,4 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::string
     return false;
 }
 
-}  // namespace controller
+}  // namespace station

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace controller {
+namespace station {
 
 // What a copy came to: every match copied, nothing there to copy, or a copy that failed.
 enum class CopyOutcome { Copied, NothingMatched, Failed };
@@ -42,4 +42,4 @@ void LogMoveFiles(const MoveFilesResult& result);
 // systems by a copy and remove; false with the reason in *error.
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
 
-}  // namespace controller
+}  // namespace station

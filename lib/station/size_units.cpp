@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace controller {
+namespace station {
 
 ScaledSize ScaleBytes(int64_t bytes) {
     ScaledSize size{static_cast<double>(bytes), ""};
@@ -21,4 +21,4 @@ std::string SizeText(int64_t bytes) {
     return text;
 }
 
-}  // namespace controller
+}  // namespace station

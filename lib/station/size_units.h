@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace controller {
+namespace station {
 
 struct ScaledSize {
     double value = 0;
@@ -17,4 +17,4 @@ ScaledSize ScaleBytes(int64_t bytes);
 // The scaled size as "%.2f %s" ("1024.00 " keeps its blank when there is no unit).
 std::string SizeText(int64_t bytes);
 
-}  // namespace controller
+}  // namespace station

@@ -3,7 +3,7 @@
 #include "lib/station/log.h"
 #include "base/files.h"
 
-namespace controller {
+namespace station {
 
 bool ZipSubmission(const std::string& zipPath, const std::string& ftpFolder, std::string* error,
                    const zipfile::Progress& progress) {
@@ -22,4 +22,4 @@ bool ZipSubmission(const std::string& zipPath, const std::string& ftpFolder, std
     return false;
 }
 
-}  // namespace controller
+}  // namespace station

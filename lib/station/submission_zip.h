@@ -6,11 +6,11 @@
 
 #include "platform/zip/zip_archive.h"
 
-namespace controller {
+namespace station {
 
 // Makes the zip (never over an existing file) of the folder's files; false with the reason
 // in *error, logged as "Zip failed : " + the reason. A folder that does not exist makes no zip.
 bool ZipSubmission(const std::string& zipPath, const std::string& ftpFolder, std::string* error,
                    const zipfile::Progress& progress = {});
 
-}  // namespace controller
+}  // namespace station

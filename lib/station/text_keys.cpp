@@ -15,7 +15,7 @@
 #include "lib/station/log.h"
 #include "base/listing.h"
 
-namespace controller {
+namespace station {
 namespace {
 
 std::string ReadWholeFile(const std::string& file) {
@@ -252,4 +252,4 @@ void UpdateKeyInFile(const std::string& file, const std::string& key, const std:
     }
 }
 
-}  // namespace controller
+}  // namespace station

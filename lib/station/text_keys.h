@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace controller {
+namespace station {
 
 // The lines of a text file, LF or CR LF, without their line ends; a UTF-8 or UTF-16 file with
 // a byte-order mark is decoded to UTF-8 first (a last line without one
@@ -37,4 +37,4 @@ void SetKeyValue(std::vector<std::string>& lines, const std::string& key, const 
 // cannot be read or written; the file is then unchanged and no temporary file is left.
 void UpdateKeyInFile(const std::string& file, const std::string& key, const std::string& value);
 
-}  // namespace controller
+}  // namespace station

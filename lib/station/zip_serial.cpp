@@ -3,7 +3,7 @@
 #include "base/files.h"
 #include "base/listing.h"
 
-namespace controller {
+namespace station {
 
 namespace {
 
@@ -38,4 +38,4 @@ int ZipSerial(const std::string& submittedFolder, const std::string& transmitted
     return serial;
 }
 
-}  // namespace controller
+}  // namespace station

@@ -4,7 +4,7 @@
 // Transmitted/.
 #include <string>
 
-namespace controller {
+namespace station {
 
 // The submission's name: characters 1-10 of the session name (the date), "_", the session's
 // first camera (six digits), characters 11-20 of the session name ("_hh_mm_ss").
@@ -20,4 +20,4 @@ int ZipSerial(const std::string& submittedFolder, const std::string& transmitted
 // SubmissionName + "_0" + k + ".zip" below 10, else SubmissionName + "_" + k + ".zip".
 std::string ZipFileName(const std::string& submissionName, int serial);
 
-}  // namespace controller
+}  // namespace station

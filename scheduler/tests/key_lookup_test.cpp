@@ -43,7 +43,7 @@ TEST_P(FindLineInFile, FindsTheLastLineHoldingTheKey) {
     TempFolder dir(std::string("lookup_") + c.name);
     WriteBytes(dir / "OrviGUI.ini", c.bytes);
     std::string value = "left over from before";
-    controller::FindLineInFile(dir / "OrviGUI.ini", c.key, value);
+    station::FindLineInFile(dir / "OrviGUI.ini", c.key, value);
     EXPECT_EQ(value, c.expected);
 }
 
@@ -70,7 +70,7 @@ TEST(FindLineInFileOfNoFile, AMissingFileIsAnErrorNamingIt) {
     TempFolder dir("lookup_missing");
     std::string value = "x";
     try {
-        controller::FindLineInFile(dir / "DonglesConfig.txt", "1st PC", value);
+        station::FindLineInFile(dir / "DonglesConfig.txt", "1st PC", value);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("DonglesConfig.txt"), std::string::npos);
@@ -81,5 +81,5 @@ TEST(FindLineInFileOfNoFile, AMissingFileIsAnErrorNamingIt) {
 TEST(ReadTextLines, DecodesByteOrderMarksAndSplitsAtCrLfAndLf) {
     TempFolder dir("lines");
     WriteBytes(dir / "t.txt", Utf16("a\r\nb\nc\r\n\r\ne", false));
-    EXPECT_EQ(controller::ReadTextLines(dir / "t.txt"), (std::vector<std::string>{"a", "b", "c", "", "e"}));
+    EXPECT_EQ(station::ReadTextLines(dir / "t.txt"), (std::vector<std::string>{"a", "b", "c", "", "e"}));
 }

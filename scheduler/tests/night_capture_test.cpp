@@ -31,14 +31,14 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 // A station of the simulated 2255 (cameras 101-104, 32 frames an FF file) with Duskwatch's
 // settings; grab2255 is the real one, beside Duskwatch.
 void MakeCaptureStation(DuskwatchStation& station) {
-    station::StationSpec spec;
+    station_maker::StationSpec spec;
     spec.folder = station.Temp().string();
     spec.programsFrom = ORVI_BIN_DIR;
     spec.framesPerFF = 32;
     spec.latitudeDeg = scheduler_test::kLatitude;
     spec.longitudeWestDeg = scheduler_test::kLongitudeWest;
     std::string error;
-    ASSERT_TRUE(station::MakeStation(spec, &error)) << error;
+    ASSERT_TRUE(station_maker::MakeStation(spec, &error)) << error;
     // The station's own grab2255 (it reads its settings beside itself, in the station's bin/).
     fs::remove(station.Path("grab2255"));
     fs::create_symlink("../bin/grab2255", station.Path("grab2255"));

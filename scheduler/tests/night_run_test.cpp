@@ -231,7 +231,7 @@ TEST(NightSessions, EachSessionLeftIsRunOnceNewestFirstWithoutCaptureAndSubmitte
     for (const auto& e : fs::directory_iterator(station.Path("Submitted"))) zips.push_back(e.path().filename().string());
     std::sort(zips.begin(), zips.end());
     EXPECT_EQ(zips, (std::vector<std::string>{"2024_12_08_000102_22_00_00_01.zip", "2024_12_09_000101_22_00_00_01.zip"}));
-    EXPECT_TRUE(controller::DirectoryIsEmpty(station.Path("CapturedFiles")));
+    EXPECT_TRUE(station::DirectoryIsEmpty(station.Path("CapturedFiles")));
 }
 
 TEST(NightSessions, ASessionWhoseFolderCannotMoveIsProcessedOnceMailedOnceAndLeft) {
@@ -336,7 +336,7 @@ private:
 TEST(NightKeys, AltSOnceTheNightRunHasStartedStartsNoSecondNight) {
     scheduler_test::TempFolder folder("alt_s_started");
     fs::create_directories(folder.Path() / "ORVI" / "logs");
-    controller::SetLogFileName((folder.Path() / "ORVI" / "logs" / "night.log").string());
+    station::SetLogFileName((folder.Path() / "ORVI" / "logs" / "night.log").string());
     RecordingView view;
     scheduler::Duskwatch duskwatch(view);
     duskwatch.State().stationFolder = (folder.Path() / "ORVI").string() + "/";
@@ -354,7 +354,7 @@ TEST(NightKeys, AltSOnceTheNightRunHasStartedStartsNoSecondNight) {
     EXPECT_EQ(CountOf(log, "------------Procedure TimerProc2------------"), 1) << log;
     EXPECT_TRUE(Has(log, "Alt+S ignored: the night run has started")) << log;
     EXPECT_TRUE(Has(log, "TimerProc2 : the night run has started already")) << log;
-    controller::SetLogFileName("");
+    station::SetLogFileName("");
 }
 
 namespace {

@@ -18,9 +18,9 @@ namespace {
 struct TestLog {
     explicit TestLog(const TempFolder& dir) : path(dir / "logs/test.log") {
         fs::create_directories(dir / "logs");
-        controller::SetLogFileName(path);
+        station::SetLogFileName(path);
     }
-    ~TestLog() { controller::SetLogFileName(""); }
+    ~TestLog() { station::SetLogFileName(""); }
     std::string Text() const { return ReadBytes(path); }
     std::string path;
 };

@@ -19,7 +19,7 @@ namespace {
 
 std::optional<int64_t> Number(const std::string& text) {
     int64_t value = 0;
-    if (!controller::ParseWholeNumber(text, value)) return std::nullopt;
+    if (!station::ParseWholeNumber(text, value)) return std::nullopt;
     return value;
 }
 
@@ -27,8 +27,8 @@ std::optional<int64_t> Number(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> lines =
-        controller::ReadTextLines(fuzz::Inputs().Write("NudgeCalUpdate.log", data, size));
-    const std::vector<std::string> summaries = controller::SummaryLines(lines);
+        station::ReadTextLines(fuzz::Inputs().Write("NudgeCalUpdate.log", data, size));
+    const std::vector<std::string> summaries = station::SummaryLines(lines);
     for (const std::string& line : summaries) {
         if (line.find("Camera") == std::string::npos) std::abort();
     }
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const std::string& camera : cameras) {
         for (size_t from : {size_t{0}, lines.size() / 2, lines.size() + 1}) {
-            const auto found = controller::LastNudgeSummary(lines, from, camera);
+            const auto found = station::LastNudgeSummary(lines, from, camera);
             if (!found) continue;
             if (from >= lines.size() ||
                 std::find(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(), found->line) == lines.end())

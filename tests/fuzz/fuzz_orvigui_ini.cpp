@@ -24,23 +24,23 @@
 
 namespace {
 
-using controller::IniKey;
-using controller::KeyValue;
+using station::IniKey;
+using station::KeyValue;
 
 const IniKey* const kKeys[] = {
-    &controller::ini::kArchiveFlag,        &controller::ini::kDetectProcesses,     &controller::ini::kCaptureProgram,
-    &controller::ini::kCameraList,         &controller::ini::kFirstCamera,         &controller::ini::kCameraListAtStart,
-    &controller::ini::kFirstCameraAtStart, &controller::ini::kMinimumStarCount,    &controller::ini::kOCArcmin,
-    &controller::ini::kTessanMinimum,      &controller::ini::kConfirmationProgram, &controller::ini::kIncludeExtraBinFiles,
-    &controller::ini::kArchivePathBase,    &controller::ini::kFtpSite,             &controller::ini::kFtpUser,
-    &controller::ini::kFtpPassword,        &controller::ini::kFtpDir,              &controller::ini::kRecipient4,
-    &controller::ini::kRecipient1,         &scheduler::keys::kNcameras,            &scheduler::keys::kDiskWarningDaysAtStart,
+    &station::ini::kArchiveFlag,        &station::ini::kDetectProcesses,     &station::ini::kCaptureProgram,
+    &station::ini::kCameraList,         &station::ini::kFirstCamera,         &station::ini::kCameraListAtStart,
+    &station::ini::kFirstCameraAtStart, &station::ini::kMinimumStarCount,    &station::ini::kOCArcmin,
+    &station::ini::kTessanMinimum,      &station::ini::kConfirmationProgram, &station::ini::kIncludeExtraBinFiles,
+    &station::ini::kArchivePathBase,    &station::ini::kFtpSite,             &station::ini::kFtpUser,
+    &station::ini::kFtpPassword,        &station::ini::kFtpDir,              &station::ini::kRecipient4,
+    &station::ini::kRecipient1,         &scheduler::keys::kNcameras,            &scheduler::keys::kDiskWarningDaysAtStart,
     &scheduler::keys::kDiskWarningDays,    &scheduler::keys::kNightSunAngle,       &scheduler::keys::kTestSession,
 };
 
 // Only the key's own lines are found, and a value is what the programs can hold.
-void CheckKey(const controller::SettingsFile& settings, const IniKey& key) {
-    controller::KeyResult result;
+void CheckKey(const station::SettingsFile& settings, const IniKey& key) {
+    station::KeyResult result;
     try {
         result = settings.Find(key);
     } catch (const std::runtime_error& e) {
@@ -48,9 +48,9 @@ void CheckKey(const controller::SettingsFile& settings, const IniKey& key) {
         return;
     }
     if (result.found == result.lines.empty()) std::abort();
-    for (const controller::KeyLine& line : result.lines) {
+    for (const station::KeyLine& line : result.lines) {
         if (line.line.find(key.key) == std::string::npos) std::abort();
-        if (key.lookup == controller::KeyLookup::Begins && line.line.rfind(key.key, 0) != 0) std::abort();
+        if (key.lookup == station::KeyLookup::Begins && line.line.rfind(key.key, 0) != 0) std::abort();
     }
     if ((key.value == KeyValue::Integer || key.value == KeyValue::FirstWord) &&
         (result.integer < INT32_MIN || result.integer > INT32_MAX))
@@ -62,11 +62,11 @@ void CheckKey(const controller::SettingsFile& settings, const IniKey& key) {
 // its comment is cut.
 void CheckLineLookup(const std::string& path, const std::string& key) {
     std::string line = "left over";
-    controller::FindLineInFile(path, key, line);
+    station::FindLineInFile(path, key, line);
     if (!line.empty() && (line.find(key) == std::string::npos || line.find("//") != std::string::npos)) std::abort();
-    if (controller::IniLineLookup(path)(key) != line) std::abort();
-    controller::PositionalValue(line, 13, 32);
-    controller::TextAfterEquals(line);
+    if (station::IniLineLookup(path)(key) != line) std::abort();
+    station::PositionalValue(line, 13, 32);
+    station::TextAfterEquals(line);
 }
 
 // A whole number's text as std::to_string writes it: no "+", no leading zeros.
@@ -84,9 +84,9 @@ std::string TrimmedNumber(std::string text) {
 // letter case): read back as the lookups read, those lines carry the new folder and every
 // other line is as it was.
 void CheckArchivePathRewrite(const std::string& path) {
-    const std::vector<std::string> before = controller::ReadTextLines(path);
-    controller::UpdateKeyInFile(path, "ArchivePath", "/srv/archive");
-    const std::vector<std::string> after = controller::ReadTextLines(path);
+    const std::vector<std::string> before = station::ReadTextLines(path);
+    station::UpdateKeyInFile(path, "ArchivePath", "/srv/archive");
+    const std::vector<std::string> after = station::ReadTextLines(path);
     if (after.size() != before.size()) std::abort();
     for (size_t i = 0; i < before.size(); ++i) {
         std::string keyPart = before[i].substr(0, before[i].find('='));
@@ -102,7 +102,7 @@ void CheckArchivePathRewrite(const std::string& path) {
 void CheckStationCamera(const std::string& path) {
     for (const char* ordinal : {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"}) {
         std::string line, piece;
-        controller::FindLineInFile(path, std::string(ordinal) + " PC assigned device", line);
+        station::FindLineInFile(path, std::string(ordinal) + " PC assigned device", line);
         int32_t camera = 0;
         try {
             camera = scheduler::DeviceLineCamera(path, ordinal, line, &piece);
@@ -116,7 +116,7 @@ void CheckStationCamera(const std::string& path) {
 }
 
 void CheckSites(const std::string& path) {
-    for (const std::string& line : controller::ReadTextLines(path)) {
+    for (const std::string& line : station::ReadTextLines(path)) {
         const std::vector<std::string> pieces = scheduler::SitePieces(line);
         for (size_t k = 0; k < pieces.size(); ++k) {
             if (pieces[k].find_first_of(" \t") != std::string::npos) std::abort();
@@ -136,7 +136,7 @@ void CheckSites(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::InputFolder& inputs = fuzz::Inputs();
     const std::string ini = inputs.Write("OrviGUI.ini", data, size);
-    const controller::SettingsFile settings = controller::SettingsFile::Load(ini);
+    const station::SettingsFile settings = station::SettingsFile::Load(ini);
     for (const IniKey* key : kKeys) CheckKey(settings, *key);
     for (const char* key : {"SunAngle=", "ftppassword=", "IdMessage1.Recipients.Address1=", "Confirmation=", "ftpupload",
                             "emailnotification", "MaxDaysToKeep="}) {

@@ -49,18 +49,18 @@ bool OnlyOwnMessages(const std::string& log) {
     return true;
 }
 
-void Check(const controller::Password& password, const std::string& text, const std::string& log) {
+void Check(const station::Password& password, const std::string& text, const std::string& log) {
     if (!password.found) return;
     const std::string& value = password.value;
     for (unsigned char c : value) {
         if ((c < 0x20 && c != '\t') || c == 0x7F) std::abort();  // it would go to the server as it is
     }
     // The secrets file's value is trimmed; OrviGUI.ini's is taken from fixed places as it stands.
-    if (password.source == controller::kSecretsFileName && !value.empty() &&
+    if (password.source == station::kSecretsFileName && !value.empty() &&
         (value.front() == ' ' || value.back() == ' ' || value.back() == '\t'))
         std::abort();
     if (value.empty() || value.find('*') != std::string::npos) return;
-    if (controller::MaskSecret(text, value).find(value) != std::string::npos) std::abort();
+    if (station::MaskSecret(text, value).find(value) != std::string::npos) std::abort();
     if (log.find(value) != std::string::npos && !OnlyOwnMessages(log)) std::abort();
 }
 
@@ -68,19 +68,19 @@ void Check(const controller::Password& password, const std::string& text, const 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::InputFolder& inputs = fuzz::Inputs();
-    const std::string secrets = inputs.Write(controller::kSecretsFileName, data, size);
+    const std::string secrets = inputs.Write(station::kSecretsFileName, data, size);
     ::chmod(secrets.c_str(), 0600);
     const std::string ini = inputs.Write("OrviGUI.ini", data, size);
-    const std::string station = secrets.substr(0, secrets.size() - std::string(controller::kSecretsFileName).size());
+    const std::string station = secrets.substr(0, secrets.size() - std::string(station::kSecretsFileName).size());
     // A new log each time: its header first, then the readers' lines.
     const std::string log = station + "OrviGUI.log";
     std::error_code ignored;
     std::filesystem::remove(log, ignored);
-    controller::SetLogFileName(log);
+    station::SetLogFileName(log);
 
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const controller::Password ftp = controller::FtpPassword(station, controller::IniLineLookup(ini));
-    const controller::Password smtp = controller::SmtpPassword(station);
+    const station::Password ftp = station::FtpPassword(station, station::IniLineLookup(ini));
+    const station::Password smtp = station::SmtpPassword(station);
     const std::string logged = ReadAll(log);
     Check(ftp, text, logged);
     Check(smtp, text, logged);

@@ -20,14 +20,14 @@ std::string Setting(const char* name, const std::string& otherwise) {
 }
 
 int WriteNightSettings(const std::string& folder) {
-    station::NightIniSpec ini;
+    station_maker::NightIniSpec ini;
     ini.sunAngle = Setting("ORVI_STATION_SUN_ANGLE", "-12");
     ini.ftpPort = Setting("ORVI_STATION_FTP_PORT", "2121");
     ini.smtpPort = Setting("ORVI_STATION_SMTP_PORT", "2525");
     ini.smtpCaFile = Setting("ORVI_STATION_SMTP_CA", "");
     ini.archiveFolder = folder + "/Archive";
     std::string error;
-    if (!station::WriteText(folder + "/ORVI/OrviGUI.ini", station::NightIniText(ini), &error)) {
+    if (!station_maker::WriteText(folder + "/ORVI/OrviGUI.ini", station_maker::NightIniText(ini), &error)) {
         std::fprintf(stderr, " ERROR ===> night scheduler settings not written: %s\n", error.c_str());
         return 1;
     }
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
                              "       make_station --night-settings station-folder\n");
         return 2;
     }
-    station::StationSpec spec;
+    station_maker::StationSpec spec;
     spec.folder = argv[1];
     spec.programsFrom = argv[2];
     if (argc >= 4) spec.framesPerFF = std::atoi(argv[3]);
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     if (const char* latitude = std::getenv("ORVI_SKY_LAT_DEG")) spec.latitudeDeg = std::atof(latitude);
     if (const char* longitude = std::getenv("ORVI_SKY_LON_WEST_DEG")) spec.longitudeWestDeg = std::atof(longitude);
     std::string error;
-    if (!station::MakeStation(spec, &error)) {
+    if (!station_maker::MakeStation(spec, &error)) {
         std::fprintf(stderr, " ERROR ===> station %s not made: %s\n", spec.folder.c_str(), error.c_str());
         return 1;
     }

@@ -43,7 +43,7 @@ struct Moment {
 // CameraSites.txt and one parameter file per camera, in the Cal folder (ending with '/').
 inline void WriteSites(const std::string& calFolder, const std::vector<int>& cameras, double latitudeDeg,
                        double longitudeWestDeg) {
-    const station::SiteSpec sites{.cameras = cameras,
+    const station_maker::SiteSpec sites{.cameras = cameras,
                                   .latitudeDeg = latitudeDeg,
                                   .longitudeWestDeg = longitudeWestDeg,
                                   .code = "TST",
@@ -51,7 +51,7 @@ inline void WriteSites(const std::string& calFolder, const std::vector<int>& cam
                                   .cameraModel = "test",
                                   .frameRate = 25.0};
     std::string error;
-    EXPECT_TRUE(station::WriteSites(calFolder, sites, &error)) << error;
+    EXPECT_TRUE(station_maker::WriteSites(calFolder, sites, &error)) << error;
 }
 
 // A camera's plate as a CAL record: the library tests' 640 x 480 plate of the given order at a
@@ -117,7 +117,7 @@ inline void AddPoint(common::detections::FTPMeteorRecord& track, double frame, d
 inline void WriteDetections(const std::string& path, const std::string& ffFolder, const std::string& calFolder,
                             const std::vector<const common::detections::FTPMeteorRecord*>& tracks) {
     std::string error;
-    ASSERT_TRUE(station::WriteDetectionFile(path, ffFolder, calFolder, tracks, &error)) << error;
+    ASSERT_TRUE(station_maker::WriteDetectionFile(path, ffFolder, calFolder, tracks, &error)) << error;
 }
 
 // The tracks of a detection file, read back with the library's reader.

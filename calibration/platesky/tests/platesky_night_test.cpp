@@ -40,14 +40,14 @@ double AngleDifferenceDeg(double a, double b) {
 
 TEST(PlateskyNight, EveryPointOfASimulatedNightLandsWhereTheSkyPutIt) {
     test_support::TempFolder root;
-    station::StationSpec spec;
+    station_maker::StationSpec spec;
     spec.folder = root.Folder() + "station";
     spec.programsFrom = ORVI_BIN_DIR;
     spec.framesPerFF = 32;
     spec.latitudeDeg = kLatitude;
     spec.longitudeWestDeg = kLongitudeWest;
     std::string error;
-    ASSERT_TRUE(station::MakeStation(spec, &error)) << error;
+    ASSERT_TRUE(station_maker::MakeStation(spec, &error)) << error;
     const std::string base = spec.folder + "/";
     const std::string calFolder = base + "ORVI/Cal/";
 

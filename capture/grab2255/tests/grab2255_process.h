@@ -13,7 +13,7 @@ using namespace capture_test;
 // A station in a fresh temporary folder: cameras 101..104, N frames per FF file.
 struct TestStation : capture_test::ProgramStation {
     explicit TestStation(const std::string& name, int framesPerFF = 32) : ProgramStation(name) {
-        station::StationSpec spec;
+        station_maker::StationSpec spec;
         spec.framesPerFF = framesPerFF;
         Make(spec);
     }

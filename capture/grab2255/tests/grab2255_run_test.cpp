@@ -362,7 +362,7 @@ TEST(Grab2255Run, StartUpFailuresEndWithTheirCodes) {
     ASSERT_TRUE(station.made) << station.problem;
     for (const StartFailure& c : cases) {
         std::string error;
-        ASSERT_TRUE(station::WriteReprocessParameters((station.root / "bin").string(), c.interleave, &error)) << error;
+        ASSERT_TRUE(station_maker::WriteReprocessParameters((station.root / "bin").string(), c.interleave, &error)) << error;
         ChildRun run = station.Start({"0", "101", "102", "103", "104", "1", "0.01", station.Base()}, c.env);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;

@@ -59,7 +59,7 @@ TEST(Grab812StartupTest, TableOfEarlyEnds) {
         ASSERT_TRUE(station.made) << station.problem;
         station.WriteConfig(16, r.mode, r.version, r.board, r.system);
         std::string error;
-        ASSERT_TRUE(station::WriteReprocessParameters((station.root / "bin").string(), r.interleave, &error)) << error;
+        ASSERT_TRUE(station_maker::WriteReprocessParameters((station.root / "bin").string(), r.interleave, &error)) << error;
         std::map<std::string, std::string> env = r.env;
         const std::string journal = station.root.string() + "/journal.txt";
         env["ORVI_S812_SIM_JOURNAL"] = journal;

@@ -22,7 +22,7 @@ struct Station812 : capture_test::ProgramStation {
     // cameraFileRate: the camera parameter files' frame rate (0: the video's 30).
     explicit Station812(int cameras = 16, int framesPerFF = 16, int mode = 1, double version = 1.61,
                         double cameraFileRate = 0.0) {
-        station::GrabberStationSpec spec;
+        station_maker::GrabberStationSpec spec;
         spec.cameraFileRate = cameraFileRate;
         for (int i = 0; i < cameras; ++i) spec.cameras.push_back(kFirst + i);
         spec.calibrated = 8;

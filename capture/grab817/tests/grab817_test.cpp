@@ -21,7 +21,7 @@ constexpr int kFirst = 501;
 struct Station817 : capture_test::ProgramStation {
     // cameraFileRate: the camera parameter files' frame rate (0: the video's 30).
     explicit Station817(double cameraFileRate = 0.0) {
-        station::GrabberStationSpec spec;
+        station_maker::GrabberStationSpec spec;
         spec.cameraFileRate = cameraFileRate;
         for (int i = 0; i < 16; ++i) spec.cameras.push_back(kFirst + i);
         spec.calibrated = 4;
@@ -103,7 +103,7 @@ TEST(Grab817StartupTest, TableOfEarlyEnds) {
         Station817 station;
         ASSERT_TRUE(station.made) << station.problem;
         std::string error;
-        ASSERT_TRUE(station::WriteReprocessParameters((station.root / "bin").string(), r.interleave, &error)) << error;
+        ASSERT_TRUE(station_maker::WriteReprocessParameters((station.root / "bin").string(), r.interleave, &error)) << error;
         test_support::ChildResult run =
             station.Run({std::to_string(kFirst), "1", "0.001", station.Base()}, r.env, "", 60.0);
         EXPECT_EQ(run.exitCode, r.exitCode) << r.what << "\n" << run.output;

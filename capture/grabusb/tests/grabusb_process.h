@@ -39,7 +39,7 @@ struct TestStation : capture_test::ProgramStation {
     // cameraFileRate: the camera parameter files' frame rate (0: the video's).
     explicit TestStation(const std::string& name, int framesPerFF = 32, double cameraFileRate = 0.0)
         : ProgramStation(name) {
-        station::StationSpec spec;
+        station_maker::StationSpec spec;
         spec.framesPerFF = framesPerFF;
         spec.cameraFileRate = cameraFileRate;
         Make(spec);

@@ -25,11 +25,11 @@ struct ViewerStation {
     std::string problem;
 
     ViewerStation(const std::string& name, const std::string& viewer) : temp(name), root(temp.Path()), program(viewer) {
-        station::StationSpec spec;
+        station_maker::StationSpec spec;
         spec.folder = root.string();
         spec.programsFrom = ORVI_BIN_DIR;
         std::string error;
-        made = station::MakeStation(spec, &error);
+        made = station_maker::MakeStation(spec, &error);
         problem = error;
         std::error_code ec;
         fs::copy_file(fs::path(ORVI_BIN_DIR) / viewer, root / "bin" / viewer, fs::copy_options::overwrite_existing, ec);

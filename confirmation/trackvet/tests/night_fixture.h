@@ -81,14 +81,14 @@ public:
     const std::string& Confirmed() const { return confirmedFolder_; }
 
     void WriteSites(const std::vector<int>& cameras) {
-        const station::SiteSpec sites{.cameras = cameras,
+        const station_maker::SiteSpec sites{.cameras = cameras,
                                       .latitudeDeg = kLatitude,
                                       .longitudeWestDeg = kLongitudeWest,
                                       .name = "Test Station",
                                       .cameraModel = "test {camera6}",
                                       .frameRate = kRate};
         std::string error;
-        EXPECT_TRUE(station::WriteSites(calFolder_, sites, &error)) << error;
+        EXPECT_TRUE(station_maker::WriteSites(calFolder_, sites, &error)) << error;
     }
 
     // A CAL file of the simulated sky's plate for the camera, calibrated at 03:00 UT; its name.
@@ -205,7 +205,7 @@ public:
                                 const std::string& name = "FTPdetectinfo_0101_2026_12_14.txt") {
         const std::string path = ffFolder_ + name;
         std::string error;
-        EXPECT_TRUE(station::WriteDetectionFile(path, ffFolder_, calFolder_, tracks, &error)) << error;
+        EXPECT_TRUE(station_maker::WriteDetectionFile(path, ffFolder_, calFolder_, tracks, &error)) << error;
         return path;
     }
 

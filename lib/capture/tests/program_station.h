@@ -143,15 +143,15 @@ struct ProgramStation {
     explicit ProgramStation(const std::string& name) : temp(name), root(temp.Path()) {}
 
     // Makes the station's folders and files in the temporary folder, with the build's programs.
-    void Make(station::StationSpec spec) {
+    void Make(station_maker::StationSpec spec) {
         spec.folder = root.string();
         spec.programsFrom = ORVI_BIN_DIR;
-        made = station::MakeStation(spec, &problem);
+        made = station_maker::MakeStation(spec, &problem);
     }
-    void Make(station::GrabberStationSpec spec) {
+    void Make(station_maker::GrabberStationSpec spec) {
         spec.folder = root.string();
         spec.programsFrom = ORVI_BIN_DIR;
-        made = station::MakeGrabberStation(spec, &problem);
+        made = station_maker::MakeGrabberStation(spec, &problem);
     }
 
     std::string Base() const { return root.string() + "/"; }

@@ -39,15 +39,15 @@ struct Station {
         programFolder = base + "bin/";
         fs::create_directories(base + "ORVI/Cal");
         fs::create_directories(programFolder);
-        const station::SiteSpec sites{.cameras = cameras,
+        const station_maker::SiteSpec sites{.cameras = cameras,
                                       .latitudeDeg = latitudeDeg,
                                       .longitudeWestDeg = longitudeWestDeg,
                                       .code = "TST",
                                       .name = "Test Station {camera}",
                                       .cameraModel = "Test camera"};
         std::string error;
-        EXPECT_TRUE(station::WriteSites(base + "ORVI/Cal/", sites, &error)) << error;
-        EXPECT_TRUE(station::WriteProgramSettings(programFolder, interleave, "last settings\r\n", &error)) << error;
+        EXPECT_TRUE(station_maker::WriteSites(base + "ORVI/Cal/", sites, &error)) << error;
+        EXPECT_TRUE(station_maker::WriteProgramSettings(programFolder, interleave, "last settings\r\n", &error)) << error;
         truthLog = base + "SkyTruth.txt";
         callLog = base + "spotter_calls.txt";
         setenv("ORVI_SPOTTER_TRUTHLOG", truthLog.c_str(), 1);

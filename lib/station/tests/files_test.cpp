@@ -12,9 +12,9 @@
 #include "shared_test_support.h"
 
 namespace fs = std::filesystem;
-using controller::testing::ReadAll;
-using controller::testing::TempFolder;
-using controller::testing::WriteAll;
+using station::testing::ReadAll;
+using station::testing::TempFolder;
+using station::testing::WriteAll;
 
 namespace {
 
@@ -61,11 +61,11 @@ TEST(Listings, SortByNameIgnoringCase) {
     for (const char* name : {"cal_b.txt", "CAL_a.txt", "Cal_c.txt", "other.txt"}) WriteAll(cal / name, "x");
     fs::create_directories(cal / "Cal_folder.txt");
     std::vector<std::string> list;
-    controller::ListFiles(list, cal.string(), "Cal_*.txt");
+    station::ListFiles(list, cal.string(), "Cal_*.txt");
     EXPECT_EQ(Names(list), (std::vector<std::string>{"CAL_a.txt", "cal_b.txt", "Cal_c.txt"}));
     EXPECT_EQ(list.front(), cal.string() + "/CAL_a.txt");
     std::vector<std::string> names;
-    controller::AddFileNames(cal.string() + "/", "CAL_*", names);
+    station::AddFileNames(cal.string() + "/", "CAL_*", names);
     EXPECT_EQ(names, (std::vector<std::string>{"CAL_a.txt", "cal_b.txt", "Cal_c.txt"}));
 }
 
@@ -79,20 +79,20 @@ TEST(Listings, SubfoldersAndCounts) {
     WriteAll(captured / "2019_04_21_22_01_12" / "notes.txt", "x");
     WriteAll(captured / "loose.txt", "x");
     std::vector<std::string> sessions;
-    controller::ListSubfolders(captured.string(), sessions);
+    station::ListSubfolders(captured.string(), sessions);
     EXPECT_EQ(sessions, (std::vector<std::string>{"2019_04_21_22_01_12", "2019_04_22_22_01_12"}));
-    EXPECT_EQ(controller::CountBinFiles((captured / "2019_04_21_22_01_12").string()), 2);
-    EXPECT_EQ(controller::CountArchivedFilesInFolder((captured / "2019_04_21_22_01_12").string()), 3);
-    EXPECT_EQ(controller::CountArchivedFilesInFolder((captured / "missing").string()), 0);
+    EXPECT_EQ(station::CountBinFiles((captured / "2019_04_21_22_01_12").string()), 2);
+    EXPECT_EQ(station::CountArchivedFilesInFolder((captured / "2019_04_21_22_01_12").string()), 3);
+    EXPECT_EQ(station::CountArchivedFilesInFolder((captured / "missing").string()), 0);
 }
 
 TEST(Listings, DirectoryIsEmpty) {
     TempFolder folder("empty");
     fs::create_directories(folder.Path() / "none");
     WriteAll(folder.Path() / "one" / "file.txt", "x");
-    EXPECT_TRUE(controller::DirectoryIsEmpty((folder.Path() / "none").string()));
-    EXPECT_FALSE(controller::DirectoryIsEmpty((folder.Path() / "one").string()));
-    EXPECT_FALSE(controller::DirectoryIsEmpty((folder.Path() / "missing").string()));
+    EXPECT_TRUE(station::DirectoryIsEmpty((folder.Path() / "none").string()));
+    EXPECT_FALSE(station::DirectoryIsEmpty((folder.Path() / "one").string()));
+    EXPECT_FALSE(station::DirectoryIsEmpty((folder.Path() / "missing").string()));
 }
 
 TEST(Listings, NewestFileComparesTwoSecondTimesAndTheFirstListedWinsTies) {
@@ -106,12 +106,12 @@ TEST(Listings, NewestFileComparesTwoSecondTimesAndTheFirstListedWinsTies) {
     SetTime(cal / "Cal_a.txt", even);
     SetTime(cal / "Cal_old.txt", even - 10);
     std::string name = "stale";
-    controller::NewestFile(cal.string(), "Cal_*.txt", name);
+    station::NewestFile(cal.string(), "Cal_*.txt", name);
     EXPECT_EQ(name, "Cal_a.txt");  // the same two-second time as Cal_b.txt, and listed first
     SetTime(cal / "Cal_b.txt", even + 2);
-    controller::NewestFile(cal.string(), "Cal_*.txt", name);
+    station::NewestFile(cal.string(), "Cal_*.txt", name);
     EXPECT_EQ(name, "Cal_b.txt");
-    controller::NewestFile(cal.string(), "none_*.txt", name);
+    station::NewestFile(cal.string(), "none_*.txt", name);
     EXPECT_EQ(name, "");
 }
 
@@ -120,9 +120,9 @@ TEST(Listings, FindFileRecursiveDepthFirst) {
     WriteAll(folder.Path() / "a" / "deep" / "Kolvar_inspect.exe", "x");
     WriteAll(folder.Path() / "b" / "Kolvar_inspect.exe", "x");
     std::string result = "stale";
-    controller::FindFileRecursive(folder.Path().string(), "Kolvar_inspect.exe", false, result);
+    station::FindFileRecursive(folder.Path().string(), "Kolvar_inspect.exe", false, result);
     EXPECT_EQ(result, "");
-    controller::FindFileRecursive(folder.Path().string(), "kolvar_inspect.exe", true, result);
+    station::FindFileRecursive(folder.Path().string(), "kolvar_inspect.exe", true, result);
     EXPECT_EQ(result, folder.Path().string() + "/a/deep/Kolvar_inspect.exe");
 }
 
@@ -131,7 +131,7 @@ TEST(Listings, DeleteFilesByMaskKeepsSubfolders) {
     WriteAll(folder.Path() / "FF_1.bin", "x");
     WriteAll(folder.Path() / "keep.txt", "x");
     WriteAll(folder.Path() / "sub" / "FF_2.bin", "x");
-    controller::DeleteFilesByMask(folder.Path().string(), "*.bin");
+    station::DeleteFilesByMask(folder.Path().string(), "*.bin");
     EXPECT_FALSE(fs::exists(folder.Path() / "FF_1.bin"));
     EXPECT_TRUE(fs::exists(folder.Path() / "keep.txt"));
     EXPECT_TRUE(fs::exists(folder.Path() / "sub" / "FF_2.bin"));
@@ -141,17 +141,17 @@ TEST(Listings, FileHasText) {
     TempFolder folder("text");
     WriteAll(folder.Path() / "empty.txt", "\r\n\r\n");
     WriteAll(folder.Path() / "notes.txt", "\r\nclouds\r\n");
-    EXPECT_FALSE(controller::FileHasText((folder.Path() / "empty.txt").string()));
-    EXPECT_TRUE(controller::FileHasText((folder.Path() / "notes.txt").string()));
-    EXPECT_THROW(controller::FileHasText((folder.Path() / "missing.txt").string()), std::runtime_error);
+    EXPECT_FALSE(station::FileHasText((folder.Path() / "empty.txt").string()));
+    EXPECT_TRUE(station::FileHasText((folder.Path() / "notes.txt").string()));
+    EXPECT_THROW(station::FileHasText((folder.Path() / "missing.txt").string()), std::runtime_error);
 }
 
 TEST(Log, HeaderThenDatedLinesWithCrLf) {
     TempFolder folder("log");
     fs::create_directories(folder.Path() / "logs");
-    controller::SetLogFileName((folder.Path() / "Logs" / "OrviGUI20261214.log").string());  // finds logs
-    controller::WriteLogLine("-------procedure FormCreate-----------");
-    controller::WriteLogLine("second");
+    station::SetLogFileName((folder.Path() / "Logs" / "OrviGUI20261214.log").string());  // finds logs
+    station::WriteLogLine("-------procedure FormCreate-----------");
+    station::WriteLogLine("second");
     std::string text = ReadAll(folder.Path() / "logs" / "OrviGUI20261214.log");
     std::vector<std::string> lines;
     size_t pos = 0;
@@ -178,9 +178,9 @@ TEST(Log, HeaderThenDatedLinesWithCrLf) {
 
 TEST(Log, MissingFolderDropsLines) {
     TempFolder folder("nolog");
-    controller::SetLogFileName((folder.Path() / "logs" / "OrviGUI.log").string());
-    controller::WriteLogLine("dropped");
-    controller::CreateLogFile();
+    station::SetLogFileName((folder.Path() / "logs" / "OrviGUI.log").string());
+    station::WriteLogLine("dropped");
+    station::CreateLogFile();
     EXPECT_FALSE(fs::exists(folder.Path() / "logs"));
 }
 
@@ -192,15 +192,15 @@ TEST(Log, NameText) {
     t.hour = 3;
     t.minute = 4;
     t.second = 5;
-    EXPECT_EQ(controller::DateTimeText(t), "2019/04/02 03:04:05");
-    EXPECT_EQ(controller::DateTimeNameText(t), "20190402030405");
+    EXPECT_EQ(station::DateTimeText(t), "2019/04/02 03:04:05");
+    EXPECT_EQ(station::DateTimeNameText(t), "20190402030405");
 }
 
 TEST(MoveFolder, ToAMissingDeepTargetMakesItsParents) {
     TempFolder folder("movedeep");
     WriteAll(folder.Path() / "CapturedFiles" / "S" / "FF_1.bin", "ff");
     std::string target = (folder.Path() / "SubmissionFiles" / "X" / "CapturedFiles" / "S").string();
-    EXPECT_TRUE(controller::MoveFolder((folder.Path() / "CapturedFiles" / "S").string(), target));
+    EXPECT_TRUE(station::MoveFolder((folder.Path() / "CapturedFiles" / "S").string(), target));
     EXPECT_EQ(ReadAll(fs::path(target) / "FF_1.bin"), "ff");
     EXPECT_FALSE(fs::exists(folder.Path() / "CapturedFiles" / "S"));
 }
@@ -212,7 +212,7 @@ TEST(MoveFolder, IntoAnExistingFolderMergesLogsIntoLogs) {
     WriteAll(station / "logs" / "same.log", "station");
     WriteAll(station / "SubmissionFiles" / "X" / "Logs" / "OrviGUI_X.log", "session");
     WriteAll(station / "SubmissionFiles" / "X" / "Logs" / "same.log", "submission");
-    EXPECT_TRUE(controller::MoveFolder((station / "SubmissionFiles" / "X" / "Logs").string(), station.string()));
+    EXPECT_TRUE(station::MoveFolder((station / "SubmissionFiles" / "X" / "Logs").string(), station.string()));
     EXPECT_EQ(ReadAll(station / "logs" / "OrviGUI_old.log"), "old");
     EXPECT_EQ(ReadAll(station / "logs" / "OrviGUI_X.log"), "session");
     EXPECT_EQ(ReadAll(station / "logs" / "same.log"), "submission");
@@ -222,24 +222,24 @@ TEST(MoveFolder, IntoAnExistingFolderMergesLogsIntoLogs) {
 
 TEST(MoveFolder, MissingSourceFails) {
     TempFolder folder("movemissing");
-    EXPECT_FALSE(controller::MoveFolder((folder.Path() / "none").string(), (folder.Path() / "t").string()));
+    EXPECT_FALSE(station::MoveFolder((folder.Path() / "none").string(), (folder.Path() / "t").string()));
 }
 
 TEST(MoveFiles, NeverReplacesAFile) {
     TempFolder folder("movefiles");
     fs::create_directories(folder.Path() / "logs");
-    controller::SetLogFileName((folder.Path() / "logs" / "test.log").string());
+    station::SetLogFileName((folder.Path() / "logs" / "test.log").string());
     WriteAll(folder.Path() / "Submitted" / "A_01.zip", "new");
     WriteAll(folder.Path() / "Submitted" / "B_01.zip", "b");
     WriteAll(folder.Path() / "Transmitted" / "A_01.zip", "kept");
-    int code = controller::MoveFiles((folder.Path() / "Submitted" / "*.zip").string(),
-                                     (folder.Path() / "Transmitted").string());
+    int code = station::MoveFiles((folder.Path() / "Submitted" / "*.zip").string(),
+                                         (folder.Path() / "Transmitted").string());
     EXPECT_EQ(code, 80);
     EXPECT_EQ(ReadAll(folder.Path() / "Transmitted" / "A_01.zip"), "kept");
     EXPECT_EQ(ReadAll(folder.Path() / "Submitted" / "A_01.zip"), "new");
     EXPECT_EQ(ReadAll(folder.Path() / "Transmitted" / "B_01.zip"), "b");
-    EXPECT_EQ(controller::MoveFiles((folder.Path() / "Submitted" / "none*.zip").string(),
-                                    (folder.Path() / "Transmitted").string()),
+    EXPECT_EQ(station::MoveFiles((folder.Path() / "Submitted" / "none*.zip").string(),
+                                        (folder.Path() / "Transmitted").string()),
               2);
     std::string log = ReadAll(folder.Path() / "logs" / "test.log");
     EXPECT_NE(log.find("Result Move Files: 80"), std::string::npos);
@@ -249,20 +249,20 @@ TEST(MoveFiles, NeverReplacesAFile) {
 TEST(CopyFiles, CopiesMaskIntoAMadeFolderOverwritingAndLogsFailures) {
     TempFolder folder("copy");
     fs::create_directories(folder.Path() / "logs");
-    controller::SetLogFileName((folder.Path() / "logs" / "test.log").string());
+    station::SetLogFileName((folder.Path() / "logs" / "test.log").string());
     WriteAll(folder.Path() / "Confirmed" / "a.bmp", "a");
     WriteAll(folder.Path() / "Confirmed" / "B.BMP", "b");
     WriteAll(folder.Path() / "Confirmed" / "c.txt", "c");
     WriteAll(folder.Path() / "Sub" / "FTP" / "a.bmp", "old");
-    EXPECT_EQ(controller::CopyFiles((folder.Path() / "Confirmed" / "*.bmp").string(),
-                                    (folder.Path() / "Sub" / "FTP").string()),
-              controller::CopyOutcome::Copied);
+    EXPECT_EQ(station::CopyFiles((folder.Path() / "Confirmed" / "*.bmp").string(),
+                                        (folder.Path() / "Sub" / "FTP").string()),
+              station::CopyOutcome::Copied);
     EXPECT_EQ(ReadAll(folder.Path() / "Sub" / "FTP" / "a.bmp"), "a");
     EXPECT_EQ(ReadAll(folder.Path() / "Sub" / "FTP" / "B.BMP"), "b");
     EXPECT_FALSE(fs::exists(folder.Path() / "Sub" / "FTP" / "c.txt"));
-    EXPECT_EQ(controller::CopyFiles((folder.Path() / "Confirmed" / "CameraTimeOffsets.txt").string(),
-                                    (folder.Path() / "New" / "FTP").string()),
-              controller::CopyOutcome::NothingMatched);
+    EXPECT_EQ(station::CopyFiles((folder.Path() / "Confirmed" / "CameraTimeOffsets.txt").string(),
+                                        (folder.Path() / "New" / "FTP").string()),
+              station::CopyOutcome::NothingMatched);
     std::string log = ReadAll(folder.Path() / "logs" / "test.log");
     EXPECT_NE(log.find("CopyFiles source : " + (folder.Path() / "Confirmed" / "*.bmp").string()), std::string::npos);
     EXPECT_NE(log.find("CopyFiles failed : " + (folder.Path() / "Confirmed" / "CameraTimeOffsets.txt").string()),
@@ -274,12 +274,12 @@ TEST(CopyFiles, CopiesMaskIntoAMadeFolderOverwritingAndLogsFailures) {
 TEST(CopyFiles, AFailedCopyIsReported) {
     TempFolder folder("copy_fails");
     fs::create_directories(folder.Path() / "logs");
-    controller::SetLogFileName((folder.Path() / "logs" / "test.log").string());
+    station::SetLogFileName((folder.Path() / "logs" / "test.log").string());
     WriteAll(folder.Path() / "Archived" / "FTPdetectinfo_1.txt", "detections");
     WriteAll(folder.Path() / "FTP" / "FTPdetectinfo_1.txt" / "inside", "in the way");
-    EXPECT_EQ(controller::CopyFiles((folder.Path() / "Archived" / "FTPdetectinfo_1.txt").string(),
-                                    (folder.Path() / "FTP").string()),
-              controller::CopyOutcome::Failed);
+    EXPECT_EQ(station::CopyFiles((folder.Path() / "Archived" / "FTPdetectinfo_1.txt").string(),
+                                        (folder.Path() / "FTP").string()),
+              station::CopyOutcome::Failed);
     EXPECT_TRUE(fs::is_directory(folder.Path() / "FTP" / "FTPdetectinfo_1.txt"));
     const std::string log = ReadAll(folder.Path() / "logs" / "test.log");
     EXPECT_NE(log.find("CopyFiles failed : " + (folder.Path() / "Archived" / "FTPdetectinfo_1.txt").string() + " : "),
@@ -292,10 +292,10 @@ TEST(RenameNoReplace, RefusesATakenName) {
     WriteAll(folder.Path() / "a.log", "a");
     WriteAll(folder.Path() / "b.log", "b");
     std::string why;
-    EXPECT_FALSE(controller::RenameNoReplace((folder.Path() / "a.log").string(), (folder.Path() / "b.log").string(), &why));
+    EXPECT_FALSE(station::RenameNoReplace((folder.Path() / "a.log").string(), (folder.Path() / "b.log").string(), &why));
     EXPECT_FALSE(why.empty());
     EXPECT_EQ(ReadAll(folder.Path() / "b.log"), "b");
-    EXPECT_TRUE(controller::RenameNoReplace((folder.Path() / "a.log").string(), (folder.Path() / "c.log").string()));
+    EXPECT_TRUE(station::RenameNoReplace((folder.Path() / "a.log").string(), (folder.Path() / "c.log").string()));
     EXPECT_EQ(ReadAll(folder.Path() / "c.log"), "a");
 }
 

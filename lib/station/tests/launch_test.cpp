@@ -13,14 +13,14 @@
 #include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
-using controller::testing::ReadAll;
-using controller::testing::TempFolder;
-using controller::testing::WriteAll;
+using station::testing::ReadAll;
+using station::testing::TempFolder;
+using station::testing::WriteAll;
 
 namespace {
 
 // A window that only pauses: what the launch step asks of the host, without a display.
-class PausingHost : public controller::LaunchHost {
+class PausingHost : public station::LaunchHost {
 public:
     void ShowStatus(const std::string& text) override { status = text; }
     void PumpAndPause() override {
@@ -62,13 +62,13 @@ protected:
     LaunchStepTest() : folder_("launch") {
         station_ = folder_.Path() / "ORVI";
         fs::create_directories(station_ / "logs");
-        controller::SetLogFileName((station_ / "logs" / "OrviGUI_test.log").string());
+        station::SetLogFileName((station_ / "logs" / "OrviGUI_test.log").string());
         records_ = folder_.Path() / "records.txt";
         setenv("ORVI_RECORDER_LOG", records_.c_str(), 1);
     }
     ~LaunchStepTest() override {
         unsetenv("ORVI_RECORDER_LOG");
-        controller::SetLogFileName("");
+        station::SetLogFileName("");
     }
     void Program(const std::string& name, const fs::path& where) const {
         fs::create_directories(where);
@@ -84,10 +84,10 @@ protected:
 TEST_F(LaunchStepTest, ArgumentVectorWorkingFolderAndLogLines) {
     Program("spotterbatch", station_);
     std::string session = station_.string() + "/CapturedFiles/2019_04_22 with blank";
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Words("1 8 ").Whole(session);
-    controller::LaunchResult result =
-        controller::LaunchStep("spotterbatch.exe", arguments, station_.string(), "spotterbatch.exe", host_);
+    station::LaunchResult result =
+        station::LaunchStep("spotterbatch.exe", arguments, station_.string(), "spotterbatch.exe", host_);
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 0);
     std::vector<ChildRun> runs = Records(records_);
@@ -115,9 +115,9 @@ class LaunchExitCodes : public LaunchStepTest, public ::testing::WithParamInterf
 TEST_P(LaunchExitCodes, AreTheChildsCodes) {
     Program("platefit", station_);
     setenv("ORVI_RECORDER_platefit", GetParam().behaviour, 1);
-    controller::LaunchArguments arguments;
+    station::LaunchArguments arguments;
     arguments.Words("1001 ").Whole(station_.string() + "/Cal");
-    controller::LaunchResult result = controller::LaunchStep("platefit.exe", arguments, station_.string(), "platefit.exe", host_);
+    station::LaunchResult result = station::LaunchStep("platefit.exe", arguments, station_.string(), "platefit.exe", host_);
     unsetenv("ORVI_RECORDER_platefit");
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, GetParam().code);
@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LaunchExitCodes,
 TEST_F(LaunchStepTest, WaitPumpsTheWindowUntilTheChildEnds) {
     Program("ffsheet", station_);
     setenv("ORVI_RECORDER_ffsheet", "0 400", 1);
-    controller::LaunchResult result =
-        controller::LaunchStep("ffsheet.exe", controller::LaunchArguments(), station_.string(), "ffsheet.exe", host_);
+    station::LaunchResult result =
+        station::LaunchStep("ffsheet.exe", station::LaunchArguments(), station_.string(), "ffsheet.exe", host_);
     unsetenv("ORVI_RECORDER_ffsheet");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_GE(host_.pumps, 5);
@@ -141,8 +141,8 @@ TEST_F(LaunchStepTest, WaitPumpsTheWindowUntilTheChildEnds) {
 
 TEST_F(LaunchStepTest, MissingProgramOrAPathIsAFailedStart) {
     for (const char* program : {"nosuchvalidator.exe", "/usr/bin/true", "../bin/recorder", "sub\\platefit.exe"}) {
-        controller::LaunchResult result =
-            controller::LaunchStep(program, controller::LaunchArguments(), station_.string(), program, host_);
+        station::LaunchResult result =
+            station::LaunchStep(program, station::LaunchArguments(), station_.string(), program, host_);
         EXPECT_FALSE(result.started) << program;
         EXPECT_EQ(result.exitCode, 99) << program;
         EXPECT_EQ(host_.status, std::string("Error starting ") + program + "!");
@@ -160,15 +160,15 @@ TEST_F(LaunchStepTest, LookupOrderStationThenBesideTheProgramThenPath) {
     setenv("PATH", (onPath.string() + ":" + oldPath).c_str(), 1);
     std::string found;
     // On PATH only.
-    EXPECT_EQ(controller::FindProgram("binglance.exe", station_.string()), (onPath / "binglance").string());
+    EXPECT_EQ(station::FindProgram("binglance.exe", station_.string()), (onPath / "binglance").string());
     // Beside the running program (the tests' bin folder) before PATH.
-    EXPECT_EQ(controller::FindProgram("recorder", station_.string()), std::string(ORVI_BIN_DIR) + "/recorder");
+    EXPECT_EQ(station::FindProgram("recorder", station_.string()), std::string(ORVI_BIN_DIR) + "/recorder");
     // The station folder first.
     Program("recorder", station_);
-    EXPECT_EQ(controller::FindProgram("recorder.exe", station_.string()), (station_ / "recorder").string());
+    EXPECT_EQ(station::FindProgram("recorder.exe", station_.string()), (station_ / "recorder").string());
     setenv("PATH", oldPath.c_str(), 1);
     std::string why;
-    EXPECT_FALSE(controller::FindProgram("./recorder", station_.string(), &why));
+    EXPECT_FALSE(station::FindProgram("./recorder", station_.string(), &why));
     EXPECT_NE(why.find("without a folder"), std::string::npos);
 }
 
@@ -177,8 +177,8 @@ TEST_F(LaunchStepTest, InputScriptIsNotPassedOnUnlessNamedForTheProgram) {
     Program("platefit", station_);
     setenv("ORVI_INPUT_SCRIPT", "/tmp/controller.script", 1);
     setenv("ORVI_INPUT_SCRIPT_platefit", "/tmp/platefit.script", 1);
-    controller::LaunchStep("platetweak.exe", controller::LaunchArguments(), station_.string(), "platetweak.exe", host_);
-    controller::LaunchStep("platefit.exe", controller::LaunchArguments(), station_.string(), "platefit.exe", host_);
+    station::LaunchStep("platetweak.exe", station::LaunchArguments(), station_.string(), "platetweak.exe", host_);
+    station::LaunchStep("platefit.exe", station::LaunchArguments(), station_.string(), "platefit.exe", host_);
     unsetenv("ORVI_INPUT_SCRIPT");
     unsetenv("ORVI_INPUT_SCRIPT_platefit");
     std::vector<ChildRun> runs = Records(records_);
@@ -189,8 +189,8 @@ TEST_F(LaunchStepTest, InputScriptIsNotPassedOnUnlessNamedForTheProgram) {
 
 TEST_F(LaunchStepTest, ChildOutputGoesToTheLog) {
     WriteAll(station_ / "camera_on.bat", "echo camera power on\nexit 4\n");
-    controller::LaunchResult result =
-        controller::LaunchStep("camera_on.bat", controller::LaunchArguments(), station_.string(), "camera_on.bat", host_);
+    station::LaunchResult result =
+        station::LaunchStep("camera_on.bat", station::LaunchArguments(), station_.string(), "camera_on.bat", host_);
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 4);
     EXPECT_NE(Log().find("camera power on\n"), std::string::npos) << Log();
@@ -199,14 +199,14 @@ TEST_F(LaunchStepTest, ChildOutputGoesToTheLog) {
 TEST_F(LaunchStepTest, TextFileOpensInTheNotesEditor) {
     std::string notes = (station_ / "ConfirmedFiles" / "S" / "User_Notables_001001_S.txt").string();
     WriteAll(notes, "");
-    controller::LaunchResult result =
-        controller::LaunchStep(notes, controller::LaunchArguments(), station_.string(), "User_Notables", host_);
+    station::LaunchResult result =
+        station::LaunchStep(notes, station::LaunchArguments(), station_.string(), "User_Notables", host_);
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(host_.edited, notes);
     EXPECT_NE(Log().find(": Start User_Notables\r\n"), std::string::npos);
-    controller::LaunchResult missing = controller::LaunchStep(station_.string() + "/none.txt", controller::LaunchArguments(),
-                                                              station_.string(), "User_Notables", host_);
+    station::LaunchResult missing = station::LaunchStep(station_.string() + "/none.txt", station::LaunchArguments(),
+                                                                      station_.string(), "User_Notables", host_);
     EXPECT_EQ(missing.exitCode, 99);
 }
 
@@ -222,8 +222,8 @@ TEST_F(LaunchStepTest, APictureOpensWithTheDesktopWithoutWaiting) {
     setenv("ORVI_RECORDER_xdg_open", "0 20000", 1);  // the viewer stays open a long while
     std::string sheet = (station_ / "CapturedFiles" / "S" / "FF_001001_sheet.bmp").string();
     WriteAll(sheet, "BM");
-    controller::LaunchResult result =
-        controller::LaunchStep(sheet, controller::LaunchArguments(), station_.string(), "Thumbnails", host_);
+    station::LaunchResult result =
+        station::LaunchStep(sheet, station::LaunchArguments(), station_.string(), "Thumbnails", host_);
     setenv("PATH", oldPath.c_str(), 1);
     unsetenv("ORVI_RECORDER_xdg_open");
     EXPECT_TRUE(result.started);
@@ -260,10 +260,10 @@ TEST_F(LaunchStepTest, NoChildSeesThePasswordsOfTheEnvironment) {
     setenv("PATH", (desktop.string() + ":" + oldPath).c_str(), 1);
     setenv("ORVI_FTP_PASSWORD", "ftp-Env-Pass-4711", 1);
     setenv("ORVI_SMTP_PASSWORD", "smtp-Env-Pass-0815", 1);
-    const controller::LaunchResult program =
-        controller::LaunchStep("viewer.bat", controller::LaunchArguments(), station_.string(), "viewer.bat", host_);
-    const controller::LaunchResult picture =
-        controller::LaunchStep(sheet, controller::LaunchArguments(), station_.string(), "Thumbnails", host_);
+    const station::LaunchResult program =
+        station::LaunchStep("viewer.bat", station::LaunchArguments(), station_.string(), "viewer.bat", host_);
+    const station::LaunchResult picture =
+        station::LaunchStep(sheet, station::LaunchArguments(), station_.string(), "Thumbnails", host_);
     unsetenv("ORVI_FTP_PASSWORD");
     unsetenv("ORVI_SMTP_PASSWORD");
     setenv("PATH", oldPath.c_str(), 1);
@@ -303,13 +303,13 @@ TEST_P(LaunchAndWaitLimits, EndTheChildInOrder) {
     Program("platerefit", station_);
     WriteAll(station_ / "stubborn.bat", "trap '' TERM\nexec sleep 600\n");
     setenv("ORVI_RECORDER_platerefit", c.behaviour, 1);
-    controller::ChildLimits limits;
+    station::ChildLimits limits;
     limits.limitMs = c.limitMs;
     if (c.stop) limits.stopRequested = [] { return true; };
     limits.graceMs = 300;
     const auto begun = std::chrono::steady_clock::now();
-    controller::LaunchResult result =
-        controller::LaunchAndWait(c.program, controller::LaunchArguments(), station_.string(), limits);
+    station::LaunchResult result =
+        station::LaunchAndWait(c.program, station::LaunchArguments(), station_.string(), limits);
     unsetenv("ORVI_RECORDER_platerefit");
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, c.code);

@@ -6,8 +6,8 @@
 
 namespace {
 
-using controller::CalNameDateTime;
-using controller::CalNameForm;
+using station::CalNameDateTime;
+using station::CalNameForm;
 
 TEST(NameTimes, ReadsBothCalNameFormsAndNamesWhatIsWrong) {
     const struct {
@@ -33,7 +33,7 @@ TEST(NameTimes, ReadsBothCalNameFormsAndNamesWhatIsWrong) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        const std::optional<controller::NameDateTime> t = CalNameDateTime(c.name, c.form, &error);
+        const std::optional<station::NameDateTime> t = CalNameDateTime(c.name, c.form, &error);
         ASSERT_EQ(t.has_value(), c.read);
         if (t) {
             EXPECT_EQ(t->Seconds(), c.seconds);
@@ -47,7 +47,7 @@ TEST(NameTimes, ReadsBothCalNameFormsAndNamesWhatIsWrong) {
 TEST(NameTimes, TakesTheTimeOfAnFFName) {
     const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName("FF_001001_20190422_220112_000_0000000.bin");
     ASSERT_TRUE(f);
-    const controller::NameDateTime t = controller::FFNameDateTime(*f);
+    const station::NameDateTime t = station::FFNameDateTime(*f);
     EXPECT_EQ(t.Seconds(), 1555970472);
     EXPECT_TRUE(t.IsValid());
 }

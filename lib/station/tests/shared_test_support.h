@@ -5,7 +5,7 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
-namespace controller::testing {
+namespace station::testing {
 
 class TempFolder : public test_support::TempFolder {
 public:
@@ -16,4 +16,4 @@ public:
 using test_support::ReadAll;
 using test_support::WriteAll;
 
-}  // namespace controller::testing
+}  // namespace station::testing

@@ -10,9 +10,9 @@
 #include "shared_test_support.h"
 
 namespace fs = std::filesystem;
-using controller::testing::ReadAll;
-using controller::testing::TempFolder;
-using controller::testing::WriteAll;
+using station::testing::ReadAll;
+using station::testing::TempFolder;
+using station::testing::WriteAll;
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST_P(FindLineInFileCases, FindsTheLastCutLineHoldingTheKey) {
     TempFolder folder("find");
     WriteAll(folder.Path() / "OrviGUI.ini", c.text);
     std::string value = "left over from an earlier lookup";
-    controller::FindLineInFile((folder.Path() / "OrviGUI.ini").string(), c.key, value);
+    station::FindLineInFile((folder.Path() / "OrviGUI.ini").string(), c.key, value);
     EXPECT_EQ(value, c.expected);
 }
 
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FindLineInFile, UnreadableFileIsAnErrorNamingIt) {
     std::string value;
     try {
-        controller::FindLineInFile("/nonexistent/OrviGUI.ini", "x", value);
+        station::FindLineInFile("/nonexistent/OrviGUI.ini", "x", value);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent/OrviGUI.ini"), std::string::npos);
@@ -65,7 +65,7 @@ TEST(FindLineInFile, UnreadableFileIsAnErrorNamingIt) {
 struct KeyCase {
     const char* name;
     const char* text;
-    controller::IniKey key;
+    station::IniKey key;
     bool found;
     const char* value;
     int64_t integer;
@@ -78,16 +78,16 @@ class SettingsKeyCases : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(SettingsKeyCases, TakesTheValueFromItsPositions) {
     const KeyCase& c = GetParam();
-    controller::SettingsFile file("OrviGUI.ini", controller::SplitTextLines(c.text));
-    controller::KeyResult result = file.Find(c.key);
+    station::SettingsFile file("OrviGUI.ini", station::SplitTextLines(c.text));
+    station::KeyResult result = file.Find(c.key);
     EXPECT_EQ(result.found, c.found);
     EXPECT_EQ(result.text, c.value);
     EXPECT_EQ(result.integer, c.integer);
     EXPECT_DOUBLE_EQ(result.real, c.real);
 }
 
-using controller::KeyLookup;
-namespace ini = controller::ini;
+using station::KeyLookup;
+namespace ini = station::ini;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsKeyCases,
@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST(SettingsKeys, IncludeExtraBinFilesMustBeginItsLine) {
-    controller::SettingsFile starts("OrviGUI.ini", {"IncludeExtraBinFiles=true"});
-    controller::SettingsFile inside("OrviGUI.ini", {"x IncludeExtraBinFiles=true"});
+    station::SettingsFile starts("OrviGUI.ini", {"IncludeExtraBinFiles=true"});
+    station::SettingsFile inside("OrviGUI.ini", {"x IncludeExtraBinFiles=true"});
     EXPECT_TRUE(starts.Find(ini::kIncludeExtraBinFiles).present);
     EXPECT_TRUE(inside.Find(ini::kIncludeExtraBinFiles).found);
     EXPECT_FALSE(inside.Find(ini::kIncludeExtraBinFiles).present);
@@ -121,7 +121,7 @@ TEST(SettingsKeys, IncludeExtraBinFilesMustBeginItsLine) {
 
 struct BadValue {
     const char* line;
-    controller::IniKey key;
+    station::IniKey key;
 };
 
 void PrintTo(const BadValue& c, std::ostream* out) { *out << c.line; }
@@ -129,7 +129,7 @@ void PrintTo(const BadValue& c, std::ostream* out) { *out << c.line; }
 class SettingsBadValues : public ::testing::TestWithParam<BadValue> {};
 
 TEST_P(SettingsBadValues, AreErrorsNamingFileKeyAndLine) {
-    controller::SettingsFile file("/station/ORVI/OrviGUI.ini", {"a=1", GetParam().line});
+    station::SettingsFile file("/station/ORVI/OrviGUI.ini", {"a=1", GetParam().line});
     try {
         file.Find(GetParam().key);
         FAIL() << "no error";
@@ -162,34 +162,34 @@ TEST(SettingsKeys, DecimalPointWhateverTheLocale) {
     // The conversion never asks the C library's locale: a comma is no decimal point even where
     // the desktop's locale would take it (platform/forms resets the locale Qt adopts).
     double value = 0.0;
-    EXPECT_TRUE(controller::ParseDecimalNumber("1.5", value));
+    EXPECT_TRUE(station::ParseDecimalNumber("1.5", value));
     EXPECT_DOUBLE_EQ(value, 1.5);
-    EXPECT_FALSE(controller::ParseDecimalNumber("1,5", value));
-    EXPECT_FALSE(controller::ParseDecimalNumber(" 1.5", value));
-    EXPECT_TRUE(controller::ParseDecimalNumber("-6", value));
+    EXPECT_FALSE(station::ParseDecimalNumber("1,5", value));
+    EXPECT_FALSE(station::ParseDecimalNumber(" 1.5", value));
+    EXPECT_TRUE(station::ParseDecimalNumber("-6", value));
     EXPECT_DOUBLE_EQ(value, -6.0);
 }
 
 TEST(SettingsKeys, NumbersAreTheProgramsOwn) {
     // Whole numbers are 32-bit, as the window programs' integers; reals are finite.
     int64_t whole = 0;
-    EXPECT_TRUE(controller::ParseWholeNumber("2147483647", whole));
-    EXPECT_TRUE(controller::ParseWholeNumber("-2147483648", whole));
+    EXPECT_TRUE(station::ParseWholeNumber("2147483647", whole));
+    EXPECT_TRUE(station::ParseWholeNumber("-2147483648", whole));
     EXPECT_EQ(whole, -2147483648LL);
-    EXPECT_FALSE(controller::ParseWholeNumber("2147483648", whole));
-    EXPECT_FALSE(controller::ParseWholeNumber("-2147483649", whole));
+    EXPECT_FALSE(station::ParseWholeNumber("2147483648", whole));
+    EXPECT_FALSE(station::ParseWholeNumber("-2147483649", whole));
     double real = 0.0;
-    for (const char* text : {"nan", "inf", "-infinity", "NAN"}) EXPECT_FALSE(controller::ParseDecimalNumber(text, real)) << text;
-    EXPECT_TRUE(controller::ParseDecimalNumber("1e300", real));
+    for (const char* text : {"nan", "inf", "-infinity", "NAN"}) EXPECT_FALSE(station::ParseDecimalNumber(text, real)) << text;
+    EXPECT_TRUE(station::ParseDecimalNumber("1e300", real));
 }
 
 TEST(SetKeyValue, RewritesOnlyLinesWhoseKeyPartHoldsTheKey) {
     TempFolder folder("setkey");
-    controller::SetLogFileName("");
+    station::SetLogFileName("");
     std::vector<std::string> lines = {"ArchivePath_base=/old/place", "archivepath=/other",
                                       "//ArchivePath_base=/commented", "DeleteBinFiles=delete //ArchivePath",
                                       "Comment ArchivePath without equals"};
-    controller::SetKeyValue(lines, "ArchivePath", "/new/place");
+    station::SetKeyValue(lines, "ArchivePath", "/new/place");
     EXPECT_EQ(lines[0], "ArchivePath_base=/new/place");
     EXPECT_EQ(lines[1], "archivepath=/new/place");
     EXPECT_EQ(lines[2], "//ArchivePath_base=/commented");
@@ -201,7 +201,7 @@ TEST(UpdateKeyInFile, KeepsLineEndsAndLeavesNoTemporaryFile) {
     TempFolder folder("update");
     fs::path ini = folder.Path() / "OrviGUI.ini";
     WriteAll(ini, "ftpsite=x\r\nArchivePath_base=/old\r\n//ArchivePath_base=/c\r\nDeleteBinFiles=delete //ArchivePath\nlast=1");
-    controller::UpdateKeyInFile(ini.string(), "ArchivePath", "/srv/new");
+    station::UpdateKeyInFile(ini.string(), "ArchivePath", "/srv/new");
     EXPECT_EQ(ReadAll(ini),
               "ftpsite=x\r\nArchivePath_base=/srv/new\r\n//ArchivePath_base=/c\r\nDeleteBinFiles=delete //ArchivePath\nlast=1");
     int files = 0;
@@ -227,10 +227,10 @@ TEST(UpdateKeyInFile, RewritesAUtf16FileInItsOwnEncoding) {
         TempFolder folder("update16");
         fs::path ini = folder.Path() / "OrviGUI.ini";
         WriteAll(ini, utf16("ftpsite=x\r\nArchivePath_base=/old\r\nlast=1", bigEndian));
-        controller::UpdateKeyInFile(ini.string(), "ArchivePath", "/srv/new");
+        station::UpdateKeyInFile(ini.string(), "ArchivePath", "/srv/new");
         EXPECT_EQ(ReadAll(ini), utf16("ftpsite=x\r\nArchivePath_base=/srv/new\r\nlast=1", bigEndian));
         std::string value;
-        controller::FindLineInFile(ini.string(), "ArchivePath_base=", value);
+        station::FindLineInFile(ini.string(), "ArchivePath_base=", value);
         EXPECT_EQ(value, "ArchivePath_base=/srv/new");
     }
 }
@@ -243,7 +243,7 @@ TEST(UpdateKeyInFile, ReadOnlyFolderKeepsTheOriginalAndReportsIt) {
     const std::string original = "ArchivePath_base=/old\r\nother=1\r\n";
     WriteAll(ini, original);
     fs::permissions(station, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(controller::UpdateKeyInFile(ini.string(), "ArchivePath", "/new"), std::runtime_error);
+    EXPECT_THROW(station::UpdateKeyInFile(ini.string(), "ArchivePath", "/new"), std::runtime_error);
     fs::permissions(station, fs::perms::owner_all);
     EXPECT_EQ(ReadAll(ini), original);
     EXPECT_EQ(std::distance(fs::directory_iterator(station), fs::directory_iterator()), 1);
@@ -261,7 +261,7 @@ TEST(UpdateKeyInFile, TemporaryFileThatCannotBeMadeKeepsTheOriginal) {
     const std::string original = "ArchivePath_base=/old\r\n";
     WriteAll(ini, original);
     fs::create_directories(ini.string() + ".new" + std::to_string(getpid()));  // takes the temporary's name
-    EXPECT_THROW(controller::UpdateKeyInFile(ini.string(), "ArchivePath", "/new"), std::runtime_error);
+    EXPECT_THROW(station::UpdateKeyInFile(ini.string(), "ArchivePath", "/new"), std::runtime_error);
     EXPECT_EQ(ReadAll(ini), original);
 }
 

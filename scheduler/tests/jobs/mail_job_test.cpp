@@ -70,8 +70,8 @@ protected:
         ::unsetenv("ORVI_SMTP_PASSWORD");
         state.stationFolder = temp.Folder() + "ORVI/";
         fs::create_directories(state.stationFolder + "logs");
-        controller::SetLogFileName(state.stationFolder + "logs/DuskwatchGUI20241202170000.log");
-        controller::CreateLogFile();
+        station::SetLogFileName(state.stationFolder + "logs/DuskwatchGUI20241202170000.log");
+        station::CreateLogFile();
         WriteAll(Station("OrviGUI.ini"), "IdMessage1.Recipients.Address4=four@example.org\r\n"
                                         "IdMessage1.Recipients.Address1=one@example.org\r\n");
         state.mail.subject = "Orvi 000123 Disk Full";
@@ -81,12 +81,12 @@ protected:
     }
     void TearDown() override {
         scheduler::ReapMailSenders(60000.0);
-        controller::SetLogFileName("");
+        station::SetLogFileName("");
         os::ConfigureClock(0.0, 1.0);
     }
 
     std::string Station(const std::string& leaf) const { return state.stationFolder + leaf; }
-    std::string Log() const { return ReadAll(controller::LogFileName()); }
+    std::string Log() const { return ReadAll(station::LogFileName()); }
     std::string Calls() const { return ReadAll(Station("sendout_calls.txt")); }
     bool SenderDone(int calls) const {
         return test_support::CountOf(Calls(), "sendout args=0") == calls && scheduler::ReapMailSenders();
@@ -102,7 +102,7 @@ TEST_F(MailJobTest, WritesTheJobLogsItAndStartsTheSender) {
     state.mail.attachments = {Station("missing.bmp"), Station("thumb.bmp")};
     scheduler::Button1Click(state);
     EXPECT_EQ(ReadAll(Station("Mail.tmp")),
-              controller::LogFileName() + "\r\nfour@example.org;one@example.org\r\n" + Station("thumb.bmp") +
+              station::LogFileName() + "\r\nfour@example.org;one@example.org\r\n" + Station("thumb.bmp") +
                   "\r\nOrvi 000123 Disk Full\r\nOrvi 000123 There is not enough diskspace\r\n"
                   "---------------------------------------\r\nThis is an automated mail, do not respond.\r\n");
     const std::string log = Log();

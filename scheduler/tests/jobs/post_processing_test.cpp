@@ -51,8 +51,8 @@ protected:
         archived = station + "ArchivedFiles/" + kSession + "/";
         cal = station + "Cal/";
         for (const std::string& folder : {station + "logs", captured, archived, cal}) fs::create_directories(folder);
-        controller::SetLogFileName(station + "logs/DuskwatchGUI20241203070000.log");
-        controller::CreateLogFile();
+        station::SetLogFileName(station + "logs/DuskwatchGUI20241203070000.log");
+        station::CreateLogFile();
         WriteAll(station + "OrviGUI.ini", kIni);
         platesky_test::WriteSites(cal, {123, 124}, 45.0, 75.0);
         state.stationFolder = station;
@@ -66,7 +66,7 @@ protected:
             state, [] { return std::string("Test caption"); }, [this] { mails.push_back(state.mail); });
     }
     void TearDown() override {
-        controller::SetLogFileName("");
+        station::SetLogFileName("");
         os::ConfigureClock(0.0, 1.0);
     }
 
@@ -95,7 +95,7 @@ protected:
         }
         platesky_test::WriteDetections(path.empty() ? detectFile : path, archived, cal, pointers);
     }
-    std::string Log() const { return ReadAll(controller::LogFileName()); }
+    std::string Log() const { return ReadAll(station::LogFileName()); }
     std::string Calls(const std::string& program) const { return ReadAll(station + program + "_calls.txt"); }
     bool Noted(const std::string& text) const {
         for (const std::string& note : state.notes)
@@ -119,9 +119,9 @@ TEST(PostProcessingTexts, TimesInNamesAndExitTexts) {
     EXPECT_FALSE(scheduler::CalLineTime("CAL_000123_2024XX03_021000_000.txt", true, t));
     EXPECT_FALSE(scheduler::CalLineTime("CAL_000123_20241303_021000_000.txt", true, t));
     EXPECT_FALSE(scheduler::CalLineTime("CAL_000123", true, t));
-    EXPECT_EQ(controller::DetectorExitText(22), " Could not open output log file");
-    EXPECT_EQ(controller::DetectorExitText(0), " Normal completion");
-    EXPECT_EQ(controller::DetectorExitText(5), "");
+    EXPECT_EQ(station::DetectorExitText(22), " Could not open output log file");
+    EXPECT_EQ(station::DetectorExitText(0), " Normal completion");
+    EXPECT_EQ(station::DetectorExitText(5), "");
 }
 
 // The swap of platesky's copy: only after exit code 0, by one rename; otherwise the copy goes.
@@ -437,7 +437,7 @@ TEST_F(PostProcessingTest, UndetectedFFFilesAreDetectedAgainAndTheirTracksJoinTh
         if (*c.spotterbatchExit != '\0') ::setenv("ORVI_SPOTTERBATCH_EXITCODE", c.spotterbatchExit, 1);
         else ::unsetenv("ORVI_SPOTTERBATCH_EXITCODE");
         fs::remove(station + "spotterbatch_calls.txt");
-        fs::remove(controller::LogFileName());
+        fs::remove(station::LogFileName());
         mails.clear();
         scheduler::PostProcessing(state, [] { return std::string("Test caption"); },
                                   [this] { mails.push_back(state.mail); })

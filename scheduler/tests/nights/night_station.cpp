@@ -15,7 +15,7 @@ namespace night_test {
 
 NightStation::NightStation(const std::string& name, const NightOptions& options) : station_(name) {
     // The site and the night; the sky's site the same as the cameras'.
-    station::StationSpec spec;
+    station_maker::StationSpec spec;
     spec.folder = station_.Temp().string();
     spec.programsFrom = ORVI_BIN_DIR;
     spec.framesPerFF = options.framesPerFF;
@@ -24,7 +24,7 @@ NightStation::NightStation(const std::string& name, const NightOptions& options)
     setenv("ORVI_SKY_LAT_DEG", "44.9", 1);
     setenv("ORVI_SKY_LON_WEST_DEG", "75.5", 1);
     std::string error;
-    EXPECT_TRUE(station::MakeStation(spec, &error)) << error;
+    EXPECT_TRUE(station_maker::MakeStation(spec, &error)) << error;
     unsetenv("ORVI_SKY_LAT_DEG");
     unsetenv("ORVI_SKY_LON_WEST_DEG");
     // The station's own grab2255, which reads its settings beside itself in bin/; the real mail
@@ -74,7 +74,7 @@ NightStation::NightStation(const std::string& name, const NightOptions& options)
 void NightStation::WriteIni(const NightOptions& options) {
     // A closed port when there is no server: the first free one the FTP server would have had.
     const int ftpPort = ftp_.Port() != 0 ? ftp_.Port() : 1;
-    station::NightIniSpec ini;
+    station_maker::NightIniSpec ini;
     ini.sunAngle = kSunAngle;
     ini.diskWarningDays = 0;
     ini.ftpPort = std::to_string(ftpPort);
@@ -82,7 +82,7 @@ void NightStation::WriteIni(const NightOptions& options) {
     ini.smtpCaFile = caFile_;
     ini.archiveFolder = (station_.Temp() / "Archive").string();
     ini.extraLines = options.extraIni;
-    station_.Ini(station::NightIniText(ini));
+    station_.Ini(station_maker::NightIniText(ini));
 }
 
 long double NightStation::Dusk() {

@@ -27,7 +27,7 @@ protected:
         fs::create_directories(station + "logs");
         fs::create_directories(station + "Transmitted");
         fs::create_directories(archive);
-        controller::SetLogFileName(station + "logs/DuskwatchGUI_test.log");
+        station::SetLogFileName(station + "logs/DuskwatchGUI_test.log");
         duskwatch = std::make_unique<scheduler::Duskwatch>(view);
         duskwatch->State().stationFolder = station;
         duskwatch->SetCreationTimeProvider([this](const std::string& path) {
@@ -36,7 +36,7 @@ protected:
         });
     }
     void TearDown() override {
-        controller::SetLogFileName("");
+        station::SetLogFileName("");
         os::ConfigureClock(0.0, 1.0);
     }
 

@@ -93,8 +93,8 @@ TEST_F(SubmissionFullDisk, ALaterNightZipsTheSubmissionLeftWithoutAZipAndSendsIt
     SubmissionStation::Write(captured + "/CameraTimeOffsets.txt", "000101 0.0\r\n");
     const std::string detections = archived + "/FTPdetectinfo_" + next + ".txt";
     fs::create_directories(archived);
-    ASSERT_TRUE(station::WriteDetectionFile(detections, archived + "/", s.station + "Cal/",
-                                            std::vector<const FTPMeteorRecord*>{}, &error))
+    ASSERT_TRUE(station_maker::WriteDetectionFile(detections, archived + "/", s.station + "Cal/",
+                                                  std::vector<const FTPMeteorRecord*>{}, &error))
         << error;
     scheduler::SchedulerState& state = s.duskwatch->State();
     scheduler::NightRun& night = state.BeginNightRun();

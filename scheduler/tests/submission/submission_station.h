@@ -87,16 +87,16 @@ public:
         Write(station + "Cal/CAL_000102_20241209_021000_000.txt", "CAL file of 000102\r\n");
         detectInfo = archived + "/FTPdetectinfo_2024_12_10_22_00_00.txt";
         std::string error;
-        if (!station::WriteDetectionFile(detectInfo, archived + "/", station + "Cal/",
-                                         std::vector<const common::detections::FTPMeteorRecord*>{}, &error)) {
+        if (!station_maker::WriteDetectionFile(detectInfo, archived + "/", station + "Cal/",
+                                               std::vector<const common::detections::FTPMeteorRecord*>{}, &error)) {
             throw std::runtime_error("detection file: " + error);
         }
         Ini("ftpupload=false\r\n");
 
         // The night's log, as the night run renamed it after the capture.
-        controller::SetLogFileName(logs + "DuskwatchGUI_" + kSubmission + ".log");
-        controller::CreateLogFile();
-        controller::WriteLogLine("Night run before the submission");
+        station::SetLogFileName(logs + "DuskwatchGUI_" + kSubmission + ".log");
+        station::CreateLogFile();
+        station::WriteLogLine("Night run before the submission");
 
         duskwatch = std::make_unique<scheduler::Duskwatch>(view);
         scheduler::SchedulerState& state = duskwatch->State();
@@ -112,7 +112,7 @@ public:
         state.extraBinList = {captured + "/FF_000101_20241210_230002_000_0090112.bin"};
         state.notes = {"22:00:05 : Capturing terminated : Error 0 - Normal completion"};
     }
-    ~SubmissionStation() { controller::SetLogFileName(""); }
+    ~SubmissionStation() { station::SetLogFileName(""); }
 
     void Ini(const std::string& text) const { Write(station + "OrviGUI.ini", text); }
     static void Write(const std::string& path, const std::string& text) { test_support::WriteAll(path, text); }

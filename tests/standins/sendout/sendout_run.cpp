@@ -67,15 +67,15 @@ int RunSendout(const std::vector<std::string>& args) {
 
     std::vector<std::string> lines = SplitLines(job);
     lines.resize(std::max<size_t>(lines.size(), 4));
-    controller::SetLogFileName(lines[0]);
-    controller::MailJob mail;
+    station::SetLogFileName(lines[0]);
+    station::MailJob mail;
     mail.recipients = SplitList(lines[1]);
     if (!lines[0].empty()) mail.attachments.push_back(lines[0]);
     for (const std::string& path : SplitList(lines[2])) mail.attachments.push_back(path);
     mail.subject = lines[3];
     mail.body.assign(lines.begin() + 4, lines.end());
     const bool sent =
-        controller::SendMailJob(station, mail, controller::IniLineLookup(station + "OrviGUI.ini"));
+        station::SendMailJob(station, mail, station::IniLineLookup(station + "OrviGUI.ini"));
     return sent ? 0 : 1;
 }
 

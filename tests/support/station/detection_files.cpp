@@ -10,7 +10,7 @@ using common::detections::ReadFTPMeteorHeader;
 using common::detections::ReadFTPMeteorTrack;
 using common::detections::WriteFTPMeteorRecord;
 
-namespace station {
+namespace station_maker {
 namespace {
 
 // The library's writer slot the tests write through: one file at a time, start to end.
@@ -48,4 +48,4 @@ std::vector<FTPMeteorRecord> ReadDetectionFile(const std::string& path, int32_t*
     return tracks;
 }
 
-}  // namespace station
+}  // namespace station_maker

@@ -7,7 +7,7 @@
 
 #include "common/detections/ftp_detectinfo.h"
 
-namespace station {
+namespace station_maker {
 
 // Writes the detection file with the tracks, its header naming the FF and CAL folders; false
 // with the reason in *error.
@@ -20,4 +20,4 @@ bool WriteDetectionFile(const std::string& path, const std::string& ffFolder, co
 // read); *count gets the count line's number when given.
 std::vector<common::detections::FTPMeteorRecord> ReadDetectionFile(const std::string& path, int32_t* count = nullptr);
 
-}  // namespace station
+}  // namespace station_maker

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <utility>
 
-namespace station {
+namespace station_maker {
 namespace {
 
 template <typename... Args>
@@ -103,4 +103,4 @@ std::string NightIniText(const NightIniSpec& spec) {
            "\r\nMaxDaysToKeep=30\r\nDeleteBinFiles=keep\r\nemailnotification=true\r\n" + spec.extraLines;
 }
 
-}  // namespace station
+}  // namespace station_maker

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace station {
+namespace station_maker {
 
 // Writes the text as the file's bytes.
 bool WriteText(const std::string& path, const std::string& text, std::string* error);
@@ -51,4 +51,4 @@ struct NightIniSpec {
 };
 std::string NightIniText(const NightIniSpec& spec);
 
-}  // namespace station
+}  // namespace station_maker

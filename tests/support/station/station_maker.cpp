@@ -9,7 +9,7 @@
 #include "base/clock.h"
 #include "tests/support/station/station_files.h"
 
-namespace station {
+namespace station_maker {
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,4 +123,4 @@ bool MakeGrabberStation(const GrabberStationSpec& spec, std::string* error) {
     return CopyPrograms(spec.programsFrom, spec.programs, fs::path(spec.folder) / "bin", true, error);
 }
 
-}  // namespace station
+}  // namespace station_maker

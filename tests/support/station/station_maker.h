@@ -18,7 +18,7 @@
 
 #include "tests/support/station/station_files.h"
 
-namespace station {
+namespace station_maker {
 
 struct StationSpec {
     std::string folder;              // the station folder (created)
@@ -51,4 +51,4 @@ struct GrabberStationSpec {
 };
 bool MakeGrabberStation(const GrabberStationSpec& spec, std::string* error);
 
-}  // namespace station
+}  // namespace station_maker

@@ -67,7 +67,7 @@ TEST(MfrefineProgramTest, RefinedPointsAndRatesMatchTheTruthAndRunsRepeat) {
 
     const std::string refinedPath = night.Root() + "FTPdetectinfo_testR.txt";
     int32_t count = -1;
-    const std::vector<FTPMeteorRecord> tracks = station::ReadDetectionFile(refinedPath, &count);
+    const std::vector<FTPMeteorRecord> tracks = station_maker::ReadDetectionFile(refinedPath, &count);
     ASSERT_EQ(count, 2);
     ASSERT_EQ(tracks.size(), 2u);
     const StreakPlan* plans[] = {&down, &up};
@@ -120,7 +120,7 @@ TEST(MfrefineProgramTest, TracksUnderTwoFieldPairsKeepTheirPointsAndStillCount) 
     const test_support::ChildResult run = night.Run({input});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(test_support::CountOf(run.output, "PSO1:  "), 0);
-    const std::vector<FTPMeteorRecord> tracks = station::ReadDetectionFile(night.Root() + "FTPdetectinfo_testR.txt");
+    const std::vector<FTPMeteorRecord> tracks = station_maker::ReadDetectionFile(night.Root() + "FTPdetectinfo_testR.txt");
     ASSERT_EQ(tracks.size(), 2u);
     for (int32_t k = 0; k < 3; ++k) {
         EXPECT_NEAR(tracks[0].row[k], short3.row[k], 0.01);
@@ -144,7 +144,7 @@ TEST(MfrefineProgramTest, EveryTrackDroppedStillWritesAnEmptyRefinedFile) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string refined = test_support::ReadAll(night.Root() + "FTPdetectinfo_droppedR.txt");
     EXPECT_EQ(refined.substr(0, 23), "Meteor Count = 000000\r\n");
-    EXPECT_EQ(station::ReadDetectionFile(night.Root() + "FTPdetectinfo_droppedR.txt").size(), 0u);
+    EXPECT_EQ(station_maker::ReadDetectionFile(night.Root() + "FTPdetectinfo_droppedR.txt").size(), 0u);
     EXPECT_EQ(test_support::ReadAll(night.FFFolder() + "RadiantAssocRefined.txt"),
               night.FFFolder() + "\r\n" + kDashes + "\r\n" + kDashes +
                   "\r\nShower   Count\r\n-------  -----\r\nUnknown      0\r\n");

@@ -131,7 +131,7 @@ TEST(MfrefineSkyTest, MissingCALOnTheFirstTrackStillLetsTheSecondFindItsShower) 
               std::string::npos)
         << run.output;
     const std::string refinedPath = night.Root() + "FTPdetectinfo_testR.txt";
-    std::vector<FTPMeteorRecord> tracks = station::ReadDetectionFile(refinedPath);
+    std::vector<FTPMeteorRecord> tracks = station_maker::ReadDetectionFile(refinedPath);
     ASSERT_EQ(tracks.size(), 2u);
     EXPECT_EQ(tracks[0].ra[0], 100.0);  // as read
     EXPECT_EQ(tracks[0].dec[3], 20.15);
@@ -148,7 +148,7 @@ TEST(MfrefineSkyTest, MissingCALOnTheFirstTrackStillLetsTheSecondFindItsShower) 
                                                          raDeg, decDeg, velocity)));
     const test_support::ChildResult again = night.Run({input});
     ASSERT_EQ(again.exitCode, 0) << again.output;
-    tracks = station::ReadDetectionFile(refinedPath);
+    tracks = station_maker::ReadDetectionFile(refinedPath);
     ASSERT_EQ(tracks.size(), 2u);
     const std::vector<std::string> lines = test_support::FileLines(night.FFFolder() + "RadiantAssocRefined.txt");
     ASSERT_EQ(lines.size(), 9u);

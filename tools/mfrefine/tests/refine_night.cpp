@@ -25,7 +25,7 @@ void RefineNight::WriteConfigs(int particles, int sweeps) {
 std::string RefineNight::WriteDetectionFile(const std::vector<FTPMeteorRecord>& tracks, const std::string& name) {
     const std::string path = Root() + name;
     std::string error;
-    EXPECT_TRUE(station::WriteDetectionFile(path, FFFolder(), CALFolder(), tracks, &error)) << error;
+    EXPECT_TRUE(station_maker::WriteDetectionFile(path, FFFolder(), CALFolder(), tracks, &error)) << error;
     return path;
 }
 

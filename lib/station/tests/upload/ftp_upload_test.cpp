@@ -27,7 +27,7 @@ protected:
         station = root.Folder() + "ORVI/";
         fs::create_directories(station + "Submitted");
         fs::create_directories(station + "logs");
-        controller::SetLogFileName(station + "logs/OrviGUI_test.log");
+        station::SetLogFileName(station + "logs/OrviGUI_test.log");
         testservers::FtpServerOptions options;
         options.folder = root.Folder() + "server";
         options.password = kPassword;
@@ -37,7 +37,7 @@ protected:
         WriteIni("ftpsite=127.0.0.1:" + std::to_string(server.Port()) + "\r\nftpuser=station\r\nftpdir=a\\b\r\n");
         WriteSecrets("ftppassword=" + std::string(kPassword) + "\n", 0600);
     }
-    void TearDown() override { controller::SetLogFileName(""); }
+    void TearDown() override { station::SetLogFileName(""); }
 
     void WriteIni(const std::string& text) { WriteAll(station + "OrviGUI.ini", text); }
     void WriteSecrets(const std::string& text, mode_t mode) {
@@ -51,8 +51,8 @@ protected:
     }
     std::string Log() const { return ReadAll(station + "logs/OrviGUI_test.log"); }
 
-    controller::UploadOptions Options() {
-        controller::UploadOptions options;
+    station::UploadOptions Options() {
+        station::UploadOptions options;
         options.showError = [this](const std::string& text) { shown.push_back(text); };
         options.status = [this](const std::string& text) { statuses.push_back(text); };
         options.connectTimeoutS = 10;
@@ -69,7 +69,7 @@ protected:
 TEST_F(FtpUploadTest, VerifiedZipMovesToTransmitted) {
     const std::string zip = Zip("2024_01_02_000123_03_04_05_01.zip");
     const std::string content = ReadAll(zip);
-    const controller::UploadOutcome outcome = controller::UploadSubmission(station, zip, Options());
+    const station::UploadOutcome outcome = station::UploadSubmission(station, zip, Options());
 
     EXPECT_TRUE(outcome.verified);
     EXPECT_TRUE(outcome.errors.empty());
@@ -99,7 +99,7 @@ TEST_F(FtpUploadTest, VerifiedZipMovesToTransmitted) {
 TEST_F(FtpUploadTest, CorruptedCopyKeepsTheZipUntilALaterRoundVerifiesIt) {
     server.SetCorrupting(true);
     const std::string first = Zip("2024_01_02_000123_03_04_05_01.zip");
-    controller::UploadOutcome outcome = controller::UploadSubmission(station, first, Options());
+    station::UploadOutcome outcome = station::UploadSubmission(station, first, Options());
     EXPECT_FALSE(outcome.verified);
     EXPECT_TRUE(fs::exists(first));
     EXPECT_FALSE(fs::exists(station + "Submitted/download.zip"));
@@ -111,7 +111,7 @@ TEST_F(FtpUploadTest, CorruptedCopyKeepsTheZipUntilALaterRoundVerifiesIt) {
     server.SetCorrupting(false);
     shown.clear();
     const std::string second = Zip("2024_01_03_000123_03_04_05_01.zip");
-    outcome = controller::UploadSubmission(station, second, Options());
+    outcome = station::UploadSubmission(station, second, Options());
     EXPECT_TRUE(outcome.verified);
     EXPECT_EQ(outcome.leftoversTried, 1);
     EXPECT_EQ(outcome.leftoversVerified, 1);
@@ -119,7 +119,7 @@ TEST_F(FtpUploadTest, CorruptedCopyKeepsTheZipUntilALaterRoundVerifiesIt) {
     EXPECT_TRUE(fs::exists(station + "Transmitted/2024_01_02_000123_03_04_05_01.zip"));
     EXPECT_TRUE(fs::exists(station + "Transmitted/2024_01_03_000123_03_04_05_01.zip"));
     EXPECT_NE(Log().find("LeftOver Submission : 2024_01_02_000123_03_04_05_01.zip"), std::string::npos);
-    EXPECT_TRUE(controller::LeftoverZips(station + "Submitted/").empty());
+    EXPECT_TRUE(station::LeftoverZips(station + "Submitted/").empty());
 }
 
 TEST_F(FtpUploadTest, FailuresAreLoggedShownAndKeepTheZip) {
@@ -140,10 +140,10 @@ TEST_F(FtpUploadTest, FailuresAreLoggedShownAndKeepTheZip) {
         WriteSecrets("ftppassword=" + std::string(kPassword) + "\n", 0600);
         c.arrange();
         const std::string zip = Zip("2024_01_02_000123_03_04_05_0" + std::to_string(++serial) + ".zip");
-        controller::UploadOptions options = Options();
+        station::UploadOptions options = Options();
         options.stallLimitS = c.stallLimitS;
         const auto start = std::chrono::steady_clock::now();
-        const controller::UploadOutcome outcome = controller::UploadSubmission(station, zip, options);
+        const station::UploadOutcome outcome = station::UploadSubmission(station, zip, options);
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
         EXPECT_FALSE(outcome.verified);
         EXPECT_TRUE(fs::exists(zip));
@@ -161,19 +161,19 @@ TEST_F(FtpUploadTest, StrayCheckFileAndOtherFilesAreLeftAlone) {
     WriteAll(station + "Submitted/download.zip", "stale check copy");
     WriteAll(station + "Submitted/notes.txt", "not a zip");
     fs::create_directories(station + "Submitted/folder.zip");
-    const controller::UploadOutcome outcome = controller::UploadLeftovers(station, Options());
+    const station::UploadOutcome outcome = station::UploadLeftovers(station, Options());
     EXPECT_EQ(outcome.leftoversTried, 0);
     EXPECT_TRUE(fs::exists(station + "Submitted/notes.txt"));
     EXPECT_TRUE(fs::exists(station + "Submitted/download.zip"));
     EXPECT_FALSE(fs::exists(station + "Transmitted/download.zip"));
     EXPECT_EQ(server.CommandLog().find("STOR"), std::string::npos);
-    EXPECT_EQ(controller::LeftoverZips(station + "Submitted/"), std::vector<std::string>{});
+    EXPECT_EQ(station::LeftoverZips(station + "Submitted/"), std::vector<std::string>{});
 }
 
 TEST_F(FtpUploadTest, MissingKeyStopsTheUploadBeforeAnyConnection) {
     WriteIni("ftpsite=127.0.0.1:" + std::to_string(server.Port()) + "\r\nftpdir=a\\b\r\n");
     const std::string zip = Zip("2024_01_02_000123_03_04_05_01.zip");
-    const controller::UploadOutcome outcome = controller::UploadSubmission(station, zip, Options());
+    const station::UploadOutcome outcome = station::UploadSubmission(station, zip, Options());
     EXPECT_FALSE(outcome.setUp);
     EXPECT_TRUE(fs::exists(zip));
     ASSERT_EQ(shown.size(), 1u);
@@ -184,7 +184,7 @@ TEST_F(FtpUploadTest, MissingKeyStopsTheUploadBeforeAnyConnection) {
 TEST_F(FtpUploadTest, SchedulerOptionsDriveItsLookupProgressAndMove) {
     // The scheduler's own key lookup, quiet move and progress controls.
     const std::string site = "ftpsite=127.0.0.1:" + std::to_string(server.Port());
-    controller::UploadOptions options;
+    station::UploadOptions options;
     std::vector<std::string> keysAsked;
     options.findLine = [&](const std::string& key) -> std::string {
         keysAsked.push_back(key);
@@ -195,7 +195,7 @@ TEST_F(FtpUploadTest, SchedulerOptionsDriveItsLookupProgressAndMove) {
     };
     std::vector<std::string> labels;
     int64_t maximum = -1, position = -1;
-    controller::FtpProgressDisplay display;
+    station::FtpProgressDisplay display;
     display.setLabel = [&](const std::string& text) { labels.push_back(text); };
     display.setMaximum = [&](int64_t value) { maximum = value; };
     display.setPosition = [&](int64_t value) { position = value; };
@@ -207,7 +207,7 @@ TEST_F(FtpUploadTest, SchedulerOptionsDriveItsLookupProgressAndMove) {
         return 0;
     };
     const std::string zip = Zip("2024_01_02_000123_03_04_05_01.zip");
-    const controller::UploadOutcome outcome = controller::UploadSubmission(station, zip, options);
+    const station::UploadOutcome outcome = station::UploadSubmission(station, zip, options);
 
     EXPECT_TRUE(outcome.verified);
     EXPECT_EQ(moved, std::vector<std::string>{zip});

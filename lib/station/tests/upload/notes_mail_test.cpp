@@ -37,12 +37,12 @@ protected:
         ftp = station + "SubmissionFiles/2024_01_02_000123_03_04_05/FTP/";
         fs::create_directories(ftp);
         fs::create_directories(station + "logs");
-        controller::SetLogFileName(station + "logs/OrviGUI_test.log");
+        station::SetLogFileName(station + "logs/OrviGUI_test.log");
         WriteAll(ftp + "User_Notables_000123_2024_01_02_03_04_05.txt", "Bright fireball at 02:13.\r\n\r\nClouds after 4.\r\n");
         WriteAll(station + "OrviGUI.secrets", std::string("smtppassword=") + kMailPassword + "\n");
         ::chmod((station + "OrviGUI.secrets").c_str(), 0600);
     }
-    void TearDown() override { controller::SetLogFileName(""); }
+    void TearDown() override { station::SetLogFileName(""); }
 
     void StartServer(bool withTls) {
         testservers::SmtpServerOptions options;
@@ -70,10 +70,10 @@ protected:
 
     // Prepares and sends the notes mail as the upload handler does.
     bool PrepareAndSend(const std::string& session = kSession) {
-        const controller::KeyLineLookup find = controller::IniLineLookup(station + "OrviGUI.ini");
-        controller::MailJob job;
-        if (!controller::PrepareNotesMail(ftp, "000123", session, find, job)) return false;
-        return controller::SendMailJob(station, job, find);
+        const station::KeyLineLookup find = station::IniLineLookup(station + "OrviGUI.ini");
+        station::MailJob job;
+        if (!station::PrepareNotesMail(ftp, "000123", session, find, job)) return false;
+        return station::SendMailJob(station, job, find);
     }
 
     std::string Log() const { return ReadAll(station + "logs/OrviGUI_test.log"); }

@@ -23,12 +23,12 @@ protected:
         ::unsetenv("ORVI_SMTP_PASSWORD");
         station = root.Folder() + "ORVI/";
         fs::create_directories(station + "logs");
-        controller::SetLogFileName(station + "logs/OrviGUI_test.log");
+        station::SetLogFileName(station + "logs/OrviGUI_test.log");
     }
     void TearDown() override {
         ::unsetenv("ORVI_FTP_PASSWORD");
         ::unsetenv("ORVI_SMTP_PASSWORD");
-        controller::SetLogFileName("");
+        station::SetLogFileName("");
     }
     void Secrets(const std::string& text, mode_t mode) {
         WriteAll(station + "OrviGUI.secrets", text);
@@ -38,8 +38,8 @@ protected:
         WriteAll(station + "OrviGUI.ini", text);
         ::chmod((station + "OrviGUI.ini").c_str(), mode);
     }
-    controller::Password Ftp() {
-        return controller::FtpPassword(station, controller::IniLineLookup(station + "OrviGUI.ini"));
+    station::Password Ftp() {
+        return station::FtpPassword(station, station::IniLineLookup(station + "OrviGUI.ini"));
     }
     std::string Log() const { return ReadAll(station + "logs/OrviGUI_test.log"); }
 
@@ -55,11 +55,11 @@ TEST_F(SecretsTest, EnvironmentComesFirstThenThePrivateFileThenTheIni) {
     EXPECT_EQ(Ftp().source, "ORVI_FTP_PASSWORD");
     ::unsetenv("ORVI_FTP_PASSWORD");
     EXPECT_EQ(Ftp().value, "fromFile55");
-    EXPECT_EQ(controller::SmtpPassword(station).value, "mailFile33");
+    EXPECT_EQ(station::SmtpPassword(station).value, "mailFile33");
     fs::remove(station + "OrviGUI.secrets");
     EXPECT_EQ(Ftp().value, "fromIni77");
     EXPECT_EQ(Ftp().source, "OrviGUI.ini");
-    EXPECT_FALSE(controller::SmtpPassword(station).found);
+    EXPECT_FALSE(station::SmtpPassword(station).found);
     EXPECT_EQ(Log().find("Warning"), std::string::npos) << "the ini is private";
 }
 
@@ -67,7 +67,7 @@ TEST_F(SecretsTest, FileOthersCanReadIsRefusedAndLogged) {
     for (mode_t mode : {0644, 0640, 0604, 0602}) {
         SCOPED_TRACE(mode);
         Secrets("ftppassword=fromFile55\nsmtppassword=mailFile33\n", mode);
-        EXPECT_FALSE(controller::SmtpPassword(station).found);
+        EXPECT_FALSE(station::SmtpPassword(station).found);
         EXPECT_FALSE(Ftp().found);
     }
     EXPECT_NE(Log().find("OrviGUI.secrets refused: others may read or write it"), std::string::npos) << Log();
@@ -78,12 +78,12 @@ TEST_F(SecretsTest, LinkToASecretsFileIsRefused) {
     WriteAll(root.Folder() + "elsewhere", "smtppassword=mailFile33\n");
     ::chmod((root.Folder() + "elsewhere").c_str(), 0600);
     fs::create_symlink(root.Folder() + "elsewhere", station + "OrviGUI.secrets");
-    EXPECT_FALSE(controller::SmtpPassword(station).found);
+    EXPECT_FALSE(station::SmtpPassword(station).found);
     EXPECT_NE(Log().find("OrviGUI.secrets refused: it is a symbolic link"), std::string::npos) << Log();
 }
 
 TEST_F(SecretsTest, AMissingFileIsNoRefusal) {
-    EXPECT_FALSE(controller::SmtpPassword(station).found);
+    EXPECT_FALSE(station::SmtpPassword(station).found);
     EXPECT_EQ(Log().find("refused"), std::string::npos) << Log();
 }
 
@@ -100,7 +100,7 @@ TEST_F(SecretsTest, APasswordHoldingAControlCharacterIsRefusedAndLoggedWithoutIt
     Secrets("ftppassword=zq1\rzq2\nsmtppassword=mq3\x01mq4\n", 0600);
     Ini("ftppassword=iq5\x1b[2Jiq6\r\n", 0600);
     EXPECT_FALSE(Ftp().found);
-    EXPECT_FALSE(controller::SmtpPassword(station).found);
+    EXPECT_FALSE(station::SmtpPassword(station).found);
     const std::string log = Log();
     EXPECT_NE(log.find("OrviGUI.secrets: the value of ftppassword= holds a control character; it is not used"),
               std::string::npos)
@@ -118,8 +118,8 @@ TEST_F(SecretsTest, APasswordHoldingAControlCharacterIsRefusedAndLoggedWithoutIt
 }
 
 TEST(MaskSecret, ReplacesEveryOccurrence) {
-    EXPECT_EQ(controller::MaskSecret("530 user x pass s3cr3t s3cr3t", "s3cr3t"), "530 user x pass ******** ********");
-    EXPECT_EQ(controller::MaskSecret("nothing", ""), "nothing");
+    EXPECT_EQ(station::MaskSecret("530 user x pass s3cr3t s3cr3t", "s3cr3t"), "530 user x pass ******** ********");
+    EXPECT_EQ(station::MaskSecret("nothing", ""), "nothing");
 }
 
 }  // namespace

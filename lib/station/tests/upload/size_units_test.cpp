@@ -14,10 +14,10 @@ struct UnitCase {
 class UnitRuleTable : public ::testing::TestWithParam<UnitCase> {};
 
 TEST_P(UnitRuleTable, ScalesWhileAbove1024) {
-    const controller::ScaledSize size = controller::ScaleBytes(GetParam().bytes);
+    const station::ScaledSize size = station::ScaleBytes(GetParam().bytes);
     EXPECT_DOUBLE_EQ(size.value, GetParam().value);
     EXPECT_EQ(size.unit, GetParam().unit);
-    EXPECT_EQ(controller::SizeText(GetParam().bytes), GetParam().text);
+    EXPECT_EQ(station::SizeText(GetParam().bytes), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

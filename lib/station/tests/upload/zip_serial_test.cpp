@@ -27,14 +27,14 @@ TEST_P(ZipSerialTable, FirstFreeSerialFromTheCount) {
     const std::string submitted = station.Folder() + "Submitted/", transmitted = station.Folder() + "Transmitted/";
     fs::create_directories(submitted);
     fs::create_directories(transmitted);
-    for (int k : GetParam().submitted) test_support::WriteAll(submitted + controller::ZipFileName(kName, k), "z");
-    for (int k : GetParam().transmitted) test_support::WriteAll(transmitted + controller::ZipFileName(kName, k), "z");
+    for (int k : GetParam().submitted) test_support::WriteAll(submitted + station::ZipFileName(kName, k), "z");
+    for (int k : GetParam().transmitted) test_support::WriteAll(transmitted + station::ZipFileName(kName, k), "z");
     // Another submission's zips and other files do not count.
     test_support::WriteAll(submitted + "2024_01_03_000123_03_04_05_01.zip", "z");
     test_support::WriteAll(submitted + "download.zip", "z");
 
-    const int serial = controller::ZipSerial(submitted, transmitted, kName);
-    EXPECT_EQ(controller::ZipFileName(kName, serial), std::string(kName) + GetParam().expected);
+    const int serial = station::ZipSerial(submitted, transmitted, kName);
+    EXPECT_EQ(station::ZipFileName(kName, serial), std::string(kName) + GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,20 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ZipSerial, MakesBothFoldersWhenMissing) {
     test_support::TempFolder station("zip_serial");
-    EXPECT_EQ(controller::ZipSerial(station.Folder() + "Submitted", station.Folder() + "Transmitted", kName), 1);
+    EXPECT_EQ(station::ZipSerial(station.Folder() + "Submitted", station.Folder() + "Transmitted", kName), 1);
     EXPECT_TRUE(fs::is_directory(station.Folder() + "Submitted"));
     EXPECT_TRUE(fs::is_directory(station.Folder() + "Transmitted"));
 }
 
 TEST(ZipSerial, SubmissionNameIsDateCameraTime) {
-    EXPECT_EQ(controller::SubmissionName("2024_01_02_03_04_05", "000123"), "2024_01_02_000123_03_04_05");
+    EXPECT_EQ(station::SubmissionName("2024_01_02_03_04_05", "000123"), "2024_01_02_000123_03_04_05");
 }
 
 TEST(ZipSerial, NamesHaveAtLeastTwoDigits) {
-    EXPECT_EQ(controller::ZipFileName("S", 1), "S_01.zip");
-    EXPECT_EQ(controller::ZipFileName("S", 9), "S_09.zip");
-    EXPECT_EQ(controller::ZipFileName("S", 10), "S_10.zip");
-    EXPECT_EQ(controller::ZipFileName("S", 100), "S_100.zip");
+    EXPECT_EQ(station::ZipFileName("S", 1), "S_01.zip");
+    EXPECT_EQ(station::ZipFileName("S", 9), "S_09.zip");
+    EXPECT_EQ(station::ZipFileName("S", 10), "S_10.zip");
+    EXPECT_EQ(station::ZipFileName("S", 100), "S_100.zip");
 }
 
 }  // namespace
