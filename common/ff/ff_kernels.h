@@ -7,9 +7,7 @@
 
 #include "common/ff/ff_compression.h"
 
-namespace common::ff {
-
-namespace kernels {
+namespace common::ff::kernels {
 
 // Adds frame index b (1..N-1) of the block, pixels [start, n), in row-major order. The plain
 // form of the SIMD kernels, also used for their tails.
@@ -61,6 +59,4 @@ int32_t UpdatePlanesAVX2(const uint8_t* frame, const FFaccumulatorPlanes& a, siz
 bool HaveSSE2();
 bool HaveAVX2();
 
-}  // namespace kernels
-
-}  // namespace common::ff
+}  // namespace common::ff::kernels

@@ -12,9 +12,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-namespace common::ff {
-
-namespace kernels {
+namespace common::ff::kernels {
 namespace {
 
 // Applies the ties of one group in pixel order; mask bit j = lane j equals its maximum.
@@ -316,11 +314,11 @@ __attribute__((target("avx2"))) int32_t UpdatePairAVX2(const uint8_t* first, con
     return FinishPair(first, second, a, i, n, b1, deferred, tieTable, counter);
 }
 
-}  // namespace kernels
+}  // namespace common::ff::kernels
 
 #else  // no x86 SIMD: the kernels are never chosen
 
-namespace kernels {
+namespace common::ff::kernels {
 bool HaveSSE2() { return false; }
 bool HaveAVX2() { return false; }
 int32_t UpdatePlanesSSE2(const uint8_t* frame, const FFaccumulatorPlanes& a, size_t n, uint8_t b,
@@ -340,8 +338,6 @@ int32_t UpdatePairAVX2(const uint8_t* first, const uint8_t* second, const FFaccu
                        uint8_t b1, const int16_t* tieTable, int32_t counter) {
     return UpdatePairSSE2(first, second, a, n, b1, tieTable, counter);
 }
-}  // namespace kernels
+}  // namespace common::ff::kernels
 
 #endif
-
-}  // namespace common::ff
