@@ -107,8 +107,7 @@ std::optional<std::string> PromptLine(const std::string& prompt, int fd) {
     line = asker(prompt);
     if (line) {
         if (line->size() > kPromptLineLimit) line->resize(kPromptLineLimit);
-        ConsoleWrite(*line);
-        ConsoleWrite("\n");
+        ConsoleWrite(*line + "\n");
     }
     return line;
 }
@@ -122,7 +121,7 @@ void ConsoleWrite(const std::string& text) {
 
 void SetConsoleTitle(const std::string& title) {
     if (isatty(STDOUT_FILENO) == 0) return;
-    ConsoleWrite("\033]0;" + std::string(title.c_str()) + "\007");
+    ConsoleWrite("\033]0;" + title + "\007");
 }
 
 }  // namespace os

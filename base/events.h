@@ -4,7 +4,7 @@
 // An event stays signalled from Set() until Reset(). WaitAny() returns the lowest index among
 // the signalled events, as the original platform's wait-any did, so that a channel with a
 // lower number wins when several fired together. Every wait takes its time-out in clock
-// milliseconds (platform/os/clock.h) and may be handed a RunFlag: clearing the flag wakes every
+// milliseconds (base/clock.h) and may be handed a RunFlag: clearing the flag wakes every
 // wait that watches it, so a thread that was busy when the stop came never waits for ever.
 #include <atomic>
 #include <condition_variable>

@@ -31,8 +31,7 @@ void FatalExit(const std::string& message, int exitCode, double pauseSeconds) {
     fatalLock.lock();
     // Messages usually carry their own line end; add one only where they do not.
     bool ended = !message.empty() && message.back() == '\n';
-    ConsoleWrite(message);
-    if (!ended) ConsoleWrite("\n");
+    ConsoleWrite(ended ? message : message + "\n");
     if (fatalHook) fatalHook(message);
     double pause = pauseSeconds * FatalPauseScale();
     if (pause > 0.0) SleepMs(pause * 1000.0);

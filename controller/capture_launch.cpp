@@ -22,9 +22,7 @@ CaptureSettings ReadCaptureSettings(const station::SettingsFile& settings, bool 
         for (const station::IniKey* key :
              {&ini::kArchiveFlag, &ini::kDetectProcesses, &ini::kCaptureProgram, &ini::kCameraList, &ini::kFirstCamera}) {
             if (onlyProgram && key != &ini::kCaptureProgram) continue;
-            const bool matches = key->lookup == station::KeyLookup::Begins ? line.line.rfind(key->key, 0) == 0
-                                                                              : line.line.find(key->key) != std::string::npos;
-            if (!matches) continue;
+            if (!station::KeyMatches(*key, line.line)) continue;
             WriteLogLine(line.line);
             const station::KeyResult value = settings.ValueOf(*key, line);
             if (key == &ini::kArchiveFlag) values.archiveFlag = value.integer;

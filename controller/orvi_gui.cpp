@@ -141,7 +141,7 @@ void OrviGui::CamerasFromSettings(int& stationCamera) {
     for (size_t i = 0; i < settings.Lines().size(); ++i) {
         for (const station::IniKey* key : keys) {
             station::KeyLine line{static_cast<int>(i + 1), settings.Lines()[i]};
-            if (line.line.rfind(key->key, 0) != 0) continue;
+            if (!station::KeyMatches(*key, line.line)) continue;
             WriteLogLine(line.line);
             station::KeyResult value = settings.ValueOf(*key, line);
             stationCamera = static_cast<int>(value.integer);

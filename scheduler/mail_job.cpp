@@ -131,13 +131,7 @@ std::vector<std::string> MailRecipients(const std::string& iniFile) {
 
 void Button1Click(const SchedulerState& state) {
     station::WriteLogLine("-----------Email Button1Click----------------");
-    std::string line;
-    try {
-        line = station::LastKeyLine(state.stationFolder + "OrviGUI.ini", keys::kEmailNotification);
-    } catch (const std::exception& e) {
-        station::WriteLogLine(e.what());
-        line.clear();
-    }
+    const std::string line = KeyLineOrEmpty(state.stationFolder + "OrviGUI.ini", keys::kEmailNotification.key);
     station::WriteLogLine(line);
     if (line == "emailnotification=false") return;
 

@@ -247,39 +247,38 @@ void Duskwatch::ReadNightSettings(bool first) {
     station::SettingsFile ini = station::SettingsFile::Load(IniPath());
     for (size_t i = 0; i < ini.Lines().size(); ++i) {
         station::KeyLine line{static_cast<int>(i + 1), station::CutComment(ini.Lines()[i])};
-        auto holds = [&](const station::IniKey& key) { return line.line.find(key.key) != std::string::npos; };
-        auto begins = [&](const station::IniKey& key) { return line.line.rfind(key.key, 0) == 0; };
+        auto matches = [&](const station::IniKey& key) { return station::KeyMatches(key, line.line); };
         bool logged = false;
         auto log = [&] {
             if (!logged) station::WriteLogLine(line.line);
             logged = true;
         };
-        if (holds(station::ini::kArchiveFlag)) {
+        if (matches(station::ini::kArchiveFlag)) {
             log();
             night.archiveFlag = static_cast<int32_t>(ini.ValueOf(station::ini::kArchiveFlag, line).integer);
         }
-        if (holds(keys::kTestSession)) {
+        if (matches(keys::kTestSession)) {
             log();
             station::WriteLogLine(line.line);
             if (first) state_.testSession = TestSessionOf(ini.ValueOf(keys::kTestSession, line).text);
         }
-        if (holds(station::ini::kDetectProcesses)) {
+        if (matches(station::ini::kDetectProcesses)) {
             log();
             night.processes = static_cast<int32_t>(ini.ValueOf(station::ini::kDetectProcesses, line).integer);
         }
-        if (holds(keys::kNightSunAngle)) {
+        if (matches(keys::kNightSunAngle)) {
             log();
             night.sunAngle = ini.ValueOf(keys::kNightSunAngle, line).real;
         }
-        if (begins(station::ini::kCaptureProgram)) {
+        if (matches(station::ini::kCaptureProgram)) {
             log();
             night.program = ini.ValueOf(station::ini::kCaptureProgram, line).text;
         }
-        if (begins(station::ini::kCameraList)) {
+        if (matches(station::ini::kCameraList)) {
             log();
             night.cameraList = ini.ValueOf(station::ini::kCameraList, line).text;
         }
-        if (begins(station::ini::kFirstCamera)) {
+        if (matches(station::ini::kFirstCamera)) {
             log();
             night.firstCamera = ini.ValueOf(station::ini::kFirstCamera, line).text;
         }

@@ -28,29 +28,29 @@ void Duskwatch::ReadOrviGuiIni() {
     // Every matching line acts, in file order (no "//" cut), so the last one wins.
     for (size_t i = 0; i < ini.Lines().size(); ++i) {
         station::KeyLine line{static_cast<int>(i + 1), ini.Lines()[i]};
-        auto begins = [&](const station::IniKey& key) { return line.line.rfind(key.key, 0) == 0; };
-        if (begins(station::ini::kCaptureProgram)) {
+        auto matches = [&](const station::IniKey& key) { return station::KeyMatches(key, line.line); };
+        if (matches(station::ini::kCaptureProgram)) {
             station::WriteLogLine(line.line);
             view_.SetCaption("CaptureProgram", station::CharactersOf(line.line, station::ini::kCaptureProgram.first,
                                                                             station::ini::kCaptureProgram.last));
-        } else if (begins(station::ini::kCameraListAtStart)) {
+        } else if (matches(station::ini::kCameraListAtStart)) {
             station::WriteLogLine(line.line);
             state_.stationCamera =
                 static_cast<int32_t>(ini.ValueOf(station::ini::kCameraListAtStart, line).integer);
-        } else if (begins(station::ini::kFirstCameraAtStart)) {
+        } else if (matches(station::ini::kFirstCameraAtStart)) {
             station::WriteLogLine(line.line);
             state_.stationCamera =
                 static_cast<int32_t>(ini.ValueOf(station::ini::kFirstCameraAtStart, line).integer);
-        } else if (begins(keys::kPowerCamera)) {
+        } else if (matches(keys::kPowerCamera)) {
             station::WriteLogLine(line.line);
             state_.powerEnabled = true;
             state_.powered = true;
-        } else if (begins(keys::kMail)) {
+        } else if (matches(keys::kMail)) {
             station::WriteLogLine(line.line);
-        } else if (begins(keys::kNcameras)) {
+        } else if (matches(keys::kNcameras)) {
             station::WriteLogLine(line.line);
             cameras_ = static_cast<int32_t>(ini.ValueOf(keys::kNcameras, line).integer);
-        } else if (begins(keys::kDiskWarningDaysAtStart)) {
+        } else if (matches(keys::kDiskWarningDaysAtStart)) {
             station::WriteLogLine(line.line);
             nights_ = static_cast<int32_t>(ini.ValueOf(keys::kDiskWarningDaysAtStart, line).integer);
         }

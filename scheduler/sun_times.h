@@ -12,7 +12,7 @@
 //
 // Angles are degrees outside the trigonometric calls; latitude north positive, longitude WEST
 // positive (as Cal/CameraSites.txt holds it). Instants are seconds since 1970-01-01 00:00:00
-// UT; local times come from the tz database at the instant (platform/os/local_time.h), so a
+// UT; local times come from the tz database at the instant (base/local_time.h), so a
 // night that spans a daylight-saving change still gets its true length.
 #include <optional>
 

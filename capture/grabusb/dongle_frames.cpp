@@ -160,7 +160,7 @@ void DongleFrames::OnFrameTimeout() {
     const std::string a = " ====> No frame grab complete signal on all cameras for 2 minutes\n";
     const std::string b = "\n Stopping capture\n";
     if (log_) log_(a + b);
-    os::ConsoleWrite(common::text::Format("%s%s", a.c_str(), b.c_str()));
+    os::ConsoleWrite(a + b);
 }
 
 void DongleFrames::Stop() {

@@ -30,4 +30,4 @@ int32_t RADecMidpoint2Polyxy(double ra, double dec, double ra0, double dec0, CAL
     return 0;
 }
 
-}  // namespace common::astro
+}  // namespace common::cal

@@ -52,4 +52,4 @@ void TrackPhotometry(FTPMeteorRecord& track, const std::string& calPath) {
     }
 }
 
-}  // namespace common::detections
+}  // namespace common::cal

@@ -53,14 +53,15 @@ bool ScriptIsActive() {
 }
 
 std::string ScriptAnswer(const std::string& prompt) {
+    ScriptedAnswers* script = scripted.load();
+    if (script == nullptr) return {};
     Request request;
     request.title = prompt;
-    return scripted.load()->Answer(request);
+    return script->Answer(request);
 }
 
 Answerer WhoAnswers() {
-    ScriptedAnswers* script = scripted.load();
-    if (script != nullptr && script->Active()) return Answerer::Script;
+    if (ScriptIsActive()) return Answerer::Script;
     if (Offscreen()) return Answerer::Nobody;
     GuiDialogs* gui = registered.load();
     if (gui != nullptr && gui->CanShow()) return Answerer::Gui;

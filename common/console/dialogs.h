@@ -59,8 +59,8 @@ public:
 // Makes the given script answers the first to be asked (nullptr removes them).
 void RegisterScriptedAnswers(ScriptedAnswers* script);
 
-// True when a registered script is there to answer; its next answer to a console prompt (only
-// call while one is active).
+// True when a registered script is there to answer; its next answer to a console prompt (empty
+// when no script is registered).
 bool ScriptIsActive();
 std::string ScriptAnswer(const std::string& prompt);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The console form of the dialogs (see common/dialogs.h): a prompt on stdout, the answer read
+// The console form of the dialogs (see common/console/dialogs.h): a prompt on stdout, the answer read
 // as one line from stdin.
 #include <optional>
 #include <string>

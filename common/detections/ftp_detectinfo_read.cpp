@@ -36,8 +36,6 @@ namespace {
 constexpr size_t kMaxNameLength = 255;
 constexpr int kHeaderLines = 11;
 
-using common::text::Format;
-
 void Warn(FTPMeteorFileInfo& info, const std::string& text) {
     os::ConsoleWrite(Format(" WARNING: %s\n", text.c_str()));
     info.warnings.push_back(text);

@@ -27,8 +27,6 @@ std::array<std::string, FTPOutputSlots> slotPaths;
 const std::string kHeaderRule(53, '-');
 const std::string kRecordRule(55, '-');
 
-using common::text::Format;
-
 // The local time in the form ctime gives it, without its line feed.
 std::string LocalCtime() {
     std::time_t now = static_cast<std::time_t>(os::UnixMillisecondsUTC() / 1000);
@@ -123,10 +121,7 @@ int32_t OpenFTPMeteorFile(int32_t slot, const std::string& path, const std::stri
     std::optional<int> read;
     if (std::fgets(first, sizeof first, file) != nullptr) read = ParseMeteorCount(first);
     int count = read.value_or(0);
-    if (!read) {
-        os::ConsoleWrite(Format(" WARNING: no Meteor Count line in %s, taking the count as 0\n", path.c_str()));
-        count = 0;
-    }
+    if (!read) os::ConsoleWrite(Format(" WARNING: no Meteor Count line in %s, taking the count as 0\n", path.c_str()));
     // A file cut off inside its last line gets that line ended, so the next record starts on a
     // line of its own.
     if (std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') {

@@ -2,7 +2,7 @@
 // Temporal-pixel compression: every block of N consecutive frames of one camera (N = 8..256)
 // is reduced, pixel by pixel, to four byte planes: the largest value (maxpixel), the frame
 // that holds it (maxframe), and the mean (avepixel) and standard deviation (stdpixel) of the
-// pixel's samples once its four largest are set aside. The FF file of common/ff_file.h
+// pixel's samples once its four largest are set aside. The FF file of common/ff/ff_file.h
 // stores those planes; its reader fills the same work record.
 //
 // Calling order for compression:
@@ -12,7 +12,7 @@
 //   for k = 0, 1, 2, ...:
 //       MTPcompression_UChar_Compress(rows, cols, frame, k, &state);   // k % N == 0 names the block
 //       if ((k + 1) % N == 0) MTPcompression_UChar_Products(&state);  // block finished
-//   MTPcompression_UChar_FileWrite(&state, &name);                     // common/ff_file.h
+//   MTPcompression_UChar_FileWrite(&state, &name);                     // common/ff/ff_file.h
 //   MTPcompression_UChar_MemCleanup(&state);
 //
 // Compression thread and writer thread

@@ -1,6 +1,6 @@
 #pragma once
 // FF files: one block of one camera's frames, compressed into four byte planes
-// (common/ff_compression.h makes them). The layout is drawn in ff_file.cpp.
+// (common/ff/ff_compression.h makes them). The layout is drawn in ff_file.cpp.
 //
 // Names: "FF_%06li_%04li%02li%02li_%02li%02li%02li_%03li_%07li.bin" (camera, UT date and time
 // of the block's first frame with milliseconds, first frame number; 41 characters) and an

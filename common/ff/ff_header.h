@@ -1,10 +1,10 @@
 #pragma once
 // An FF file's header, decoded in this one place for every reader: the full reader and the
-// header-only check (common/ff_file.cpp), which keep their own range checks, messages and codes,
+// header-only check (common/ff/ff_file.cpp), which keep their own range checks, messages and codes,
 // and the programs that only need to know what a file holds (the stand-in detector, a capture
 // program's detection display), which must never rename or end on a file they cannot use.
 //
-// Two forms, little-endian 32-bit words (the whole file is drawn in common/ff_file.cpp):
+// Two forms, little-endian 32-bit words (the whole file is drawn in common/ff/ff_file.cpp):
 //   written form, 36 bytes: version (-1, or 0), rows, cols, frames per block, first frame,
 //     camera, decimation, interleave, frame rate x 1000;
 //   older form, 20 bytes: rows (above 0, which also marks the form), cols, log2 of the frames

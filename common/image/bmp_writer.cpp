@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "common/ff/little_endian.h"
+#include "common/image/little_endian.h"
 #include "base/fatal.h"
 
 namespace common::image {
@@ -13,9 +13,6 @@ namespace common::image {
 namespace {
 
 constexpr uint32_t kPixelOffset = 14 + 40 + 256 * 4;
-
-using common::ff::PutLE16;
-using common::ff::PutLE32;
 
 [[noreturn]] void Fail(const char* what, const std::string& path) {
     os::FatalExit(std::string(" ") + what + " BMP file " + path + " ", 1, 10.0);

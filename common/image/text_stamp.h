@@ -1,6 +1,6 @@
 #pragma once
 // Stamping text into a byte image (rows x cols, row-major, top row first) with the fonts of
-// common/fonts.h. Set glyph bits write the grey level; other pixels are left as they are.
+// common/image/fonts.h. Set glyph bits write the grey level; other pixels are left as they are.
 //
 // The text's top-left corner is at (row, col); each character starts one advance to the right
 // of the one before. Pixels are placed by their linear index row x cols + col, so a text running

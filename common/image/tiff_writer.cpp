@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/ff/little_endian.h"
+#include "common/image/little_endian.h"
 #include "base/fatal.h"
 
 namespace common::image {
@@ -14,9 +14,6 @@ namespace {
 constexpr uint16_t kShort = 3, kLong = 4, kAscii = 2, kRational = 5;
 constexpr uint32_t kRationalOffset = 16;
 constexpr uint32_t kPixelOffset = 186;
-
-using common::ff::PutLE16;
-using common::ff::PutLE32;
 
 void Entry(std::vector<uint8_t>& out, uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
     PutLE16(out, tag);

@@ -18,8 +18,6 @@ namespace common::station {
 
 namespace {
 
-using common::text::Format;
-
 constexpr size_t kMaxStationName = 255;
 constexpr size_t kMaxDescription = 127;
 

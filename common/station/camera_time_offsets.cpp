@@ -12,8 +12,6 @@ using common::text::Format;
 
 namespace common::station {
 
-using common::text::Format;
-
 std::string CameraTimeOffsetsText(int32_t channelCount, std::span<const int32_t> cameraNumbers,
                                   std::span<const CameraSiteRecord> sites) {
     std::string text = " Cam#   DeltaT(sec)  Code  Station Name    \r\n"

@@ -13,8 +13,6 @@ namespace common::station {
 
 namespace {
 
-using common::text::Format;
-
 // The eight settings in file order; a line that does not scan leaves its field alone.
 bool ReadSettingLines(common::text::TextLineReader& in, CaptureSettings& s) {
     int32_t* fields[] = {&s.frameRate,      &s.rows,        &s.cols,        &s.framesPerFF,

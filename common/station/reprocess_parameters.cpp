@@ -9,8 +9,6 @@ using common::text::Format;
 
 namespace common::station {
 
-using common::text::Format;
-
 void ReadReprocessParameters(const std::string& path, ReprocessParameterRecord& parameters) {
     common::text::TextLineReader in;
     if (!in.Open(path)) {

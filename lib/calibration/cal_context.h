@@ -2,7 +2,7 @@
 // The program-wide state of a calibration program (platefit, platetweak), held in one context:
 // the working images of one FF file, the found stars, the catalog stars of the field, the pairs
 // between them, the plate state of the preliminary fit, the photometric constants and the fit
-// record. Every routine of calibration/core works on a context the program owns.
+// record. Every routine of lib/calibration works on a context the program owns.
 //
 // Images are 16-bit buffers of kMaxRows x kMaxCols values, row-major with a row stride of
 // kMaxCols; an image of rows x cols occupies the top-left corner and the rest stays 0.

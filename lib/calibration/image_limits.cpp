@@ -4,7 +4,6 @@
 #include "lib/calibration/cal_exit.h"
 #include "lib/calibration/star_finding.h"
 #include "base/console.h"
-#include "common/text/format.h"
 
 namespace calibration {
 
@@ -48,7 +47,7 @@ void Check_Image_Size(CalContext& ctx, int rows, int cols) {
             os::ConsoleWrite("///////////// Kestrovane Error Message /////////// \n");
             os::ConsoleWrite("////////////////////////////////////////////////// \n");
             os::ConsoleWrite("                                                   \n");
-            os::ConsoleWrite(common::text::Format("%s", problem.c_str()));
+            os::ConsoleWrite(problem);
         }
         CalibrationFatalExit("");
     }

@@ -4,7 +4,7 @@
 // rotation of a plate model, the console reports and the CAL file writer.
 //
 // A plate model maps a pixel (col, row) to standard coordinates about the calibration centre by
-// two polynomials in x = col - colcen, y = rowcen - row (common/plate_model.h); the fits solve
+// two polynomials in x = col - colcen, y = rowcen - row (common/cal/plate_model.h); the fits solve
 // the normal equations of those polynomials over the record's stars, recentre on the sky point of
 // (colcen, rowcen) and repeat six times.
 #include <cstdint>

@@ -5,7 +5,7 @@
 // STARS8TH_VBVRI.txt: plain text, one star per line, six numbers separated by blanks:
 //   RA (degrees)  Dec (degrees)  V  B-V  R  I
 // no header, read to the end of the file. A line that does not hold six finite numbers within
-// a star's range is skipped (the count of skipped lines is printed; common/star_catalog_lines.h).
+// a star's range is skipped (the count of skipped lines is printed; common/cal/star_catalog_lines.h).
 // RA is taken modulo 360.
 #include <cstdint>
 #include <string>

@@ -10,7 +10,7 @@
 // number limit), the remaining detection, the merge of the subset files by time, the archive
 // copy or move, CameraTimeOffsets.txt and the capture logs.
 //
-// It returns the program's exit code (capture/exit_codes.h); failures during the start-up end
+// It returns the program's exit code (lib/capture/exit_codes.h); failures during the start-up end
 // the program through os::FatalExit with the code and the program's pause. A capture that ends
 // early is still finished in order before its code is returned.
 //

@@ -76,13 +76,14 @@ std::unique_ptr<net::FtpClient> SetUp(const std::string& station, const UploadOp
 
     net::FtpSettings settings;
     std::string error;
-    if (!net::ParseFtpSite(PositionalValue(siteLine, 9, 28), settings.host, settings.port, &error)) {
+    const std::string site = PositionalValue(siteLine, ini::kFtpSite.first, ini::kFtpSite.last);
+    if (!net::ParseFtpSite(site, settings.host, settings.port, &error)) {
         Report(options, outcome, std::string(kUploadError) + "ftpsite= in OrviGUI.ini: " + error);
         return nullptr;
     }
-    settings.user = PositionalValue(userLine, 9, 28);
+    settings.user = PositionalValue(userLine, ini::kFtpUser.first, ini::kFtpUser.last);
     settings.password = secret.value;
-    settings.folder = net::SplitRemoteFolder(PositionalValue(dirLine, 8, 27));
+    settings.folder = net::SplitRemoteFolder(PositionalValue(dirLine, ini::kFtpDir.first, ini::kFtpDir.last));
     settings.connectTimeoutS = options.connectTimeoutS;
     settings.stallLimitS = options.stallLimitS;
     password = secret.value;

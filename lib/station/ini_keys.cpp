@@ -16,12 +16,12 @@ namespace {
                              text + "\" is not " + what);
 }
 
-bool Matches(const IniKey& key, const std::string& line) {
+}  // namespace
+
+bool KeyMatches(const IniKey& key, const std::string& line) {
     if (key.lookup == KeyLookup::Begins) return line.compare(0, std::string(key.key).size(), key.key) == 0;
     return line.find(key.key) != std::string::npos;
 }
-
-}  // namespace
 
 std::string LastKeyLine(const std::string& file, const IniKey& key) {
     std::string line;
@@ -68,7 +68,7 @@ std::vector<KeyLine> SettingsFile::MatchingLines(const IniKey& key) const {
     std::vector<KeyLine> found;
     for (size_t i = 0; i < lines_.size(); ++i) {
         std::string line = key.lookup == KeyLookup::LastLine ? CutComment(lines_[i]) : lines_[i];
-        if (Matches(key, line)) found.push_back({static_cast<int>(i + 1), line});
+        if (KeyMatches(key, line)) found.push_back({static_cast<int>(i + 1), line});
     }
     if (key.lookup == KeyLookup::LastLine && found.size() > 1) found.erase(found.begin(), found.end() - 1);
     return found;

@@ -112,6 +112,10 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Whether the line holds the key by the key's own lookup: at its start for Begins, anywhere
+// otherwise.
+bool KeyMatches(const IniKey& key, const std::string& line);
+
 // The line that the LastLine lookup of the key finds in the file (cut at "//"), without taking a
 // value; empty when no line holds the key. Throws std::runtime_error naming the file when it
 // cannot be read.

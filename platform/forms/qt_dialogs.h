@@ -1,5 +1,5 @@
 #pragma once
-// The Qt form of the common file and folder dialogs (common/dialogs.h), shown when a display
+// The Qt form of the common file and folder dialogs (common/console/dialogs.h), shown when a display
 // is there. Programs that link the forms get it registered automatically.
 #include <optional>
 #include <string>

@@ -14,7 +14,7 @@
 //   click "Title" 120 340   a left click at window pixel (120, 340) of the window with that title
 //                           (the title in double quotes, exactly as the program sets it)
 //   wait 1500               the next entry is due only 1500 clock milliseconds after this line
-//                           is reached (clock of platform/os, so a sped-up clock waits less)
+//                           is reached (clock of base/, so a sped-up clock waits less)
 //   answer some text        the answer to one prompt or dialog (the rest of the line, may be empty)
 //
 // Window programs built on platform/forms take four more entries:

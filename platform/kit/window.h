@@ -108,7 +108,7 @@ Window* FindWindow(const std::string& title);
 // The desktop size: the primary screen's, or 1920 x 1080 under the offscreen platform.
 Size DesktopSize();
 
-// Sleeps for the given clock milliseconds (the clock of platform/os) while the windows stay
+// Sleeps for the given clock milliseconds (the clock of base/) while the windows stay
 // live: they repaint and take keys and clicks meanwhile. For a program's pauses while its
 // windows are up; without windows it is os::SleepMs.
 void Pause(double clockMilliseconds);

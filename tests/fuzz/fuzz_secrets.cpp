@@ -71,16 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string secrets = inputs.Write(station::kSecretsFileName, data, size);
     ::chmod(secrets.c_str(), 0600);
     const std::string ini = inputs.Write("OrviGUI.ini", data, size);
-    const std::string station = secrets.substr(0, secrets.size() - std::string(station::kSecretsFileName).size());
+    const std::string stationFolder =
+        secrets.substr(0, secrets.size() - std::string(station::kSecretsFileName).size());
     // A new log each time: its header first, then the readers' lines.
-    const std::string log = station + "OrviGUI.log";
+    const std::string log = stationFolder + "OrviGUI.log";
     std::error_code ignored;
     std::filesystem::remove(log, ignored);
     station::SetLogFileName(log);
 
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const station::Password ftp = station::FtpPassword(station, station::IniLineLookup(ini));
-    const station::Password smtp = station::SmtpPassword(station);
+    const station::Password ftp = station::FtpPassword(stationFolder, station::IniLineLookup(ini));
+    const station::Password smtp = station::SmtpPassword(stationFolder);
     const std::string logged = ReadAll(log);
     Check(ftp, text, logged);
     Check(smtp, text, logged);

@@ -50,7 +50,7 @@ TEST(LayerMap, IncludesFollowTheLayerOrder) {
         {"controller/main.cpp", "tools/skycal/sky_cal.h", false},
         {"common/tests/ff_test.cpp", "tests/support/child.h", true},
         {"capture/grab2255/tests/run_test.cpp", "capture/grabusb/args.h", true},
-        {"tests/station/station_maker.cpp", "capture/grab2255/args.h", true},
+        {"tests/support/station/station_maker.cpp", "capture/grab2255/args.h", true},
         {"tests/standins/spotter/main.cpp", "capture/grab2255/args.h", true},
         {"bench/ff_bench.cpp", "lib/capture/session.h", true},
         {"common/ff/ff_file.cpp", "tests/support/child.h", false},
@@ -96,7 +96,7 @@ TEST(LayerMap, LibrariesLinkAlongTheLayerOrder) {
         {"orvi_calibration", "lib/calibration", {}},
         {"orvi_grab2255", "capture/grab2255", {}},
         {"orvi_grabusb", "capture/grabusb", {}},
-        {"orvi_station_maker", "tests/station", {}},
+        {"orvi_station_maker", "tests/support/station", {}},
     };
     const struct {
         const char* from;

@@ -5,5 +5,5 @@
 #include "tools/skycal/skycal_run.h"
 
 int main(int argc, char** argv) {
-    return grabbers::sky::RunSkyCal(std::vector<std::string>(argv + 1, argv + argc));
+    return skycal::RunSkyCal(std::vector<std::string>(argv + 1, argv + argc));
 }

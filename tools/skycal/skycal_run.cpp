@@ -10,8 +10,13 @@
 #include "base/console.h"
 
 using common::text::AppendBackslash;
+using grabbers::sky::ApplySkyEnvironment;
+using grabbers::sky::SkyCalSite;
+using grabbers::sky::SkyConfig;
+using grabbers::sky::WriteSkyCalFile;
+using grabbers::sky::WriteSkyCatalog;
 
-namespace grabbers::sky {
+namespace skycal {
 namespace {
 
 bool Number(const std::string& text, double& out) {
@@ -85,4 +90,4 @@ int RunSkyCal(const std::vector<std::string>& args) {
     return 0;
 }
 
-}  // namespace grabbers::sky
+}  // namespace skycal

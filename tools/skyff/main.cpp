@@ -1,9 +1,9 @@
-// skyff: one block of the simulated sky as an FF file (sky_ff_file.h).
+// skyff: one block of the simulated sky as an FF file (skyff_run.h).
 #include <string>
 #include <vector>
 
-#include "platform/grabbers/sky/sky_ff_file.h"
+#include "tools/skyff/skyff_run.h"
 
 int main(int argc, char** argv) {
-    return grabbers::sky::RunSkyFF(std::vector<std::string>(argv + 1, argv + argc));
+    return skyff::RunSkyFF(std::vector<std::string>(argv + 1, argv + argc));
 }

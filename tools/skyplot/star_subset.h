@@ -3,7 +3,7 @@
 // within the chart's extent and magnitude limit, brightest first. At most 3000: when the
 // subset reaches 3000, the limit is lowered by 0.01 and the stars fainter than it dropped,
 // until fewer remain; reading goes on with the lowered limit. Lines that do not hold six finite
-// numbers within a star's range are skipped and counted (common/star_catalog_lines.h).
+// numbers within a star's range are skipped and counted (common/cal/star_catalog_lines.h).
 #include <string>
 #include <vector>
 

@@ -26,7 +26,7 @@ std::vector<std::string> CallJournal::Lines() const {
 
 namespace {
 
-// A whole number by the suite's one rule for settings (platform/os).
+// A whole number by the suite's one rule for settings (base/).
 bool ParseWhole(const std::string& text, long long* out) {
     const std::optional<int64_t> value = os::ParseInteger(text);
     if (value) *out = *value;

@@ -1,15 +1,10 @@
 #pragma once
 // One block of the simulated sky as an FF file: 256 frames of a channel compressed as a capture
 // program compresses them, named for the camera and the block's start time, with the star field
-// held still as it stands at the block's middle (the time a calibration of the file takes).
-//
-// skyff: the same from the command line, for the demo and the tests of the calibration programs:
-//   skyff [--pal] <FF folder> <camera> <UT start YYYYMMDD_hhmmss>
-// The sky's settings (ORVI_SKY_*, sky_config.h) shape the block; the camera looks as channel 1
-// does. Exit codes: 0 written (the path is printed), 2 wrong arguments, 3 not written.
+// held still as it stands at the block's middle (the time a calibration of the file takes). The
+// program skyff (tools/skyff) writes one from the command line.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/grabbers/sky/sky_config.h"
 
@@ -26,7 +21,5 @@ int64_t SkyBlockMiddleUnixMs(int64_t startUnixMs, double frameRate);
 // or an empty string with the reason in *error.
 std::string RenderSkyFFfile(const SkyConfig& config, int channel, int64_t startUnixMs, const std::string& folder,
                             std::string* error = nullptr);
-
-int RunSkyFF(const std::vector<std::string>& args);
 
 }  // namespace grabbers::sky

@@ -51,10 +51,10 @@ std::string JobCopyName() {
 
 int RunSendout(const std::vector<std::string>& args) {
     if (auto code = standin::StartCall("sendout", args)) return *code;
-    const std::string station = standin::WorkingFolder();
-    std::ifstream in(station + "Mail.tmp", std::ios::binary);
+    const std::string stationFolder = standin::WorkingFolder();
+    std::ifstream in(stationFolder + "Mail.tmp", std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "sendout: %sMail.tmp cannot be read\n", station.c_str());
+        std::fprintf(stderr, "sendout: %sMail.tmp cannot be read\n", stationFolder.c_str());
         return 2;
     }
     std::stringstream bytes;
@@ -62,8 +62,8 @@ int RunSendout(const std::vector<std::string>& args) {
     const std::string job = bytes.str();
 
     std::error_code ec;
-    fs::create_directories(station + "sendout_jobs", ec);
-    std::ofstream(station + "sendout_jobs/" + JobCopyName(), std::ios::binary) << job;
+    fs::create_directories(stationFolder + "sendout_jobs", ec);
+    std::ofstream(stationFolder + "sendout_jobs/" + JobCopyName(), std::ios::binary) << job;
 
     std::vector<std::string> lines = SplitLines(job);
     lines.resize(std::max<size_t>(lines.size(), 4));
@@ -75,7 +75,7 @@ int RunSendout(const std::vector<std::string>& args) {
     mail.subject = lines[3];
     mail.body.assign(lines.begin() + 4, lines.end());
     const bool sent =
-        station::SendMailJob(station, mail, station::IniLineLookup(station + "OrviGUI.ini"));
+        station::SendMailJob(stationFolder, mail, station::IniLineLookup(stationFolder + "OrviGUI.ini"));
     return sent ? 0 : 1;
 }
 

@@ -14,7 +14,7 @@ std::string DonglesConfigText(const DonglesSpec& spec) {
     for (size_t k = 0; k < spec.devices.size() && k < common::station::kDeviceLineOrdinals.size(); ++k) {
         const DongleDevice& d = spec.devices[k];
         text += common::text::Format("%s PC assigned device, camera, brightness, contrast = %d, %d, %d, %d\r\n",
-                               common::station::kDeviceLineOrdinals[k], d.device, d.camera, d.brightness, d.contrast);
+                                     common::station::kDeviceLineOrdinals[k], d.device, d.camera, d.brightness, d.contrast);
     }
     return text;
 }

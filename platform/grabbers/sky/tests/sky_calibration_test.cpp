@@ -1,9 +1,6 @@
 // The simulated sky as calibration programs need it: its catalog, a still field, pointing by
-// azimuth and elevation with a level horizon, a cubic plate, and blocks written as FF files.
+// azimuth and elevation with a level horizon, and a cubic plate.
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -15,7 +12,6 @@
 #include "common/cal/plate_model.h"
 #include "common/astro/time_coords.h"
 #include "platform/grabbers/sky/sky_cal_file.h"
-#include "platform/grabbers/sky/sky_ff_file.h"
 #include "platform/grabbers/sky/sky_source.h"
 #include "platform/grabbers/sky/sky_stars.h"
 #include "base/clock.h"
@@ -28,10 +24,6 @@ using common::astro::RADec2AzimElev;
 using common::astro::RADec2Standard;
 using common::cal::CALrecord;
 using common::cal::Polyxy2Standard;
-using common::ff::FFcompressionState;
-using common::ff::MTPcompression_UChar_FileRead;
-using common::ff::MTPcompression_UChar_MemCleanup;
-using common::ff::MTPcompression_UChar_MemReset;
 
 namespace fs = std::filesystem;
 using namespace grabbers::sky;
@@ -186,40 +178,4 @@ TEST(SkyCal, FilesHoldWhereEachCameraPoints) {
         EXPECT_NEAR(std::remainder(ra / kDeg - cal.raCenterDeg, 360.0) * std::cos(dec), 0.0, 0.005);
         EXPECT_NEAR(dec / kDeg, cal.decCenterDeg, 0.005);
     }
-}
-
-TEST(SkyFF, CommandWritesOneBlockNamedForCameraAndTime) {
-    Folder folder;
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::string program = std::string(ORVI_BIN_DIR) + "/skyff";
-        std::string out = (folder.path / "out.txt").string();
-        freopen(out.c_str(), "w", stdout);
-        std::string dir = folder.path.string();
-        execl(program.c_str(), program.c_str(), dir.c_str(), "77", "20261214_030000", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    fs::path ff = folder.path / "FF_000077_20261214_030000_000_0000000.bin";
-    ASSERT_TRUE(fs::exists(ff));
-    FFcompressionState state;
-    MTPcompression_UChar_MemReset(&state);
-    ASSERT_EQ(MTPcompression_UChar_FileRead(ff.string().c_str(), &state), 0);
-    EXPECT_EQ(state.rows, 480);
-    EXPECT_EQ(state.cols, 640);
-    EXPECT_EQ(state.framesPerBlock, 256);
-    MTPcompression_UChar_MemCleanup(&state);
-    // Wrong arguments: code 2.
-    pid = fork();
-    if (pid == 0) {
-        std::string program = std::string(ORVI_BIN_DIR) + "/skyff";
-        freopen("/dev/null", "w", stderr);
-        execl(program.c_str(), program.c_str(), "/tmp", "77", "2026-12-14", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
 }

@@ -42,18 +42,16 @@ TEST(SkyToSpotter, RecordsPointAtTheMeteorInTheFFFile) {
     cfg.truthLogPath = (dir / "SkyTruth.txt").string();
     grabbers::sky::SkySource sky(cfg, start);
 
-    // One block of 64 frames through the compression, written as an FF file.
+    // One block of 64 frames through the compression, written as an FF file named for the time
+    // of its first frame, as a capture that keeps pace names it.
     const std::string folder = dir.string() + "/";
     const test_support::FFShape shape{rows, cols, frames, 101, 1, 2, 25.0};
+    const os::UtcTime t = os::UtcFromUnixMilliseconds(start);
+    const std::string name =
+        test_support::FFName(101, {t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond});
     const std::string written = test_support::WriteFF(
-        folder, shape, [&](int n, std::vector<uint8_t>& frame) { sky.RenderFrame(0, n, frame.data()); });
+        folder, shape, [&](int n, std::vector<uint8_t>& frame) { sky.RenderFrame(0, n, frame.data()); }, name);
     ASSERT_FALSE(written.empty());
-    // Stamp the file with the time of its first frame, as a capture that keeps pace does.
-    os::UtcTime t = os::UtcFromUnixMilliseconds(start);
-    char name[64];
-    std::snprintf(name, sizeof name, "FF_000101_%04d%02d%02d_%02d%02d%02d_%03d_0000000.bin", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second, t.millisecond);
-    fs::rename(written, dir / name);
 
     std::string subset = (dir / "FTPdetectinfo_800001_Subset.txt").string();
     ASSERT_EQ(OpenFTPMeteorFile(subset, folder, folder), 0);

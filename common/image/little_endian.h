@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace common::ff {
+namespace common::image {
 
 inline void PutLE16(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value));
@@ -15,4 +15,4 @@ inline void PutLE32(std::vector<uint8_t>& out, uint32_t value) {
     PutLE16(out, value >> 16);
 }
 
-}  // namespace common::ff
+}  // namespace common::image
