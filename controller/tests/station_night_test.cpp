@@ -231,21 +231,47 @@ TEST_F(StationNight, CaptureThenFullAutoSubmitsTheNight) {
     EXPECT_GE(sheets, 1);
     for (const std::string& name : FilesOf(packaged / "FTP")) EXPECT_EQ(entries.count(name), 1u) << name;
 
-    // The README's "Confirming a night" finds the packaged night's detection file from bin/.
-    std::string archivedDetections;
-    for (const std::string& name : FilesOf(packaged / "ArchivedFiles" / session))
-        if (name.rfind("FTPdetectinfo_", 0) == 0 && !Has(name, "Subset")) archivedDetections = name;
-    for (const char* program : {"trackvet", "trackreview"}) {
-        const std::vector<fs::path> named = ReadmeCommandMatches(program, fs::path(Root()) / "bin");
-        ASSERT_EQ(named.size(), 1u) << program;
-        EXPECT_TRUE(fs::equivalent(named[0], packaged / "ArchivedFiles" / session / archivedDetections)) << named[0];
-    }
-
     // One mail, the notes.
     ASSERT_TRUE(test_support::WaitUntil([&] { return smtp_.Messages().size() == 1; })) << log;
     EXPECT_TRUE(Has(smtp_.Messages()[0], kNotes)) << smtp_.Messages()[0];
     EXPECT_TRUE(Has(log, "FTP upload succes")) << log;
     EXPECT_TRUE(Has(log, "Email sent")) << log;
+
+    // The README's "Confirming a night", run as it says from bin/ on the packaged night, an input
+    // script pressing the keys: its command lines name the night's detection file; trackvet
+    // confirms the night again beside it, in the submission's ConfirmedFiles, the earlier review
+    // set aside there; trackreview shows it; nothing is made where the night was before.
+    std::string archivedDetections;
+    for (const std::string& name : FilesOf(packaged / "ArchivedFiles" / session))
+        if (name.rfind("FTPdetectinfo_", 0) == 0 && !Has(name, "Subset")) archivedDetections = name;
+    const fs::path bin = fs::path(Root()) / "bin";
+    for (const char* program : {"trackvet", "trackreview"}) {
+        SCOPED_TRACE(program);
+        const std::vector<fs::path> named = ReadmeCommandMatches(program, bin);
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_TRUE(fs::equivalent(named[0], packaged / "ArchivedFiles" / session / archivedDetections)) << named[0];
+        test_support::WriteAll(temp_ / (std::string(program) + ".script"), keys);
+        test_support::ChildOptions options;
+        options.workingFolder = bin.string();
+        options.limitSeconds = 300.0;
+        options.env = {{"ORVI_INPUT_SCRIPT", temp_ / (std::string(program) + ".script")},
+                       {"QT_QPA_PLATFORM", std::string("offscreen")},
+                       {"ORVI_FATAL_PAUSE_SCALE", std::string("0")}};
+        const test_support::ChildResult run =
+            test_support::RunChild({"./" + std::string(program), named[0].lexically_relative(bin).string()}, options);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(Has(run.output, "\n Done with processing \n")) << run.output;
+    }
+    // The same keys on the same night: the same count as the review that FullAuto ran.
+    std::string earlier;
+    for (const std::string& name : Subfolders(confirmed))
+        if (name.rfind("EarlierReview_", 0) == 0) earlier = name;
+    ASSERT_FALSE(earlier.empty());
+    const auto countLine = [](const fs::path& file) { return test_support::Lines(test_support::ReadAll(file)).at(0); };
+    EXPECT_EQ(countLine(confirmed / detections), countLine(confirmed / earlier / detections));
+    EXPECT_NE(countLine(confirmed / detections), "Meteor Count = 000000");
+    EXPECT_FALSE(fs::exists(Station() / "ConfirmedFiles" / session));
+    EXPECT_FALSE(fs::exists(Station() / "ArchivedFiles" / session));
 }
 
 }  // namespace
