@@ -45,7 +45,7 @@ std::string Answer(const std::string& prompt, const NobodyAnswers& nobody, int f
 
 long AskInteger(const std::string& prompt) {
     for (;;) {
-        const std::string answer = Answer(prompt, ToolNobodyAnswers);
+        const std::string answer = Answer(prompt, ToolNobodyAnswers, 0, FirstAsk::Script);
         long value = 0;
         if (std::sscanf(answer.c_str(), "%ld", &value) == 1) return value;
         os::ConsoleWrite(common::text::Format("\n \"%s\" is not a whole number\n", answer.c_str()));
@@ -54,7 +54,7 @@ long AskInteger(const std::string& prompt) {
 
 double AskReal(const std::string& prompt) {
     for (;;) {
-        const std::string answer = Answer(prompt, ToolNobodyAnswers);
+        const std::string answer = Answer(prompt, ToolNobodyAnswers, 0, FirstAsk::Script);
         double value = 0.0;
         if (std::sscanf(answer.c_str(), "%lf", &value) == 1) return value;
         os::ConsoleWrite(common::text::Format("\n \"%s\" is not a number\n", answer.c_str()));

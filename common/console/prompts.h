@@ -27,8 +27,9 @@ std::optional<std::string> AnswerLine(const std::string& prompt, int fd = 0);
 std::string Answer(const std::string& prompt, const NobodyAnswers& nobody, int fd = 0,
                    FirstAsk first = FirstAsk::Console);
 
-// A tool's number question, asked again until the answer holds the number ("%ld" / "%lf"); with
-// nobody to answer the program ends with exit code 1.
+// A tool's number question, asked again until the answer holds the number ("%ld" / "%lf"). An
+// active input script answers first, as it answers the tool's dialogs; with nobody to answer the
+// program ends with exit code 1.
 long AskInteger(const std::string& prompt);
 double AskReal(const std::string& prompt);
 

@@ -12,6 +12,7 @@
 #include "lib/confirmation/levels.h"
 #include "lib/confirmation/line_mask.h"
 #include "lib/confirmation/night_file.h"
+#include "lib/confirmation/night_folder.h"
 #include "lib/confirmation/track_sky.h"
 #include "platform/kit/input.h"
 #include "platform/kit/window.h"
@@ -41,10 +42,13 @@ int RunTrackreview(const std::vector<std::string>& args) {
                       " Cannot open FTP detection log file %s for reading \n", path.c_str());
         os::FatalExit(message, 1, 15.0);
     }
+    const confirmation::NightFolder folder = confirmation::FindNightFolder(path, night.FFFolder());
+    if (folder.ffFolder.empty()) os::FatalExit(folder.message, 1, 15.0);
+    os::ConsoleWrite(folder.message);
+    const std::string& ffFolder = folder.ffFolder;
     std::string why;
-    if (!os::MakeFolders(night.FFFolder() + "JPEGs", &why)) {
-        os::ConsoleWrite(
-            common::text::Format(" WARNING: cannot create %sJPEGs: %s\n", night.FFFolder().c_str(), why.c_str()));
+    if (!os::MakeFolders(ffFolder + "JPEGs", &why)) {
+        os::ConsoleWrite(common::text::Format(" WARNING: cannot create %sJPEGs: %s\n", ffFolder.c_str(), why.c_str()));
     }
     os::ConsoleWrite(common::text::Format(" Reading %d tracks from the FTPdetectinfo file\n\n\n", night.Count()));
 
@@ -68,7 +72,7 @@ int RunTrackreview(const std::vector<std::string>& args) {
         // A bad file is left as it is: this program changes nothing.
         const int32_t rows = display.Created() ? display.Layout().fullRes.height : 0;
         const int32_t cols = display.Created() ? display.Layout().fullRes.width : 0;
-        if (!ff.Load(night.FFFolder() + track->ffName, false, rows, cols, &why)) {
+        if (!ff.Load(ffFolder + track->ffName, false, rows, cols, &why)) {
             os::ConsoleWrite(common::text::Format(" %s: the track is not shown\n", why.c_str()));
             continue;
         }

@@ -16,6 +16,7 @@
 #include "lib/confirmation/levels.h"
 #include "lib/confirmation/line_mask.h"
 #include "lib/confirmation/night_file.h"
+#include "lib/confirmation/night_folder.h"
 #include "lib/confirmation/track_sky.h"
 #include "confirmation/trackvet/earlier_review.h"
 #include "confirmation/trackvet/movie.h"
@@ -70,6 +71,7 @@ private:
 
     confirmation::NightFile night_;
     std::string detectionPath_;
+    std::string ffFolder_;  // where the night's FF files are: the header's folder, or beside the file
     SessionPaths paths_;
     std::unique_ptr<Outputs> outputs_;
     ReviewWindow window_;
@@ -121,8 +123,12 @@ void Trackvet::StartUp(const std::vector<std::string>& args) {
                       detectionPath_.c_str());
         os::FatalExit(message, 1, 15.0);
     }
+    const confirmation::NightFolder folder = confirmation::FindNightFolder(detectionPath_, night_.FFFolder());
+    if (folder.ffFolder.empty()) os::FatalExit(folder.message, 1, 15.0);
+    os::ConsoleWrite(folder.message);
+    ffFolder_ = folder.ffFolder;
     std::string error;
-    if (!BuildSessionPaths(detectionPath_, night_.FFFolder(), night_.CALFolder(), paths_, &error))
+    if (!BuildSessionPaths(detectionPath_, ffFolder_, night_.CALFolder(), paths_, &error))
         os::FatalExit(error, 1, 15.0);
     for (const std::string& folder : {paths_.confirmedFolder, paths_.jpegFolder, paths_.movieFolder}) {
         std::string why;
@@ -130,7 +136,7 @@ void Trackvet::StartUp(const std::vector<std::string>& args) {
             os::FatalExit(" ERROR: cannot create the folder " + folder + ": " + why, 1, 15.0);
     }
     SetEarlierReviewAside();
-    outputs_ = std::make_unique<Outputs>(paths_, night_.FFFolder(), night_.CALFolder());
+    outputs_ = std::make_unique<Outputs>(paths_, ffFolder_, night_.CALFolder());
     outputs_->Create();
     started_ = true;
     os::SetFatalMessageHook([this](const std::string&) { FinaliseForFatalExit(); });
@@ -187,7 +193,7 @@ bool Trackvet::LoadFor(int32_t c) {
         return false;
     }
     std::string why;
-    if (!ff_.Load(night_.FFFolder() + slot.track.ffName, true, rows_, cols_, &why)) {
+    if (!ff_.Load(ffFolder_ + slot.track.ffName, true, rows_, cols_, &why)) {
         os::ConsoleWrite(common::text::Format(" %s: the track is not shown\n", why.c_str()));
         return false;
     }

@@ -16,6 +16,7 @@
 #include "platform/kit/input_script.h"
 #include "tests/servers/local_servers.h"
 #include "tests/support/child.h"
+#include "tests/support/ff/ff_writer.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
@@ -231,21 +232,47 @@ TEST_F(StationNight, CaptureThenFullAutoSubmitsTheNight) {
     EXPECT_GE(sheets, 1);
     for (const std::string& name : FilesOf(packaged / "FTP")) EXPECT_EQ(entries.count(name), 1u) << name;
 
-    // The README's "Confirming a night" finds the packaged night's detection file from bin/.
-    std::string archivedDetections;
-    for (const std::string& name : FilesOf(packaged / "ArchivedFiles" / session))
-        if (name.rfind("FTPdetectinfo_", 0) == 0 && !Has(name, "Subset")) archivedDetections = name;
-    for (const char* program : {"trackvet", "trackreview"}) {
-        const std::vector<fs::path> named = ReadmeCommandMatches(program, fs::path(Root()) / "bin");
-        ASSERT_EQ(named.size(), 1u) << program;
-        EXPECT_TRUE(fs::equivalent(named[0], packaged / "ArchivedFiles" / session / archivedDetections)) << named[0];
-    }
-
     // One mail, the notes.
     ASSERT_TRUE(test_support::WaitUntil([&] { return smtp_.Messages().size() == 1; })) << log;
     EXPECT_TRUE(Has(smtp_.Messages()[0], kNotes)) << smtp_.Messages()[0];
     EXPECT_TRUE(Has(log, "FTP upload succes")) << log;
     EXPECT_TRUE(Has(log, "Email sent")) << log;
+
+    // The README's "Confirming a night", run as it says from bin/ on the packaged night, an input
+    // script pressing the keys: its command lines name the night's detection file; trackvet
+    // confirms the night again beside it, in the submission's ConfirmedFiles, the earlier review
+    // set aside there; trackreview shows it; nothing is made where the night was before.
+    std::string archivedDetections;
+    for (const std::string& name : FilesOf(packaged / "ArchivedFiles" / session))
+        if (name.rfind("FTPdetectinfo_", 0) == 0 && !Has(name, "Subset")) archivedDetections = name;
+    const fs::path bin = fs::path(Root()) / "bin";
+    for (const char* program : {"trackvet", "trackreview"}) {
+        SCOPED_TRACE(program);
+        const std::vector<fs::path> named = ReadmeCommandMatches(program, bin);
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_TRUE(fs::equivalent(named[0], packaged / "ArchivedFiles" / session / archivedDetections)) << named[0];
+        test_support::WriteAll(temp_ / (std::string(program) + ".script"), keys);
+        test_support::ChildOptions options;
+        options.workingFolder = bin.string();
+        options.limitSeconds = 300.0;
+        options.env = {{"ORVI_INPUT_SCRIPT", temp_ / (std::string(program) + ".script")},
+                       {"QT_QPA_PLATFORM", std::string("offscreen")},
+                       {"ORVI_FATAL_PAUSE_SCALE", std::string("0")}};
+        const test_support::ChildResult run =
+            test_support::RunChild({"./" + std::string(program), named[0].lexically_relative(bin).string()}, options);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(Has(run.output, "\n Done with processing \n")) << run.output;
+    }
+    // The same keys on the same night: the same count as the review that FullAuto ran.
+    std::string earlier;
+    for (const std::string& name : Subfolders(confirmed))
+        if (name.rfind("EarlierReview_", 0) == 0) earlier = name;
+    ASSERT_FALSE(earlier.empty());
+    const auto countLine = [](const fs::path& file) { return test_support::Lines(test_support::ReadAll(file)).at(0); };
+    EXPECT_EQ(countLine(confirmed / detections), countLine(confirmed / earlier / detections));
+    EXPECT_NE(countLine(confirmed / detections), "Meteor Count = 000000");
+    EXPECT_FALSE(fs::exists(Station() / "ConfirmedFiles" / session));
+    EXPECT_FALSE(fs::exists(Station() / "ArchivedFiles" / session));
 }
 
 }  // namespace
@@ -353,17 +380,26 @@ TEST_F(StationNight, AnUnknownCaptureProgramAsksForItsArgumentsAndCaptures) {
 }
 
 // Every button of the ManualMode group finds its program on a made station: each starts (its
-// exit code is its own, never the 99 of a start that failed).
+// exit code is its own, never the 99 of a start that failed). The outside viewers are the
+// station's stand-ins, which show their picture until the script's key: the live viewer of each
+// capture program that CaptureProgram= may name, and the FF viewer.
 TEST_F(StationNight, EveryButtonFindsItsProgram) {
     const std::string session = "2024_06_21_21_30_00";
     test_support::WriteAll(Station() / "CapturedFiles" / session / "FF_000101_20240621_213000_000_0000000.bin", "ff");
     const std::string detections = (Station() / "ArchivedFiles" / session / ("FTPdetectinfo_000101_" + session + ".txt")).string();
     test_support::WriteAll(detections, "Meteor Count = 000000\r\n");
+    fs::create_directories(fs::path(Root()) / "ff");
+    const std::string ff = test_support::WriteFF(Root() + "/ff/",
+                                                 {.rows = 48, .cols = 64, .frames = 8, .camera = 102},
+                                                 [](int, std::vector<uint8_t>& frame) { std::fill(frame.begin(), frame.end(), 40); });
+    const std::string ini = test_support::ReadAll(Station() / "OrviGUI.ini");
     struct Case {
         const char* caption;
         std::string answers;                        // the controller's dialogs
         std::map<std::string, std::string> scripts;  // the started program's
         const char* ended;                          // its exit code's log line
+        std::string shown = "";                     // what it printed into the log
+        const char* captureProgram = "grab2255.exe";
     };
     const std::vector<Case> cases = {
         {"Sky Plot", "", {}, "SkyPlot.exe exitcode : "},
@@ -371,15 +407,25 @@ TEST_F(StationNight, EveryButtonFindsItsProgram) {
         {"ShowerMatch", "answer " + detections + "\n", {}, "showermatch.exe exitcode : "},
         {"Eyepiece", "", {{"scope2255", "key ^P\nkey ^P\n"}}, "scope2255.exe ExitCode : "},
         {"Reprocess", "", {}, "spotterbatch exitcode : 0"},
+        {"SingleFileViewer", "", {{"binglance", "answer " + ff + "\nkey x\n"}}, "binglance.exe exitcode : 0\r\n",
+         " binglance: showing " + ff},
+        {"Eyepiece", "", {{"scope812", "wait 300\nkey x\n"}}, "scope812.exe ExitCode : 0\r\n",
+         " scope812: the live view of the simulated Sensoray 812 board", "grab812.exe"},
+        {"Eyepiece", "", {{"scope817", "wait 300\nkey x\n"}}, "scope817.exe ExitCode : 0\r\n",
+         " scope817: the live view of the simulated Sensoray 817 grabber", "grab817.exe"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.caption);
+        SCOPED_TRACE(std::string(c.caption) + " " + c.captureProgram);
+        std::string edited = ini;
+        edited.replace(edited.find("CaptureProgram=grab2255.exe"), 27, std::string("CaptureProgram=") + c.captureProgram);
+        test_support::WriteAll(Station() / "OrviGUI.ini", edited);
         const test_support::ChildResult run =
             RunOrviGui(std::string("button_") + c.caption[0], "press ManualMode\npress " + std::string(c.caption) + "\n" + c.answers,
                        c.scripts);
         const std::string log = AllLogs(Station());
         EXPECT_EQ(run.exitCode, kit::kInputScriptRunOutCode) << run.output;
         EXPECT_TRUE(Has(log, c.ended)) << log;
+        EXPECT_TRUE(Has(log, c.shown)) << log;
         EXPECT_FALSE(Has(log, "Error starting ")) << log;
         for (const auto& entry : fs::directory_iterator(Station() / "logs")) fs::remove(entry.path());
     }

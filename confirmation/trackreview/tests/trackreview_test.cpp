@@ -73,3 +73,35 @@ TEST(Trackreview, EndsWithZeroAfterTheLastTrack) {
     EXPECT_NE(run.output.find("\n Done with processing \n"), std::string::npos);
     EXPECT_TRUE(fs::exists(night.Root() + "windows/Active_Radiants.jpg"));
 }
+
+// A night packaged into its submission folder still names, in its detection file, the FF folder
+// where it was before: the review shows the FF files beside the detection file and makes nothing
+// where the night no longer is; with the FF files in neither place it says so and ends.
+TEST(Trackreview, APackagedNightIsShownFromBesideItsDetectionFile) {
+    const std::string session = "2026_12_14_01_00_00";
+    for (const bool ffFilesThere : {true, false}) {
+        SCOPED_TRACE(ffFilesThere ? "FF files beside the detection file" : "FF files nowhere");
+        Night night("SubmissionFiles/2026_12_14_000101_01_00_00/ArchivedFiles", session);
+        double ra, dec;
+        night.WriteCalendar(ra, dec);
+        const std::string cal = night.WriteCal(101);
+        const std::vector<FTPMeteorRecord> tracks = {night.PlainTrack(101, 0, cal, 6), night.PlainTrack(101, 10, cal, 6)};
+        if (ffFilesThere)
+            for (const FTPMeteorRecord& t : tracks) night.WriteFF(t.ffName, 101, {t});
+        const std::string before = night.Station() + "ArchivedFiles/" + session + "/";
+        const std::string detections = night.WriteDetections(tracks, "FTPdetectinfo_0101_2026_12_14.txt", before);
+        const nightfixture::RunResult run = night.Run("trackreview", {detections}, "key x\nkey x\n");
+        EXPECT_FALSE(fs::exists(night.Station() + "ArchivedFiles"));
+        if (ffFilesThere) {
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_NE(run.output.find("Processing event 2 of file " + tracks[1].ffName), std::string::npos)
+                << run.output;
+            EXPECT_TRUE(fs::is_directory(night.FFFolder() + "JPEGs"));
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << run.output;
+            EXPECT_NE(run.output.find(" ERROR: none of the FF files of " + detections), std::string::npos)
+                << run.output;
+            EXPECT_FALSE(fs::exists(night.FFFolder() + "JPEGs"));
+        }
+    }
+}

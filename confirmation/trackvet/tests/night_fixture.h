@@ -192,12 +192,16 @@ public:
             name);
     }
 
-    // The detection file in the FF folder; its path.
+    // The detection file in the FF folder; its path. Its header names the FF folder, or the
+    // folder given (where a night was before it moved).
     std::string WriteDetections(const std::vector<common::detections::FTPMeteorRecord>& tracks,
-                                const std::string& name = "FTPdetectinfo_0101_2026_12_14.txt") {
+                                const std::string& name = "FTPdetectinfo_0101_2026_12_14.txt",
+                                const std::string& headerFFFolder = "") {
         const std::string path = ffFolder_ + name;
         std::string error;
-        EXPECT_TRUE(station_maker::WriteDetectionFile(path, ffFolder_, calFolder_, tracks, &error)) << error;
+        EXPECT_TRUE(station_maker::WriteDetectionFile(path, headerFFFolder.empty() ? ffFolder_ : headerFFFolder,
+                                                      calFolder_, tracks, &error))
+            << error;
         return path;
     }
 

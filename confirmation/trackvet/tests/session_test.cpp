@@ -119,6 +119,57 @@ TEST(TrackvetSession, SessionFoldersBelowEachBase) {
     }
 }
 
+// A night packaged into its submission folder: its detection file still names the FF folder
+// where the night was before it moved. The review reads the FF files beside the detection file
+// and writes its results into the submission's own ConfirmedFiles; nothing is made where the
+// night no longer is.
+const char* const kSubmission = "SubmissionFiles/2026_12_14_000101_01_00_00/";
+const char* const kSession = "2026_12_14_01_00_00";
+
+TEST(TrackvetSession, APackagedNightIsConfirmedBesideItsDetectionFile) {
+    for (const int count : {2, 0}) {
+        SCOPED_TRACE(count);
+        Night night(std::string(kSubmission) + "ArchivedFiles", kSession);
+        std::vector<FTPMeteorRecord> tracks = PlainNight(night, count);
+        nightfixture::WriteFile(night.FFFolder() + "LASTSETTINGS.txt", "settings\r\n");
+        const std::string before = night.Station() + "ArchivedFiles/" + kSession + "/";
+        night.WriteDetections(tracks, kDetections, before);
+        // As an operator types it: relative to the working folder.
+        const std::string relative =
+            std::string("ORVI/") + kSubmission + "ArchivedFiles/" + kSession + "/" + kDetections;
+        const nightfixture::RunResult run = night.Run("trackvet", {relative}, Script(count));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(count > 0 ? "holds none of its FF files" : "is not there any more"), std::string::npos)
+            << run.output;
+        const std::string confirmed = night.Station() + kSubmission + "ConfirmedFiles/" + kSession + "/";
+        EXPECT_EQ(nightfixture::CountLine(ReadFile(confirmed + kDetections)),
+                  "Meteor Count = 00000" + std::to_string(count))
+            << run.output;
+        for (const FTPMeteorRecord& t : tracks) EXPECT_TRUE(fs::exists(confirmed + t.ffName)) << t.ffName;
+        EXPECT_TRUE(fs::exists(confirmed + "LASTSETTINGS.txt"));
+        EXPECT_EQ(fs::is_empty(confirmed + "JPEGs"), count == 0);
+        EXPECT_FALSE(fs::exists(night.Station() + "ConfirmedFiles"));
+        EXPECT_FALSE(fs::exists(night.Station() + "ArchivedFiles"));
+    }
+}
+
+TEST(TrackvetSession, ANightWhoseFFFilesAreNowhereEndsWithCode1AndMakesNoFolder) {
+    Night night(std::string(kSubmission) + "ArchivedFiles", kSession);
+    const std::string cal = night.WriteCal(101);
+    const std::vector<FTPMeteorRecord> tracks = {night.PlainTrack(101, 0, cal, 6)};  // its FF file is not written
+    const std::string before = night.Station() + "ArchivedFiles/" + kSession + "/";
+    const std::string detections = night.WriteDetections(tracks, kDetections, before);
+    const nightfixture::RunResult run = night.Run("trackvet", {detections}, Script(1));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find(" ERROR: none of the FF files of " + detections + " is in its FF folder " + before +
+                              ", nor beside it in " + night.FFFolder()),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(night.Station() + kSubmission + "ConfirmedFiles"));
+    EXPECT_FALSE(fs::exists(night.Station() + "ConfirmedFiles"));
+    EXPECT_FALSE(fs::exists(night.Station() + "ArchivedFiles"));
+}
+
 TEST(TrackvetSession, NoBaseFolderOrBadNamesEndAtOnceWithCode1) {
     {
         Night night("Elsewhere");

@@ -139,7 +139,9 @@ protected:
         ASSERT_TRUE(CloseFTPMeteorFile(4, 2));
     }
 
-    test_support::ChildResult Run(const std::string& program, const std::vector<std::string>& args) {
+    // Runs the program offscreen; an input script, when given, answers what it asks.
+    test_support::ChildResult Run(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& script = "") {
         std::vector<std::string> argv{test_support::SuiteProgram(program)};
         argv.insert(argv.end(), args.begin(), args.end());
         test_support::ChildOptions options;
@@ -147,6 +149,10 @@ protected:
         options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
         options.env["ORVI_CLOCK_SPEED"] = "1000";
         options.env["QT_QPA_PLATFORM"] = "offscreen";
+        if (!script.empty()) {
+            test_support::WriteAll(root_.Folder() + program + ".script", script);
+            options.env["ORVI_INPUT_SCRIPT"] = root_.Folder() + program + ".script";
+        }
         return test_support::RunChild(argv, options);
     }
 
@@ -259,6 +265,34 @@ TEST_F(ExtractNight, FragextractPutsTheFragmentCamerasBesideTheCue) {
     EXPECT_TRUE(BmpPixels(out + "FRAGorvi_20261214_033001.bmp", bmpRows, bmpCols) == strip);
     EXPECT_EQ(test_support::ReadAll(out + "FragementedSummary.txt"),
               out + "\r\n" + std::string(90, '-') + "\r\n12/14/2026  03:30:01.200  001  \r\n");
+}
+
+// Started without arguments, offscreen, each program takes its cameras, detection file and FF
+// folder from an input script, as from a person at the console and its dialogs.
+TEST_F(ExtractNight, AnInputScriptAnswersEveryQuestion) {
+    const struct {
+        const char* program;
+        std::vector<std::string> cameras;
+        const char* folder;
+        const char* prompt;  // the last camera question, echoed with its answer
+        const char* summary;
+    } cases[] = {
+        {"fbextract", {"1"}, "FB", " Enter the cue camera's number: 1\n", "FilterBankSummary.txt"},
+        {"fragextract", {"1", "1", "4"}, "FRAG", " Enter the frag camera#2 number: 4\n", "FragementedSummary.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string script;
+        for (const std::string& camera : c.cameras) script += "answer " + camera + "\n";
+        script += "answer " + detections_ + "\nanswer " + other_ + "\n";
+        const test_support::ChildResult run = Run(c.program, {}, script);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(c.prompt), std::string::npos) << run.output;
+        const std::string out = night_ + c.folder + "/";
+        EXPECT_NE(run.output.find(std::string(" out ") + c.folder + " folder: " + out + "\n"), std::string::npos)
+            << run.output;
+        EXPECT_TRUE(fs::exists(out + c.summary)) << run.output;
+    }
 }
 
 TEST_F(ExtractNight, FailuresEndWithTheirCodes) {

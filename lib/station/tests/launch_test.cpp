@@ -153,14 +153,14 @@ TEST_F(LaunchStepTest, MissingProgramOrAPathIsAFailedStart) {
 
 TEST_F(LaunchStepTest, LookupOrderStationThenBesideTheProgramThenPath) {
     fs::path onPath = folder_.Path() / "path";
-    // binglance, the outside FF viewer, is never built beside the tests.
-    Program("binglance", onPath);
+    // A program that no build puts beside the tests.
+    Program("elsewhere_viewer", onPath);
     Program("recorder", onPath);
     std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (onPath.string() + ":" + oldPath).c_str(), 1);
     std::string found;
     // On PATH only.
-    EXPECT_EQ(station::FindProgram("binglance.exe", station_.string()), (onPath / "binglance").string());
+    EXPECT_EQ(station::FindProgram("elsewhere_viewer.exe", station_.string()), (onPath / "elsewhere_viewer").string());
     // Beside the running program (the tests' bin folder) before PATH.
     EXPECT_EQ(station::FindProgram("recorder", station_.string()), std::string(ORVI_BIN_DIR) + "/recorder");
     // The station folder first.

@@ -93,12 +93,13 @@ bool MakeStation(const StationSpec& spec, std::string* error) {
     if (!WriteText((root / "ORVI" / "IMOcalendar.txt").string(), calendar, error)) return false;
     // The confirmation programs, when built, beside the capture program; the controller and
     // every program it can start, when built (the outside ones as their stand-ins): the session
-    // pipeline's, the tools', and the capture programs and live viewers that CaptureProgram=
-    // may name.
+    // pipeline's, the tools', the viewers (the FF viewer and the confirmation viewer that
+    // ConfirmationProgram= may name), and the capture programs and live viewers that
+    // CaptureProgram= may name.
     CopyPrograms(spec.programsFrom,
                  {"trackvet", "trackreview", "OrviGUI", "platesky", "platefit", "platetweak", "ffsheet", "binaudit",
-                  "platerefit", "spotterbatch", "SkyPlot", "clipreel", "showermatch", "scope2255", "grabusb",
-                  "scopeusb", "grab812", "grab817"},
+                  "platerefit", "spotterbatch", "SkyPlot", "clipreel", "showermatch", "binglance", "Kolvar_inspect",
+                  "scope2255", "grabusb", "scopeusb", "grab812", "scope812", "grab817", "scope817"},
                  bin, false, error);
     return CopyPrograms(spec.programsFrom, {"grab2255", "spotter"}, bin, true, error);
 }

@@ -131,8 +131,22 @@ protected:
         options.input = answers;
         options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
         options.env["ORVI_CLOCK_SPEED"] = "1000";
-        // The answers come on standard input; without a display setting the dialogs read them there.
-        options.env["QT_QPA_PLATFORM"] = std::nullopt;
+        // The answers come on standard input; without a display the dialogs read them there.
+        for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) options.env[display] = std::nullopt;
+        return test_support::RunChild({test_support::SuiteProgram("ffmosaic")}, options);
+    }
+
+    // The same answers from an input script, offscreen, with nothing on standard input.
+    test_support::ChildResult RunScripted(const std::string& answers) {
+        std::string script;
+        for (const std::string& line : test_support::Lines(answers)) script += "answer " + line + "\n";
+        test_support::WriteAll(root_.Folder() + "answers.script", script);
+        test_support::ChildOptions options;
+        options.workingFolder = root_.Folder();
+        options.env["ORVI_INPUT_SCRIPT"] = root_.Folder() + "answers.script";
+        options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
+        options.env["ORVI_CLOCK_SPEED"] = "1000";
+        options.env["QT_QPA_PLATFORM"] = "offscreen";
         return test_support::RunChild({test_support::SuiteProgram("ffmosaic")}, options);
     }
 
@@ -236,6 +250,16 @@ TEST_F(FfmosaicSite, PaintsTheSiteFromItsCamerasAndWritesTheTiff) {
     long long inverted = 0;
     for (size_t p = 186; p < tiff.size(); ++p) inverted += 255 - static_cast<uint8_t>(tiff[p]);
     EXPECT_EQ(test_support::Lines(pil.output).at(0), Format("%ld %ld L %lld", nstd, nstd, inverted));
+}
+
+// Offscreen, an input script answers the two questions and both dialogs, as a person would.
+TEST_F(FfmosaicSite, AnInputScriptAnswersItsQuestionsAndDialogs) {
+    const test_support::ChildResult run = RunScripted(Answers());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Enter minimum elevation angle (typically 28 degrees): 50\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\n Done with processing \n"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(ff_ + "Mosaic.TIF"));
 }
 
 TEST_F(FfmosaicSite, FailuresEndAtOnceWithExitCode1) {
