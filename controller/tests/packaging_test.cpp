@@ -181,6 +181,8 @@ struct StatusCase {
     std::function<std::string(const Station&)> status;  // its start
 };
 
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
+
 class StatusTexts : public Packaging, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(StatusTexts, SayWhatHappened) {
