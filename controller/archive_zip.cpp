@@ -87,6 +87,7 @@ void OrviGui::ArchiveZipClick() {
     const int64_t today = common::astro::DaysFromCivil(now.year, now.month, now.day);
     std::vector<std::string> folders;
     station::ListSubfolders(station + "SubmissionFiles", folders);
+    int archivedCount = 0, failedCount = 0;
     for (const std::string& d : folders) {
         std::vector<std::string> parts;
         std::istringstream split(d);
@@ -130,14 +131,25 @@ void OrviGui::ArchiveZipClick() {
             const std::string text = "Archive of " + d + " failed, the folder is kept : " + error;
             WriteLogLine(text);
             forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
+            ++failedCount;
             continue;
         }
+        ++archivedCount;
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
         if (ec) WriteLogLine("Delete failed : " + folder + " : " + ec.message());
         station::MoveFiles(station + "Transmitted/" + d + "_??.zip", root + "/archived_Transmitted");
     }
-    form_.SetText("ProgramStatus", "Creating archive ZipFile(s) done");
+    // The status says what was done, also when there was nothing to do.
+    std::string status;
+    if (archivedCount == 0 && failedCount == 0) {
+        status = "Nothing to archive : no submission older than " + std::to_string(keepDays) + " days";
+    } else {
+        status = "Creating archive ZipFile(s) done : " + std::to_string(archivedCount) + " archived";
+        if (failedCount > 0) status += ", " + std::to_string(failedCount) + " failed and kept (see the log)";
+    }
+    WriteLogLine(status);
+    form_.SetText("ProgramStatus", status);
 }
 
 }  // namespace orvigui

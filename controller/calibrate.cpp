@@ -53,6 +53,10 @@ void OrviGui::Calibrate() {
 
 void OrviGui::AutoCalClick() {
     WriteLogLine("--------------- Procedure AutoCalClick -----------");
+    if (const std::string problem = SessionFolderProblem(state_.CapturedSession, true); !problem.empty()) {
+        Refuse("Not calibrated", problem);
+        return;
+    }
     std::string camera;
     // Cancel gives the default "-1": every camera.
     do {

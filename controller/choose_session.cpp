@@ -6,6 +6,7 @@
 #include "controller/orvi_gui.h"
 #include "lib/station/listings.h"
 #include "lib/station/log.h"
+#include "lib/station/zip_serial.h"
 #include "platform/forms/message_dialogs.h"
 #include "base/files.h"
 #include "base/listing.h"
@@ -32,8 +33,22 @@ void OrviGui::ChooseSessionClick() {
     station::ListSubfolders(Station() + "CapturedFiles", sessions);
     std::string chosen;
     forms::InputCombo("Input Combo", "Choose a session", sessions, chosen);
+    // A cancelled choice, or a folder not named as a session, keeps the session chosen before.
+    const std::string kept = state_.Str_Session.empty() ? "no session" : "the session " + state_.Str_Session;
+    if (chosen.empty()) {
+        WriteLogLine("No session chosen: " + kept + " stays selected");
+        return;
+    }
+    if (!station::IsSessionName(chosen)) {
+        const std::string text = "The session folder \"" + chosen +
+                                 "\" is not named YYYY_MM_DD_hh_mm_ss: it cannot be packaged; " + kept +
+                                 " stays selected";
+        WriteLogLine(text);
+        form_.SetText("ProgramStatus", text);
+        forms::MessageDlg(text, forms::DialogType::Warning, {forms::mrOk});
+        return;
+    }
     state_.Str_Session = chosen;
-    if (chosen.empty()) return;
     state_.CapturedSession = Station() + "CapturedFiles/" + chosen;
     state_.ArchivedSession = Station() + "ArchivedFiles/" + chosen;
     state_.ConfirmedSession = Station() + "ConfirmedFiles/" + chosen;

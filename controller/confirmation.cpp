@@ -41,7 +41,66 @@ ConfirmationProgram ChooseProgram(const std::string& station) {
     return {"Kolvar_inspect.exe", std::filesystem::path(*found).parent_path().string(), true};
 }
 
+// What trackvet's exit code says when it is not 0 (its README list).
+std::string ReviewEndText(int code) {
+    switch (code) {
+        case 1:
+        case 2: return " (it stopped at its start)";
+        case 3: return " (it was ended by a signal after writing the tracks decided so far)";
+        case 4: return " (something of an accepted track was not made)";
+        default: return "";
+    }
+}
+
+// The confirmed folder of the detection file that trackvet reviewed: the session folder below
+// "ConfirmedFiles" beside the folder named in its "FF  folder =" line and beside the file itself
+// (where a packaged night's review goes), the one holding the newer confirmed file; empty when
+// neither holds one.
+std::string ConfirmedFolderOf(const std::string& detectionFile) {
+    auto confirmedBeside = [](const std::filesystem::path& sessionFolder) -> std::string {
+        const std::string kind = sessionFolder.parent_path().filename().string();
+        if (kind != "ArchivedFiles" && kind != "CapturedFiles") return {};
+        return (sessionFolder.parent_path().parent_path() / "ConfirmedFiles" / sessionFolder.filename()).string();
+    };
+    std::vector<std::string> candidates;
+    std::ifstream in(detectionFile, std::ios::binary);
+    std::string line;
+    for (int i = 0; i < 5 && std::getline(in, line); ++i) {
+        if (i != 4 || line.find('=') == std::string::npos) continue;
+        std::string folder = line.substr(line.find('=') + 1);
+        for (char& c : folder) c = c == '\\' ? '/' : c;
+        while (!folder.empty() && (folder.back() == '\r' || folder.back() == ' ' || folder.back() == '/')) folder.pop_back();
+        folder.erase(0, folder.find_first_not_of(' '));
+        if (!folder.empty()) candidates.push_back(confirmedBeside(folder));
+    }
+    candidates.push_back(confirmedBeside(std::filesystem::path(detectionFile).parent_path()));
+    const std::string name = AfterLastSlash(detectionFile);
+    std::string newest;
+    std::filesystem::file_time_type newestTime;
+    for (const std::string& folder : candidates) {
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(folder + "/" + name, ec);
+        if (folder.empty() || ec || (!newest.empty() && written <= newestTime)) continue;
+        newest = folder;
+        newestTime = written;
+    }
+    return newest;
+}
+
 }  // namespace
+
+bool OrviGui::ReviewEnded(const std::string& program, const station::LaunchResult& result, const std::string& what) {
+    if (!result.started || result.exitCode == 0) return true;
+    const std::string text = program + " ended with exit code " + std::to_string(result.exitCode) +
+                             ReviewEndText(result.exitCode) + ": the review of " + what +
+                             " did not end. Nothing is packaged or sent; everything stays as it is, so the "
+                             "night can be reviewed again.";
+    WriteLogLine(text);
+    form_.SetText("ProgramStatus", "Review not ended : " + what + " (" + program + " exit code " +
+                                       std::to_string(result.exitCode) + ")");
+    forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
+    return false;
+}
 
 std::string OrviGui::ConfirmedDetectInfo(const std::string& folder, const std::string& caption) {
     std::vector<std::string> files;
@@ -58,7 +117,7 @@ std::string OrviGui::ConfirmedDetectInfo(const std::string& folder, const std::s
     return confirmed;
 }
 
-void OrviGui::Confirmation() {
+bool OrviGui::Confirmation() {
     WriteLogLine("-------procedure Confirmation-----------");
     state_.ConfirmedSession = ReplaceAllIgnoringCase(state_.CapturedSession, "CapturedFiles", "ConfirmedFiles");
     ConfirmationProgram chosen = ChooseProgram(state_.stationFolder);
@@ -76,13 +135,16 @@ void OrviGui::Confirmation() {
         WriteLogLine("trackvet terminated");
     }
     WriteLogLine("trackvet exitcode" + std::to_string(result.exitCode));
+    // A review that did not end is no confirmation: the run stops before packaging. (The
+    // outside viewer's exit codes mean nothing known here.)
+    if (!chosen.viewer && !ReviewEnded("trackvet", result, state_.Str_Session)) return false;
 
     if (chosen.viewer) {
         FindDetectInfoFile();
         if (station::CountBinFiles(state_.ConfirmedSession) == 0) {
             state_.Reply = forms::MessageDlg("There are no confirmed detections, is this correct?",
                                              forms::DialogType::Warning, {forms::mrYes, forms::mrNo, forms::mrAbort});
-            if (state_.Reply == forms::mrAbort) return;
+            if (state_.Reply == forms::mrAbort) return true;
             if (state_.Reply == forms::mrYes) {
                 // The confirmed folder may not exist yet when the viewer confirmed nothing.
                 os::MakeFolders(state_.ConfirmedSession);
@@ -134,13 +196,14 @@ void OrviGui::Confirmation() {
     confirmed = ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ");
     form_.SetText("ProgramStatus", "Building Calfile list");
     if (!state_.CalLineList) state_.CalLineList.emplace();
-    if (confirmed.empty()) return;
+    if (confirmed.empty()) return true;
     for (const std::string& camera : state_.Cameralist) {
         std::string line;
         station::FindLineInFile(confirmed, "CAL_" + PadCamera(camera), line);
         if (line.empty()) station::FindLineInFile(confirmed, "CAL" + camera, line);
         if (!line.empty()) state_.CalLineList->push_back(line);
     }
+    return true;
 }
 
 void OrviGui::ConfirmationExeClick() {
@@ -162,9 +225,12 @@ void OrviGui::ConfirmationExeClick() {
         WriteLogLine("trackvet.exe terminated");
     }
     WriteLogLine("trackvet.exe exitcode : " + std::to_string(result.exitCode));
-    const std::string confirmed = ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ");
+    if (!chosen.viewer && !ReviewEnded("trackvet.exe", result, *file)) return;
+    // The results are where trackvet wrote them for this file (the viewer's: where they were).
+    const std::string folder = chosen.viewer ? state_.ConfirmedSession : ConfirmedFolderOf(*file);
+    const std::string confirmed = folder.empty() ? "" : ConfirmedDetectInfo(folder, "ConfirmedDetectInfo : ");
     if (confirmed.empty()) {
-        const std::string text = "No confirmed detection file in " + state_.ConfirmedSession;
+        const std::string text = "No confirmed detection file for " + *file;
         WriteLogLine(text);
         forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
         return;

@@ -75,6 +75,10 @@ void OrviGui::SwapAfterApplier(const std::string& file, int exitCode) {
 }
 
 void OrviGui::ReprocessClick() {
+    if (const std::string problem = SessionFolderProblem(state_.CapturedSession, true); !problem.empty()) {
+        Refuse("Not reprocessed", problem);
+        return;
+    }
     WriteLogLine("Reprocessing ArchivedSession : " + state_.ArchivedSession);
     DetectorRun();  // the exit code stays with this button
 }

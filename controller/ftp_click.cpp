@@ -38,16 +38,17 @@ bool HoldsDetectionFile(const std::string& ftpFolder) {
 void OrviGui::FTPClick() {
     WriteLogLine("-------------------FTPClick--------------");
     const std::string station = state_.stationFolder + "/";
-    state_.CapturedSession = station + "CapturedFiles/" + state_.Str_Session;
-    state_.ArchivedSession = station + "ArchivedFiles/" + state_.Str_Session;
-    state_.ConfirmedSession = station + "ConfirmedFiles/" + state_.Str_Session;
+    // Only a packaged session is zipped; with none, the earlier zips are still sent.
+    const std::string problem = PackagedSessionProblem();
+    if (SessionNameProblem().empty()) {
+        state_.CapturedSession = station + "CapturedFiles/" + state_.Str_Session;
+        state_.ArchivedSession = station + "ArchivedFiles/" + state_.Str_Session;
+        state_.ConfirmedSession = station + "ConfirmedFiles/" + state_.Str_Session;
+    }
     const std::string camera = state_.Cameralist.empty() ? std::string() : state_.Cameralist.front();
-    const std::string submissionName = station::SubmissionName(state_.Str_Session, camera);
+    const std::string submissionName = problem.empty() ? SubmissionNameOf() : std::string();
     const std::string submission = station + "SubmissionFiles/" + submissionName;
     form_.SetText("ProgramStatus", "Creating ZipFile");
-
-    const int serial = station::ZipSerial(station + "Submitted/", station + "Transmitted/", submissionName);
-    const std::string zipPath = station + "Submitted/" + station::ZipFileName(submissionName, serial);
 
     station::UploadOptions options;
     options.findLine = station::IniLineLookup(station + "OrviGUI.ini");
@@ -57,27 +58,55 @@ void OrviGui::FTPClick() {
     };
     options.pumpEvents = HandlePendingEvents;
 
-    std::string error;
+    // What became of the session's submission when it was not sent, for the status.
     std::string notSent;
-    if (!HoldsDetectionFile(submission + "/FTP")) {
+    station::UploadOutcome outcome;
+    if (!problem.empty()) {
+        notSent = "Not sent : " + problem;
+        WriteLogLine(notSent);
+        forms::MessageDlg(notSent, forms::DialogType::Error, {forms::mrOk});
+        outcome = station::UploadLeftovers(station, options);
+    } else if (!HoldsDetectionFile(submission + "/FTP")) {
         // Without its detection file a submission reports nothing: it is kept for the operator.
-        notSent = "Not sent : " + submissionName + " has no detection file";
+        notSent = "Not sent : " + submissionName + " has no detection file in its FTP folder";
         WriteLogLine("No detection file in " + submission + "/FTP: the submission " + submissionName +
                      " is not sent and stays in SubmissionFiles");
-        station::UploadLeftovers(station, options);
-    } else if (station::ZipSubmission(zipPath, submission + "/FTP", &error, [](double) { HandlePendingEvents(); })) {
-        station::UploadSubmission(station, zipPath, options);
+        outcome = station::UploadLeftovers(station, options);
     } else {
-        forms::MessageDlg("Zip failed : " + error, forms::DialogType::Error, {forms::mrOk});
-        station::UploadLeftovers(station, options);
+        const int serial = station::ZipSerial(station + "Submitted/", station + "Transmitted/", submissionName);
+        const std::string zipName = station::ZipFileName(submissionName, serial);
+        std::string error;
+        if (station::ZipSubmission(station + "Submitted/" + zipName, submission + "/FTP", &error,
+                                   [](double) { HandlePendingEvents(); })) {
+            outcome = station::UploadSubmission(station, station + "Submitted/" + zipName, options);
+            if (!outcome.verified) {
+                notSent = "Not sent : " + zipName + " (" +
+                          (outcome.errors.empty() ? std::string("not verified") : outcome.errors.front()) + ")";
+            }
+        } else {
+            forms::MessageDlg("Zip failed : " + error, forms::DialogType::Error, {forms::mrOk});
+            notSent = "Not sent : the zip of " + submissionName + " could not be written (" + error + ")";
+            outcome = station::UploadLeftovers(station, options);
+        }
     }
 
-    if (station::PrepareNotesMail(submission + "/FTP/", camera, state_.Str_Session, options.findLine, mailJob_)) {
+    if (problem.empty() &&
+        station::PrepareNotesMail(submission + "/FTP/", camera, state_.Str_Session, options.findLine, mailJob_)) {
         form_.SetText("ProgramStatus", "Sending mail containing User_Notables");
         Button1Click();
         mailJob_.Clear();
     }
-    form_.SetText("ProgramStatus", notSent);
+
+    // The status ends with what was not sent and why; empty when everything went.
+    std::string status = notSent;
+    const size_t waiting = station::LeftoverZips(station + "Submitted/").size();
+    if (waiting > 0) {
+        status += (status.empty() ? "" : "; ") + std::to_string(waiting) + (waiting == 1 ? " zip waits" : " zips wait") +
+                  " in Submitted for the next press" +
+                  (outcome.errors.empty() ? std::string() : " (" + outcome.errors.back() + ")");
+    }
+    if (!status.empty()) WriteLogLine(status);
+    form_.SetText("ProgramStatus", status);
 }
 
 void OrviGui::Button1Click() {

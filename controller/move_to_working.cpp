@@ -62,6 +62,10 @@ void OrviGui::MoveToWorkingDirClick() {
     WriteLogLine("--------------------MoveToWorkingDirClick-------------");
     state_.Str_Session = AfterLastSlash(state_.CapturedSession);
     WriteLogLine(state_.Str_Session);
+    if (const std::string problem = PackagedSessionProblem(); !problem.empty()) {
+        Refuse("Not moved back", problem);
+        return;
+    }
     const std::string submission = SubmissionPath();
     WriteLogLine("submissionpath : " + submission);
     const std::string captured = submission + "/CapturedFiles/" + state_.Str_Session;

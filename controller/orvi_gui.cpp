@@ -71,6 +71,7 @@ void OrviGui::FormCreate() {
     state_.SessionList.clear();
     station::ListSubfolders(station + "/CapturedFiles", state_.SessionList);
     WriteLogLine("SessionList at start");
+    WarnOfOddSessionFolders();
     int stationCamera = -99;
     // 5. and 6.
     if (state_.SessionList.empty()) {
@@ -197,6 +198,9 @@ int RunOrviGui(const std::vector<std::string>& /*args*/) {
                                      what);
         station::WriteLogLine(trace);
     });
+    // The operator's window is of no use without the operator: with no desktop and no input
+    // script, what it would ask goes to standard error and it ends.
+    forms::EndWhenNobodyAnswers("OrviGUI");
     OrviGui gui(station);
     return gui.Run();
 }

@@ -35,11 +35,14 @@ public:
     void ReprocessClick();
     void PlateSkyClick();
     void ApplyCalDetectInfo();
-    void Confirmation();
+    // The confirmation step; false when the review did not end (trackvet ended with a code
+    // other than 0): the session run then stops before packaging.
+    bool Confirmation();
     void ConfirmationExeClick();
     void SubmissionClick();
-    // The packaging of SubmissionClick; false when it stopped because a file could not be
-    // copied (the session then stays where it is and must not be sent).
+    // The packaging of SubmissionClick; false when it refused or stopped (no session to package,
+    // a file that could not be copied, a folder that could not be moved): the session then
+    // stays where it is and must not be sent.
     bool Package();
     void MoveToWorkingDirClick();
     void ChooseSessionClick();
@@ -90,6 +93,9 @@ private:
     // The confirmed detection file of a folder (neither "Subset" nor "pre-confirmation"),
     // logged and shown with the caption; empty when none.
     std::string ConfirmedDetectInfo(const std::string& folder, const std::string& caption);
+    // False, said in the log, the status and an error box, when trackvet started and ended with
+    // a code other than 0: its review of `what` (a session, a detection file) did not end.
+    bool ReviewEnded(const std::string& program, const station::LaunchResult& result, const std::string& what);
     // The open dialog for a detection file, shown again after every cancel while someone
     // answers; nothing when nobody does.
     std::optional<std::string> ChooseDetectInfoFile();
@@ -97,7 +103,25 @@ private:
     std::string SubmissionPath() const;
     std::string SubmissionNameOf() const;
     // Removes what packaging had copied into the FTP folder, logs and shows why it stopped; false.
-    bool StopPackaging(const std::string& ftpFolder);
+    bool StopPackaging(const std::string& ftpFolder, const std::string& why);
+    // Moves the session's folders into the submission, each whole or not at all; when one
+    // cannot move, those moved before go back and the reason comes back (empty: all moved).
+    std::string MoveSessionIn(const std::string& submission, bool confirmedFolder);
+    // Why the selected session cannot be acted on (empty when it can): no session or no session
+    // name; WorkingSessionProblem: no folder CapturedFiles/<session>; PackagingProblem: also no
+    // camera for the submission's name; PackagedSessionProblem: no submission folder.
+    std::string SessionNameProblem() const;
+    // The same for a session folder a handler uses (its last part the session's name).
+    std::string SessionFolderProblem(const std::string& folder, bool mustExist) const;
+    std::string WorkingSessionProblem() const;
+    std::string PackagingProblem() const;
+    std::string PackagedSessionProblem() const;
+    // A handler's refusal: logged, shown in the status and in an error box as what + " : " +
+    // problem; false.
+    bool Refuse(const std::string& what, const std::string& problem);
+    // The session folders under CapturedFiles that are not named as sessions, logged and shown
+    // with a warning: they are listed but never packaged.
+    void WarnOfOddSessionFolders();
     // Steps shared by the two runs for the first session of SessionList: its names, its
     // per-session log; false (logged and shown) when no camera is configured.
     bool StartSession();

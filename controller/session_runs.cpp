@@ -13,6 +13,7 @@
 #include "lib/station/log.h"
 #include "lib/station/shell_files.h"
 #include "lib/station/text_keys.h"
+#include "lib/station/zip_serial.h"
 #include "platform/forms/message_dialogs.h"
 #include "base/files.h"
 #include "base/listing.h"
@@ -84,12 +85,17 @@ void OrviGui::PackageWithoutVideo() {
 void OrviGui::oneSessionClick() {
     WriteLogLine("-------procedure OneSessionClick-----------");
     if (!state_.SessionList.empty()) {
+        if (!station::IsSessionName(AfterLastSlash(state_.SessionList.front()))) {
+            state_.Str_Session = AfterLastSlash(state_.SessionList.front());
+            Refuse("Not run", SessionNameProblem() + ": it cannot be packaged");
+            return;
+        }
         if (!StartSession()) return;
         if (station::CountBinFiles(state_.CapturedSession) > 0) {
             state_.Reply = kReplyNone;
             CheckFTPDetectInfo();
             if (state_.Reply == forms::mrAbort) return;
-            Confirmation();
+            if (!Confirmation()) return;
             if (state_.Reply == forms::mrAbort) return;
             const bool packaged = Package();
             if (state_.Reply == forms::mrAbort) return;
@@ -141,10 +147,18 @@ void OrviGui::FullAutoClick() {
             return;
         }
         const std::string session = state_.SessionList.front();
+        if (!station::IsSessionName(session)) {
+            // Listed with a warning by FormCreate; never packaged.
+            WriteLogLine("Session folder \"" + session + "\" skipped: it is not named YYYY_MM_DD_hh_mm_ss");
+            done.insert(session);
+            FormCreate();
+            continue;
+        }
         if (!StartSession()) return;
         if (station::CountBinFiles(state_.CapturedSession) > 0) {
             CheckFTPDetectInfo();
-            Confirmation();
+            // A review that did not end stops the run: nothing of it is packaged or sent.
+            if (!Confirmation()) return;
             if (Package()) FTPClick();
             state_.CalLineList.reset();
             FreshLogName();

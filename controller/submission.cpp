@@ -45,26 +45,6 @@ std::string CalFileName(const std::string& line) {
     return AfterLastSlash(name);
 }
 
-// Moves a session folder into the submission; the second try, and the removal of what the
-// moves emptied, as the packaging does it. True when the first move succeeded.
-bool MoveIntoSubmission(const std::string& source, const std::string& target, const std::string& what) {
-    if (station::MoveFolder(source, target)) {
-        WriteLogLine(what + " moved to Submission OK :" + source);
-        return true;
-    }
-    WriteLogLine(what + " move to Submission : " + source + " :  failed ");
-    // The second try merges what is left into the part already moved.
-    const std::string parent = std::filesystem::path(target).parent_path().string();
-    os::MakeFolders(parent);
-    station::MoveFolder(source, parent);
-    if (what == "ConfirmedFiles" && os::FolderExists(source + "/JPEGs")) {
-        station::MoveFolder(source + "/JPEGs", target + "/JPEGs");
-        if (station::DirectoryIsEmpty(source + "/JPEGs")) std::filesystem::remove(source + "/JPEGs");
-    }
-    if (station::DirectoryIsEmpty(source)) std::filesystem::remove(source);
-    return false;
-}
-
 }  // namespace
 
 std::string OrviGui::SubmissionNameOf() const {
@@ -75,21 +55,71 @@ std::string OrviGui::SubmissionPath() const { return Station() + "SubmissionFile
 
 void OrviGui::SubmissionClick() { Package(); }
 
-bool OrviGui::StopPackaging(const std::string& ftpFolder) {
-    const std::string text = "Packaging of " + state_.Str_Session + " stopped: a file could not be copied into " +
-                             ftpFolder + "; the folder is removed, the session stays where it is and nothing is sent";
+bool OrviGui::StopPackaging(const std::string& ftpFolder, const std::string& why) {
+    const std::string text = "Packaging of " + state_.Str_Session + " stopped: " + why + "; " + ftpFolder +
+                             " is removed, the session stays where it is and nothing is sent";
     // What was copied before is no submission: a later FTP press must find nothing to zip.
     std::error_code ec;
     std::filesystem::remove_all(ftpFolder, ec);
     WriteLogLine(text);
-    form_.SetText("ProgramStatus", "Packaging stopped : " + state_.Str_Session);
+    form_.SetText("ProgramStatus", "Packaging stopped : " + state_.Str_Session + " : " + why);
     forms::MessageDlg(text, forms::DialogType::Error, {forms::mrOk});
     return false;
+}
+
+std::string OrviGui::MoveSessionIn(const std::string& submission, bool confirmedFolder) {
+    struct Move {
+        std::string what, from, to;
+    };
+    std::vector<Move> moves = {
+        {"CapturedFiles", state_.CapturedSession, submission + "/CapturedFiles/" + state_.Str_Session},
+        {"ArchivedFiles", state_.ArchivedSession, submission + "/ArchivedFiles/" + state_.Str_Session}};
+    if (confirmedFolder) {
+        moves.push_back({"ConfirmedFiles", state_.ConfirmedSession, submission + "/ConfirmedFiles/" + state_.Str_Session});
+    }
+    std::vector<Move> done;
+    for (const Move& move : moves) {
+        if (!os::FolderExists(move.from)) {
+            WriteLogLine(move.what + " not moved to Submission : there is no folder " + move.from);
+            continue;
+        }
+        std::string why;
+        if (station::MoveFolderWhole(move.from, move.to, &why)) {
+            WriteLogLine(move.what + " moved to Submission OK :" + move.from);
+            done.push_back(move);
+            continue;
+        }
+        WriteLogLine(move.what + " move to Submission : " + move.from + " :  failed : " + why);
+        // Half a session is no submission: what moved already goes back.
+        for (auto back = done.rbegin(); back != done.rend(); ++back) {
+            std::string undone;
+            if (station::MoveFolderWhole(back->to, back->from, &undone)) {
+                WriteLogLine(back->what + " moved back : " + back->from);
+            } else {
+                WriteLogLine(back->what + " could not be moved back to " + back->from + " : " + undone);
+            }
+        }
+        // The kind folders made for the moves go too when nothing is in them.
+        for (const Move& made : moves) {
+            const std::string kindFolder = std::filesystem::path(made.to).parent_path().string();
+            std::error_code ec;
+            if (station::DirectoryIsEmpty(kindFolder)) std::filesystem::remove(kindFolder, ec);
+        }
+        return move.what + " could not be moved into " + submission + " (" + why + ")";
+    }
+    if (confirmedFolder) {
+        const bool moved = !done.empty() && done.back().what == "ConfirmedFiles";
+        WriteLogLine(std::string("Result Move Confirmed : ") + (moved ? "-1" : "0"));
+    }
+    return {};
 }
 
 bool OrviGui::Package() {
     const std::string station = Station();
     WriteLogLine("---------------SubmissionClick----------------");
+    // Only a session's own folders are ever moved: with no session, or a folder not named as
+    // one, the paths below would name CapturedFiles whole or give a garbled submission.
+    if (const std::string problem = PackagingProblem(); !problem.empty()) return Refuse("Not packaged", problem);
     state_.CapturedSession = station + "CapturedFiles/" + state_.Str_Session;
     state_.ArchivedSession = station + "ArchivedFiles/" + state_.Str_Session;
     state_.ConfirmedSession = station + "ConfirmedFiles/" + state_.Str_Session;
@@ -148,10 +178,11 @@ bool OrviGui::Package() {
     auto copied = [&ftp](const std::string& source) {
         return station::CopyFiles(source, ftp) != station::CopyOutcome::Failed;
     };
-    if (!copied(detectFile)) return StopPackaging(ftp);
+    const std::string copyFailed = "a file could not be copied into " + ftp;
+    if (!copied(detectFile)) return StopPackaging(ftp, copyFailed);
     if (!state_.CalLineList->empty()) {
         for (const std::string& line : *state_.CalLineList) {
-            if (!copied(station + "Cal/" + CalFileName(line))) return StopPackaging(ftp);
+            if (!copied(station + "Cal/" + CalFileName(line))) return StopPackaging(ftp, copyFailed);
         }
         if (confirmed) {
             WriteLogLine("Creating Thumbnails for confirmed detections");
@@ -161,11 +192,13 @@ bool OrviGui::Package() {
                 WriteLogLine("ffsheet terminated");
                 form_.SetText("ProgramStatus", "");
             }
-            if (!copied(state_.ConfirmedSession + "/*.bmp")) return StopPackaging(ftp);
+            if (!copied(state_.ConfirmedSession + "/*.bmp")) return StopPackaging(ftp, copyFailed);
         }
     }
-    if (!copied(state_.ArchivedSession + "/CameraTimeOffsets.txt")) return StopPackaging(ftp);
-    if (confirmedFolder && !copied(state_.ConfirmedSession + "/User_Notables_*.txt")) return StopPackaging(ftp);
+    if (!copied(state_.ArchivedSession + "/CameraTimeOffsets.txt")) return StopPackaging(ftp, copyFailed);
+    if (confirmedFolder && !copied(state_.ConfirmedSession + "/User_Notables_*.txt")) {
+        return StopPackaging(ftp, copyFailed);
+    }
 
     // The extra FF files around local 23:00, 00:00 and 01:00 of the session's night.
     std::string line;
@@ -176,17 +209,16 @@ bool OrviGui::Package() {
     if (line.rfind("IncludeExtraBinFiles", 0) == 0) {
         for (const std::string& pattern : ExtraFFPatterns(state_.Str_Session)) {
             WriteLogLine("BinSearch : " + pattern);
-            if (!copied(state_.CapturedSession + "/*" + pattern + "*.bin")) return StopPackaging(ftp);
+            if (!copied(state_.CapturedSession + "/*" + pattern + "*.bin")) return StopPackaging(ftp, copyFailed);
         }
     }
 
-    MoveIntoSubmission(state_.CapturedSession, submission + "/CapturedFiles/" + state_.Str_Session, "CapturedFiles");
-    MoveIntoSubmission(state_.ArchivedSession, submission + "/ArchivedFiles/" + state_.Str_Session, "ArchivedFiles");
-    if (confirmedFolder) {
-        bool moved =
-            MoveIntoSubmission(state_.ConfirmedSession, submission + "/ConfirmedFiles/" + state_.Str_Session, "ConfirmedFiles");
-        WriteLogLine(std::string("Result Move Confirmed : ") + (moved ? "-1" : "0"));
+    // The session's folders move in whole or not at all (a disk that fills half way leaves no
+    // half-made submission to be sent).
+    if (const std::string failed = MoveSessionIn(submission, confirmedFolder); !failed.empty()) {
+        return StopPackaging(ftp, failed);
     }
+    form_.SetText("ProgramStatus", "Packaged : " + name);
     return true;
 }
 

@@ -29,6 +29,10 @@ void OrviGui::SkyPlotClick() {
 
 void OrviGui::ClipReelClick() {
     WriteLogLine("--------------- Procedure ClipReelClick -----------");
+    if (const std::string problem = SessionFolderProblem(state_.CapturedSession, false); !problem.empty()) {
+        Refuse("Not started", problem);
+        return;
+    }
     std::string file = ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ");
     if (file.empty()) {
         // The session was packaged: its confirmed folder is below the submission.
@@ -76,6 +80,10 @@ void OrviGui::SingleFileViewerClick() {
 }
 
 void OrviGui::UserNotablesClick() {
+    if (const std::string problem = SessionFolderProblem(state_.ConfirmedSession, false); !problem.empty()) {
+        Refuse("Not started", problem);
+        return;
+    }
     std::vector<std::string> notes;
     station::ListFiles(notes, state_.ConfirmedSession, "User_Notables*.txt");
     if (notes.empty()) {

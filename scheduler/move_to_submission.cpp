@@ -28,6 +28,15 @@ bool Duskwatch::MoveToSubmission() {
         WriteLogLine("No session to submit");
         return false;
     }
+    if (!station::IsSessionName(night.sessionName)) {
+        // Its name cannot be cut into a submission's: it would be packaged and sent garbled.
+        const std::string text = "The session folder \"" + night.sessionName +
+                                 "\" is not named YYYY_MM_DD_hh_mm_ss: it is not submitted and stays in CapturedFiles";
+        WriteLogLine(text);
+        MailNight("Orvi " + std::to_string(state_.stationCamera) + " Submission not sent",
+                  "Orvi " + std::to_string(state_.stationCamera) + " " + text + ".");
+        return true;
+    }
     const std::string camera =
         CameraText(night.sessionCameras.empty() ? state_.stationCamera : night.sessionCameras.front());
     const SubmissionPaths p = MakeSubmissionPaths(station, night.sessionName, camera);

@@ -56,7 +56,7 @@ TEST_F(ArchiveOld, OlderSubmissionsAreZippedRemovedAndTheirZipsMoved) {
     ExpectInOrder({"--------------- ArchiveZipClick -----------------", "N_Days : -3", "N_Days : 14",
                    "PathString OrviGUI : ArchivePath_base=" + root_.string(), "ArchiveFolder : " + root_.string(),
                    "Skipped : notes_folder holds no date YYYY_MM_DD"});
-    EXPECT_EQ(gui_->Form().Text("ProgramStatus"), "Creating archive ZipFile(s) done");
+    EXPECT_EQ(gui_->Form().Text("ProgramStatus"), "Creating archive ZipFile(s) done : 1 archived");
 }
 
 TEST_F(ArchiveOld, AZipThatCannotBeWrittenKeepsTheFolder) {

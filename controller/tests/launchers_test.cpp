@@ -145,9 +145,10 @@ TEST_F(Launchers, AutoCalCancelCalibratesEveryCameraAndNudgeKeepsTheExitCodeLoca
     station_.Write("OrviGUI.ini", "minimumStarCount=30\r\nminimumStarCount=40\r\nO-C(arcmin)=1.5\r\n");
     Program("platerefit", 0);
     Program("platetweak", 5);
+    station_.Session("2019_04_22_22_01_12");
     ASSERT_EQ(Press(
                   [&](OrviGui& gui) {
-                      gui.State().CapturedSession = station_.Path() + "/CapturedFiles/s";
+                      gui.State().CapturedSession = station_.Path() + "/CapturedFiles/2019_04_22_22_01_12";
                       gui.AutoCalClick();
                       gui.NudgeCalClick();
                   },
@@ -156,7 +157,8 @@ TEST_F(Launchers, AutoCalCancelCalibratesEveryCameraAndNudgeKeepsTheExitCodeLoca
     ASSERT_EQ(Starts("platerefit").size(), 1u);
     // The later line counts.
     EXPECT_EQ(Starts("platerefit")[0],
-              (std::vector<std::string>{"-1", "40", "1.5", station_.Path() + "/Cal", station_.Path() + "/CapturedFiles/s"}));
+              (std::vector<std::string>{"-1", "40", "1.5", station_.Path() + "/Cal",
+                                        station_.Path() + "/CapturedFiles/2019_04_22_22_01_12"}));
     EXPECT_EQ(gui_->State().ExitCode, 0);
     ExpectInOrder({"platetweak.exe exitcode : 5"});
 }

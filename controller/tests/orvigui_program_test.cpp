@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "station_fixture.h"
 
@@ -72,6 +73,81 @@ TEST(OrviGuiProgram, AScriptThatRunsOutFailsTheRun) {
     station.Session(kSession);
     station.Write("OrviGUI.ini", "1st_Camera_number=1001\r\n");
     EXPECT_EQ(RunOrviGui(station, "save start\n", station.Root() / "shots"), 97);
+}
+
+// Every file below the folder with its size, but the logs.
+std::map<std::string, uintmax_t> FilesBelow(const fs::path& folder) {
+    std::map<std::string, uintmax_t> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (name.rfind("logs", 0) != 0) files[name] = entry.is_regular_file() ? entry.file_size() : 0;
+    }
+    return files;
+}
+
+// On a station with no captured session, Choose Session cancelled: every button that acts on
+// the session refuses with a message and the status, starts nothing and moves nothing.
+TEST(OrviGuiProgram, WithoutASessionTheSessionsButtonsRefuse) {
+    Station station("no_session");
+    const std::string s = "2019_04_21_22_01_12";
+    station.Write("OrviGUI.ini", "1st_Camera_number=101\r\n");
+    std::filesystem::create_directories(station.Folder() / "CapturedFiles");
+    station.Write("ArchivedFiles/" + s + "/FTPdetectinfo_000101_" + s + ".txt", "Meteor Count = 000001\r\n");
+    station.Write("ConfirmedFiles/" + s + "/User_Notables_000101_" + s + ".txt", "notes\r\n");
+    station.Write("SubmissionFiles/2019_04_20_000101_22_01_12/FTP/FTPdetectinfo_000101_x.txt", "packaged\r\n");
+    for (const char* program : {"spotterbatch", "platerefit", "clipreel"}) station.Program(program);
+    const fs::path records = station.Root() / "records.txt";
+    const std::map<std::string, uintmax_t> before = FilesBelow(station.Folder());
+    const std::pair<const char*, const char*> buttons[] = {
+        {"Move To Submission", "Not packaged"}, {"Move To WorkingDir", "Not moved back"}, {"FTP", "Not sent"},
+        {"Reprocess", "Not reprocessed"},       {"Auto Cal", "Not calibrated"},          {"User Notables", "Not started"},
+        {"Clip Reel", "Not started"}};
+    for (const auto& [caption, what] : buttons) {
+        SCOPED_TRACE(caption);
+        const fs::path shots = station.Root() / "shots";
+        ASSERT_EQ(RunOrviGui(station,
+                             "press ManualMode\npress Choose Session\ncancel\npress " + std::string(caption) +
+                                 "\nanswer OK\nsave after\nclose\n",
+                             shots, {{"ORVI_RECORDER_LOG", records.string()}}),
+                  0)
+            << ReadFile(station.Root() / "stderr.txt");
+        const std::string refusal = std::string(what) + " : No session chosen";
+        EXPECT_EQ(DumpOf(ReadFile(shots / "after.txt"), "ProgramStatus")->text, refusal);
+        EXPECT_NE(station.Log().find("Message box (Error) : " + refusal), std::string::npos) << station.Log();
+        EXPECT_FALSE(fs::exists(records)) << ReadFile(records);
+        EXPECT_EQ(FilesBelow(station.Folder()), before);
+        for (const auto& entry : fs::directory_iterator(station.Folder() / "logs")) fs::remove(entry.path());
+    }
+}
+
+// With no desktop and no input script nobody can answer OrviGUI: what it would wait for goes
+// to standard error and it ends with code 96, instead of waiting for ever in silence.
+TEST(OrviGuiProgram, WithNobodyToAnswerItSaysWhatItWaitsForAndEnds) {
+    struct Case {
+        const char* name;
+        bool station;      // a station with a session and its settings; else an empty folder
+        std::string says;  // on standard error, after "OrviGUI: "
+    };
+    for (const Case& c : {Case{"empty", false, "Error : cannot read the file "},
+                          Case{"station", true, "the window \"Orvi GUI 1.0\" waits for a button to be pressed"}}) {
+        SCOPED_TRACE(c.name);
+        Station station(std::string("nobody_") + c.name);
+        if (c.station) {
+            station.FF(kSession, "001001", "20190422_220112_000_0000000");
+            station.Write("OrviGUI.ini", "1st_Camera_number=1001\r\n");
+        }
+        const std::optional<int> code = RunOrviGui(station, "", station.Root() / "shots",
+                                                   {{"ORVI_INPUT_SCRIPT", std::nullopt},
+                                                    {"DISPLAY", std::nullopt},
+                                                    {"WAYLAND_DISPLAY", std::nullopt}});
+        ASSERT_TRUE(code.has_value()) << "OrviGUI did not end";
+        EXPECT_EQ(*code, 96);
+        const std::string said = ReadFile(station.Root() / "stderr.txt");
+        EXPECT_NE(said.find("OrviGUI: " + c.says), std::string::npos) << said;
+        EXPECT_NE(said.find("OrviGUI: nobody can answer (no desktop and no input script ORVI_INPUT_SCRIPT): it ends"),
+                  std::string::npos)
+            << said;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "pipeline_fixture.h"
@@ -143,6 +144,107 @@ TEST_F(Packaging, TheSessionsLogMovesAlongAndComesBackWhole) {
         if (entry.path().filename().string().find(kSubmission) != std::string::npos) ++named;
     EXPECT_EQ(named, 1);
 }
+
+// A cancelled choice, or a folder not named as a session, keeps the session chosen before: the
+// packaging that follows takes that session, and only its folders move.
+TEST_F(Packaging, ACancelledOrOddChoiceKeepsTheSessionChosenBefore) {
+    const std::string odd = std::string("my night ") + kSession;
+    station_.FF(odd, "001001", "20190422_220112_000_0000000");
+    ASSERT_EQ(Press(
+                  [&](OrviGui& gui) {
+                      Select(gui);
+                      gui.ChooseSessionClick();
+                      EXPECT_EQ(gui.State().Str_Session, kSession);
+                      gui.ChooseSessionClick();
+                      EXPECT_EQ(gui.State().Str_Session, kSession);
+                      gui.SubmissionClick();
+                  },
+                  "cancel\nanswer " + odd + "\nanswer OK\n"),
+              0);
+    EXPECT_EQ(Tree(station_.Path() + "/SubmissionFiles").count(kSubmission), 1u);
+    for (const std::string& entry : Tree(station_.Path() + "/SubmissionFiles")) {
+        EXPECT_EQ(entry.rfind(kSubmission, 0), 0u) << entry;
+    }
+    EXPECT_TRUE(fs::exists(station_.Folder() / "CapturedFiles" / odd / "FF_001001_20190422_220112_000_0000000.bin"));
+    EXPECT_TRUE(fs::exists(Submission() + "/CapturedFiles/" + kSession));
+    ExpectInOrder({"No session chosen: the session " + std::string(kSession) + " stays selected",
+                   "Message box (Warning) : The session folder \"" + odd +
+                       "\" is not named YYYY_MM_DD_hh_mm_ss: it cannot be packaged; the session " + kSession +
+                       " stays selected"});
+}
+
+// What the status says after a handler that could not do its work.
+struct StatusCase {
+    const char* name;
+    std::function<void(OrviGui&, const Station&)> body;
+    std::string answers;
+    std::function<std::string(const Station&)> status;  // its start
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
+
+class StatusTexts : public Packaging, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusTexts, SayWhatHappened) {
+    const StatusCase& c = GetParam();
+    Set("ORVI_FTP_PASSWORD", "status-texts");
+    station_.Write("OrviGUI.ini", "ftpsite=127.0.0.1:9\r\nftpuser=station\r\nftpdir=a\r\n");
+    ASSERT_EQ(Press(
+                  [&](OrviGui& gui) {
+                      Select(gui);
+                      c.body(gui, station_);
+                  },
+                  c.answers),
+              0);
+    const std::string expected = c.status(station_);
+    EXPECT_EQ(gui_->Form().Text("ProgramStatus").substr(0, expected.size()), expected) << Log();
+}
+
+std::string SubmissionOf(const Station& station) { return station.Path() + "/SubmissionFiles/" + kSubmission; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, StatusTexts,
+    ::testing::Values(
+        StatusCase{"FtpBeforePackaging", [](OrviGui& gui, const Station&) { gui.FTPClick(); }, "answer OK\n",
+                   [](const Station& station) {
+                       return std::string("Not sent : The session ") + kSession +
+                              " is not packaged: there is no folder " + SubmissionOf(station);
+                   }},
+        StatusCase{"MoveToSubmissionTwice",
+                   [](OrviGui& gui, const Station&) {
+                       gui.SubmissionClick();
+                       gui.SubmissionClick();
+                   },
+                   "answer OK\n",
+                   [](const Station& station) {
+                       return "Not packaged : There is no session folder " + station.Path() + "/CapturedFiles/" +
+                              kSession + "; the session is packaged already in " + SubmissionOf(station);
+                   }},
+        StatusCase{"AZipThatCannotBeWritten",
+                   [](OrviGui& gui, const Station& station) {
+                       gui.SubmissionClick();
+                       station.Write("Submitted", "a file where the folder should be");
+                       gui.FTPClick();
+                   },
+                   "answer OK\n",
+                   [](const Station&) {
+                       return std::string("Not sent : the zip of ") + kSubmission + " could not be written (";
+                   }},
+        StatusCase{"AFailedLeftoverWithoutASession",
+                   [](OrviGui& gui, const Station& station) {
+                       station.Write("Submitted/2019_04_20_001001_22_01_12_01.zip", "an earlier zip");
+                       gui.State().Str_Session.clear();
+                       gui.FTPClick();
+                   },
+                   "answer OK\nanswer OK\n",
+                   [](const Station&) {
+                       return std::string("Not sent : No session chosen; 1 zip waits in Submitted for the next press "
+                                          "(FTP Upload Error:");
+                   }},
+        StatusCase{"ArchiveWithNothingToArchive", [](OrviGui& gui, const Station&) { gui.ArchiveZipClick(); },
+                   "answer 14\ncancel\nanswer No\n",
+                   [](const Station&) { return std::string("Nothing to archive : no submission older than 14 days"); }}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Packaging, ChooseSessionLogsBesideTheStationsLogsUntilTheSessionIsPackaged) {
     ASSERT_EQ(Press([&](OrviGui& gui) { gui.ChooseSessionClick(); }, std::string("answer ") + kSession + "\n"), 0);

@@ -103,6 +103,64 @@ TEST_F(SessionRuns, ACopyThatFailsStopsThePackagingAndNothingIsSent) {
     EXPECT_EQ(log.find("-------------------FTPClick--------------"), std::string::npos) << log;
 }
 
+// trackvet ended by a signal after 5 of the night's tracks (exit code 3): its confirmed file
+// is no confirmation. Both runs stop before packaging, say so, and leave everything as it is for
+// a new review.
+class ReviewNotEnded : public SessionRuns, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReviewNotEnded, StopsTheRunBeforePackaging) {
+    const bool fullAuto = GetParam();
+    Session(kFirst);
+    Session(kSecond);
+    const std::string confirmed = station_.Path() + "/ConfirmedFiles/" + kFirst + "/FTPdetectinfo_0001_" + kFirst + ".txt";
+    Program("trackvet", 3, "mkdir\t" + station_.Path() + "/ConfirmedFiles/" + kFirst + "\nwrite\t" + confirmed +
+                               "\tMeteor Count = 000005\\n");
+    ASSERT_EQ(Press([fullAuto](OrviGui& gui) { fullAuto ? gui.FullAutoClick() : gui.oneSessionClick(); }, "answer OK\n"),
+              0);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_FALSE(fs::exists(station_.Folder() / "SubmissionFiles"));
+    EXPECT_FALSE(fs::exists(station_.Folder() / "Submitted"));
+    for (const char* s : {kFirst, kSecond}) EXPECT_TRUE(fs::exists(station_.Folder() / "CapturedFiles" / s / "ValidationLog.txt"));
+    EXPECT_EQ(ReadFile(confirmed), "Meteor Count = 000005\r\n");
+    EXPECT_EQ(Starts("trackvet").size(), 1u);
+    const std::string text = std::string("trackvet ended with exit code 3 (it was ended by a signal after writing the "
+                                         "tracks decided so far): the review of ") +
+                             kFirst + " did not end.";
+    ExpectInOrder({"trackvet exitcode3", text, "Message box (Error) : " + text});
+    EXPECT_EQ(Log().find("User_Notables  : "), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("---------------SubmissionClick----------------"), std::string::npos) << Log();
+    EXPECT_EQ(gui_->Form().Text("ProgramStatus"), std::string("Review not ended : ") + kFirst + " (trackvet exit code 3)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ReviewNotEnded, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "FullAuto" : "OneSession"; });
+
+// A captured folder whose name is not a session's ("YYYY_MM_DD_hh_mm_ss") is listed with a
+// warning and skipped: only the real session is packaged and sent, never a garbled name.
+TEST_F(SessionRuns, FullAutoSkipsAFolderNotNamedAsASession) {
+    const std::string odd = "2019_04_21 22_01_12";  // listed before the session
+    Session(kFirst);
+    station_.FF(odd, "001001", "20190421_220112_000_0000000");
+    station_.Write("ArchivedFiles/" + odd + "/FTPdetectinfo_0001_x.txt", "Meteor Count = 000001\r\n");
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.FullAutoClick(); }, "answer notes\n"), 0);
+    EXPECT_EQ(Sent(), std::set<std::string>{Submission(kFirst) + "_01.zip"});
+    std::set<std::string> submissions;
+    for (const auto& entry : fs::directory_iterator(station_.Folder() / "SubmissionFiles"))
+        submissions.insert(entry.path().filename().string());
+    EXPECT_EQ(submissions, std::set<std::string>{Submission(kFirst)});
+    EXPECT_TRUE(fs::exists(station_.Folder() / "CapturedFiles" / odd / "FF_001001_20190421_220112_000_0000000.bin"));
+    EXPECT_TRUE(fs::exists(station_.Folder() / "ArchivedFiles" / odd));
+    EXPECT_EQ(Starts("trackvet").size(), 1u);
+    const std::string all = Log() + ReadFile(station_.Folder() / "SubmissionFiles" / Submission(kFirst) / "Logs" /
+                                             ("OrviGUI_" + Submission(kFirst) + ".log"));
+    EXPECT_NE(all.find("The session folder \"" + odd + "\" is not named YYYY_MM_DD_hh_mm_ss: it is listed but cannot be "
+                                                       "packaged"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("Session folder \"" + odd + "\" skipped: it is not named YYYY_MM_DD_hh_mm_ss"), std::string::npos)
+        << all;
+}
+
 TEST_F(SessionRuns, AbortInTheCheckStopsTheOneSessionRun) {
     Session(kFirst);
     fs::remove(station_.Folder() / "CapturedFiles" / kFirst / "AutoCalUpdate.log");
@@ -148,12 +206,14 @@ TEST_F(SessionRuns, FullAutoPackagesASessionWithoutFFFilesKeepingItsNotes) {
         << log;
 }
 
-// A session whose folders cannot move stays listed; FullAuto runs it once, not for ever.
+// A session whose folders cannot move stays listed, unpackaged and unsent; FullAuto runs it once,
+// not for ever.
 TEST_F(SessionRuns, FullAutoRunsASessionThatCannotMoveOnlyOnce) {
     Session(kFirst);
     station_.Write("SubmissionFiles/" + Submission(kFirst) + "/CapturedFiles/" + kFirst, "a file in the way");
-    ASSERT_EQ(Press([](OrviGui& gui) { gui.FullAutoClick(); }, "answer notes\n"), 0);
-    EXPECT_EQ(Sent(), std::set<std::string>{Submission(kFirst) + "_01.zip"});
+    ASSERT_EQ(Press([](OrviGui& gui) { gui.FullAutoClick(); }, "answer notes\nanswer OK\n"), 0);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_FALSE(fs::exists(station_.Folder() / "SubmissionFiles" / Submission(kFirst) / "FTP"));
     EXPECT_TRUE(fs::exists(station_.Folder() / "CapturedFiles" / kFirst));
     EXPECT_NE(Log().find(std::string("Session ") + kFirst + " was run in this FullAuto already: skipped"), std::string::npos)
         << Log();

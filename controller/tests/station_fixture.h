@@ -96,9 +96,15 @@ inline std::optional<int> RunOrviGui(const Station& station, const std::string& 
     options.workingFolder = station.Path();
     options.stderrPath = (station.Root() / "stderr.txt").string();
     options.stdoutPath = (station.Root() / "stdout.txt").string();
-    environment.push_back({"ORVI_INPUT_SCRIPT", scriptPath.string()});
-    environment.push_back({"ORVI_KIT_SAVE_DIR", saveDir.string()});
-    environment.push_back({"QT_QPA_PLATFORM", std::string("offscreen")});
+    // The caller's settings change or remove these.
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"ORVI_INPUT_SCRIPT", scriptPath.string()},
+             {"ORVI_KIT_SAVE_DIR", saveDir.string()},
+             {"QT_QPA_PLATFORM", "offscreen"}}) {
+        bool given = false;
+        for (const auto& change : environment) given = given || change.first == name;
+        if (!given) environment.push_back({name, value});
+    }
     options.environment = environment;
     os::Process gui;
     if (!gui.Start(std::string(ORVI_BIN_DIR) + "/OrviGUI", {}, options)) return std::nullopt;

@@ -19,9 +19,18 @@ CopyOutcome CopyFiles(const std::string& source, const std::string& target);
 
 // Moves a folder: to the target path when nothing is there (its parents made), or into the
 // target when it is an existing folder, merging with a folder of the same name there (files of
-// the same name replaced). Across file systems it copies, then removes the source. True when
-// everything moved.
+// the same name replaced). Across file systems each piece is copied whole under a temporary
+// name, checked and renamed before its source is removed, so a piece that cannot move (a full
+// disk) stays whole at the source and leaves nothing at the target. True when everything moved.
 bool MoveFolder(const std::string& source, const std::string& target);
+
+// Moves a folder to the target path whole or not at all: one rename on one file system; across
+// file systems a copy under a temporary name beside the target, checked against the source
+// (every entry there, every file as long) and renamed to the target, and only then is the
+// source removed. Nothing may be at the target but an empty folder, which it replaces (no
+// merge). False, with the reason in *error, when it cannot: the source is then as it was and
+// nothing of the copy is left.
+bool MoveFolderWhole(const std::string& source, const std::string& target, std::string* error = nullptr);
 
 // Moves a file, or every file matching a mask in the source's last part, into the target
 // folder (made when missing). A file whose name the target already holds is not moved: nothing

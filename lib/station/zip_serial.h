@@ -6,8 +6,14 @@
 
 namespace station {
 
+// True when the name is a session folder's: "YYYY_MM_DD_hh_mm_ss", 19 characters with digits
+// and underscores in those places. Only such a name can be cut into a submission's name; a
+// folder named otherwise (with blanks, say) is never packaged or sent.
+bool IsSessionName(const std::string& name);
+
 // The submission's name: characters 1-10 of the session name (the date), "_", the session's
-// first camera (six digits), characters 11-20 of the session name ("_hh_mm_ss").
+// first camera (six digits), characters 11-20 of the session name ("_hh_mm_ss"). Callers pass
+// only names that IsSessionName accepts.
 std::string SubmissionName(const std::string& session, const std::string& camera);
 
 // k := 1 + the zips matching SubmissionName + "*.zip" in Submitted/ + those in Transmitted/

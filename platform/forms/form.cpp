@@ -325,6 +325,8 @@ int Form::Run(const std::function<void()>& onStart) {
     impl.window.show();
     if (onStart) RunHandler("FormCreate", onStart);
     if (impl.closed) return 0;
+    // A program that needs a person, with nobody there, ends here rather than wait for ever.
+    EndIfNobodyAnswers("the window \"" + impl.caption + "\" waits for a button to be pressed");
     QEventLoop loop;
     impl.loop = &loop;
     if (kit::ActiveInputScript() != nullptr) {

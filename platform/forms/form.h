@@ -79,7 +79,9 @@ public:
     void PumpAndPause();
 
     // Shows the window and runs its event loop until it is closed; returns the exit code (0).
-    // `onStart` runs first, inside the handler boundary (the form's OnCreate).
+    // `onStart` runs first, inside the handler boundary (the form's OnCreate). A program that
+    // asked to end when nobody answers (message_dialogs.h) ends after `onStart` when nobody can
+    // press a button.
     int Run(const std::function<void()>& onStart = {});
 
     // Closes the window (as its close box would).

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +30,13 @@ namespace forms {
 namespace {
 
 enum class Answerer { Script, Person, Nobody };
+
+// The program's name when it ends for want of an answer (EndWhenNobodyAnswers); empty: the
+// dialogs take their default answers.
+std::string& EndingProgram() {
+    static std::string name;
+    return name;
+}
 
 Answerer WhoAnswers() {
     if (kit::ActiveInputScript() != nullptr) return Answerer::Script;
@@ -159,6 +168,20 @@ bool WriteCrLf(const std::string& path, const std::vector<std::string>& lines) {
 
 bool SomeoneAnswers() { return WhoAnswers() != Answerer::Nobody; }
 
+void EndWhenNobodyAnswers(const std::string& programName) { EndingProgram() = programName; }
+
+void EndIfNobodyAnswers(const std::string& what) {
+    const std::string& program = EndingProgram();
+    if (program.empty() || SomeoneAnswers()) return;
+    const std::string text = program + ": " + what + "\n" + program +
+                             ": nobody can answer (no desktop and no input script ORVI_INPUT_SCRIPT): it ends\n";
+    FormsLog("No one to answer: " + program + " ends");
+    std::fputs(text.c_str(), stderr);
+    std::fflush(nullptr);
+    // The window and its event loop are left as they are: nothing of them is needed any more.
+    std::_Exit(kNobodyAnswersExitCode);
+}
+
 int MessageDlg(const std::string& text, DialogType type, const std::vector<int>& buttons, int defaultButton) {
     int fallback = defaultButton != mrNone ? defaultButton : (buttons.empty() ? mrOk : buttons.front());
     FormsLog(std::string("Message box (") + TypeCaption(type) + ") : " + text);
@@ -185,7 +208,10 @@ int MessageDlg(const std::string& text, DialogType type, const std::vector<int>&
             break;
         }
         case Answerer::Person: result = PersonMessage(text, type, buttons, fallback); break;
-        case Answerer::Nobody: FormsLog("No one to answer: the message box takes its default button"); break;
+        case Answerer::Nobody:
+            EndIfNobodyAnswers(std::string(TypeCaption(type)) + " : " + text);
+            FormsLog("No one to answer: the message box takes its default button");
+            break;
     }
     FormsLog(std::string("Message box answer : ") + ButtonCaption(result));
     return result;
@@ -211,7 +237,10 @@ std::optional<std::string> InputQuery(const std::string& caption, const std::str
             if (ok) result = text.toStdString();
             break;
         }
-        case Answerer::Nobody: FormsLog("No one to answer: the input box is cancelled"); break;
+        case Answerer::Nobody:
+            EndIfNobodyAnswers(caption + " : " + prompt);
+            FormsLog("No one to answer: the input box is cancelled");
+            break;
     }
     FormsLog(result ? "Input box answer : " + *result : std::string("Input box cancelled"));
     return result;
@@ -244,7 +273,10 @@ void InputCombo(const std::string& caption, const std::string& prompt, const std
             }
             break;
         }
-        case Answerer::Nobody: FormsLog("No one to answer: the input combo is cancelled"); break;
+        case Answerer::Nobody:
+            EndIfNobodyAnswers(caption + " : " + prompt);
+            FormsLog("No one to answer: the input combo is cancelled");
+            break;
     }
     FormsLog("Input combo answer : " + value);
 }
@@ -271,7 +303,10 @@ std::optional<std::string> AskPath(const common::console::Request& request, bool
             break;
         }
         case Answerer::Person: result = QtDialogs().Ask(request); break;
-        case Answerer::Nobody: FormsLog("No one to answer: the dialog is cancelled"); break;
+        case Answerer::Nobody:
+            EndIfNobodyAnswers(request.title);
+            FormsLog("No one to answer: the dialog is cancelled");
+            break;
     }
     FormsLog(std::string("Dialog answer : ") + (result ? *result : "cancelled"));
     return result;
@@ -336,7 +371,10 @@ void EditNotes(const std::string& path) {
             }
             break;
         }
-        case Answerer::Nobody: FormsLog("No one to answer: the notes editor closes unchanged"); break;
+        case Answerer::Nobody:
+            EndIfNobodyAnswers("the notes " + path);
+            FormsLog("No one to answer: the notes editor closes unchanged");
+            break;
     }
 }
 

@@ -9,7 +9,8 @@
 //   - a person, when there is a display;
 //   - nobody (offscreen, no script): the dialog's text is logged; a message dialog takes its
 //     default button (else its first), the others are cancelled, the notes editor closes
-//     unchanged.
+//     unchanged. A program that cannot go on without a person asks for EndWhenNobodyAnswers
+//     instead: the dialog's text goes to standard error and the program ends.
 // Every dialog's text and the answer it got are logged (forms_log.h).
 #include <optional>
 #include <string>
@@ -21,6 +22,20 @@ namespace forms {
 enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
 
 enum class DialogType { Warning, Error, Information, Confirmation };
+
+// Exit code of a program that ended because nobody could answer it (EndWhenNobodyAnswers).
+inline constexpr int kNobodyAnswersExitCode = 96;
+
+// For a program that is of no use without a person (the operator's window): from now on, with
+// nobody to answer (offscreen, no input script), a dialog writes "<program>: " and its text on
+// standard error, logs it, and ends the program with kNobodyAnswersExitCode; so does the form's
+// Run once its start-up is done, as nobody can press a button. Programs that run unattended
+// (the scheduler) never call it and keep the default answers.
+void EndWhenNobodyAnswers(const std::string& programName);
+
+// Ends the program as above when it asked for it and nobody answers; returns otherwise.
+// `what` says what waits for an answer.
+void EndIfNobodyAnswers(const std::string& what);
 
 // True when a dialog now would be answered (by the input script or a person); false offscreen
 // without a script, where a handler that asks again until it gets an answer must stop instead.

@@ -55,6 +55,32 @@ TEST(SubmissionPackage, FtpFolderListing) {
     }
 }
 
+// A session folder whose name is not "YYYY_MM_DD_hh_mm_ss" (blanks, say) has no submission
+// name: nothing of it is packaged, zipped or sent, it stays where it is, and the operator is
+// mailed.
+TEST(SubmissionPackage, AFolderNotNamedAsASessionIsNeitherPackagedNorSent) {
+    SubmissionStation s;
+    const std::string odd = std::string("my night ") + kSession;
+    const std::string captured = s.station + "CapturedFiles/" + odd;
+    fs::rename(s.captured, captured);
+    scheduler::NightRun& night = s.duskwatch->State().night;
+    night.capturedSession = captured;
+    night.archivedSession = s.archived;
+    night.sessionName = odd;
+
+    EXPECT_TRUE(s.duskwatch->MoveToSubmission());
+
+    EXPECT_FALSE(fs::exists(s.station + "SubmissionFiles"));
+    EXPECT_FALSE(fs::exists(s.station + "Submitted"));
+    EXPECT_TRUE(fs::exists(captured + "/CameraTimeOffsets.txt"));
+    EXPECT_TRUE(fs::exists(s.detectInfo));
+    const std::vector<std::string> mail = test_support::Lines(SubmissionStation::Read(s.station + "Mail.tmp"));
+    ASSERT_GE(mail.size(), 5u);
+    EXPECT_EQ(mail[3], "Orvi 101 Submission not sent");
+    EXPECT_EQ(mail[4], "Orvi 101 The session folder \"" + odd +
+                           "\" is not named YYYY_MM_DD_hh_mm_ss: it is not submitted and stays in CapturedFiles.");
+}
+
 TEST(SubmissionPackage, SessionFoldersLogAndDetectionFileMoveIntoTheSubmission) {
     SubmissionStation s("Logs");  // the station's log folder in another spelling
     s.duskwatch->MoveToSubmission();

@@ -57,6 +57,15 @@ TEST(ZipSerial, SubmissionNameIsDateCameraTime) {
     EXPECT_EQ(station::SubmissionName("2024_01_02_03_04_05", "000123"), "2024_01_02_000123_03_04_05");
 }
 
+// Only a session folder's name ("YYYY_MM_DD_hh_mm_ss") is cut into a submission's name.
+TEST(ZipSerial, SessionNamesAreDateAndTimeOnly) {
+    EXPECT_TRUE(station::IsSessionName("2026_12_15_11_37_44"));
+    for (const char* name : {"", "my night 2026_12_15_11_37_44", "2026_12_15 11_37_44", "2026_12_15_11_37_4",
+                             "2026_12_15_11_37_444", "2026-12-15_11_37_44", "2026_12_15_11_37_4x", "CapturedFiles"}) {
+        EXPECT_FALSE(station::IsSessionName(name)) << name;
+    }
+}
+
 TEST(ZipSerial, NamesHaveAtLeastTwoDigits) {
     EXPECT_EQ(station::ZipFileName("S", 1), "S_01.zip");
     EXPECT_EQ(station::ZipFileName("S", 9), "S_09.zip");
