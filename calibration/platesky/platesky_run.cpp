@@ -1,6 +1,5 @@
 #include "calibration/platesky/platesky_run.h"
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -53,20 +52,13 @@ void WarnOldVersion() {
     os::ConsoleWrite(" digit was written for row/col centroids\n");
 }
 
-// A CAL file that cannot be used (missing, damaged, a fit order outside 1..3, no frame rate)
-// leaves the camera without a calibration: the run ends with a message naming the file, and no
-// copy is left (the output's fatal hook removes it).
+// A CAL file that cannot be used (missing, damaged, a value out of its range such as a frame
+// rate of 0, a fit order outside 1..3) leaves the camera without a calibration: the run ends
+// with a message naming the file, and no copy is left (the output's fatal hook removes it).
 void LoadCalibration(const std::string& path, common::detections::SkyCalibration& calibration) {
     std::string error;
     if (!TryReadCALfile(path, calibration.cal, calibration.site, &error)) {
         os::FatalExit(Format("\n ERROR\n %s - aborting\n", error.c_str()), 1, kFailurePause);
-    }
-    const double rate = calibration.cal.frameRate;
-    if (!(rate > 0.0) || !std::isfinite(rate)) {
-        os::FatalExit(Format("\n ERROR\n The calibration file %s has a frame rate of %g,"
-                             " which gives no times - aborting\n",
-                             path.c_str(), rate),
-                      1, kFailurePause);
     }
     common::detections::PrepareCalibration(calibration);
 }

@@ -262,12 +262,6 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     common::cal::CALcameraParameters camera = common::cal::CALcameraParametersOf(site);
     ctx->camera = camera;
     armSignalSummary();
-    if (!(working->frameRate > 0.0)) {
-        log.Write(" Previous calibration file %s has no frame rate\n\n", calName.c_str());
-        CalibrationExit("\n ERROR ===> Previous calibration file " + calFolder + calName +
-                            " has no frame rate (needed for the block's time)\n",
-                        1, 15.0);
-    }
 
     os::ConsoleWrite(common::text::Format(" Calibrating file %s \n", ffName.c_str()));
     log.Write("    %s \n", ffName.c_str());

@@ -17,6 +17,12 @@ double BringIntoRange(double x, double low, double high, double period, RangeTop
     return x;
 }
 
+bool ReduceWrittenDegrees(double degrees, double& reduced) {
+    if (!(degrees >= kLowestWrittenDegrees && degrees <= kHighestWrittenDegrees)) return false;
+    reduced = ReduceDegrees(degrees);
+    return true;
+}
+
 double ClampUnit(double x) {
     if (x > 1.0) return 1.0;
     if (x < -1.0) return -1.0;

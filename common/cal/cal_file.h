@@ -105,7 +105,8 @@ bool WriteCALtext(const std::string& path, const CALrecord& cal, const CALcamera
 // What parsing a CAL text gave.
 enum class CALparseStatus {
     Ok,
-    Malformed,         // a line is missing or its value does not scan (error says which)
+    Malformed,         // a line is missing, or its value does not scan or lies outside what a
+                       // camera can have (error says which line and why)
     BadFitOrder,       // the fit order is outside 1..3 (the record holds the order read)
 };
 
@@ -115,7 +116,11 @@ enum class CALparseStatus {
 // (ReadCALfile). The star table ends at the first row that is not the next number, at
 // CAL_MAX_STARS rows or at the end of the text; nstars counts the rows stored. A value that is
 // not a finite number ("nan", "inf", or one that overflows), in any line, is Malformed, with the
-// line named in the error.
+// line named in the error; so is one outside its physical range (a date that is no day, a
+// latitude or declination beyond 90, a longitude beyond 360, a centre that is not inside an
+// image, a frame rate or plate scale of 0, ...), a coefficient row of the fit order that is
+// missing, and coefficient rows that give no plate. A right ascension or azimuth within one turn
+// of [0, 360) is brought into it.
 CALparseStatus ParseCALtext(const std::string& text, CALrecord& cal, CALcameraParameters& camera,
                             std::string* error);
 

@@ -1,4 +1,5 @@
 #include "common/cal/star_catalog_lines.h"
+#include "common/astro/angle_range.h"
 #include "base/console.h"
 #include "common/text/format.h"
 
@@ -18,7 +19,8 @@ StarCatalogLineKind ParseStarCatalogLine(const std::string& line, StarCatalogLin
     if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf", &s.ra, &s.dec, &s.V, &s.BV, &s.R, &s.I) != 6)
         return StarCatalogLineKind::Damaged;
     // The comparisons are false for nan, so a nan fails them as an infinity does.
-    if (!std::isfinite(s.ra) || !(std::fabs(s.dec) <= 90.0)) return StarCatalogLineKind::Damaged;
+    if (!common::astro::ReduceWrittenDegrees(s.ra, s.ra) || !(std::fabs(s.dec) <= 90.0))
+        return StarCatalogLineKind::Damaged;
     if (!IsMagnitude(s.V) || !IsMagnitude(s.BV) || !IsMagnitude(s.R) || !IsMagnitude(s.I))
         return StarCatalogLineKind::Damaged;
     star = s;

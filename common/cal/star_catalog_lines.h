@@ -4,10 +4,11 @@
 // a table's capacity.
 //
 // One star per line, six numbers separated by blanks: RA (degrees), Dec (degrees), V, B-V, R, I.
-// A line is taken only when all six scan, are finite, the declination lies within +-90 and the
-// magnitudes and colour index lie within what a star can show (below). Anything else is a
-// damaged line, skipped and counted by the reader: a magnitude of -1000 or -inf would otherwise
-// sort before every real star and keep the limit falling for ever.
+// A line is taken only when all six scan, are finite, the RA lies within one turn of 0..360
+// (it is brought into [0, 360)), the declination within +-90 and the magnitudes and colour index
+// within what a star can show (below). Anything else is a damaged line, skipped and counted by
+// the reader: a magnitude of -1000 or -inf would otherwise sort before every real star and keep
+// the limit falling for ever, and an RA of 1e300 would put a star at a place no catalog gave it.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -22,7 +23,7 @@ constexpr double kBrightestCatalogMagnitude = -30.0;
 constexpr double kFaintestCatalogMagnitude = 100.0;
 
 struct StarCatalogLine {
-    double ra = 0.0, dec = 0.0;            // degrees, RA as written (any finite value)
+    double ra = 0.0, dec = 0.0;            // degrees, RA in [0, 360)
     double V = 0.0, BV = 0.0, R = 0.0, I = 0.0;
 };
 

@@ -148,11 +148,12 @@ CALparseStatus Parse(const std::string& text, CALrecord& cal, common::cal::CALca
 }
 
 // The text with its first line that starts with `prefix` replaced by `line`.
-std::string Replaced(std::string text, const std::string& prefix, const std::string& line) {
+std::string Replaced(const std::string& original, const std::string& prefix, const std::string& line) {
+    std::string text = "\r\n" + original;
     size_t at = text.find("\r\n" + prefix);
     EXPECT_NE(at, std::string::npos) << prefix;
     size_t end = text.find("\r\n", at + 2);
-    return text.replace(at + 2, end - at - 2, line);
+    return text.replace(at + 2, end - at - 2, line).substr(2);
 }
 
 class CalFileTest : public ::testing::Test {
@@ -321,7 +322,7 @@ TEST(CalFileReading, DamagedTextsAreRefusedWithTheReason) {
         {"fit order 4", Replaced(good, " Cal fit order", " Cal fit order            = 04"),
          CALparseStatus::BadFitOrder, "fit order 4"},
         {"cut in the coefficients", good.substr(0, good.find(" xxx ")), CALparseStatus::Malformed,
-         "before the dashed line below the coefficients"},
+         "the text ends before the coefficient row \"xxx\""},
     };
     for (const Case& c : cases) {
         CALrecord cal;
@@ -373,19 +374,178 @@ TEST(CalFileReading, NonFiniteValuesAreDamageNamingTheirLine) {
     }
 }
 
-TEST(CalFileReading, RowUnderAnotherLabelKeepsItsPlace) {
-    // A cubic file without its "xy" row: xy stays 0, the rows after it are still read.
-    std::string text = common::cal::FormatCALfile(caltest::PlateRecord(3), caltest::CameraParameters(),
-                                                  kLimits);
-    size_t at = text.find("\r\n xy ");
-    text.erase(at, text.find("\r\n", at + 2) - at);
+// Every coefficient row of the fit order must be there: a row left out would keep its terms at 0
+// and bend every position of the camera without a word.
+TEST(CalFileReading, AMissingCoefficientRowIsDamageNamingWhereItBelongs) {
+    const std::string good = common::cal::FormatCALfile(caltest::PlateRecord(3), caltest::CameraParameters(),
+                                                        kLimits);
+    struct Case {
+        const char* what;
+        const char* row;     // the row left out (the first line that starts with it)
+        const char* reason;  // part of the error
+    } cases[] = {
+        {"the constant row", " 1    ", "line 39: the coefficient row \"1\" is missing: the line holds \"x "},
+        {"the xy row", " xy ", "line 43: the coefficient row \"xy\" is missing: the line holds \"yy "},
+        {"the last row", " yyy ", "line 48: the coefficient row \"yyy\" is missing: the line holds \"----"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = good;
+        const size_t at = text.find("\r\n" + std::string(c.row));
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at, text.find("\r\n", at + 2) - at);
+        CALrecord cal;
+        common::cal::CALcameraParameters cam;
+        std::string error;
+        EXPECT_EQ(Parse(text, cal, cam, &error), CALparseStatus::Malformed);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    // Cut in the rows: the text ends before the next one.
     CALrecord cal;
     common::cal::CALcameraParameters cam;
-    ASSERT_EQ(Parse(text, cal, cam), CALparseStatus::Ok);
-    EXPECT_EQ(cal.Xcoef[4], 0.0);
-    EXPECT_DOUBLE_EQ(cal.Xcoef[6], caltest::PlateRecord(3).Xcoef[6]);
-    EXPECT_DOUBLE_EQ(cal.Ycoef[9], caltest::PlateRecord(3).Ycoef[9]);
-    EXPECT_EQ(cal.nstars, 3);
+    std::string error;
+    EXPECT_EQ(Parse(good.substr(0, good.find("\r\n xy ") + 2), cal, cam, &error), CALparseStatus::Malformed);
+    EXPECT_NE(error.find("the text ends before the coefficient row \"xy\""), std::string::npos) << error;
+}
+
+// Finite values that no camera has are damage as nan is, refused naming their line: read as they
+// stand they put a camera's tracks at wrong places that look good (or at nan), and a calibration
+// started from them writes them on.
+TEST(CalFileReading, ValuesOutsideTheirRangeAreDamageNamingTheirLine) {
+    const std::string good = common::cal::FormatCALfile(caltest::PlateRecord(3), caltest::CameraParameters(),
+                                                        kLimits);
+    struct Case {
+        const char* prefix;  // the line spoiled
+        std::string line;
+        const char* reason;  // part of the error
+    } cases[] = {
+        {" Camera number", " Camera number            = -1", "line 1: the camera number value \"-1\" lies outside 0 to 999999"},
+        {" Camera number", " Camera number            = 1000000", "line 1: the camera number value \"1000000\""},
+        {" Calibration date", " Calibration date         = 13/45/2026",
+         "line 2: the calibration date \"13/45/2026\" is no day of the calendar (month/day/year, 1900 to 9999)"},
+        {" Calibration date", " Calibration date         = 02/29/2026", "line 2: the calibration date \"02/29/2026\""},
+        {" Calibration date", " Calibration date         = 04/31/2026", "line 2: the calibration date \"04/31/2026\""},
+        {" Calibration date", " Calibration date         = 00/10/2026", "line 2: the calibration date \"00/10/2026\""},
+        {" Calibration date", " Calibration date         = 10/22/1899", "line 2: the calibration date \"10/22/1899\""},
+        {" Calibration time", " Calibration time (UT)    = 24:00:00.000", "line 3: the calibration time \"24:00:00.000\" is no time of day"},
+        {" Calibration time", " Calibration time (UT)    = 23:60:00.000", "line 3: the calibration time \"23:60:00.000\""},
+        {" Calibration time", " Calibration time (UT)    = 23:59:61.000", "line 3: the calibration time \"23:59:61.000\""},
+        {" Calibration time", " Calibration time (UT)    = -1:00:00.000", "line 3: the calibration time \"-1:00:00.000\""},
+        {" Longitude", " Longitude +west (deg)    =  360.00100", "line 4: the longitude value \"360.00100\" lies outside -360 to 360"},
+        {" Latitude", " Latitude +north (deg)    = 1e300", "line 5: the latitude value \"1e300\" lies outside -90 to 90"},
+        {" Latitude", " Latitude +north (deg)    =  -90.00100", "line 5: the latitude value \"-90.00100\""},
+        {" Height", " Height above WGS84 (km)  = 1e300", "line 6: the height value \"1e300\" lies outside -1 to 50"},
+        {" FOV dimension", " FOV dimension hxw (deg)  =   28.5 x  181.0", "line 7: the FOV dimension value \"28.5 x  181.0\" lies outside 0 to 180"},
+        {" FOV dimension", " FOV dimension hxw (deg)  =   -1.0 x   37.5", "line 7: the FOV dimension value \"-1.0 x   37.5\""},
+        {" Plate scale", " Plate scale (arcmin/pix) =    0.000", "line 8: the plate scale value \"0.000\" lies outside 0.001 to 600"},
+        {" Plate scale", " Plate scale (arcmin/pix) =   -3.500", "line 8: the plate scale value \"-3.500\""},
+        {" Plate roll", " Plate roll wrt Std (deg) =  400.000", "line 9: the plate roll value \"400.000\" lies outside -360 to 360"},
+        {" Cam tilt", " Cam tilt wrt Horiz (deg) = -1e300", "line 10: the camera tilt value \"-1e300\""},
+        {" Frame rate", " Frame rate (Hz)          =    0.000", "line 11: the frame rate value \"0.000\" lies outside 0.1 to 10000"},
+        {" Frame rate", " Frame rate (Hz)          =  -25.000", "line 11: the frame rate value \"-25.000\""},
+        {" Frame rate", " Frame rate (Hz)          = 1e300", "line 11: the frame rate value \"1e300\""},
+        {" Cal center RA", " Cal center RA (deg)      = -1e300", "line 12: the centre RA value \"-1e300\" lies outside -360 to 720"},
+        {" Cal center RA", " Cal center RA (deg)      =  720.001", "line 12: the centre RA value \"720.001\""},
+        {" Cal center Dec", " Cal center Dec (deg)     =   95.000", "line 13: the centre Dec value \"95.000\" lies outside -90 to 90"},
+        {" Cal center Azim", " Cal center Azim (deg)    = 1e18", "line 14: the centre azimuth value \"1e18\" lies outside -360 to 720"},
+        {" Cal center Elev", " Cal center Elev (deg)    =  -90.500", "line 15: the centre elevation value \"-90.500\""},
+        {" Cal center col", " Cal center col (colcen)  = -1e300", "line 16: the colcen value \"-1e300\" lies outside 0.5 to 16384"},
+        {" Cal center col", " Cal center col (colcen)  =    0.000", "line 16: the colcen value \"0.000\""},
+        {" Cal center row", " Cal center row (rowcen)  = 20000.000", "line 17: the rowcen value \"20000.000\""},
+        {" Focal length", " Focal length (mm)        =   -1.000", "line 22: the focal length value \"-1.000\" lies outside 0 to 10000"},
+        {" Focal ratio", " Focal ratio              = 1e300", "line 23: the focal ratio value \"1e300\""},
+        {" Pixel pitch H", " Pixel pitch H (um)       = 1e300", "line 24: the pixel pitch H value \"1e300\""},
+        {" Pixel pitch V", " Pixel pitch V (um)       =   -8.300", "line 25: the pixel pitch V value \"-8.300\""},
+        {" Spectral response V", " Spectral response V      = 1e300", "line 27: the spectral response V value \"1e300\" lies outside 0 to 100"},
+        {" Spectral response I", " Spectral response I      =   -0.400", "line 29: the spectral response I value \"-0.400\""},
+        {" Vignetting", " Vignetting coef(deg/pix) =    2.000", "line 30: the vignetting coefficient value \"2.000\" lies outside 0 to 1"},
+        {" Gamma", " Gamma                    =   -1.000", "line 31: the gamma value \"-1.000\" lies outside 0 to 10"},
+        {" x    ", " x       0.000000e+00     0.000000e+00 ",
+         "line 40: the x and y coefficient rows give a plate of 0 arcmin per pixel, outside 0.001 to 600"},
+        {" x    ", " x       1.000000e+300    0.000000e+00 ",
+         "line 40: the coefficient row \"x       1.000000e+300    0.000000e+00\" carries the image's corner 3.195e+302 from the centre, beyond 100"},
+        {" 1    ", " 1      -1.000000e+300    0.000000e+00 ", "line 39: the coefficient row \"1      -1.000000e+300"},
+        {" xxx  ", " xxx     1.000000e-03     0.000000e+00 ", "line 45: the coefficient row \"xxx     1.000000e-03"},
+        {" yyy  ", " yyy     0.000000e+00     1.000000e+300 ", "line 48: the coefficient row \"yyy"},
+        {" Mean O-C", " Mean O-C =  -0.875 +-   0.250 arcmin", "line 51: the mean O-C value \"-0.875 +-   0.250 arcmin\" lies outside 0 to 21600"},
+        {" Mean O-C", " Mean O-C =   0.875 +- 1e300 arcmin", "line 51: the mean O-C value"},
+        {"         A =", "         A = 1e300 ", "line 54: the photometric A value \"1e300\" lies outside -1000 to 1000"},
+        {"         D =", "         D = -1e300 ", "line 59: the photometric D value \"-1e300\""},
+        {"    2 ", "    2   1e300       43.25000   150.25   240.50    4.00    0.25    3.25    3.00   3.125  -0.012   -9.500    0.750",
+         "line 67: star row 2 lies at RA 1e+300, Dec 43.25, which is no place in the sky"},
+        {"    2 ", "    2   121.50000   95.00000   150.25   240.50    4.00    0.25    3.25    3.00   3.125  -0.012   -9.500    0.750",
+         "line 67: star row 2 lies at RA 121.5, Dec 95, which is no place in the sky"},
+        {"    2 ", "    2   121.50000   43.25000   150.25   240.50   1e300    0.25    3.25    3.00   3.125  -0.012   -9.500    0.750",
+         "line 67: star row 2 holds a magnitude 1e+300 outside -30 to 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string text = Replaced(good, c.prefix, c.line);
+        CALrecord cal;
+        common::cal::CALcameraParameters cam;
+        std::string error;
+        EXPECT_EQ(Parse(text, cal, cam, &error), CALparseStatus::Malformed);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+// The bounds leave room for every file a calibration writes, here or at another station: values
+// at the edges of their range, right ascensions and azimuths a turn outside 0..360 (brought into
+// it), the frame rates of video, a second-order file and higher terms of 0 are all read.
+TEST(CalFileReading, ValuesAtTheEdgesOfTheirRangeAreRead) {
+    const std::string good = common::cal::FormatCALfile(caltest::PlateRecord(3), caltest::CameraParameters(),
+                                                        kLimits);
+    struct Case {
+        const char* prefix;
+        const char* line;
+        double (*read)(const CALrecord&);
+        double expected;
+    } cases[] = {
+        {" Calibration date", " Calibration date         = 02/29/2024", [](const CALrecord& c) { return 1.0 * c.day; }, 29},
+        {" Calibration date", " Calibration date         = 12/31/1900", [](const CALrecord& c) { return 1.0 * c.year; }, 1900},
+        {" Calibration time", " Calibration time (UT)    = 23:59:60.999", [](const CALrecord& c) { return 1.0 * c.second; }, 60},
+        {" Camera number", " Camera number            = 999999", [](const CALrecord& c) { return 1.0 * c.camera; }, 999999},
+        {" Longitude", " Longitude +west (deg)    = -360.00000", [](const CALrecord& c) { return c.longitudeDeg; }, -360},
+        {" Latitude", " Latitude +north (deg)    =  -90.00000", [](const CALrecord& c) { return c.latitudeDeg; }, -90},
+        {" Height", " Height above WGS84 (km)  =   -0.43000", [](const CALrecord& c) { return c.heightKm; }, -0.43},
+        {" FOV dimension", " FOV dimension hxw (deg)  =    0.0 x    0.0", [](const CALrecord& c) { return c.fovWidthDeg; }, 0},
+        {" Plate scale", " Plate scale (arcmin/pix) =    0.001", [](const CALrecord& c) { return c.plateScaleArcmin; }, 0.001},
+        {" Plate roll", " Plate roll wrt Std (deg) =  359.000", [](const CALrecord& c) { return c.plateRollDeg; }, 359},
+        {" Frame rate", " Frame rate (Hz)          =   25.000", [](const CALrecord& c) { return c.frameRate; }, 25},
+        {" Frame rate", " Frame rate (Hz)          =   29.970", [](const CALrecord& c) { return c.frameRate; }, 29.97},
+        {" Frame rate", " Frame rate (Hz)          =    0.100", [](const CALrecord& c) { return c.frameRate; }, 0.1},
+        {" Cal center RA", " Cal center RA (deg)      =  360.000", [](const CALrecord& c) { return c.raCenterDeg; }, 0},
+        {" Cal center RA", " Cal center RA (deg)      =  -10.000", [](const CALrecord& c) { return c.raCenterDeg; }, 350},
+        {" Cal center RA", " Cal center RA (deg)      =  720.000", [](const CALrecord& c) { return c.raCenterDeg; }, 0},
+        {" Cal center RA", " Cal center RA (deg)      = -360.000", [](const CALrecord& c) { return c.raCenterDeg; }, 0},
+        {" Cal center Dec", " Cal center Dec (deg)     =   90.000", [](const CALrecord& c) { return c.decCenterDeg; }, 90},
+        {" Cal center Azim", " Cal center Azim (deg)    =   -0.500", [](const CALrecord& c) { return c.azimCenterDeg; }, 359.5},
+        {" Cal center Elev", " Cal center Elev (deg)    =  -90.000", [](const CALrecord& c) { return c.elevCenterDeg; }, -90},
+        {" Cal center col", " Cal center col (colcen)  =    0.500", [](const CALrecord& c) { return c.colcen; }, 0.5},
+        {" xxx  ", " xxx     0.000000e+00     0.000000e+00 ", [](const CALrecord& c) { return c.Xcoef[6]; }, 0},
+        {" x    ", " x      -1.018000e-03     2.154200e-04 ", [](const CALrecord& c) { return c.Xcoef[1]; }, -1.018e-3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CALrecord cal;
+        common::cal::CALcameraParameters cam;
+        std::string error;
+        ASSERT_EQ(Parse(Replaced(good, c.prefix, c.line), cal, cam, &error), CALparseStatus::Ok) << error;
+        EXPECT_NEAR(c.read(cal), c.expected, 1e-9);
+    }
+    // The writer's orders: first (three rows), second (six) and third (ten, the higher ones 0).
+    for (int order : {1, 2, 3}) {
+        CALrecord written = caltest::PlateRecord(order);
+        if (order == 3)
+            for (int k = 3; k < 10; ++k) written.Xcoef[k] = written.Ycoef[k] = 0.0;
+        CALrecord cal;
+        common::cal::CALcameraParameters cam;
+        std::string error;
+        ASSERT_EQ(Parse(common::cal::FormatCALfile(written, caltest::CameraParameters(), kLimits), cal, cam, &error),
+                  CALparseStatus::Ok)
+            << "order " << order << ": " << error;
+        ExpectSameRecord(cal, written);
+    }
 }
 
 }  // namespace

@@ -79,9 +79,7 @@ int Read_Star_Catalog(CalContext& ctx) {
         case common::cal::StarCatalogLineKind::Damaged: ++skipped; continue;
         case common::cal::StarCatalogLineKind::Star: break;
         }
-        double ra = std::fmod(entry.ra, 360.0);
-        if (ra < 0.0) ra += 360.0;
-        if (ra >= 360.0) ra = 0.0;
+        const double ra = entry.ra;  // in [0, 360)
         int bin = static_cast<int>(2.0 * ra);
         if (bin < 0 || bin >= kConeBins) bin = 0;
         if (!(ctx.coneLowest[static_cast<size_t>(bin)] < entry.dec && entry.dec < ctx.coneHighest[static_cast<size_t>(bin)]))

@@ -178,21 +178,30 @@ void WriteFF(Run& run, const std::string& path, const FFcompressionState& record
     }
 }
 
+// What a track's CAL file (CAL folder + its CAL name) gave.
+enum class TrackCal { Read, Missing, Damaged };
+
+// Reads the track's CAL file into cal; a damaged one is said on the console, with what is wrong.
+TrackCal ReadTrackCal(const Run& run, const FTPMeteorRecord& track, CALrecord& cal) {
+    const std::string calPath = run.calFolder + track.calName;
+    if (track.calName.empty() || track.calName.find_first_of("/\\") != std::string::npos || !os::FileExists(calPath))
+        return TrackCal::Missing;
+    CameraSiteRecord site;
+    std::string damage;
+    if (!TryReadCALfile(calPath, cal, site, &damage)) {
+        os::ConsoleWrite(Format("\n Damaged CAL file: %s \n\n", damage.c_str()));
+        return TrackCal::Damaged;
+    }
+    return TrackCal::Read;
+}
+
 // The shower code and peak magnitude of a filter-bank track.
 void SkyOfTrack(Run& run, FTPMeteorRecord& track, double T, double ffJulianDate, std::string& code) {
     const std::string calPath = run.calFolder + track.calName;
-    bool present = !track.calName.empty() && track.calName.find_first_of("/\\") == std::string::npos &&
-                   os::FileExists(calPath);
     std::unique_ptr<CALrecord> cal = std::make_unique<CALrecord>();
-    CameraSiteRecord site;
-    std::string damage;
-    if (present && !TryReadCALfile(calPath, *cal, site, &damage)) {
-        os::ConsoleWrite(Format("\n Damaged CAL file: %s \n\n", damage.c_str()));
-        present = false;
-    } else if (!present) {
-        os::ConsoleWrite(Format("\n Missing CAL file %s \n\n", calPath.c_str()));
-    }
-    if (!present) {
+    const TrackCal read = ReadTrackCal(run, track, *cal);
+    if (read == TrackCal::Missing) os::ConsoleWrite(Format("\n Missing CAL file %s \n\n", calPath.c_str()));
+    if (read != TrackCal::Read) {
         track.peakMagnitude1 = track.peakMagnitude2 = 9.9;
         code = "XXX";
         return;
@@ -271,7 +280,14 @@ void ProcessTrack(Run& run, FTPMeteorRecord& track, common::ff::FFWorkRecord& cu
         JulianDateTime(name->year, name->month, name->day, name->hour, name->minute, name->second, name->millisecond);
     const double T = ffJulianDate + track.frame[0] / fps / 86400.0;
     std::string code;
-    if (!run.v.fragments) SkyOfTrack(run, track, T, ffJulianDate, code);
+    if (!run.v.fragments) {
+        SkyOfTrack(run, track, T, ffJulianDate, code);
+    } else {
+        // The fragment strips use no CAL file, but a damaged one is said as fbextract says it, so
+        // that the operator learns of it whichever program was run (a missing one is no news).
+        auto cal = std::make_unique<CALrecord>();
+        ReadTrackCal(run, track, *cal);
+    }
 
     if (MTPcompression_UChar_FileRead((run.ffFolder + track.ffName).c_str(), &cue.state) != 0) return;
     const long first = static_cast<long>(track.frame[0]);

@@ -81,10 +81,6 @@ int32_t SkyAndShower(FTPMeteorRecord& track, const std::string& calFolder, doubl
         os::ConsoleWrite(Format("\n Damaged CAL file: %s \n", damage.c_str()));
         present = false;
     }
-    if (present && !(calibration->cal.frameRate > 0.0)) {
-        os::ConsoleWrite(Format("\n Damaged CAL file: %s has no frame rate \n", calPath.c_str()));
-        present = false;
-    }
     if (!present) {
         os::ConsoleWrite(Format("\n Missing CAL file %s \n\n", calPath.c_str()));
         track.peakMagnitude1 = track.peakMagnitude2 = kNoMagnitude;

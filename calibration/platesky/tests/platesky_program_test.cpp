@@ -231,7 +231,7 @@ TEST_F(PlateskyRun, FailuresLeaveNoCopyAndTheInputAsItWas) {
     } cases[] = {
         {"a camera without CAL file", {101, 103, 101}, "", "No calibration file for camera number 103 - aborting"},
         {"no tracks", {}, "", "The FTP_detectinfo file has no tracks - aborting"},
-        {"a CAL frame rate of 0", {101, 102}, "", "has a frame rate of 0"},
+        {"a CAL frame rate of 0", {101, 102}, "", "is damaged: line 11: the frame rate value \"0.000\" lies outside 0.1 to 10000"},
         {"a damaged CAL file", {101, 101, 102}, "", "damaged"},
         {"a CAL file whose centre RA is nan", {101, 102}, "", "is damaged: line 12: the centre RA value \"nan\""},
         {"a missing CAL folder with nobody to answer", {101}, "/nonexistent/Cal/", "Path tried= /nonexistent/Cal/"},
@@ -245,7 +245,8 @@ TEST_F(PlateskyRun, FailuresLeaveNoCopyAndTheInputAsItWas) {
         if (damaged) {  // camera 102's file cut short after its first lines
             WriteAll(cal + zeroRate, ReadAll(cal + zeroRate).substr(0, 400));
         }
-        if (notFinite) {  // camera 102's file with "nan" for its centre RA
+        if (notFinite) {  // camera 102's file, of a frame rate of 25, with "nan" for its centre RA
+            WriteCal(cal, *Plate(102, {2026, 12, 13, 1, 0, 0, 0}, 1, 25.0));
             std::string text = ReadAll(cal + zeroRate);
             const size_t at = text.find('=', text.find("Cal center RA")) + 1;
             WriteAll(cal + zeroRate, text.replace(at, text.find('\r', at) - at, "      nan"));
@@ -269,6 +270,25 @@ TEST_F(PlateskyRun, FailuresLeaveNoCopyAndTheInputAsItWas) {
         EXPECT_EQ(ReadAll(input), before);
         EXPECT_LT(seconds, 60.0) << "nobody is waited for";
         if (damaged || notFinite) WriteCal(cal, *Plate(102, {2026, 12, 13, 1, 0, 0, 0}, 1, 0.0));
+    }
+}
+
+// A CAL value that no camera has is damage, refused as nan is: platesky ends naming the file and
+// the line, and leaves no copy, instead of writing tracks whose places look good and are wrong.
+TEST_F(PlateskyRun, CalValuesOutOfTheirRangeEndTheRunNamingFileAndLine) {
+    WriteTracksOf({101, 101}, input);
+    const std::string before = ReadAll(input);
+    for (const station_maker::CalDamage& damage : station_maker::OutOfRangeCalDamages()) {
+        SCOPED_TRACE(damage.what);
+        const std::string path = cal + WriteCal(cal, *Plate(101, {2026, 12, 13, 1, 0, 0, 0}, 1, 25.0));
+        ASSERT_TRUE(station_maker::SpoilCalFile(path, damage));
+        auto run = RunPlatesky({input});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("Calibration file " + path + " is damaged: " + damage.said), std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(Applied()));
+        EXPECT_FALSE(fs::exists(Partial()));
+        EXPECT_EQ(ReadAll(input), before);
     }
 }
 

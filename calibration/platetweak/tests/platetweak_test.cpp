@@ -275,13 +275,17 @@ TEST_F(Platetweak, EveryEndAfterTheStartLeavesThisRunsSummary) {
     }
 }
 
+// A previous calibration that cannot be used, damaged or holding a value no camera has (a
+// latitude or frame rate of 1e300, a plate of 0, ...), ends the run with a flag 1 summary and no
+// new CAL file, instead of handing the damage on to one.
 TEST_F(Platetweak, AnUnusablePreviousCalibrationLeavesAFlagOneSummary) {
     struct Row {
         const char* what;
         std::function<void(const fs::path&)> make;
         const char* said;
-    } rows[] = {
-        {"frame rate 0", [](const fs::path& cal) { WriteCal(cal, kStart - 3 * kDay, 0, 0, 0, 0.0); }, "has no frame rate"},
+    };
+    std::vector<Row> rows = {
+        {"frame rate 0", [](const fs::path& cal) { WriteCal(cal, kStart - 3 * kDay, 0, 0, 0, 0.0); }, "is damaged: line 11: the frame rate value \"0.000\" lies outside 0.1 to 10000"},
         {"damaged text",
          [](const fs::path& cal) {
              std::string path = WriteCal(cal, kStart - 3 * kDay);
@@ -295,6 +299,12 @@ TEST_F(Platetweak, AnUnusablePreviousCalibrationLeavesAFlagOneSummary) {
          [](const fs::path& cal) { SpoilValue(WriteCal(cal, kStart - 3 * kDay), " x    ", "inf"); },
          "is damaged: line 40: the coefficient row \"x"},
     };
+    for (const station_maker::CalDamage& damage : station_maker::OutOfRangeCalDamages())
+        rows.push_back({damage.what,
+                        [&damage](const fs::path& cal) {
+                            ASSERT_TRUE(station_maker::SpoilCalFile(WriteCal(cal, kStart - 3 * kDay), damage));
+                        },
+                        damage.said});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         fs::remove_all(cal_);

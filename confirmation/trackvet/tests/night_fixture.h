@@ -31,6 +31,7 @@
 #include "platform/grabbers/sky/sky_config.h"
 #include "tests/support/ff/ff_writer.h"
 #include "tests/support/files.h"
+#include "tests/support/station/cal_files.h"
 #include "tests/support/station/detection_files.h"
 #include "tests/support/station/station_files.h"
 #include "tests/support/temp_folder.h"
@@ -109,6 +110,15 @@ public:
         const std::string path = grabbers::sky::WriteSkyCalFile(calFolder_, sky, 0, ms, site, &error);
         EXPECT_FALSE(path.empty()) << error;
         return fs::path(path).filename().string();
+    }
+
+    // The camera's CAL file damaged in each way every reader refuses, one copy per damage of
+    // station_maker::OutOfRangeCalDamages(); their names, in that order.
+    std::vector<std::string> WriteDamagedCals(int camera) {
+        const std::vector<std::string> names = station_maker::WriteDamagedCalCopies(
+            calFolder_ + WriteCal(camera), station_maker::OutOfRangeCalDamages());
+        EXPECT_EQ(names.size(), station_maker::OutOfRangeCalDamages().size());
+        return names;
     }
 
     // A calendar with one shower whose radiant stands 10 degrees from the zenith at the night's

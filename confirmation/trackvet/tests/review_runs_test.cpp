@@ -188,3 +188,28 @@ INSTANTIATE_TEST_SUITE_P(Scripts, TrackvetReview,
                              return name;
                          });
 
+
+// A CAL file holding a value no camera has (a centre column of -1e300, a plate of 0, a date of
+// 13/45, ...) counts as none, as a nan does: trackvet says what is wrong with it, file and line,
+// and the track takes magnitude 9.9 and no shower, instead of a magnitude and sky of nonsense.
+TEST(TrackvetDamagedCal, ValuesOutOfTheirRangeAreSaidAndTheTrackHasNoSky) {
+    Night night;
+    double ra = 0, dec = 0;
+    night.WriteCalendar(ra, dec);
+    const std::vector<std::string> names = night.WriteDamagedCals(101);
+    std::vector<FTPMeteorRecord> tracks;
+    for (size_t k = 0; k < names.size(); ++k)
+        tracks.push_back(night.ShowerTrack(101, 0, names[k], ra, dec, 6, 2.0 + 4.0 * static_cast<double>(k)));
+    night.WriteFF(nightfixture::FFName(101, 0), 101, tracks);
+    const std::string detections = night.WriteDetections(tracks);
+    std::string script;
+    for (size_t k = 0; k < names.size(); ++k) script += "key ENTER\n";
+    const nightfixture::RunResult run = night.Run("trackvet", {detections}, script + "wait 100\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(station_maker::DamagedCalFilesNotSaid(run.output, night.CALFolder(), names,
+                                                    station_maker::OutOfRangeCalDamages()),
+              std::vector<std::string>{})
+        << run.output;
+    const std::string assoc = ReadFile(night.Confirmed() + "RadiantAssoc.txt");
+    EXPECT_EQ(test_support::CountOf(assoc, "  spo  101  +9.9\r\n"), static_cast<int>(names.size())) << assoc;
+}

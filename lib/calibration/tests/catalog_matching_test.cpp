@@ -66,6 +66,9 @@ TEST(Catalog, ConeEdgesAreStrictAndOddLinesAreHandled) {
         << "360.0 30.0 4.0 0.5 4.6 4.3\n"                        // RA 360 is RA 0: kept
         << "-0.3 30.0 4.5 0.5 4.6 4.3\n"                         // RA -0.3 is 359.7: kept
         << "nan 30.0 4.5 0.5 4.6 4.3\n"                          // not finite: skipped
+        << "1e300 10.0 4.5 0.5 4.6 4.3\n"                        // no RA: skipped
+        << "-1e18 10.0 4.5 0.5 4.6 4.3\n"                        // no RA: skipped
+        << "395824185999360.25 10.0 4.2 0.5 4.6 4.3\n"           // 0.25 + 360 x 2^40: skipped
         << "this line does not scan\n"                           // skipped, counted
         << "0.1 30.0 11.0 0.5 4.6 4.3\n"                         // fainter than 10: not kept
         << "\n";
@@ -75,7 +78,7 @@ TEST(Catalog, ConeEdgesAreStrictAndOddLinesAreHandled) {
     int n = Read_Star_Catalog(*ctx);
     std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_EQ(n, 3);
-    EXPECT_NE(printed.find("Skipped 2 catalog lines"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Skipped 5 catalog lines"), std::string::npos) << printed;
     EXPECT_NE(printed.find("\n Magnitude Limit for Catalog Display = 10.000000\n"), std::string::npos);
     // Brightest first.
     EXPECT_NEAR(ctx->catalog[0].V, 4.0, 1e-12);

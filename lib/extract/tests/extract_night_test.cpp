@@ -13,10 +13,12 @@
 #include "common/detections/ftp_detectinfo.h"
 #include "common/text/text_lines.h"
 #include "common/image/text_stamp.h"
+#include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_ff_file.h"
 #include "tests/support/ff/ff_writer.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/station/cal_files.h"
 #include "tests/support/temp_folder.h"
 #include "lib/extract/extract_blocks.h"
 
@@ -116,19 +118,7 @@ protected:
         test_support::WriteAll(root_.Folder() + "IMOcalendar.txt",
                                "IMO\r\nCode\r\n----\r\nGEM 12/04 12/20 262.2 112.0 33.0 1.0 -0.15 3.0 35.0 2.6 150.0 100.0 80.0\r\n");
 
-        FTPMeteorRecord r;
-        r.ffName = cueName_;
-        r.calName = "CAL_000001_20261214_010000_000.txt";  // not there
-        r.camera = 1, r.year = 2026, r.month = 12, r.day = 14, r.hour = 3, r.minute = 30;
-        r.meteorNumber = 1;
-        r.frameRate = kRate;
-        r.segments = 4;
-        for (int k = 0; k < 4; ++k) {
-            r.frame[k] = 40.5 + 0.5 * k;
-            r.column[k] = 100 + k, r.row[k] = 100 + k;
-            r.ra[k] = 100 + k, r.dec[k] = 30, r.elevation[k] = 40;
-            r.intensity[k] = 100;
-        }
+        const FTPMeteorRecord r = CueTrack("CAL_000001_20261214_010000_000.txt");  // not there
         FTPMeteorRecord other = r;
         other.camera = 2;
         other.ffName = "FF_000002_20261214_032955_000_0000000.bin";
@@ -137,6 +127,24 @@ protected:
         ASSERT_TRUE(WriteFTPMeteorRecord(4, other));
         ASSERT_TRUE(WriteFTPMeteorRecord(4, r));
         ASSERT_TRUE(CloseFTPMeteorFile(4, 2));
+    }
+
+    // The cue camera's track: four points from frame 40.5 on (first + 0.5, ...), in the CAL file named.
+    FTPMeteorRecord CueTrack(const std::string& calName, double first = 40.5) const {
+        FTPMeteorRecord r;
+        r.ffName = cueName_;
+        r.calName = calName;
+        r.camera = 1, r.year = 2026, r.month = 12, r.day = 14, r.hour = 3, r.minute = 30;
+        r.meteorNumber = 1;
+        r.frameRate = kRate;
+        r.segments = 4;
+        for (int k = 0; k < 4; ++k) {
+            r.frame[k] = first + 0.5 * k;
+            r.column[k] = 100 + k, r.row[k] = 100 + k;
+            r.ra[k] = 100 + k, r.dec[k] = 30, r.elevation[k] = 40;
+            r.intensity[k] = 100;
+        }
+        return r;
     }
 
     // Runs the program offscreen; an input script, when given, answers what it asks.
@@ -265,6 +273,43 @@ TEST_F(ExtractNight, FragextractPutsTheFragmentCamerasBesideTheCue) {
     EXPECT_TRUE(BmpPixels(out + "FRAGorvi_20261214_033001.bmp", bmpRows, bmpCols) == strip);
     EXPECT_EQ(test_support::ReadAll(out + "FragementedSummary.txt"),
               out + "\r\n" + std::string(90, '-') + "\r\n12/14/2026  03:30:01.200  001  \r\n");
+}
+
+// A CAL file holding a value no camera has (a centre column of -1e300, a plate of 0, a date of
+// 13/45, ...) counts as none, as a nan does, and both programs say what is wrong with it, file
+// and line: fbextract gives the track magnitude 9.9 and the code XXX; fragextract, which uses
+// no CAL file, says it all the same, so that the operator learns of the damage from either.
+TEST_F(ExtractNight, DamagedCalFilesAreSaidByBothPrograms) {
+    const std::string cal = root_.Folder() + "cal/";
+    fs::create_directories(cal);
+    grabbers::sky::SkyConfig sky;
+    sky.cameras = {1};
+    sky.frameRate = kRate;
+    std::string error;
+    const std::string good = grabbers::sky::WriteSkyCalFile(cal, sky, 0, kCueMs, {75.0, 45.0, 0.25}, &error);
+    ASSERT_FALSE(good.empty()) << error;
+    const std::vector<station_maker::CalDamage>& damages = station_maker::OutOfRangeCalDamages();
+    const std::vector<std::string> names = station_maker::WriteDamagedCalCopies(good, damages);
+    ASSERT_EQ(names.size(), damages.size());
+    // One cue track per damaged file, ten frames apart, so that each has its own products.
+    const std::string detections = night_ + "FTPdetectinfo_0001_damaged.txt";
+    ASSERT_TRUE(CreateFTPMeteorFile(4, detections, night_, cal));
+    for (size_t k = 0; k < names.size(); ++k)
+        ASSERT_TRUE(WriteFTPMeteorRecord(4, CueTrack(names[k], 20.5 + 10.0 * static_cast<double>(k))));
+    ASSERT_TRUE(CloseFTPMeteorFile(4, static_cast<int32_t>(names.size())));
+
+    const test_support::ChildResult fb = Run("fbextract", {"1", detections, other_});
+    ASSERT_EQ(fb.exitCode, 0) << fb.output;
+    EXPECT_EQ(station_maker::DamagedCalFilesNotSaid(fb.output, cal, names, damages), std::vector<std::string>{})
+        << fb.output;
+    EXPECT_EQ(test_support::CountOf(test_support::ReadAll(night_ + "FB/FilterBankSummary.txt"), "  XXX  001  +9.9   \r\n"),
+              static_cast<int>(names.size()));
+
+    const test_support::ChildResult frag = Run("fragextract", {"1", "2", "3", detections, other_});
+    ASSERT_EQ(frag.exitCode, 0) << frag.output;
+    EXPECT_EQ(station_maker::DamagedCalFilesNotSaid(frag.output, cal, names, damages), std::vector<std::string>{})
+        << frag.output;
+    EXPECT_EQ(test_support::CountOf(frag.output, " Missing CAL file"), 0) << "no CAL file is needed";
 }
 
 // Started without arguments, offscreen, each program takes its cameras, detection file and FF

@@ -289,4 +289,22 @@ TEST_F(FfmosaicSite, FailuresEndAtOnceWithExitCode1) {
     EXPECT_NE(run.output.find(" No CAL file exists for camera 12 \n"), std::string::npos) << run.output;
 }
 
+// A CAL value that no camera has (a centre column of -1e300, a plate of 0, a date of 13/45, ...)
+// ends the run naming the file and the line, as nan does: painted from it, the camera's part of
+// the sky would be wrong or missing without a word.
+TEST_F(FfmosaicSite, CalValuesOutOfTheirRangeEndTheRunNamingFileAndLine) {
+    const std::string good = test_support::ReadAll(calPaths_[1]);
+    for (const station_maker::CalDamage& damage : station_maker::OutOfRangeCalDamages()) {
+        SCOPED_TRACE(damage.what);
+        test_support::WriteAll(calPaths_[1], good);
+        ASSERT_TRUE(station_maker::SpoilCalFile(calPaths_[1], damage));
+        const test_support::ChildResult run = Run(Answers());
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("Calibration file " + calPaths_[1] + " is damaged: " + damage.said),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(ff_ + "Mosaic.TIF"));
+    }
+}
+
 }  // namespace

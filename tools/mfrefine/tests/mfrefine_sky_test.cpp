@@ -15,6 +15,7 @@
 #include "platform/grabbers/sky/sky_cal_file.h"
 #include "platform/grabbers/sky/sky_config.h"
 #include "tests/support/files.h"
+#include "tests/support/station/cal_files.h"
 #include "tools/mfrefine/tests/refine_night.h"
 
 using common::astro::JulianDateTime;
@@ -159,6 +160,39 @@ TEST(MfrefineSkyTest, MissingCALOnTheFirstTrackStillLetsTheSecondFindItsShower) 
     EXPECT_NE(lines[3].substr(prefix.size()), "+9.9");
     EXPECT_EQ(lines[7], "    ZEN      1");
     EXPECT_EQ(lines[8], "Unknown      1");
+}
+
+// A CAL file holding a value no camera has (a centre column of -1e300, a plate of 0, a date of
+// 13/45, ...) counts as missing, as a nan does: mfrefine says what is wrong, file and line, and
+// the track keeps the sky it was read with, magnitude 9.9 and no shower.
+TEST(MfrefineSkyTest, CalValuesOutOfTheirRangeAreSaidAndTheTracksKeepTheirSky) {
+    RefineNight night;
+    StreakPlan plan;
+    plan.frameCount = 2;  // one field pair: nothing to search, the sky step alone
+    const std::string ffName = StreakFFName(plan, 7);
+    ASSERT_EQ(WriteStreakFF(plan, night.FFFolder(), ffName), "");
+    const std::vector<std::string> names = station_maker::WriteDamagedCalCopies(
+        night.CALFolder() + WriteCal(plan, night.CALFolder()), station_maker::OutOfRangeCalDamages());
+    ASSERT_EQ(names.size(), station_maker::OutOfRangeCalDamages().size());
+    std::vector<FTPMeteorRecord> tracks;
+    for (const std::string& name : names) {
+        tracks.push_back(StreakTrack(plan, ffName, name, 1.0, 1.0, 0.0));
+        tracks.back().segments = 3;
+    }
+    const test_support::ChildResult run = night.Run({night.WriteDetectionFile(tracks)});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(station_maker::DamagedCalFilesNotSaid(run.output, night.CALFolder(), names,
+                                                    station_maker::OutOfRangeCalDamages()),
+              std::vector<std::string>{})
+        << run.output;
+    const std::vector<FTPMeteorRecord> refined = station_maker::ReadDetectionFile(night.Root() + "FTPdetectinfo_testR.txt");
+    ASSERT_EQ(refined.size(), names.size());
+    for (size_t k = 0; k < names.size(); ++k) {
+        EXPECT_EQ(refined[k].ra[0], tracks[k].ra[0]) << names[k];
+        EXPECT_EQ(refined[k].elevation[2], tracks[k].elevation[2]) << names[k];
+    }
+    const std::string association = test_support::ReadAll(night.FFFolder() + "RadiantAssocRefined.txt");
+    EXPECT_EQ(test_support::CountOf(association, "  spo  123  +9.9\r\n"), static_cast<int>(names.size())) << association;
 }
 
 }  // namespace

@@ -188,6 +188,30 @@ TEST(ShowermatchTest, WithNoActiveShowerEveryTrackIsSporadic) {
     EXPECT_EQ(sporadics[5].substr(0, 28), "12/14/2026  03:30:30.800  SP");
 }
 
+// A CAL file holding a value no camera has (a centre column of -1e300, a plate of 0, a date of
+// 13/45, ...) counts as none, as a nan does: showermatch says what is wrong, file and line, and
+// lists the shower's tracks as sporadic with magnitude 9.9 instead of a sky of nonsense.
+TEST(ShowermatchTest, CalValuesOutOfTheirRangeAreSaidAndTheTracksHaveNoSky) {
+    Night night;
+    double ra = 0, dec = 0;
+    night.WriteCalendar(ra, dec);
+    const std::vector<std::string> names = night.WriteDamagedCals(101);
+    std::vector<FTPMeteorRecord> tracks;
+    for (size_t k = 0; k < names.size(); ++k)
+        tracks.push_back(PlannedTrack(101, 2 * static_cast<int>(k), names[k], ra, dec, 12, false, 1.0,
+                                      static_cast<int>(k + 1)));
+    const test_support::ChildResult run = RunShowermatch(night, {night.WriteDetections(tracks)});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(station_maker::DamagedCalFilesNotSaid(run.output, night.CALFolder(), names,
+                                                    station_maker::OutOfRangeCalDamages()),
+              std::vector<std::string>{})
+        << run.output;
+    const std::string sporadics = test_support::ReadAll(night.FFFolder() + "RadiantAssocSporadics.txt");
+    EXPECT_EQ(test_support::CountOf(sporadics, "  SPO  +9.9  000101\r\n"), static_cast<int>(names.size())) << sporadics;
+    EXPECT_EQ(test_support::ReadAll(night.FFFolder() + "RadiantAssocShowers.txt"),
+              Header(night) + Trailer({{"ZEN", 0}, {"LOW", 0}}, static_cast<int>(names.size())));
+}
+
 TEST(ShowermatchTest, FailuresEndWithTheirCodeAndMessage) {
     struct Case {
         const char* what;

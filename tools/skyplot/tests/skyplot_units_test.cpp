@@ -193,7 +193,7 @@ TEST(SkyPlotStars, TheSubsetStaysBelow3000ByLoweringTheLimit) {
 
 // Lines whose numbers are not finite or beyond any real star are skipped and counted: 3000 of
 // V = -inf in the field once kept the lowering of the limit going for ever, and some of -1000
-// would push the limit to -1000. Run in a child with an alarm, so that a reading that never
+// would push the limit to -1000; an RA of 1e300 or many turns from 0..360 is no star's either. Run in a child with an alarm, so that a reading that never
 // ends fails instead of hanging.
 TEST(SkyPlotStarsDeath, AbsurdLinesAreSkippedAndCannotHangTheReading) {
     test_support::TempFolder folder;
@@ -204,6 +204,7 @@ TEST(SkyPlotStarsDeath, AbsurdLinesAreSkippedAndCannotHangTheReading) {
                                      k < 3000 ? "-inf" : "-1000");
     text += "100.0 20.0 nan 0.5 5.0 5.0\r\n100.0 20.0 4.0 0.5 5.0 1e999\r\n";
     text += "100.0 20.0 4.0 0.5 99.99 99.99\r\n101.0 21.0 -1.4 0.0 -1.4 -1.4\r\n";
+    text += "1e300 20.0 4.0 0.5 5.0 5.0\r\n395824185999460 20.0 3.0 0.5 5.0 5.0\r\n";  // 100 + 360 x 2^40
     test_support::WriteAll(path, text);
     EXPECT_EXIT(
         {
@@ -214,7 +215,7 @@ TEST(SkyPlotStarsDeath, AbsurdLinesAreSkippedAndCannotHangTheReading) {
             const std::string printed = testing::internal::GetCapturedStdout();
             std::fprintf(stderr, "stars %zu limit %.2f brightest V %.2f skip %d", subset.stars.size(), subset.limit,
                          subset.stars.empty() ? 0.0 : subset.stars[0].V,
-                         printed.find("Skipped 3102 catalog lines") != std::string::npos);
+                         printed.find("Skipped 3104 catalog lines") != std::string::npos);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "stars 2 limit 8.00 brightest V -1.40 skip 1");
