@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -83,6 +84,66 @@ TEST(FaultNight, CaptureKilledTheFailureIsMailedTheFinishedFFFilesKeptAndTheNigh
         detections = detections || name.rfind("FTPdetectinfo_", 0) == 0;
     EXPECT_TRUE(detections) << run.log;
     EXPECT_EQ(NightStation::Names(night.Path("Transmitted")).size(), 1u) << run.log;
+}
+
+// The scheduler killed during the capture (kill -9) and started again: the capture it left runs
+// on alone, the new scheduler starts no second one beside it but waits for it, and then
+// post-processes and sends its session, once.
+TEST(FaultNight, ASchedulerKilledDuringTheCaptureIsStartedAgainAndTakesOnItsCaptureWhole) {
+    NightStation night("fault_scheduler_killed");
+    const std::string captured = night.Path("CapturedFiles");
+    pid_t orphan = 0;
+    // Ends the capture left behind should the test stop early.
+    struct EndsWithTheTest {
+        pid_t& pid;
+        ~EndsWithTheTest() {
+            if (pid != 0) kill(pid, SIGKILL);
+        }
+    } endOrphan{orphan};
+    const auto started = std::chrono::steady_clock::now();
+    night.RunNightWhile([&](os::Process& duskwatch) {
+        ASSERT_TRUE(test_support::WaitUntil([&] { return scheduler_test::FFFiles(captured).size() >= 8; }, 300));
+        orphan = scheduler_test::ChildNamed(duskwatch.Id(), "grab2255");
+        ASSERT_NE(orphan, 0);
+        kill(duskwatch.Id(), SIGKILL);
+    });
+    ASSERT_NE(orphan, 0);
+    ASSERT_EQ(kill(orphan, 0), 0) << "the capture did not outlive its scheduler";
+    // Started again at once, its clock where the first one's would be.
+    const double realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    scheduler_test::DuskwatchRun run = night.Station().RunWhile(NightStation::Dusk() - 90 + 6.0 * realSeconds, 6.0,
+                                                                night_test::kFreeBytes, 300.0, [](os::Process&) {});
+    ASSERT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_NE(kill(orphan, 0), 0) << "the night ended while its capture ran";
+    orphan = 0;
+    EXPECT_TRUE(InOrder(run.log, {"A capture of this station runs already (session " + captured + "/",
+                                  "no second capture is started, the night waits for it to end",
+                                  "The running capture has ended : session " + captured + "/",
+                                  "Capturing terminated : Error 0 - Normal completion", "camera_off.bat exitcode : 3",
+                                  "CapturedSession : " + captured + "/", "------------Procedure Calibrate------------",
+                                  "Zip.fileName : ", "FTP upload succes", "CloseForm called"}))
+        << run.log;
+    // One capture, one session: it finished its night whole (merged and archived) and was sent,
+    // once.
+    const std::string submission = Submission(night);
+    ASSERT_FALSE(submission.empty()) << run.log;
+    const std::vector<std::string> sessions = NightStation::Names(submission + "/CapturedFiles");
+    ASSERT_EQ(sessions.size(), 1u) << run.log;
+    EXPECT_TRUE(NightStation::Names(captured).empty()) << run.log;
+    const std::string session = submission + "/CapturedFiles/" + sessions[0];
+    EXPECT_EQ(test_support::FileLines(session + "/CaptureRuns.txt").size(), 1u);
+    const std::string captureLog = Read(session + "/CaptureStats.log");
+    EXPECT_TRUE(Has(captureLog, "\r\n Done with Processing \r\n")) << captureLog;
+    EXPECT_FALSE(Has(captureLog, "(exit code ")) << captureLog;
+    bool merged = false;
+    for (const std::string& name : NightStation::Names(submission + "/ArchivedFiles/" + sessions[0]))
+        merged = merged || (name.rfind("FTPdetectinfo_", 0) == 0 && !Has(name, "Subset"));
+    EXPECT_TRUE(merged) << run.log;
+    for (const fs::path& file : scheduler_test::FFFiles(session))
+        EXPECT_EQ(MTPcompression_UChar_FileValidity(file.c_str()), 0) << file;
+    EXPECT_EQ(night_test::ExpectZipsSentWhole(night).size(), 1u) << run.log;
+    EXPECT_EQ(NightStation::Names(night.Ftp().Home() + "upload").size(), 1u);
+    EXPECT_FALSE(Mailed(night, "Orvi 101 Capture Failed"));
 }
 
 // A count of FF files never detected, forged as the capture's CaptureStats.log line by
