@@ -89,6 +89,14 @@ TEST(FaultNight, CaptureKilledTheFailureIsMailedTheFinishedFFFilesKeptAndTheNigh
     EXPECT_EQ(NightStation::Names(night.Path("Transmitted")).size(), 1u) << run.log;
 }
 
+// True while the process runs: not ended, nor ended and waiting to be reaped by whichever
+// process took it over from its killed parent.
+bool Running(pid_t pid) {
+    const std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
 // The scheduler killed during the capture (kill -9) and started again: the capture it left runs
 // on alone, the new scheduler starts no second one beside it but waits for it, and then
 // post-processes and sends its session, once.
@@ -120,7 +128,7 @@ TEST(FaultNight, ASchedulerKilledDuringTheCaptureIsStartedAgainAndTakesOnItsCapt
         },
         0, 6.0, wholeNight);
     ASSERT_NE(orphan, 0);
-    ASSERT_EQ(kill(orphan, 0), 0) << "the capture did not outlive its scheduler";
+    ASSERT_TRUE(Running(orphan)) << "the capture did not outlive its scheduler";
     // Started again at once, its clock where the first one's would be.
     const double realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     scheduler_test::DuskwatchRun run = night.Station().RunWhile(
@@ -135,7 +143,7 @@ TEST(FaultNight, ASchedulerKilledDuringTheCaptureIsStartedAgainAndTakesOnItsCapt
             scheduler_test::WriteBytes(stop, "");
         });
     ASSERT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
-    EXPECT_NE(kill(orphan, 0), 0) << "the night ended while its capture ran";
+    EXPECT_FALSE(Running(orphan)) << "the night ended while its capture ran";
     orphan = 0;
     EXPECT_TRUE(InOrder(run.log, {"A capture of this station runs already (session " + captured + "/",
                                   "no second capture is started, the night waits for it to end",
