@@ -30,13 +30,16 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lib/station/key_lines.h"
 #include "platform/forms/simple_timer.h"
+#include "scheduler/capture_programs.h"
 #include "scheduler/duskwatch_view.h"
 #include "scheduler/instances.h"
+#include "scheduler/running_captures.h"
 #include "scheduler/state.h"
 
 namespace scheduler {
@@ -132,7 +135,18 @@ private:
     void PackageAndSend(const SubmissionPaths& paths, const station::KeyLineLookup& keyLine,
                         std::vector<std::string>& notSent);
     [[noreturn]] void NightRunFailed(const std::string& what);
+    // The newest session under CapturedFiles that the night has not run and that is not being
+    // captured.
     std::string NewestSessionLeft() const;
+    // Whether a picker of the night's session passes over a session: one the night has run
+    // already, or one still being captured (logged).
+    std::function<bool(const std::string&)> SessionToPassOver() const;
+    // A capture of the station that this scheduler did not start: logged and waited for; the
+    // capture waited for, nothing when none ran.
+    std::optional<RunningCapture> WaitForCaptureOfStation();
+    // The text shown after "Capturing terminated : " for a capture waited for, and its exit
+    // code as its log tells it (kCaptureEndUnknown when it does not).
+    std::string EndOfCaptureWaitedFor(CaptureProgram program, const RunningCapture& capture, int& exitCode) const;
     std::string TestSessionOf(const std::string& value) const;
     std::string IniPath() const { return state_.stationFolder + "OrviGUI.ini"; }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/ff/ff_names.h"
+#include "common/station/capture_runs.h"
 #include "lib/station/ini_keys.h"
 #include "lib/station/launch.h"
 #include "lib/station/listings.h"
@@ -14,7 +15,6 @@
 #include "lib/station/text_keys.h"
 #include "platform/forms/exception_log.h"
 #include "base/clock.h"
-#include "base/creation_time.h"
 #include "base/listing.h"
 #include "base/stop_signals.h"
 #include "scheduler/capture_programs.h"
@@ -27,6 +27,7 @@
 #include "scheduler/night_steps.h"
 #include "scheduler/night_stop.h"
 #include "scheduler/quiet_files.h"
+#include "scheduler/running_captures.h"
 #include "scheduler/scheduler_keys.h"
 #include "scheduler/time_text.h"
 #include "scheduler/working_set.h"
@@ -129,17 +130,25 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
         state_.testSession.clear();
         if (!capture) return true;  // gone meanwhile: on with the others
     }
+    // A capture of the station that runs already is never started twice: the night waits for it
+    // and, without a test session, takes it as the night's capture.
+    const std::optional<RunningCapture> running = capture ? WaitForCaptureOfStation() : std::nullopt;
     if (state_.testSession.empty()) {
-        TrimWorkingSet();
-        if (program != CaptureProgram::Unsupported) {
-            station::LaunchArguments arguments;
-            for (const std::string& argument : command.arguments) arguments.Whole(argument);
-            // A stop signal ends the capture in order (it still merges and archives).
-            exitCode = station::LaunchAndWait(CaptureProgramName(program), arguments, state_.stationFolder,
-                                                     NightChildLimits())
-                           .exitCode;
+        std::string text;
+        if (running) {
+            text = "Capturing terminated : " + EndOfCaptureWaitedFor(program, *running, exitCode);
+        } else {
+            TrimWorkingSet();
+            if (program != CaptureProgram::Unsupported) {
+                station::LaunchArguments arguments;
+                for (const std::string& argument : command.arguments) arguments.Whole(argument);
+                // A stop signal ends the capture in order (it still merges and archives).
+                exitCode = station::LaunchAndWait(CaptureProgramName(program), arguments, state_.stationFolder,
+                                                  NightChildLimits())
+                               .exitCode;
+            }
+            text = "Capturing terminated : " + CaptureExitText(program, exitCode);
         }
-        std::string text = "Capturing terminated : " + CaptureExitText(program, exitCode);
         view_.SetCaption("Test", text);
         station::WriteLogLine(text);
         state_.notes.push_back(text);
@@ -175,8 +184,10 @@ bool Duskwatch::RunOneSession(bool capture, const std::string& session) {
 
     // 9. The session.
     station::WriteLogLine(test);
-    if (state_.testSession.empty()) {
-        NewestSubfolder(state_.stationFolder + "CapturedFiles/*", night.capturedSession);
+    if (state_.testSession.empty() && running && !running->session.empty()) {
+        night.capturedSession = running->session;
+    } else if (state_.testSession.empty()) {
+        NewestSubfolder(state_.stationFolder + "CapturedFiles/*", night.capturedSession, SessionToPassOver());
     } else {
         night.capturedSession = state_.testSession;
     }
@@ -311,20 +322,47 @@ void Duskwatch::FindSessionCameras() {
 }
 
 std::string Duskwatch::NewestSessionLeft() const {
-    std::string folder = state_.stationFolder + "CapturedFiles/";
     std::string newest;
-    int64_t newestTime = 0;
-    for (const os::FolderEntry& entry : os::ListFolder(folder, "*", os::ListWhat::Folders)) {
-        std::string path = folder + entry.name;
-        if (std::find(sessionsRun_.begin(), sessionsRun_.end(), path) != sessionsRun_.end()) continue;
-        int64_t made = 0;
-        if (!os::CreationTimeNs(path, made)) continue;
-        if (newest.empty() || made > newestTime) {
-            newest = path;
-            newestTime = made;
-        }
-    }
+    NewestSubfolder(state_.stationFolder + "CapturedFiles/*", newest, SessionToPassOver());
     return newest;
+}
+
+std::function<bool(const std::string&)> Duskwatch::SessionToPassOver() const {
+    return [this](const std::string& session) {
+        if (std::find(sessionsRun_.begin(), sessionsRun_.end(), session) != sessionsRun_.end()) return true;
+        if (!SessionBeingCaptured(session)) return false;
+        station::WriteLogLine("Session still being captured, left for a later night : " + session);
+        return true;
+    };
+}
+
+std::optional<RunningCapture> Duskwatch::WaitForCaptureOfStation() {
+    const std::optional<RunningCapture> found = FindRunningCapture(state_.stationFolder);
+    if (!found) return std::nullopt;
+    station::WriteLogLine("A capture of this station runs already (" +
+                          (found->session.empty() ? std::to_string(found->processes) + " capture program(s) in " +
+                                                        state_.stationFolder
+                                                  : "session " + found->session) +
+                          ") : no second capture is started, the night waits for it to end");
+    view_.SetCaption("Test", "Waiting for the running capture");
+    RunningCapture waited = WaitForRunningCapture(state_.stationFolder, *found, SleepUnlessStopped);
+    station::WriteLogLine("The running capture has ended" +
+                          (waited.session.empty() ? std::string() : " : session " + waited.session));
+    return waited;
+}
+
+std::string Duskwatch::EndOfCaptureWaitedFor(CaptureProgram program, const RunningCapture& capture,
+                                             int& exitCode) const {
+    // Not this scheduler's child: its capture log tells how it ended.
+    const std::optional<int> code =
+        capture.log.empty() ? std::nullopt : common::station::CaptureLogExitCode(capture.log);
+    if (code) {
+        exitCode = *code;
+        return CaptureExitText(program, *code);
+    }
+    exitCode = kCaptureEndUnknown;
+    return capture.log.empty() ? std::string("the capture that ran ended, how is unknown")
+                               : "the capture did not finish its run (its log " + capture.log + " has no end)";
 }
 
 void Duskwatch::MailNight(const std::string& subject, const std::string& line) {

@@ -106,11 +106,13 @@ void DeleteFilesMatchingPattern(const std::string& folder, const std::string& pa
     }
 }
 
-void NewestSubfolder(const std::string& pathWithMask, std::string& result) {
+void NewestSubfolder(const std::string& pathWithMask, std::string& result,
+                     const std::function<bool(const std::string& path)>& skip) {
     result.clear();
     Split s = SplitMask(pathWithMask);
     int64_t newest = 0;
     for (const os::FolderEntry& e : os::ListFolder(s.folder, s.mask, os::ListWhat::Folders)) {
+        if (skip && skip(s.folder + e.name)) continue;
         int64_t made = 0;
         if (!os::CreationTimeNs(s.folder + e.name, made)) continue;
         if (result.empty() || made > newest) {

@@ -3,6 +3,7 @@
 // files replaced), the wildcard existence test, deletion by pattern and the newest subfolder.
 // Sources may end in a mask ("<folder>/*.txt"); masks match ignoring case, as on the station's
 // original file system.
+#include <functional>
 #include <string>
 
 namespace scheduler {
@@ -32,6 +33,8 @@ void DeleteFilesMatchingPattern(const std::string& folder, const std::string& pa
 
 // result := the folder part of pathWithMask followed by the name of the subfolder matching the
 // mask with the latest creation time (the first listed of equal times); empty when none.
-void NewestSubfolder(const std::string& pathWithMask, std::string& result);
+// Subfolders that `skip` (given their path) turns down are passed over.
+void NewestSubfolder(const std::string& pathWithMask, std::string& result,
+                     const std::function<bool(const std::string& path)>& skip = nullptr);
 
 }  // namespace scheduler

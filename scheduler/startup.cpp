@@ -1,6 +1,7 @@
 // Duskwatch's start-up (FormCreate): the steps in the order the header lists them.
 #include <unistd.h>
 
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -29,6 +30,15 @@ Duskwatch::Duskwatch(DuskwatchView& view) : view_(view) {}
 Duskwatch::~Duskwatch() = default;
 
 void Duskwatch::CriticalError(const std::string& boxText, const std::string& logLine) {
+    // Also for whoever started the program (a cron line mails it): where the station's files
+    // cannot be read there is no log either.
+    std::string said = "Duskwatch: " + boxText + ": Critical Error\n";
+    const std::string logFolder = std::filesystem::path(station::LogFileName()).parent_path().string();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(logFolder, ec))
+        said += "Duskwatch: no log written: " + logFolder +
+                " does not exist (Duskwatch starts in the station folder ORVI)\n";
+    std::fputs(said.c_str(), stderr);
     view_.ErrorBox(boxText + "\n" + "Critical Error");
     station::WriteLogLine(logLine);
     FormClose(kExitCriticalError);
@@ -60,11 +70,16 @@ void Duskwatch::FormCreate() {
     view_.SetCaption("OrviDir", "OrviDir : " + here);
 
     // One scheduler per station and board. A second one touches nothing of the first one's:
-    // its log has a name of its own, and it neither deletes logs nor powers the cameras.
+    // its log has a name of its own, and it neither deletes logs nor powers the cameras. A folder
+    // without the station's configuration is no station: it ends below (step 4) and is left as
+    // it was, without a lock file.
     const int32_t board = BoardNumberOf(state_.stationFolder);  // no log yet: nothing logged
     int holder = 0;
-    std::string lockProblem;
-    const SchedulerLock::Outcome lock = lock_.Take(state_.stationFolder, board, &holder, &lockProblem);
+    std::string lockProblem = "no " + IniPath();
+    std::error_code ec;
+    const SchedulerLock::Outcome lock = std::filesystem::is_regular_file(IniPath(), ec)
+                                            ? lock_.Take(state_.stationFolder, board, &holder, &lockProblem)
+                                            : SchedulerLock::Outcome::Unavailable;
     const bool second = lock == SchedulerLock::Outcome::HeldByAnother;
     ownsCameras_ = !second;
 

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "common/ff/ff_names.h"
+#include "common/station/capture_runs.h"
 #include "common/text/format.h"
 #include "base/file_locks.h"
 #include "base/files.h"
@@ -23,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using common::text::Format;
 
-constexpr const char* kRunsFile = "CaptureRuns.txt";
 constexpr const char* kOffsetsFile = "CameraTimeOffsets.txt";
 // A clock that shows the same seconds again shows at most an hour of them (a time-zone or
 // daylight-saving slip); past that something else is wrong.
@@ -31,24 +31,7 @@ constexpr int kMostSecondsSkipped = 3600;
 
 std::string SessionLockPath(const std::string& base) { return base + "ORVI/CapturedFiles"; }
 
-struct Claim {
-    std::string log;
-    std::vector<int> cameras;
-};
-
-std::vector<Claim> ReadClaims(const std::string& folder) {
-    std::vector<Claim> claims;
-    std::ifstream in(folder + kRunsFile, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        Claim claim;
-        if (!(words >> claim.log)) continue;
-        for (int camera; words >> camera;) claim.cameras.push_back(camera);
-        claims.push_back(claim);
-    }
-    return claims;
-}
+using Claim = common::station::CaptureRun;
 
 bool Shares(const std::vector<int>& a, const std::vector<int>& b) {
     for (int x : a)
@@ -105,7 +88,7 @@ struct FolderState {
 
 FolderState Inspect(const std::string& captured, const std::string& archive, const RunIdentity& run) {
     FolderState state;
-    state.claims = ReadClaims(captured);
+    state.claims = common::station::ReadCaptureRuns(captured);
     std::set<std::string> claimedLogs;
     for (const Claim& claim : state.claims) {
         claimedLogs.insert(claim.log);
@@ -134,7 +117,7 @@ bool AppendClaim(const std::string& folder, const std::string& log, const std::v
     std::string line = log;
     for (int camera : cameras) line += " " + std::to_string(camera);
     line += "\r\n";
-    const std::string path = folder + kRunsFile;
+    const std::string path = folder + common::station::kCaptureRunsFile;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     bool ok = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     int code = errno;
@@ -150,7 +133,8 @@ bool AppendClaim(const std::string& folder, const std::string& log, const std::v
 std::vector<std::string> RemoveDeadRunsTemporaries(const std::string& captured, const std::vector<Claim>& claims) {
     std::vector<int> live;
     for (const Claim& claim : claims)
-        if (os::FileInUse(captured + claim.log)) live.insert(live.end(), claim.cameras.begin(), claim.cameras.end());
+        if (common::station::CaptureRunLive(captured, claim))
+            live.insert(live.end(), claim.cameras.begin(), claim.cameras.end());
     std::vector<int> dead;
     for (const std::string& name : Entries(captured)) {
         auto camera = FFCamera(name, true);

@@ -425,6 +425,7 @@ void Form::Impl::DriveScript() {
                 [[fallthrough]];
             case kit::ScriptEntry::Kind::Click:
             case kit::ScriptEntry::Kind::Wait:
+            case kit::ScriptEntry::Kind::WaitFile:
                 ScriptFault(*script, taken, "gives a key or click, which the window does not take");
         }
     }

@@ -2,10 +2,12 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "base/clock.h"
 #include "base/fatal.h"
@@ -117,6 +119,10 @@ InputScript InputScript::Parse(std::string_view text, const std::string& name) {
             }
             entry.kind = ScriptEntry::Kind::Wait;
             entry.waitMs = ms;
+        } else if (word == "waitfile") {
+            if (rest.empty()) throw std::runtime_error(where + ": waitfile needs a path");
+            entry.kind = ScriptEntry::Kind::WaitFile;
+            entry.text = rest;
         } else if (word == "answer") {
             entry.kind = ScriptEntry::Kind::Answer;
             entry.text = rest;
@@ -129,7 +135,7 @@ InputScript InputScript::Parse(std::string_view text, const std::string& name) {
             entry.kind = word == "cancel" ? ScriptEntry::Kind::Cancel : ScriptEntry::Kind::Close;
         } else {
             throw std::runtime_error(where + ": unknown entry \"" + word +
-                                     "\" (key, keys, click, wait, answer, press, cancel, save or close)");
+                                     "\" (key, keys, click, wait, waitfile, answer, press, cancel, save or close)");
         }
         script.entries_.push_back(entry);
     }
@@ -152,12 +158,14 @@ void InputScript::StartWaitIfAny() {
 }
 
 const ScriptEntry* InputScript::Due() {
-    while (next_ < entries_.size() && entries_[next_].kind == ScriptEntry::Kind::Wait) {
-        if (os::ClockSeconds() < waitEnds_) return nullptr;
-        ++next_;
-        StartWaitIfAny();
+    for (; next_ < entries_.size(); ++next_, StartWaitIfAny()) {
+        const ScriptEntry& entry = entries_[next_];
+        if (entry.kind == ScriptEntry::Kind::Wait && os::ClockSeconds() < waitEnds_) return nullptr;
+        std::error_code ec;
+        if (entry.kind == ScriptEntry::Kind::WaitFile && !std::filesystem::exists(entry.text, ec)) return nullptr;
+        if (entry.kind != ScriptEntry::Kind::Wait && entry.kind != ScriptEntry::Kind::WaitFile) return &entry;
     }
-    return next_ < entries_.size() ? &entries_[next_] : nullptr;
+    return nullptr;
 }
 
 bool InputScript::RunOut() {
@@ -166,6 +174,8 @@ bool InputScript::RunOut() {
 }
 
 double InputScript::MsUntilDue() const {
+    // A waited-for file is looked for again after a real 20 ms, whatever the clock's speed.
+    if (next_ < entries_.size() && entries_[next_].kind == ScriptEntry::Kind::WaitFile) return 20.0 * os::ClockSpeed();
     if (next_ >= entries_.size() || entries_[next_].kind != ScriptEntry::Kind::Wait) return 0.0;
     double ms = (waitEnds_ - os::ClockSeconds()) * 1000.0;
     return ms > 0.0 ? ms : 0.0;

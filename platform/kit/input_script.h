@@ -15,6 +15,8 @@
 //                           (the title in double quotes, exactly as the program sets it)
 //   wait 1500               the next entry is due only 1500 clock milliseconds after this line
 //                           is reached (clock of base/, so a sped-up clock waits less)
+//   waitfile /some/path     the next entry is due only once a file or folder exists at the path
+//                           (a test's signal that what it waits for has happened)
 //   answer some text        the answer to one prompt or dialog (the rest of the line, may be empty)
 //
 // Window programs built on platform/forms take four more entries:
@@ -41,14 +43,14 @@ namespace kit {
 inline constexpr int kInputScriptRunOutCode = 97;
 
 struct ScriptEntry {
-    enum class Kind { Key, Click, Wait, Answer, Press, Cancel, Save, Close };
+    enum class Kind { Key, Click, Wait, WaitFile, Answer, Press, Cancel, Save, Close };
     Kind kind = Kind::Key;
     int key = 0;             // Key: the key code
     bool alt = false;        // Key: ALT held
     std::string window;      // Click: the window title
     int x = 0, y = 0;        // Click: the pixel
     double waitMs = 0.0;     // Wait: clock milliseconds
-    std::string text;        // Answer: the answer; Press: the caption; Save: the name
+    std::string text;        // Answer: the answer; Press: the caption; Save: the name; WaitFile: the path
     int line = 0;            // line number in the file, for messages
 };
 
@@ -67,7 +69,8 @@ public:
     // The first entry not yet taken when it is a key, click or answer and is due; waits that
     // have elapsed are passed over. Null while a wait runs or when the script has run out.
     const ScriptEntry* Due();
-    // Clock milliseconds until the running wait ends (0 when nothing waits).
+    // Clock milliseconds until the running wait ends, or until a waited-for file is looked for
+    // again (0 when nothing waits).
     double MsUntilDue() const;
     // Takes the entry that Due() returned.
     void Take();

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/process.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/duskwatch_station.h"
@@ -113,6 +114,27 @@ TEST_P(DuskwatchCriticalError, EndsWithItsBoxLogLineAndCode) {
     EXPECT_TRUE(Has(run.log, "-----------Procedure FormClose-------------"));
     EXPECT_EQ(Has(run.log, "camera_off.bat exitcode : 3"), c.powered) << run.log;
     EXPECT_EQ(fs::exists(station.Path("power.txt")), c.powered);
+    // Whoever started it reads why on standard error too.
+    const std::string said = scheduler_test::ReadBytes((station.Temp() / "stderr.txt").string());
+    EXPECT_TRUE(Has(said, c.box)) << said;
+    EXPECT_TRUE(Has(said, "Critical Error")) << said;
+}
+
+// Started in a folder that is no station (a cron line in the wrong folder): there is no log to
+// say why, so standard error does, and the folder is left as it was.
+TEST(DuskwatchOutsideAStation, SaysWhyOnStandardErrorAndLeavesNothingBehind) {
+    const scheduler_test::TempFolder temp("outside_station");
+    const fs::path folder = temp.Path() / "empty";
+    fs::create_directories(folder);
+    os::ProcessOptions options;
+    options.workingFolder = folder.string();
+    options.stderrPath = (temp.Path() / "stderr.txt").string();
+    options.environment = {{"QT_QPA_PLATFORM", std::string("offscreen")}, {"ORVI_FATAL_PAUSE_SCALE", std::string("0")}};
+    EXPECT_EQ(os::RunAndWait(std::string(ORVI_BIN_DIR) + "/Duskwatch", {}, options), scheduler::kExitCriticalError);
+    const std::string said = scheduler_test::ReadBytes(options.stderrPath);
+    EXPECT_TRUE(Has(said, "Duskwatch: " + folder.string() + "/OrviGUI.ini not found: Critical Error")) << said;
+    EXPECT_TRUE(Has(said, "no log written: " + folder.string() + "/logs does not exist")) << said;
+    EXPECT_TRUE(fs::is_empty(folder)) << fs::directory_iterator(folder)->path();
 }
 
 INSTANTIATE_TEST_SUITE_P(

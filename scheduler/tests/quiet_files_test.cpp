@@ -76,6 +76,10 @@ TEST(QuietFiles, NewestSubfolderByCreationTime) {
     std::string newest;
     scheduler::NewestSubfolder(dir / "2024_*", newest);
     EXPECT_EQ(newest, dir / "2024_12_10_a");
+    // A folder the caller turns down is passed over.
+    scheduler::NewestSubfolder(dir / "2024_*", newest,
+                               [&](const std::string& path) { return path == dir / "2024_12_10_a"; });
+    EXPECT_EQ(newest, dir / "2024_12_11_b");
 }
 
 TEST(QuietFiles, CopiesAndMovesByMaskIntoAFolderMadeWhenMissing) {

@@ -81,6 +81,7 @@ TEST(InputScript, MalformedLinesAreRefusedWithFileAndLine) {
         {"click \"W\" -1 2", "two pixel numbers"},
         {"wait soon", "wait needs"},
         {"wait -5", "wait needs"},
+        {"waitfile", "waitfile needs"},
         {"push P", "unknown entry"},
         {"press", "needs a caption"},
         {"save", "needs a name"},
@@ -134,6 +135,26 @@ TEST(InputScript, FeedsKeysClicksWaitsAndAnswersInOrder) {
     kit::Pause(30.0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
     EXPECT_FALSE(kit::KeyHit());  // a trailing wait keeps a polling program alive
+    kit::SetActiveInputScript(nullptr);
+}
+
+TEST(InputScript, AWaitedForFileHoldsTheNextEntriesBackUntilItExists) {
+    const test_support::TempFolder temp("script_waitfile");
+    const std::string signal = temp.Path().string() + "/enough";
+    kit::InputScript script =
+        kit::InputScript::Parse("waitfile " + signal + "\nkey ^P\nkey ^P\nwait 60000\n", "file.script");
+    ASSERT_EQ(script.Entries().size(), 4u);
+    EXPECT_EQ(script.Entries()[0].kind, Kind::WaitFile);
+    EXPECT_EQ(script.Entries()[0].text, signal);
+    kit::SetActiveInputScript(&script);
+    EXPECT_EQ(kit::ReadKey(), std::nullopt);
+    EXPECT_FALSE(script.RunOut());
+    EXPECT_GT(script.MsUntilDue(), 0.0);
+    EXPECT_EQ(kit::ReadKey(), std::nullopt);
+    std::ofstream(signal) << "";
+    EXPECT_EQ(kit::ReadKey(), std::optional<int>(16));
+    EXPECT_EQ(kit::ReadKey(), std::optional<int>(16));
+    EXPECT_FALSE(kit::KeyHit());
     kit::SetActiveInputScript(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,10 +13,13 @@
 
 #include "common/ff/ff_file.h"
 #include "base/process.h"
+#include "platform/grabbers/sky/sky_truth_log.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/nights/night_station.h"
 #include "tests/support/files.h"
 #include "tests/support/wait.h"
+#include "tests/standins/spotter/ff_block.h"
+#include "tests/standins/spotter/spotter_tracks.h"
 
 using common::ff::MTPcompression_UChar_FileValidity;
 
@@ -85,6 +89,92 @@ TEST(FaultNight, CaptureKilledTheFailureIsMailedTheFinishedFFFilesKeptAndTheNigh
     EXPECT_EQ(NightStation::Names(night.Path("Transmitted")).size(), 1u) << run.log;
 }
 
+// True while the process runs: not ended, nor ended and waiting to be reaped by whichever
+// process took it over from its killed parent.
+bool Running(pid_t pid) {
+    const std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+// The scheduler killed during the capture (kill -9) and started again: the capture it left runs
+// on alone, the new scheduler starts no second one beside it but waits for it, and then
+// post-processes and sends its session, once.
+TEST(FaultNight, ASchedulerKilledDuringTheCaptureIsStartedAgainAndTakesOnItsCaptureWhole) {
+    NightStation night("fault_scheduler_killed");
+    const std::string captured = night.Path("CapturedFiles");
+    pid_t orphan = 0;
+    // Ends the capture left behind should the test stop early.
+    struct EndsWithTheTest {
+        pid_t& pid;
+        ~EndsWithTheTest() {
+            if (pid != 0) kill(pid, SIGKILL);
+        }
+    } endOrphan{orphan};
+    // The capture, planned for the whole night, goes on until the test stops it as an operator
+    // would (CTRL-P twice): once the second scheduler has found it running.
+    const std::string stop = night.Station().Temp().string() + "/stop_the_capture";
+    const std::string script = night.Station().Temp().string() + "/grab2255_script.txt";
+    scheduler_test::WriteBytes(script, "waitfile " + stop + "\nkey ^P\nkey ^P\nwait 86400000\n");
+    night.Station().Env("ORVI_INPUT_SCRIPT_grab2255", script);
+    const long long wholeNight = 200000000LL + 100000LL * (640 * 480 * 4 + 20);
+    const auto started = std::chrono::steady_clock::now();
+    night.RunNightWhile(
+        [&](os::Process& duskwatch) {
+            ASSERT_TRUE(test_support::WaitUntil([&] { return scheduler_test::FFFiles(captured).size() >= 8; }, 300));
+            orphan = scheduler_test::ChildNamed(duskwatch.Id(), "grab2255");
+            ASSERT_NE(orphan, 0);
+            kill(duskwatch.Id(), SIGKILL);
+        },
+        0, 6.0, wholeNight);
+    ASSERT_NE(orphan, 0);
+    ASSERT_TRUE(Running(orphan)) << "the capture did not outlive its scheduler";
+    // Started again at once, its clock where the first one's would be.
+    const double realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    scheduler_test::DuskwatchRun run = night.Station().RunWhile(
+        NightStation::Dusk() - 90 + 6.0 * realSeconds, 6.0, wholeNight, 600.0, [&](os::Process& restarted) {
+            // It has found the capture, or started a second one beside it.
+            EXPECT_TRUE(test_support::WaitUntil(
+                [&] {
+                    return Has(night.Station().LogsSoFar(), "A capture of this station runs already") ||
+                           scheduler_test::ChildNamed(restarted.Id(), "grab2255") != 0;
+                },
+                300));
+            scheduler_test::WriteBytes(stop, "");
+        });
+    ASSERT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_FALSE(Running(orphan)) << "the night ended while its capture ran";
+    orphan = 0;
+    EXPECT_TRUE(InOrder(run.log, {"A capture of this station runs already (session " + captured + "/",
+                                  "no second capture is started, the night waits for it to end",
+                                  "The running capture has ended : session " + captured + "/",
+                                  "Capturing terminated : Error 0 - Normal completion", "camera_off.bat exitcode : 3",
+                                  "CapturedSession : " + captured + "/", "------------Procedure Calibrate------------",
+                                  "Zip.fileName : ", "FTP upload succes", "CloseForm called"}))
+        << run.log;
+    // One capture, one session: it finished its night whole (merged and archived) and was sent,
+    // once.
+    const std::string submission = Submission(night);
+    ASSERT_FALSE(submission.empty()) << run.log;
+    const std::vector<std::string> sessions = NightStation::Names(submission + "/CapturedFiles");
+    ASSERT_EQ(sessions.size(), 1u) << run.log;
+    EXPECT_TRUE(NightStation::Names(captured).empty()) << run.log;
+    const std::string session = submission + "/CapturedFiles/" + sessions[0];
+    EXPECT_EQ(test_support::FileLines(session + "/CaptureRuns.txt").size(), 1u);
+    const std::string captureLog = Read(session + "/CaptureStats.log");
+    EXPECT_TRUE(Has(captureLog, "\r\n Done with Processing \r\n")) << captureLog;
+    EXPECT_FALSE(Has(captureLog, "(exit code ")) << captureLog;
+    bool merged = false;
+    for (const std::string& name : NightStation::Names(submission + "/ArchivedFiles/" + sessions[0]))
+        merged = merged || (name.rfind("FTPdetectinfo_", 0) == 0 && !Has(name, "Subset"));
+    EXPECT_TRUE(merged) << run.log;
+    for (const fs::path& file : scheduler_test::FFFiles(session))
+        EXPECT_EQ(MTPcompression_UChar_FileValidity(file.c_str()), 0) << file;
+    EXPECT_EQ(night_test::ExpectZipsSentWhole(night).size(), 1u) << run.log;
+    EXPECT_EQ(NightStation::Names(night.Ftp().Home() + "upload").size(), 1u);
+    EXPECT_FALSE(Mailed(night, "Orvi 101 Capture Failed"));
+}
+
 // A count of FF files never detected, forged as the capture's CaptureStats.log line by
 // camera_off.bat (which runs after the capture and before the post-processing) in every captured
 // session: for a night whose detectors all finish, so that the real capture writes no count.
@@ -120,17 +210,41 @@ int TracksOf102InTheZipSent(NightStation& night, std::string* names) {
     return tracks;
 }
 
+// True once camera 102 has written an FF file in which the detector finds a meteor: one of the
+// meteors that the sky logged falls in the block's frames.
+bool Camera102HasAMeteor(NightStation& night) {
+    const std::vector<grabbers::sky::SkyMeteorTruth> truth =
+        grabbers::sky::ReadSkyTruthLog(night.Station().Temp().string() + "/SkyTruth.txt");
+    for (const fs::path& file : scheduler_test::FFFiles(night.Path("CapturedFiles"))) {
+        spotter::FFBlock block;
+        std::string error;
+        if (file.filename().string().rfind("FF_000102_", 0) != 0) continue;
+        if (spotter::ReadFFBlock(file.string(), block, &error) && !spotter::TracksInBlock(block, truth).empty())
+            return true;
+    }
+    return false;
+}
+
 TEST(FaultNight, AHungDetectorIsEndedAfterItsLimitAndItsFilesAreDetectedAgain) {
     NightStation night("fault_hung_detector");
     // Camera 102's detections never end. The limit is half an hour of the clock: the clock runs
     // fast enough for it to pass in seconds (the sky skips frames meanwhile).
     night.Station().Env("ORVI_SPOTTER_HANG", "1");
     night.Station().Env("ORVI_SPOTTER_FAULTMATCH", "FF_000102_");
-    // At that speed a busy machine drops most frames and writes few FF files: a capture planned
-    // for 1200 FF files and a meteor every second or so still give camera 102 files with meteors.
     night.Station().Env("ORVI_SKY_METEOR_INTERVAL_S", "1");
-    scheduler_test::DuskwatchRun run = night.RunNightWhile([](os::Process&) {}, 0, 90.0,
-                                                           200000000LL + 1200LL * (640 * 480 * 4 + 20), 900.0);
+    // At that speed the sky renders few frames, the fewer the busier the machine: the capture
+    // goes on (the disk room lets it take the whole night) until camera 102 has written a file
+    // with a meteor, and is then stopped as an operator stops it, with CTRL-P twice.
+    const std::string enough = night.Station().Temp().string() + "/camera_102_has_a_meteor";
+    const std::string script = night.Station().Temp().string() + "/grab2255_script.txt";
+    scheduler_test::WriteBytes(script, "waitfile " + enough + "\nkey ^P\nkey ^P\nwait 86400000\n");
+    night.Station().Env("ORVI_INPUT_SCRIPT_grab2255", script);
+    scheduler_test::DuskwatchRun run = night.RunNightWhile(
+        [&](os::Process&) {
+            ASSERT_TRUE(test_support::WaitUntil([&] { return Camera102HasAMeteor(night); }, 600));
+            scheduler_test::WriteBytes(enough, "");
+        },
+        0, 90.0, 200000000LL + 100000LL * (640 * 480 * 4 + 20), 900.0);
     ASSERT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
     // The capture itself counted the files no detector finished, once, at the end of its night:
     // camera 102's files at least.
@@ -144,7 +258,8 @@ TEST(FaultNight, AHungDetectorIsEndedAfterItsLimitAndItsFilesAreDetectedAgain) {
     ASSERT_GT(counts[0], 0) << Read(captureLog);
     const std::string count = "Undetected FF files = " + std::to_string(counts[0]);
     // The scheduler read that count and had the session detected again.
-    EXPECT_TRUE(InOrder(run.log, {"stopped after 30 minutes, file left undetected",
+    EXPECT_TRUE(InOrder(run.log, {"Enter CTRL-P again to verify stop capture",
+                                  "stopped after 30 minutes, file left undetected",
                                   "Capturing terminated : Error 0 - Normal completion", "camera_off.bat exitcode : 3",
                                   "------------Procedure Calibrate------------",
                                   count + " : spotterbatch detects ", "tracks of spotterbatch added to ",
