@@ -50,9 +50,10 @@ TEST(Grab817BackupTest, OneFilePerCameraFromTheSecondHalfNeverTheNewest) {
         for (const std::string& n : r.names)
             if (n.find('/') == std::string::npos) test_support::WriteAll(captured + n, "ff");
         std::string said;
-        std::vector<std::string> copied =
+        const grab817::BackupResult result =
             grab817::BackupOneFFPerCamera(r.names, captured, backup, 16, [&](const std::string& t) { said += t; });
-        EXPECT_EQ(copied, r.copied) << said;
+        EXPECT_EQ(result.copied, r.copied) << said;
+        EXPECT_EQ(result.failed, 0) << said;
         for (const std::string& n : r.copied) EXPECT_TRUE(fs::exists(backup + n));
     }
 }
