@@ -150,6 +150,9 @@ void Session::LogFolderChoice() {
                   folders_.name.c_str(), folders_.logTag.c_str() + 1);
     for (const std::string& name : folders_.removedTemporaries)
         log_.Both(" Removed %s, left half-written by a capture that was stopped\n", name.c_str());
+    for (const std::string& name : folders_.removedArchiveCopies)
+        log_.Both(" Removed %s, an archive copy left unfinished by a capture that was stopped\n",
+                  name.c_str());
 }
 
 void Session::ReadCalibrations() {
