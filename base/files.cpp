@@ -1,5 +1,6 @@
 #include "base/files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +81,9 @@ std::string Failure(const std::string& what, const std::string& file, int code) 
     return "cannot " + what + " " + file + ": " + std::strerror(code);
 }
 
+// The end of a hidden temporary's name; mkostemps fills the six X.
+constexpr char kTemporaryEnd[] = ".XXXXXX.tmp";
+
 // A file's new bytes go under a hidden name beside it, so that no listing of the file's kind
 // offers a partial file and the rename that completes it stays in one file system. Every write,
 // the flush to disk and the close are checked; only whole bytes take the file's name.
@@ -93,7 +97,7 @@ public:
             return;
         }
         fs::path path(target_);
-        std::string leaf = "." + path.filename().string() + ".XXXXXX.tmp";
+        std::string leaf = "." + path.filename().string() + kTemporaryEnd;
         temporary_ = path.parent_path().empty() ? leaf : (path.parent_path() / leaf).string();
         fd_ = ::mkostemps(temporary_.data(), 4, O_CLOEXEC);
         if (fd_ < 0) error_ = Failure("write", target_, errno);
@@ -184,6 +188,16 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
     WholeFileWriter out(path);
     out.Write(bytes.data(), bytes.size());
     return out.Commit(0644) || Report(out.Error(), error);
+}
+
+std::string UnfinishedCopyTarget(const std::string& entry) {
+    const size_t end = sizeof kTemporaryEnd - 1;
+    if (entry.size() <= end + 1 || entry[0] != '.' || entry.compare(entry.size() - 4, 4, ".tmp") != 0 ||
+        entry[entry.size() - end] != '.')
+        return "";
+    for (size_t i = entry.size() - end + 1; i < entry.size() - 4; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return "";
+    return entry.substr(1, entry.size() - end - 1);
 }
 
 bool MoveFile(const std::string& from, const std::string& to, std::string* error) {

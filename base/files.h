@@ -38,6 +38,11 @@ bool CopyFile(const std::string& from, const std::string& to, std::string* error
 // temporary name, every step checked, renamed only when whole; false with *error naming the file.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
+// The name that a hidden temporary of CopyFile or WriteWholeFile (".<name>.XXXXXX.tmp" beside
+// the target) was to take; empty when the folder entry is no such temporary. A program killed
+// in the middle of a copy leaves one behind.
+std::string UnfinishedCopyTarget(const std::string& entry);
+
 // Moves a file, replacing the target: a rename, or across file systems a CopyFile and the
 // source's removal once the copy is whole.
 bool MoveFile(const std::string& from, const std::string& to, std::string* error = nullptr);

@@ -182,6 +182,26 @@ TEST(Files, CopyMoveAndMakeFolders) {
     EXPECT_EQ(os::ProgramFolder().back(), '/');
 }
 
+// The hidden temporary a copy or a whole-file write leaves when its program is killed, told from
+// every other name.
+TEST(Files, AnUnfinishedCopyNamesTheFileItWasToBecome) {
+    const struct {
+        const char* entry;
+        const char* target;
+    } cases[] = {
+        {".FF_000101_20240101_200000_000_0000256.bin.a1B2c3.tmp", "FF_000101_20240101_200000_000_0000256.bin"},
+        {".CaptureStats.log.Zz9yX8.tmp", "CaptureStats.log"},
+        {"..x.000000.tmp", ".x"},
+        {".FF_000101.bin.tmp", ""},        // no six-character part
+        {".FF_000101.bin.a1-2c3.tmp", ""}, // not what mkostemps fills in
+        {"FF_000101.bin.a1B2c3.tmp", ""},  // not hidden
+        {".a1B2c3.tmp", ""},               // no name
+        {".notes.txt", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(os::UnfinishedCopyTarget(c.entry), c.target) << c.entry;
+}
+
 // A stop request is kept as a flag, the first one wins, and the program lives on to stop in order.
 TEST(StopSignals, AreCaughtAndTheFirstIsKept) {
     os::CatchStopSignals();

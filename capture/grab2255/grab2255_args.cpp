@@ -1,34 +1,10 @@
 #include "capture/grab2255/grab2255_args.h"
 
-#include <cmath>
-#include <cstdlib>
-
+#include "lib/capture/argument_values.h"
 #include "base/console.h"
 
 namespace grab2255 {
 namespace {
-
-// The whole text must be the number ("%d" would take "12abc" as 12 and "abc" as nothing).
-bool ToInt(const std::string& text, int* value) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    long v = std::strtol(begin, &end, 10);
-    while (end && (*end == ' ' || *end == '\t')) ++end;
-    if (end == begin || *end != '\0' || v < -2147483647L || v > 2147483647L) return false;
-    *value = static_cast<int>(v);
-    return true;
-}
-
-bool ToDouble(const std::string& text, double* value) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    double v = std::strtod(begin, &end);
-    while (end && (*end == ' ' || *end == '\t')) ++end;
-    // strtod also takes "nan" and "inf": neither is a duration or an elevation.
-    if (end == begin || *end != '\0' || !std::isfinite(v)) return false;
-    *value = v;
-    return true;
-}
 
 std::string Trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(" \t");
@@ -46,13 +22,13 @@ public:
         std::string answer;
         if (!Ask(prompt, what, &answer)) return;
         os::ConsoleWrite("\n");
-        if (!ToInt(answer, value)) Bad(what, answer);
+        TakeInt(answer, what, value);
     }
-    void AskDouble(const char* prompt, const char* what, double* value) {
+    void AskDuration(const char* prompt, double* value) {
         std::string answer;
-        if (!Ask(prompt, what, &answer)) return;
+        if (!Ask(prompt, "the duration", &answer)) return;
         os::ConsoleWrite("\n");
-        if (!ToDouble(answer, value)) Bad(what, answer);
+        TakeDuration(answer, value);
     }
     void AskFolder(const char* prompt, std::string* value) {
         std::string answer;
@@ -66,10 +42,12 @@ public:
         }
     }
     void TakeInt(const std::string& text, const char* what, int* value) {
-        if (status == ArgumentsStatus::Ok && !ToInt(Trimmed(text), value)) Bad(what, text);
+        if (status == ArgumentsStatus::Ok && !capture::TakeInteger(text, what, value, error_))
+            status = ArgumentsStatus::Refused;
     }
-    void TakeDouble(const std::string& text, const char* what, double* value) {
-        if (status == ArgumentsStatus::Ok && !ToDouble(Trimmed(text), value)) Bad(what, text);
+    void TakeDuration(const std::string& text, double* value) {
+        if (status == ArgumentsStatus::Ok && !capture::TakeDuration(text, value, error_))
+            status = ArgumentsStatus::Refused;
     }
 
 private:
@@ -84,10 +62,6 @@ private:
         }
         *answer = Trimmed(*line);
         return true;
-    }
-    void Bad(const char* what, const std::string& text) {
-        status = ArgumentsStatus::NotANumber;
-        *error_ = std::string(" ERROR ===> ") + what + " \"" + text + "\" is not a number\n";
     }
 
     const Prompter& prompt_;
@@ -115,7 +89,7 @@ ArgumentsStatus ReadArguments(const std::vector<std::string>& args, const Prompt
         r.AskInt(flagPrompt, "the archive flag", &a.archiveFlag);
         for (int i = 0; i < 4; ++i) r.AskInt(kCameraPrompts[i], kCameraNames[i], &a.cameras[static_cast<size_t>(i)]);
         r.AskInt(processesPrompt, "the number of detection processes", &a.processes);
-        r.AskDouble(durationPrompt, "the duration", &a.duration);
+        r.AskDuration(durationPrompt, &a.duration);
         r.AskFolder(folderPrompt, &a.baseFolder);
     } else {
         r.TakeInt(args[0], "the archive flag", &a.archiveFlag);
@@ -125,7 +99,7 @@ ArgumentsStatus ReadArguments(const std::vector<std::string>& args, const Prompt
             for (int i = 0; i < 4; ++i) r.AskInt(kCameraPrompts[i], kCameraNames[i], &a.cameras[static_cast<size_t>(i)]);
         }
         if (n >= 6) r.TakeInt(args[5], "the number of detection processes", &a.processes);
-        if (n >= 7) r.TakeDouble(args[6], "the duration", &a.duration);
+        if (n >= 7) r.TakeDuration(args[6], &a.duration);
         if (n == 8) {
             a.baseFolder = args[7];
         } else {

@@ -21,7 +21,9 @@ struct Arguments : capture::NightArguments {
 // Asks one question and returns the answer line, or nothing when nobody can answer.
 using Prompter = std::function<std::optional<std::string>(const std::string& prompt)>;
 
-enum class ArgumentsStatus { Ok, NoAnswer, NotANumber };
+// Refused: a number that is not the whole word, or a duration out of range
+// (lib/capture/argument_values.h).
+enum class ArgumentsStatus { Ok, NoAnswer, Refused };
 
 // Fills *out from the arguments after the program name, asking through prompt for the rest.
 // A failure leaves its reason in *error, naming the value concerned.

@@ -16,7 +16,10 @@ struct Arguments812 : capture::NightArguments {
 };
 
 // words: the arguments after the program name. Asks the console for the rest (no answer ends
-// the program with the console's exit code); pauseSeconds is the pause before such an end.
-Arguments812 ReadArguments812(const std::vector<std::string>& words, double pauseSeconds, int fd = 0);
+// the program with the console's exit code); pauseSeconds is the pause before such an end. A
+// refused value (lib/capture/argument_reader.h) ends the program too, or, with `refusal` given,
+// is said there (the values are then incomplete).
+Arguments812 ReadArguments812(const std::vector<std::string>& words, double pauseSeconds, int fd = 0,
+                              std::string* refusal = nullptr);
 
 }  // namespace grab812

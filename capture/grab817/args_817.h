@@ -14,6 +14,9 @@ struct Arguments817 : capture::NightArguments {
     int firstCamera = 0;
 };
 
-Arguments817 ReadArguments817(std::vector<std::string> words, double pauseSeconds, int fd = 0);
+// A refused value (lib/capture/argument_reader.h) ends the program, or, with `refusal` given, is
+// said there (the values are then incomplete).
+Arguments817 ReadArguments817(std::vector<std::string> words, double pauseSeconds, int fd = 0,
+                              std::string* refusal = nullptr);
 
 }  // namespace grab817

@@ -8,10 +8,10 @@
 
 namespace grab817 {
 
-std::vector<std::string> BackupOneFFPerCamera(const std::vector<std::string>& names, const std::string& captured,
-                                              const std::string& backup, int cameras,
-                                              const std::function<void(const std::string&)>& say) {
-    std::vector<std::string> copied;
+BackupResult BackupOneFFPerCamera(const std::vector<std::string>& names, const std::string& captured,
+                                  const std::string& backup, int cameras,
+                                  const std::function<void(const std::string&)>& say) {
+    BackupResult result;
     const long last = static_cast<long>(names.size()) - 1;
     std::set<int> done;
     for (long i = last / 2; i >= 0 && i < last && static_cast<int>(done.size()) < cameras; ++i) {
@@ -20,12 +20,14 @@ std::vector<std::string> BackupOneFFPerCamera(const std::vector<std::string>& na
         auto fields = common::ff::ParseFFName(name);
         if (!fields || !done.insert(fields->camera).second) continue;
         std::string error;
-        if (os::CopyFile(captured + name, backup + name, &error))
-            copied.push_back(name);
-        else
+        if (os::CopyFile(captured + name, backup + name, &error)) {
+            result.copied.push_back(name);
+        } else {
             say(common::text::Format(" ===> %s not copied to the backup folder: %s\n", name.c_str(), error.c_str()));
+            ++result.failed;
+        }
     }
-    return copied;
+    return result;
 }
 
 }  // namespace grab817

@@ -10,9 +10,14 @@
 
 namespace grab817 {
 
-// Returns the names copied. say: the console and log lines (a copy that fails is named).
-std::vector<std::string> BackupOneFFPerCamera(const std::vector<std::string>& names, const std::string& capturedFolder,
-                                              const std::string& backupFolder, int cameras,
-                                              const std::function<void(const std::string&)>& say);
+struct BackupResult {
+    std::vector<std::string> copied;  // the names copied
+    int failed = 0;                   // copies that could not be made
+};
+
+// say: the console and log lines (a copy that fails is named).
+BackupResult BackupOneFFPerCamera(const std::vector<std::string>& names, const std::string& capturedFolder,
+                                  const std::string& backupFolder, int cameras,
+                                  const std::function<void(const std::string&)>& say);
 
 }  // namespace grab817

@@ -201,16 +201,17 @@ int RunGrab817(const std::vector<std::string>& words) {
     s.onFinalDisplay = [&] {
         if (display) display->Completed();
     };
+    s.programArchive = [&](const std::function<void(const std::string&)>& out) {
+        out("\n Copy single FF per camera\n");
+        if (names == nullptr) return 0;
+        const BackupResult backup = BackupOneFFPerCamera(names->Names(), capturedFolder, backupFolder, s817::kChannels, out);
+        for (const std::string& name : backup.copied) out(Format(" Copied %s to %s\n", name.c_str(), backupFolder.c_str()));
+        return backup.failed;
+    };
     bool released = false;
     s.onRelease = [&](const std::function<void(const std::string&)>& out) {
         if (released) return;
         released = true;
-        out("\n Copy single FF per camera\n");
-        if (names != nullptr) {
-            for (const std::string& name :
-                 BackupOneFFPerCamera(names->Names(), capturedFolder, backupFolder, s817::kChannels, out))
-                out(Format(" Copied %s to %s\n", name.c_str(), backupFolder.c_str()));
-        }
         device.Close();
         out("\n CMU graphics cleanup\n");
         display.reset();

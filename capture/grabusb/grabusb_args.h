@@ -12,7 +12,9 @@ namespace grabusb {
 
 using Arguments = capture::NightArguments;
 
-// Reads the arguments after the program name, asks for the rest and echoes the values.
-Arguments ReadArguments(const std::vector<std::string>& words, double fatalPauseSeconds);
+// Reads the arguments after the program name, asks for the rest and echoes the values. A
+// refused value (lib/capture/argument_reader.h) ends the program, or, with `refusal` given, is
+// said there (nothing is echoed, the values are incomplete).
+Arguments ReadArguments(const std::vector<std::string>& words, double fatalPauseSeconds, std::string* refusal = nullptr);
 
 }  // namespace grabusb

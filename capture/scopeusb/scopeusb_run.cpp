@@ -53,9 +53,16 @@ std::string LocalText() {
 int AskDeviceLine(int count) {
     const std::string prompt = "\a There is more than one video device on this computer, select number: ";
     for (;;) {
-        int n = Scripted() ? std::atoi(kit::NextScriptAnswer(prompt).c_str())
-                           : capture::ArgumentReader({}, 15.0).Int(prompt);
-        if (n >= 0 && n < count) return n;
+        if (Scripted()) {
+            const int n = std::atoi(kit::NextScriptAnswer(prompt).c_str());
+            if (n >= 0 && n < count) return n;
+            continue;
+        }
+        // A word that is no number is said and asked again, as a number out of range is.
+        capture::ArgumentReader read({}, 15.0);
+        const int n = read.Int(prompt, "the device number");
+        if (!read.Refusal().empty()) os::ConsoleWrite(read.Refusal());
+        else if (n >= 0 && n < count) return n;
     }
 }
 

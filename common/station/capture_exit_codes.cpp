@@ -21,6 +21,7 @@ const char* ExitCodeText(int code) {
         case kExitNoSignal: return "Capture ended early: no video signal on any camera";
         case kExitFrameNumberLimit: return "Capture ended early: frame number limit reached";
         case kExitStopSignal: return "Capture ended early: stopped by a signal";
+        case kExitArchiveIncomplete: return "Capture failed: FF files or logs not archived (see the capture log)";
         case kExitCameraNumber: return "Capture refused: camera number outside 0..999999";
         case kExitNoConsoleAnswer: return "Capture refused: no answer on the console";
         case kExitSdkCode: return "Capture failed: grabber error code outside 1..255 (see the capture log)";

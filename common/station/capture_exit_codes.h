@@ -10,7 +10,7 @@ namespace common::station {
 
 enum ExitCode : int {
     kExitNormal = 0,
-    kExitLibrary = 1,             // wrong interleave flag; an FF file that could not be written
+    kExitLibrary = 1,             // an argument or setting refused; an FF file that could not be written
     kExitCameraNotInSites = 2,
     kExitMemory = 10,
     kExitSubsetMissing = 11,
@@ -48,6 +48,9 @@ enum ExitCode : int {
     // A grabber kit's error code that an exit code cannot carry (outside 1..255: only 8 bits
     // reach the parent, so 256 would read as success); the log holds the kit's code.
     kExitSdkCode = 78,
+    // The night was captured, detected and merged, but FF files or capture logs meant for the
+    // archive (grab817: its backup folder) did not reach it; the capture log names each one.
+    kExitArchiveIncomplete = 80,
 };
 
 // The text a window program shows for a code of the frame (empty for codes it does not own).

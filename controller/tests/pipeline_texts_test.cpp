@@ -52,7 +52,7 @@ TEST(ExitTexts, CaptureCodesByProgram) {
     } cases[] = {
         {"grab2255.exe", 43, "Error43 - Unable to set up video capture channel 2"},
         {"grab2255.exe", 46, "Error 46"},
-        {"grab2255.exe", 72, "Capture ended early: disk full"},
+        {"grab2255.exe", 72, "Error72 - Capture ended early: disk full"},
         {"grab812.exe", 44, "Error 44"},
         {"grab812.exe", 10, "Error10 - Memory not allocated for working arrays"},
         {"grab817", 27, "Error27 - Twilight calculation error for very high latitudes"},

@@ -4,6 +4,11 @@
 // capture started by a window program or the scheduler has nobody at a terminal: an argument
 // that cannot be answered at once ends the program with a clear message and
 // kExitNoConsoleAnswer instead of waiting.
+//
+// A number must be the whole word (lib/capture/argument_values.h): one that is not, given or
+// answered, or a duration out of range is refused with a message naming the value; nothing is
+// read or asked after a refusal, and the program ends with kExitLibrary (EndOnRefusal) before
+// any session folder is made.
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,25 +17,34 @@
 
 namespace capture {
 
-// Reads with atoi / atof semantics (a word that is not a number reads as 0, and so do "nan" and
-// "inf"); a word asked for is the first word of the answer. pauseSeconds: the program's pause
-// before a fatal exit.
+// A word asked for is the first word of the answer; a number, the whole answer. pauseSeconds:
+// the program's pause before a fatal exit.
 class ArgumentReader {
 public:
     ArgumentReader(std::vector<std::string> words, double pauseSeconds, int fd = 0)
         : words_(std::move(words)), pauseSeconds_(pauseSeconds), fd_(fd) {}
-    int Int(const std::string& prompt);
-    double Double(const std::string& prompt);
+    // `what` names the value in a refusal ("the archive flag").
+    int Int(const std::string& prompt, const std::string& what);
+    // Hours, 0 (ENTER, a day) or a negative sun elevation in degrees.
+    double Duration(const std::string& prompt);
     std::string Word(const std::string& prompt);
     // The three arguments that end every capture program's command line, with their prompts:
-    // the detection processes, the duration (hours; negative: the sun elevation) and the folder
-    // that holds ORVI/.
+    // the detection processes, the duration and the folder that holds ORVI/.
     void Night(NightArguments* night);
+
+    // The first refusal, "" when there is none.
+    const std::string& Refusal() const { return refusal_; }
+    // Ends the program with the refusal and kExitLibrary, after the program's pause, when there
+    // is one.
+    void EndOnRefusal() const;
 
 private:
     const std::string* Next();
     std::string Answer(const std::string& prompt) const;
+    // The next argument given, else the answer to the prompt without the blanks around it.
+    std::string NumberWord(const std::string& prompt);
     std::vector<std::string> words_;
+    std::string refusal_;
     size_t next_ = 0;
     double pauseSeconds_;
     int fd_;

@@ -73,15 +73,22 @@ SessionResult Session::Run() {
         Say(log_, settings_.texts.writingOffsets);
         WriteOffsets();
     }
-    if (settings_.onRelease) settings_.onRelease([this](const std::string& text) { log_.Both("%s", text.c_str()); });
+    const auto say = [this](const std::string& text) { log_.Both("%s", text.c_str()); };
+    if (settings_.programArchive) notArchived_ += settings_.programArchive(say);
+    if (settings_.onRelease) settings_.onRelease(say);
 
     result_.filesWritten = threads_.writtenCount.load();
+    result_.filesNotArchived = notArchived_;
     result_.exitCode = ExitCodeFor(cause);
     // An early end is the first failure of the night and keeps its code; a stop request after the
-    // capture cut the night's end short, and a failed merge of an otherwise good night must not
-    // pass for a good night either.
+    // capture cut the night's end short, and a failed merge or an incomplete archive of an
+    // otherwise good night must not pass for a good night either.
     if (result_.exitCode == kExitNormal && pool_->StoppedBy() != 0) result_.exitCode = kExitStopSignal;
     if (result_.exitCode == kExitNormal) result_.exitCode = mergeFailure_;
+    if (notArchived_ > 0) {
+        log_.Both("\n ===> %d files were not archived\n", notArchived_);
+        if (result_.exitCode == kExitNormal) result_.exitCode = kExitArchiveIncomplete;
+    }
     if (shortenedFromSeconds_ > 0.0 && !noRoomAtStart_)
         log_.Both("\n ===> The capture was shortened for disk space: %lf of the %lf hours planned\n",
                   plannedSeconds_ / 3600.0, shortenedFromSeconds_ / 3600.0);

@@ -182,6 +182,11 @@ struct SessionSettings {
     // Called once per pass after the frame of a channel was handed over or dropped (the
     // program's display work); may be empty.
     std::function<void(int channel)> onFrame;
+    // Called once at the end, after CameraTimeOffsets.txt and before onRelease: the program's own
+    // copies of the night's files (grab817's backup of one FF file per camera). Returns how many
+    // could not be made, which ends an otherwise good night with kExitArchiveIncomplete. `say`
+    // writes to the console and the capture log. May be empty.
+    std::function<int(const std::function<void(const std::string&)>& say)> programArchive;
     // Called once at the end, after CameraTimeOffsets.txt and before "\n Done with Processing \n"
     // closes the capture log: the program releases its windows and memory and closes its device
     // here. `say` writes its messages to the console and the capture log.
@@ -199,6 +204,7 @@ struct SessionResult {
     int tracksMerged = 0;
     std::vector<long> droppedFrames;  // per channel
     std::vector<int32_t> frameCounters;  // per channel: the number of the last frame handed over
+    int filesNotArchived = 0;  // FF files and logs the archive step (or the program's) could not keep
 };
 
 SessionResult RunCaptureSession(const SessionSettings& settings, FrameDevice& device);

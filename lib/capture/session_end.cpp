@@ -159,6 +159,7 @@ void Session::ArchiveFiles(const std::vector<std::string>& archiveList) {
     if (flag == 1 && written + static_cast<int64_t>(archiveList.size()) > diskCapacity_) {
         log_.Both(" Insufficient disk space to copy %d FF files to ArchivedFiles\n", static_cast<int>(archiveList.size()));
         room = false;
+        notArchived_ += static_cast<int>(archiveList.size());
     }
     int count = (flag >= 1 && room) ? static_cast<int>(archiveList.size()) : 0;
     log_.Both("\n Populating the ArchivedFiles folder with %d FF files\n\n", count);
@@ -180,7 +181,10 @@ void Session::ArchiveFiles(const std::vector<std::string>& archiveList) {
                 log_.Both(" Moving %s file to archive\n", name.c_str());
                 ok = os::MoveFile(from, to, &error);
             }
-            if (!ok) log_.Both(" ===> %s not archived: %s\n", name.c_str(), error.c_str());
+            if (!ok) {
+                log_.Both(" ===> %s not archived: %s\n", name.c_str(), error.c_str());
+                ++notArchived_;
+            }
         }
     }
 }
@@ -191,8 +195,10 @@ void Session::CopyLogs() {
         const std::string logName = RunFileName(stem, folders_.logTag, ".log");
         log_.Both(" Copying %s file to archive\n", logName.c_str());
         std::string error;
-        if (!os::CopyFile(capturedFolder_ + logName, archiveFolder_ + logName, &error))
+        if (!os::CopyFile(capturedFolder_ + logName, archiveFolder_ + logName, &error)) {
             log_.Both(" ===> %s not archived: %s\n", logName.c_str(), error.c_str());
+            ++notArchived_;
+        }
     }
 }
 

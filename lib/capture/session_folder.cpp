@@ -143,6 +143,42 @@ std::vector<std::string> RemoveDeadRunsTemporaries(const std::string& captured, 
     return RemoveFFTemporaries(captured, dead);
 }
 
+// True while a capture of the session in this captured folder runs: it holds its capture log
+// (named after its lowest camera when it joined the folder) open and marked in use.
+bool CaptureRuns(const std::string& captured) {
+    for (const std::string& name : Entries(captured))
+        if (name.rfind("CaptureStats", 0) == 0 && EndsWith(name, ".log") && os::FileInUse(captured + name)) return true;
+    return false;
+}
+
+// The files the archive step copies: FF files and the capture's three logs.
+bool ArchiveCopyName(const std::string& name) {
+    if (common::ff::ParseFFName(name)) return true;
+    for (const char* stem : {"CaptureStats", "CaptureTimesBlock", "CaptureTimesF2F"})
+        if (name.rfind(stem, 0) == 0 && EndsWith(name, ".log")) return true;
+    return false;
+}
+
+// Unfinished archive copies in the session folders of ArchivedFiles/ (and of grab817's
+// FFbackupFiles/) whose capture no longer runs.
+std::vector<std::string> RemoveUnfinishedArchiveCopies(const std::string& base) {
+    std::vector<std::string> removed;
+    for (const char* kind : {"ArchivedFiles/", "FFbackupFiles/"}) {
+        const std::string sessions = base + "ORVI/" + kind;
+        for (const std::string& session : Entries(sessions)) {
+            const std::string folder = sessions + session + "/";
+            if (!os::FolderExists(folder) || CaptureRuns(base + "ORVI/CapturedFiles/" + session + "/")) continue;
+            for (const std::string& name : Entries(folder)) {
+                const std::string target = os::UnfinishedCopyTarget(name);
+                if (!target.empty() && ArchiveCopyName(target) && os::RemoveFile(folder + name))
+                    removed.push_back(kind + session + "/" + name);
+            }
+        }
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
 }  // namespace
 
 std::string RunFileName(const std::string& stem, const std::string& tag, const std::string& extension) {
@@ -190,6 +226,7 @@ FolderFailure ClaimSessionFolders(const std::string& base, const RunIdentity& ru
         out->archive = archive;
         out->secondsSkipped = skipped;
         if (!state.claims.empty()) out->removedTemporaries = RemoveDeadRunsTemporaries(captured, state.claims);
+        out->removedArchiveCopies = RemoveUnfinishedArchiveCopies(base);
         return FolderFailure::None;
     }
     *error = Format("every second from the session time on for %d seconds holds a run of these cameras",

@@ -14,6 +14,11 @@
 // CameraTimeOffsets.txt gathers the rows of every run. The choice of the folder and the
 // offsets are done under the station's session lock (on ORVI/CapturedFiles), so runs that start
 // or end at the same moment take turns.
+//
+// A capture killed in the middle of its archive step leaves the copy it was making under a
+// hidden temporary name in the session's ArchivedFiles (grab817: FFbackupFiles) folder
+// (".FF_....bin.XXXXXX.tmp", os::CopyFile). The next run to claim its folders removes those of
+// every session whose capture no longer runs (no capture log of the session in use).
 #include <string>
 #include <vector>
 
@@ -38,6 +43,7 @@ struct SessionFolders {
     int secondsSkipped = 0;    // seconds passed over because their folders held a run of ours
     std::string firstName;     // the session time's own name, when it was passed over
     std::vector<std::string> removedTemporaries;  // FF files left half-written by a killed run
+    std::vector<std::string> removedArchiveCopies;  // "ArchivedFiles/<session>/<entry>": unfinished copies
 };
 
 enum class FolderFailure { None, SessionLock, NoFreeSecond, Captured, Archive };

@@ -1,8 +1,8 @@
 // The start-up of a capture session: folders, settings copies, calibrations, detection slots,
 // channels, threads, the schedule and the wait for the start.
-#include <cmath>
 #include <cstdlib>
 
+#include "lib/capture/argument_values.h"
 #include "lib/capture/session_state.h"
 #include "common/console/dialogs.h"
 #include "common/detections/ftp_detectinfo.h"
@@ -58,12 +58,10 @@ void Session::CheckCameras() {
 
 void Session::CheckStartSettings() {
     // Checked before any folder is made, so that a night that cannot start leaves nothing behind.
-    // A negative duration is a sun elevation: the sun is never below -90 degrees.
-    if (!std::isfinite(settings_.duration) || settings_.duration < -90.0)
-        Fatal(Format(" ERROR ===> A sun elevation of %g degrees does not exist: give the duration in +hours or"
-                     " a sun elevation of -90 to 0 degrees\n",
-                     settings_.duration),
-              kExitLibrary, false);
+    // The programs' argument readers refuse these already (lib/capture/argument_values.h).
+    double duration = 0.0;
+    std::string refusal;
+    if (!TakeDuration(Format("%.17g", settings_.duration), &duration, &refusal)) Fatal(refusal, kExitLibrary, false);
     std::string base = WithSlash(settings_.baseFolder);
     if (!os::FolderExists(base))
         Fatal(Format(" ERROR ===> The base folder %s does not exist: no ORVI folder to capture into\n",
@@ -152,6 +150,9 @@ void Session::LogFolderChoice() {
                   folders_.name.c_str(), folders_.logTag.c_str() + 1);
     for (const std::string& name : folders_.removedTemporaries)
         log_.Both(" Removed %s, left half-written by a capture that was stopped\n", name.c_str());
+    for (const std::string& name : folders_.removedArchiveCopies)
+        log_.Both(" Removed %s, an archive copy left unfinished by a capture that was stopped\n",
+                  name.c_str());
 }
 
 void Session::ReadCalibrations() {

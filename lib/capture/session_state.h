@@ -91,6 +91,7 @@ private:
     std::unique_ptr<os::ConsoleKeys> keys_;
     int channelsWithSignal_ = 0;
     int mergeFailure_ = 0;  // the merge's exit code, 0 when it succeeded
+    int notArchived_ = 0;   // files the archive steps could not copy or move
     int threadsLeftRunning_ = 0;
     int rows_ = 0, cols_ = 0;
 

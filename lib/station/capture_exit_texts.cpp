@@ -1,8 +1,16 @@
 #include "lib/station/capture_exit_texts.h"
 
+#include <algorithm>
+#include <array>
+
+#include "common/station/capture_exit_codes.h"
+
 namespace station {
 namespace {
 
+// The station's old texts, as the window programs first showed them. The capture programs
+// still mean some of them; where the programs share the capture frame, they mean the frame's
+// cause instead (see FrameText).
 std::string UsbText(int code) {
     switch (code) {
         case 0: return "Normal completion";
@@ -65,15 +73,35 @@ std::string Sensoray2255Text(int code) {
     return "";
 }
 
-}  // namespace
+// The old texts that a table's programs still mean, among the codes the capture frame owns: the
+// dongle and Sensoray 812/817 programs' 10 and 22 are their memory and log-file failures, the
+// 2255 program's 18 and 19 its memory and lock failures. The frame's other codes mean what the
+// frame says: grab2255's 1, say, is a settings or FF file write error, no capture thread's
+// time-out; 76 is the stop by a signal, which no old table knew.
+bool OldTextHolds(CaptureExitTable table, int code) {
+    static constexpr std::array<int, 3> k2255{0, 18, 19}, kOthers{0, 10, 22};
+    const std::array<int, 3>& holds = table == CaptureExitTable::S2255 ? k2255 : kOthers;
+    return std::find(holds.begin(), holds.end(), code) != holds.end();
+}
 
-std::string CaptureTableText(CaptureExitTable table, int code) {
+// The capture frame's text of a code, or empty for a code the frame does not own.
+std::string FrameText(int code) { return common::station::ExitCodeText(code); }
+
+std::string OldText(CaptureExitTable table, int code) {
     switch (table) {
         case CaptureExitTable::Usb: return UsbText(code);
         case CaptureExitTable::Sensoray: return SensorayText(code);
         case CaptureExitTable::S2255: return Sensoray2255Text(code);
     }
     return "";
+}
+
+}  // namespace
+
+std::string CaptureTableText(CaptureExitTable table, int code) {
+    const std::string frame = FrameText(code);
+    if (!frame.empty() && !OldTextHolds(table, code)) return frame;
+    return OldText(table, code);
 }
 
 std::string NumberedExitText(CaptureExitTable table, int code, const std::string& text) {

@@ -120,7 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"grabusb_72", "grabusb.exe", 72, "Error 72 - Capture ended early: disk full"},
         ExitCase{"grab812_79", "grab812.exe", 79, "Error79 - Capture refused: no answer on the console"},
         ExitCase{"grab2255_70", "grab2255.exe", 70, "Error70 - Capture refused: camera number outside 0..999999"},
-        ExitCase{"grab2255_1", "grab2255.exe", 1, "Error 1 - Capture thread 1 timed out while trying to write FF file"},
+        // grab2255's 1 is its settings or FF file write error, no capture thread's time-out.
+        ExitCase{"grab2255_1", "grab2255.exe", 1, "Error 1 - Capture failed: settings or FF file write error"},
+        ExitCase{"grab2255_76", "grab2255.exe", 76, "Error76 - Capture ended early: stopped by a signal"},
+        ExitCase{"grab812_80", "grab812.exe", 80,
+                 "Error80 - Capture failed: FF files or logs not archived (see the capture log)"},
         ExitCase{"grab2255_8", "grab2255.exe", 8, "Error 8 - Main timed out waiting for capture thread 4 to finish frame"},
         ExitCase{"grab2255_9", "grab2255.exe", 9, "Error 9 - Main timed out waiting for capture thread 1 to fully wrap up"},
         ExitCase{"grab2255_12", "grab2255.exe", 12, "Error12 - Main timed out waiting for capture thread 4 to fully wrap up"},

@@ -1,8 +1,8 @@
 // The command lines of grabusb, grab812 and grab817 (capture::ArgumentReader), as an operator, a
 // window program or a scheduler's settings may give them: the first line holds the arguments
 // (blank-separated), each further line answers one prompt, on standard input. Every prompt gets
-// an answer (one with nobody to give it ends the program on purpose). The values read make a
-// capture schedule, and the folder is one word.
+// an answer (one with nobody to give it ends the program on purpose). The values read are
+// refused with a reason, or make a capture schedule, and the folder is one word.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,7 +21,11 @@
 namespace {
 
 // The schedule of a capture started at JD 2460000.5 (2023-02-24 0 h UT) at 45 N, 75 W.
-void CheckNight(const capture::NightArguments& night) {
+void CheckNight(const capture::NightArguments& night, const std::string& refusal) {
+    if (!refusal.empty()) {
+        if (refusal.find(" ERROR ===> ") != 0) std::abort();
+        return;
+    }
     if (night.baseFolder.find_first_of(" \t\r\n") != std::string::npos) std::abort();
     const os::UtcTime now{2023, 2, 24, 0, 0, 0, 0};
     const capture::Schedule plan = capture::PlanCapture(2460000.5, now, night.duration, 0.785398, 1.308997);
@@ -44,11 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // More answer lines than any program asks for.
     const std::string answers = fuzz::Inputs().Write("answers.txt", command.answers + "\n\n\n\n\n\n\n");
 
+    std::string refusal;
     Rewind(answers);
-    CheckNight(grabusb::ReadArguments(words, 0.0));
+    const capture::NightArguments usb = grabusb::ReadArguments(words, 0.0, &refusal);
+    CheckNight(usb, refusal);
     Rewind(answers);
-    CheckNight(grab812::ReadArguments812(words, 0.0));
+    const capture::NightArguments s812 = grab812::ReadArguments812(words, 0.0, 0, &refusal);
+    CheckNight(s812, refusal);
     Rewind(answers);
-    CheckNight(grab817::ReadArguments817(words, 0.0));
+    const capture::NightArguments s817 = grab817::ReadArguments817(words, 0.0, 0, &refusal);
+    CheckNight(s817, refusal);
     return 0;
 }

@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     grab2255::Arguments arguments;
     std::string error;
     const grab2255::ArgumentsStatus status = grab2255::ReadArguments(args, prompt, &arguments, &error);
-    if (status == grab2255::ArgumentsStatus::NotANumber && error.empty()) std::abort();
+    if (status == grab2255::ArgumentsStatus::Refused && error.empty()) std::abort();
     return 0;
 }

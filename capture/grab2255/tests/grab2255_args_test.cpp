@@ -82,14 +82,14 @@ TEST(Grab2255Arguments, NoAnswerAndBadNumbersAreRefusedByName) {
 
     Asked none;
     EXPECT_EQ(ReadArguments({"1", "101", "10x", "103", "104", "1", "1", "/st"}, none.prompter(), &got, &error),
-              ArgumentsStatus::NotANumber);
+              ArgumentsStatus::Refused);
     EXPECT_NE(error.find("the 2nd camera number \"10x\""), std::string::npos) << error;
 
     Asked typo;
     typo.answers = {"1", "2", "three"};
-    EXPECT_EQ(ReadArguments({"1"}, typo.prompter(), &got, &error), ArgumentsStatus::NotANumber);
+    EXPECT_EQ(ReadArguments({"1"}, typo.prompter(), &got, &error), ArgumentsStatus::Refused);
     EXPECT_EQ(ReadArguments({"1", "1", "2", "3", "4", "1", "soon", "/st"}, none.prompter(), &got, &error),
-              ArgumentsStatus::NotANumber);
+              ArgumentsStatus::Refused);
     EXPECT_NE(error.find("the duration"), std::string::npos);
 }
 
@@ -100,14 +100,14 @@ TEST(Grab2255Arguments, NotANumberAndInfinityAreRefusedAsDurations) {
         Arguments got;
         std::string error;
         EXPECT_EQ(ReadArguments({"1", "1", "2", "3", "4", "1", text, "/st"}, none.prompter(), &got, &error),
-                  ArgumentsStatus::NotANumber)
+                  ArgumentsStatus::Refused)
             << text;
         EXPECT_NE(error.find(std::string("the duration \"") + text + "\" is not a number"), std::string::npos)
             << error;
         Asked typed;
         typed.answers = {"1", "1", "2", "3", "4", "1", text, "/st"};
         EXPECT_EQ(ReadArguments({}, typed.prompter(), &got, &error),
-                  ArgumentsStatus::NotANumber)
+                  ArgumentsStatus::Refused)
             << text;
     }
 }

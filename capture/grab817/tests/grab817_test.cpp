@@ -9,34 +9,14 @@
 
 #include "capture/grab817/ff_backup.h"
 #include "capture/grab817/run_817.h"
+#include "capture/grab817/tests/station_817.h"
 #include "lib/capture/tests/program_station.h"
 #include "tests/support/station/station_maker.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr int kFirst = 501;
-
-struct Station817 : capture_test::ProgramStation {
-    // cameraFileRate: the camera parameter files' frame rate (0: the video's 30).
-    explicit Station817(double cameraFileRate = 0.0) {
-        station_maker::GrabberStationSpec spec;
-        spec.cameraFileRate = cameraFileRate;
-        for (int i = 0; i < 16; ++i) spec.cameras.push_back(kFirst + i);
-        spec.calibrated = 4;
-        spec.programs = {"grab817", "spotter"};
-        Make(spec);
-    }
-    // Runs grab817 (ProgramStation::Run), without meteors unless the settings ask for them.
-    test_support::ChildResult Run(const std::vector<std::string>& args, std::map<std::string, std::string> env,
-                                  const std::string& input = "", double limit = 120.0) const {
-        env.emplace("ORVI_SKY_METEOR_INTERVAL_S", "0");
-        return ProgramStation::Run("grab817", args, env, input, limit);
-    }
-};
-
-}  // namespace
+using grab817_test::kFirst;
+using grab817_test::Station817;
 
 TEST(Grab817KeypadTest, SelectionMovesOnTheGridLikeAKeypad) {
     struct Row {
@@ -70,9 +50,10 @@ TEST(Grab817BackupTest, OneFilePerCameraFromTheSecondHalfNeverTheNewest) {
         for (const std::string& n : r.names)
             if (n.find('/') == std::string::npos) test_support::WriteAll(captured + n, "ff");
         std::string said;
-        std::vector<std::string> copied =
+        const grab817::BackupResult result =
             grab817::BackupOneFFPerCamera(r.names, captured, backup, 16, [&](const std::string& t) { said += t; });
-        EXPECT_EQ(copied, r.copied) << said;
+        EXPECT_EQ(result.copied, r.copied) << said;
+        EXPECT_EQ(result.failed, 0) << said;
         for (const std::string& n : r.copied) EXPECT_TRUE(fs::exists(backup + n));
     }
 }

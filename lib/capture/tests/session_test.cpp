@@ -736,6 +736,54 @@ TEST(CaptureSession, HalfWrittenFFFilesOfTheNightAreRemovedAtTheMerge) {
               std::string::npos);
 }
 
+// A capture killed during its archive step leaves the copy it was making under a hidden
+// temporary name in its ArchivedFiles folder (grab817: FFbackupFiles). The next night removes
+// those of every session whose capture no longer runs, and leaves a capture still running and
+// other programs' files be.
+TEST(CaptureSession, UnfinishedArchiveCopiesOfStoppedCapturesAreRemovedByTheNextNight) {
+    capture_test::Station station("unfinished_copies", kCameras);
+    const std::string killed = "2024_01_01_20_00_00", running = "2024_01_01_21_00_00";
+    const std::vector<std::string> unfinished = {".FF_000101_20240101_200000_000_0000256.bin.a1B2c3.tmp",
+                                                 ".CaptureStats.log.Zz9yX8.tmp", ".CaptureTimesF2F.log.000000.tmp"};
+    // Not the archive step's: a detection file another program writes, a name of no temporary.
+    const std::vector<std::string> others = {".FTPdetectinfo_000101000102_2024_01_01_20_00_00.txt.Qw12Er.tmp",
+                                             ".FF_000101_20240101_200000_000_0000256.bin.tmp", "notes.txt"};
+    const std::vector<std::string> kinds = {"ArchivedFiles/", "FFbackupFiles/"};
+    for (const std::string& session : {killed, running}) {
+        const std::string captured = station.base + "ORVI/CapturedFiles/" + session + "/";
+        fs::create_directories(captured);
+        std::ofstream(captured + "CaptureStats.log") << "a night\r\n";
+        for (const std::string& kind : kinds) {
+            fs::create_directories(station.base + "ORVI/" + kind + session);
+            for (const auto* names : {&unfinished, &others})
+                for (const std::string& name : *names) std::ofstream(station.base + "ORVI/" + kind + session + "/" + name) << "part";
+        }
+    }
+    std::FILE* live = std::fopen((station.base + "ORVI/CapturedFiles/" + running + "/CaptureStats.log").c_str(), "rb");
+    ASSERT_TRUE(live != nullptr && os::MarkInUse(fileno(live)));
+
+    capture_test::SkyDevice device(kCameras, station.truthLog);
+    capture::SessionSettings settings = station.Settings(kCameras);
+    settings.duration = 1.0 / 3600.0;
+    const capture::SessionResult result = capture::RunCaptureSession(settings, device);
+    std::fclose(live);
+    EXPECT_EQ(result.exitCode, capture::kExitNormal);
+    const std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
+    for (const std::string& kind : kinds) {
+        for (const std::string& name : unfinished) {
+            EXPECT_FALSE(fs::exists(station.base + "ORVI/" + kind + killed + "/" + name)) << kind << name;
+            EXPECT_TRUE(fs::exists(station.base + "ORVI/" + kind + running + "/" + name)) << kind << name;
+            EXPECT_NE(log.find(" Removed " + kind + killed + "/" + name +
+                               ", an archive copy left unfinished by a capture that was stopped\r\n"),
+                      std::string::npos)
+                << log;
+        }
+        for (const std::string& name : others)
+            for (const std::string& session : {killed, running})
+                EXPECT_TRUE(fs::exists(station.base + "ORVI/" + kind + session + "/" + name)) << kind << name;
+    }
+}
+
 // A clock that shows a night's start second again: the second night takes the next free second
 // for its folders and says so; the first night's files stay as they were.
 TEST(CaptureSession, ARepeatedStartSecondNeverOverwritesAnEarlierNight) {

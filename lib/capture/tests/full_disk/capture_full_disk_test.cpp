@@ -111,7 +111,7 @@ TEST(ArchiveOntoAFullDisk, NoBrokenFileTakesItsNameAndEveryFailureIsNamed) {
         settings.onCaptureStart = [&] { ASSERT_TRUE(disk.FillLeaving(leave)); };
         capture::SessionResult result = capture::RunCaptureSession(settings, device);
         const std::string log = ReadAll(result.capturedFolder + "CaptureStats.log");
-        EXPECT_TRUE(result.exitCode == capture::kExitNormal || result.exitCode == capture::kExitMergeWrite) << log;
+        int notArchived = 0;  // copies that failed, as the checks below find them
         std::vector<std::string> subsets;
         for (const std::string& name : test_support::EntryNames(result.archiveFolder)) {
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
@@ -128,6 +128,7 @@ TEST(ArchiveOntoAFullDisk, NoBrokenFileTakesItsNameAndEveryFailureIsNamed) {
         for (const std::string& name : copied) {
             if (fs::exists(result.archiveFolder + name)) continue;
             anArchiveCopyFailed = true;
+            ++notArchived;
             EXPECT_NE(log.find(" ===> " + name + " not archived: cannot write " + result.archiveFolder + name +
                                ": No space left on device\r\n"),
                       std::string::npos)
@@ -139,7 +140,18 @@ TEST(ArchiveOntoAFullDisk, NoBrokenFileTakesItsNameAndEveryFailureIsNamed) {
                 EXPECT_EQ(ReadAll(result.capturedFolder + copy).rfind(ReadAll(archived), 0), 0u) << copy;
             } else {
                 EXPECT_NE(log.find(std::string(" ===> ") + copy + " not archived: "), std::string::npos) << copy;
+                ++notArchived;
             }
+        }
+        // A night whose archive is incomplete does not end as a normal night (a failed merge keeps
+        // its own code).
+        EXPECT_EQ(result.filesNotArchived, notArchived) << log;
+        if (fs::exists(result.mergedFile)) {
+            EXPECT_EQ(result.exitCode, notArchived > 0 ? capture::kExitArchiveIncomplete : capture::kExitNormal) << log;
+        }
+        if (notArchived > 0) {
+            EXPECT_NE(log.find(capture::Format("\r\n ===> %d files were not archived\r\n", notArchived)), std::string::npos)
+                << log;
         }
         if (fs::exists(result.mergedFile)) {
             auto lines = FileLines(result.mergedFile);
