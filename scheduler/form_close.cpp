@@ -13,6 +13,8 @@
 #include "base/process.h"
 #include "scheduler/date_time.h"
 #include "scheduler/duskwatch.h"
+#include "scheduler/exit_codes.h"
+#include "scheduler/mail_job.h"
 #include "scheduler/time_text.h"
 #include "scheduler/working_set.h"
 
@@ -42,6 +44,9 @@ void Duskwatch::FormClose(int exitCode) {
         RunBatchFile("camera_off.bat");
         Timer(4).reset();
     }
+    // A mail that could not be sent during the night is tried once more (a stop signal does not
+    // wait for it: it stays kept for the next night).
+    if (exitCode < kExitStopSignalBase) SendKeptMails(state_);
     std::fflush(nullptr);
     view_.Halt(exitCode);
     std::_Exit(exitCode);  // a view that came back: end all the same
