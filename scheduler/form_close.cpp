@@ -44,9 +44,12 @@ void Duskwatch::FormClose(int exitCode) {
         RunBatchFile("camera_off.bat");
         Timer(4).reset();
     }
-    // A mail that could not be sent during the night is tried once more (a stop signal does not
-    // wait for it: it stays kept for the next night).
-    if (exitCode < kExitStopSignalBase) SendKeptMails(state_);
+    // A mail that could not be sent during the night is tried once more. It stays kept for the
+    // next night when a stop signal closes the scheduler (nothing waits then) or the station's
+    // settings are wrong (the sender could not send it).
+    if (exitCode != kExitCriticalError && exitCode != kExitStartupAborted && exitCode < kExitStopSignalBase) {
+        SendKeptMails(state_);
+    }
     std::fflush(nullptr);
     view_.Halt(exitCode);
     std::_Exit(exitCode);  // a view that came back: end all the same
