@@ -23,6 +23,25 @@ private:
     std::string error_;
 };
 
+// An exclusive lock on a lock file (made, empty, when missing), waited for at most a time of
+// the suite's clock: a holder that hangs keeps no one waiting for ever.
+class FileLock {
+public:
+    FileLock(const std::string& path, double timeoutClockMs);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // False when the file cannot be made or opened, or another holder kept it past the time;
+    // Error() says which.
+    bool Held() const { return fd_ >= 0; }
+    const std::string& Error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    std::string error_;
+};
+
 // Marks an open file as in use by this process for as long as the descriptor stays open (a
 // shared lock); false when it cannot.
 bool MarkInUse(int fd);

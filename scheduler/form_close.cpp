@@ -13,6 +13,8 @@
 #include "base/process.h"
 #include "scheduler/date_time.h"
 #include "scheduler/duskwatch.h"
+#include "scheduler/exit_codes.h"
+#include "scheduler/mail_job.h"
 #include "scheduler/time_text.h"
 #include "scheduler/working_set.h"
 
@@ -41,6 +43,12 @@ void Duskwatch::FormClose(int exitCode) {
         station::WriteLogLine("Power Camera OFF");
         RunBatchFile("camera_off.bat");
         Timer(4).reset();
+    }
+    // A mail that could not be sent during the night is tried once more. It stays kept for the
+    // next night when a stop signal closes the scheduler (nothing waits then) or the station's
+    // settings are wrong (the sender could not send it).
+    if (exitCode != kExitCriticalError && exitCode != kExitStartupAborted && exitCode < kExitStopSignalBase) {
+        SendKeptMails(state_);
     }
     std::fflush(nullptr);
     view_.Halt(exitCode);

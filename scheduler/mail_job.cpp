@@ -14,8 +14,11 @@
 #include "lib/station/log.h"
 #include "lib/station/secrets.h"
 #include "base/clock.h"
+#include "base/file_locks.h"
 #include "base/process.h"
 #include "base/program_lookup.h"
+#include "scheduler/date_time.h"
+#include "scheduler/kept_mails.h"
 #include "scheduler/key_lookup.h"
 #include "scheduler/scheduler_keys.h"
 #include "scheduler/working_set.h"
@@ -129,29 +132,23 @@ std::vector<std::string> MailRecipients(const std::string& iniFile) {
     return recipients;
 }
 
-void Button1Click(const SchedulerState& state) {
-    station::WriteLogLine("-----------Email Button1Click----------------");
-    const std::string line = KeyLineOrEmpty(state.stationFolder + "OrviGUI.ini", keys::kEmailNotification.key);
-    station::WriteLogLine(line);
-    if (line == "emailnotification=false") return;
+namespace {
 
+// Writes the job as Mail.tmp, starts the sender, pauses and waits for the sender to end. False,
+// with the reason in *why, when the job could not be written.
+bool HandToSender(const SchedulerState& state, const MailJob& mail, std::string* why) {
     // The previous sender must have read its job before the file is replaced.
     if (!ReapMailSenders(kPreviousSenderWaitMs)) {
         station::WriteLogLine("The previous sendout is still running; the new mail job is written all the same");
     }
-
-    const MailJobText job = FormatMailJob(station::LogFileName(), state.mail);
-    for (size_t i = 0; i < state.mail.recipients.size(); ++i) {
-        station::WriteLogLine("Mailto[" + std::to_string(i) + " : " + state.mail.recipients[i]);
+    const MailJobText job = FormatMailJob(station::LogFileName(), mail);
+    for (size_t i = 0; i < mail.recipients.size(); ++i) {
+        station::WriteLogLine("Mailto[" + std::to_string(i) + " : " + mail.recipients[i]);
     }
     for (const auto& [index, path] : job.attachments) {
         station::WriteLogLine("MailAttachments[" + std::to_string(index) + " : " + path);
     }
-    std::string error;
-    if (!WriteMailJobFile(state.stationFolder, job.text, &error)) {
-        station::WriteLogLine("Mail job not written, mail \"" + state.mail.subject + "\" not sent: " + error);
-        return;
-    }
+    if (!WriteMailJobFile(state.stationFolder, job.text, why)) return false;
 
     TrimWorkingSet();
     std::optional<std::string> program = os::FindProgram(kMailSender, state.stationFolder);
@@ -161,14 +158,114 @@ void Button1Click(const SchedulerState& state) {
     options.stdoutPath = station::LogFileName();
     options.stderrPath = station::LogFileName();
     station::WithholdPasswords(options.environment, /*keepMailPassword=*/true);
-    std::string why = "not found";
-    if (program && sender.Start(*program, {}, options, &why)) {
+    std::string notStarted = "not found";
+    if (program && sender.Start(*program, {}, options, &notStarted)) {
         Senders().push_back(std::move(sender));
     } else {
-        station::WriteLogLine(std::string(kMailSender) + " could not be started: " + why);
+        station::WriteLogLine(std::string(kMailSender) + " could not be started: " + notStarted);
     }
     os::SleepMs(kMailPauseMs);
-    ReapMailSenders();
+    // The station's next job (this scheduler's or another's) waits until this one is read.
+    if (!ReapMailSenders(kPreviousSenderWaitMs)) {
+        station::WriteLogLine("sendout still runs " + std::to_string(static_cast<long long>(kPreviousSenderWaitMs / 1000)) +
+                              " s after it was started; the station's next mail job may replace this one");
+    }
+    return true;
+}
+
+bool MailSwitchedOff(const SchedulerState& state) {
+    const std::string line = KeyLineOrEmpty(state.stationFolder + "OrviGUI.ini", keys::kEmailNotification.key);
+    station::WriteLogLine(line);
+    return line == "emailnotification=false";
+}
+
+// Keeps a mail that could not be sent now: logged, with a first line naming its night, in the
+// state and in the station's file.
+void Keep(SchedulerState& state, MailJob mail, const std::string& why) {
+    station::WriteLogLine("Mail job not written, mail \"" + mail.subject + "\" not sent: " + why +
+                          " (kept: sent with the next mail, or by the next night)");
+    std::string night = "the night of " + NightDateOf(NowUnixSeconds());
+    if (!state.night.sessionName.empty()) night += " (session " + state.night.sessionName + ")";
+    mail.body.insert(mail.body.begin(), KeptMailLine(night, why));
+    state.keptMails.push_back(std::move(mail));
+}
+
+void SaveKeptMails(const SchedulerState& state) {
+    if (state.keptMailsFile.empty()) return;
+    size_t left = 0;
+    std::string error;
+    if (!WriteKeptMails(state.keptMailsFile, state.keptMails, &left, &error)) {
+        station::WriteLogLine("Kept mails not saved for the next night: " + error);
+    } else if (left > 0) {
+        station::WriteLogLine(std::to_string(left) + " kept mails do not fit in " + state.keptMailsFile +
+                              ": they are kept for this night only");
+    }
+}
+
+// Under the station's mail lock: the kept mails in order, while they can be written.
+void SendKeptUnderLock(SchedulerState& state) {
+    if (state.keptMails.empty()) return;
+    station::WriteLogLine("Kept mails to send : " + std::to_string(state.keptMails.size()));
+    const size_t before = state.keptMails.size();
+    while (!state.keptMails.empty()) {
+        std::string why;
+        if (!HandToSender(state, state.keptMails.front(), &why)) {
+            station::WriteLogLine("Kept mail \"" + state.keptMails.front().subject + "\" still not sent: " + why);
+            break;
+        }
+        state.keptMails.erase(state.keptMails.begin());
+    }
+    if (state.keptMails.size() != before) SaveKeptMails(state);
+}
+
+}  // namespace
+
+void Button1Click(SchedulerState& state) {
+    station::WriteLogLine("-----------Email Button1Click----------------");
+    if (MailSwitchedOff(state)) return;
+
+    // One job of the station at a time: Mail.tmp has one name for every scheduler.
+    const os::FileLock turn(state.stationFolder + kMailLockFile, kMailLockWaitMs);
+    if (!turn.Held()) {
+        Keep(state, state.mail, "no turn at the station's mail job: " + turn.Error());
+        SaveKeptMails(state);
+        return;
+    }
+    SendKeptUnderLock(state);
+    if (!state.keptMails.empty()) {
+        // The ones before it wait still: it waits behind them.
+        Keep(state, state.mail, "the mails kept before it could not be sent either");
+        SaveKeptMails(state);
+        return;
+    }
+    std::string why;
+    if (!HandToSender(state, state.mail, &why)) {
+        Keep(state, state.mail, why);
+        SaveKeptMails(state);
+    }
+}
+
+void SendKeptMails(SchedulerState& state) {
+    if (state.keptMails.empty()) return;
+    station::WriteLogLine("-----------Kept mails----------------");
+    if (MailSwitchedOff(state)) return;
+    const os::FileLock turn(state.stationFolder + kMailLockFile, kMailLockWaitMs);
+    if (!turn.Held()) {
+        station::WriteLogLine("Kept mails not sent: no turn at the station's mail job: " + turn.Error());
+        return;
+    }
+    SendKeptUnderLock(state);
+}
+
+void LoadKeptMails(SchedulerState& state) {
+    if (state.keptMailsFile.empty()) return;
+    const std::vector<MailJob> loaded = ReadKeptMails(state.keptMailsFile);
+    if (!loaded.empty()) {
+        station::WriteLogLine("Kept mails of an earlier night : " + std::to_string(loaded.size()) + " in " +
+                              state.keptMailsFile);
+    }
+    state.keptMails.insert(state.keptMails.end(), loaded.begin(), loaded.end());
+    SaveKeptMails(state);
 }
 
 }  // namespace scheduler

@@ -12,12 +12,20 @@
 //   4    the subject
 //   5... the body lines
 //
-// A sender that is slow to read its job must not lose it to the next mail: before a new job is
-// written, the previous sender is waited for (at most kPreviousSenderWaitMs). The job is written
-// to a new temporary file beside Mail.tmp and renamed over it, so the sender never reads a
-// half-written job and a link planted under the name is replaced, never followed. A job that
-// cannot be written is logged and dropped; the night goes on. Every sender started is reaped
-// once it has ended (at the next mail or at the end of the program), so none is left a zombie.
+// Mail.tmp has one fixed name in the station, so one job is written and sent at a time: under
+// the station's mail lock ("Mail.lock", taken by every scheduler of the station, waited for at
+// most kMailLockWaitMs), a job is written, its sender started, and the lock is let go only
+// once that sender has ended (at most kPreviousSenderWaitMs after the pause), so that neither
+// a later mail of this scheduler nor another scheduler's mail replaces a job before its sender
+// has read it. The job is written to a new temporary file beside Mail.tmp and renamed over it,
+// so the sender never reads a half-written job and a link planted under the name is replaced,
+// never followed.
+//
+// A job that cannot be written (a full disk), or whose turn does not come, is logged and kept
+// (kept_mails.h) with a first line saying which night it is about: the next mail sends the
+// kept ones first, and what is still kept when the scheduler ends waits in the station's file
+// for the next night's start-up. Every sender started is reaped once it has ended, so none is
+// left a zombie.
 #include <string>
 #include <vector>
 
@@ -31,6 +39,10 @@ inline constexpr char kMailSender[] = "sendout";
 inline constexpr double kPreviousSenderWaitMs = 120000.0;
 // The pause after starting the sender (clock milliseconds).
 inline constexpr double kMailPauseMs = 5000.0;
+// The station's mail lock, and how long (clock milliseconds) a mail waits for its turn: longer
+// than another scheduler holds it for a mail whose sender is slow.
+inline constexpr char kMailLockFile[] = "Mail.lock";
+inline constexpr double kMailLockWaitMs = kPreviousSenderWaitMs + kMailPauseMs + 60000.0;
 
 // The rule and last line of the scheduler's automated mails.
 inline constexpr char kMailRule[] = "---------------------------------------";  // 39 hyphens
@@ -48,10 +60,20 @@ MailJobText FormatMailJob(const std::string& logFile, const MailJob& job);
 // the reason in *error; nothing half-written is left behind.
 bool WriteMailJobFile(const std::string& folder, const std::string& text, std::string* error);
 
-// The mail job (the hidden button's click handler): logs the job, writes Mail.tmp, starts the
-// sender and pauses. Exactly "emailnotification=false" as the last OrviGUI.ini line holding
-// "emailnotification" stops it before anything is written. The caller clears the job after.
-void Button1Click(const SchedulerState& state);
+// The mail job (the hidden button's click handler): under the station's mail lock, sends the
+// kept mails, then logs the job in state.mail, writes Mail.tmp, starts the sender, pauses and
+// waits for the sender to end; a job that cannot be sent now is kept. Exactly
+// "emailnotification=false" as the last OrviGUI.ini line holding "emailnotification" stops it
+// before anything is written. The caller clears the job after.
+void Button1Click(SchedulerState& state);
+
+// Sends the kept mails (state.keptMails) as Button1Click does, when there are any; those that
+// cannot be sent yet stay kept.
+void SendKeptMails(SchedulerState& state);
+
+// Loads the kept mails of the station's file (state.keptMailsFile) after those already kept,
+// and makes the file its full size while there is room (logged when it cannot be made).
+void LoadKeptMails(SchedulerState& state);
 
 // Reaps the senders that have ended; with waitMs > 0 first waits that long (clock
 // milliseconds) for the running ones to end. True when none is left running.

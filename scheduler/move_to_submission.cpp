@@ -10,6 +10,7 @@
 #include "scheduler/duskwatch.h"
 #include "scheduler/key_lookup.h"
 #include "scheduler/night_stop.h"
+#include "scheduler/post_processing.h"
 #include "scheduler/quiet_files.h"
 #include "scheduler/replace_line.h"
 #include "scheduler/submission.h"
@@ -44,6 +45,19 @@ bool Duskwatch::MoveToSubmission() {
     const station::KeyLineLookup keyLine = [ini](const std::string& key) { return KeyLineOrEmpty(ini, key); };
     // What kept the night from being sent, for the operator's mail.
     std::vector<std::string> notSent;
+
+    // The capture's tracks are in its subset files alone when they could not be merged (a full
+    // disk): without its detection file the night would be sent without them. It waits in
+    // CapturedFiles, and a later night merges and sends it.
+    if (TracksOnlyInSubsetFiles(p.archived)) {
+        WriteLogLine("Submission stopped, " + p.name + " not sent : its subset files are not merged into a detection file");
+        notSent.push_back("Orvi " + std::to_string(state_.stationCamera) + " The session " + night.sessionName +
+                          " was not sent: the tracks of its subset files could not be merged into its detection file."
+                          " The session stays in CapturedFiles; a later night sends it.");
+        ArchiveZipClick();
+        MailNight("Orvi " + std::to_string(state_.stationCamera) + " Submission not sent", notSent);
+        return true;
+    }
 
     // 1-2: the submission folder and its FTP folder.
     view_.SetCaption("Test", "Creating and populating FTP folder");

@@ -7,7 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
+#include "common/detections/meteor_count_line.h"
+#include "common/detections/subset_merge.h"
+#include "common/text/format.h"
 #include "lib/station/calibration_summary.h"
 #include "lib/station/detector_exit_texts.h"
 #include "lib/station/ini_keys.h"
@@ -108,7 +112,54 @@ bool FFTime(const std::string& name, long double& unixSeconds) {
     return f && UnixSecondsOf(station::FFNameDateTime(*f), unixSeconds);
 }
 
+// The night's detection files a program may leave in a session folder: every
+// "FTPdetectinfo_*.txt" that is no subset file, by name, with its size and time of change.
+struct FileStamp {
+    uintmax_t size = 0;
+    fs::file_time_type changed{};
+    bool operator==(const FileStamp&) const = default;
+};
+std::map<std::string, FileStamp> NightFilesIn(const std::string& folder) {
+    std::map<std::string, FileStamp> files;
+    for (const std::string& name : FileNames(folder, "FTPdetectinfo_*.txt")) {
+        if (name.find("Subset") != std::string::npos) continue;
+        std::error_code ec;
+        FileStamp stamp;
+        stamp.size = fs::file_size(folder + name, ec);
+        stamp.changed = fs::last_write_time(folder + name, ec);
+        files[name] = stamp;
+    }
+    return files;
+}
+
+// The merge's messages, as the capture writes them to its console and log, in the scheduler's
+// log: one line each, without the blanks and line ends around them.
+class MergeLog : public common::detections::MergeReport {
+public:
+    void ToConsoleAndLog(const std::string& text) override { ToLog(text); }
+    void ToLog(const std::string& text) override {
+        const std::string line = common::text::TrimLeft(common::text::TrimRight(text));
+        if (!line.empty()) WriteLogLine(line);
+    }
+};
+
 }  // namespace
+
+std::vector<std::string> SubsetFilesIn(const std::string& folder) {
+    std::vector<std::string> paths;
+    for (const std::string& name : FileNames(WithSlash(folder), "FTPdetectinfo_*_Subset.txt")) {
+        if (common::detections::IsDetectionFile(WithSlash(folder) + name)) paths.push_back(WithSlash(folder) + name);
+    }
+    return paths;
+}
+
+bool TracksOnlyInSubsetFiles(const std::string& folder) {
+    if (SubsetFilesIn(folder).empty()) return false;
+    for (const auto& [name, stamp] : NightFilesIn(WithSlash(folder))) {
+        if (common::detections::IsDetectionFile(WithSlash(folder) + name)) return false;
+    }
+    return true;
+}
 
 bool CalLineTime(const std::string& line, bool sixDigitForm, long double& unixSeconds) {
     // The line may carry a folder before the name: the time is read from the name.
@@ -173,10 +224,23 @@ int PostProcessing::RunSpotterbatch() {
     std::string flag = ReadKey(Ini(), keys::kDetectFlag).text;
     station::LaunchArguments arguments;
     arguments.Words(flag + " 4 ").Whole(state_.night.capturedSession);
+    const std::string archived = WithSlash(state_.night.archivedSession);
+    const std::map<std::string, FileStamp> before = NightFilesIn(archived);
     int code = RunProgram("spotterbatch", arguments);
     WriteLogLine("spotterbatch exitcode : " + std::to_string(code));
     std::string text = station::DetectorExitText(code);
     if (!text.empty()) WriteLogLine("spotterbatch exitcode : " + std::to_string(code) + text);
+    if (code != 0) {
+        // A failed run (a full disk: "Could not open output log file") may leave its file
+        // empty or cut short: it is no detection of the night.
+        for (const auto& [name, stamp] : NightFilesIn(archived)) {
+            const auto was = before.find(name);
+            if (was != before.end() && was->second == stamp) continue;
+            os::RemoveFile(archived + name);
+            WriteLogLine("spotterbatch failed (exitcode " + std::to_string(code) + ") : its output " + archived + name +
+                         " removed");
+        }
+    }
     return code;
 }
 
@@ -187,10 +251,55 @@ void PostProcessing::FindDetectInfoFile() {
     for (const std::string& name : FileNames(archived, "FTPdetectinfo_*.txt")) {
         const std::string path = archived + name;
         WriteLogLine(path);
-        if (path.find("Subset") == std::string::npos) state_.detectInfoFile = path;
+        // The name decides, never the folders above it.
+        if (name.find("Subset") != std::string::npos) continue;
+        if (common::detections::IsDetectionFile(path)) {
+            state_.detectInfoFile = path;
+        } else {
+            WriteLogLine("No detection file (empty, or no Meteor Count line first) : " + path);
+        }
     }
     WriteLogLine("------------------");
     WriteLogLine("DetectInfoFile : " + state_.detectInfoFile);
+}
+
+void PostProcessing::MergeSubsetsWhenNoDetectionFile() {
+    NightRun& night = state_.night;
+    const std::string archived = WithSlash(night.archivedSession);
+    if (!TracksOnlyInSubsetFiles(archived)) return;
+    const std::vector<std::string> subsets = SubsetFilesIn(archived);
+    // The capture's merged name: its cameras' range and its session time.
+    int32_t low = state_.stationCamera, high = state_.stationCamera;
+    if (!night.sessionCameras.empty()) {
+        low = *std::min_element(night.sessionCameras.begin(), night.sessionCameras.end());
+        high = *std::max_element(night.sessionCameras.begin(), night.sessionCameras.end());
+    }
+    const std::string merged = archived + common::text::Format("FTPdetectinfo_%06d%06d_", low, high) +
+                               night.sessionName + ".txt";
+    WriteLogLine("No detection file of the capture in " + night.archivedSession + " : merging its " +
+                 std::to_string(subsets.size()) + " subset files into " + merged);
+    MergeLog log;
+    const common::detections::MergeResult result =
+        common::detections::MergeSubsetFiles(subsets, merged, archived, state_.stationFolder + "Cal/", log);
+    if (!common::detections::IsDetectionFile(merged)) {
+        WriteLogLine("The subset files could not be merged (exit code " + std::to_string(result.exitCode) +
+                     "); their tracks stay in them");
+        return;
+    }
+    WriteLogLine(std::to_string(result.tracks) + " tracks merged into " + merged);
+    subsetsMerged_ = true;
+    CopyIntoArchive(result.archiveList);
+}
+
+void PostProcessing::EnsureDetectInfoFile() {
+    FindDetectInfoFile();
+    if (!state_.detectInfoFile.empty()) return;
+    MergeSubsetsWhenNoDetectionFile();
+    FindDetectInfoFile();
+    if (!state_.detectInfoFile.empty()) return;
+    WriteLogLine("Reprocessing ArchivedSession : " + state_.night.archivedSession);
+    RunSpotterbatch();
+    FindDetectInfoFile();
 }
 
 void PostProcessing::CalibrateSteps() {
@@ -198,6 +307,8 @@ void PostProcessing::CalibrateSteps() {
     const station::KeyResult stars = ReadKey(Ini(), station::ini::kMinimumStarCount);
     const station::KeyResult limit = ReadKey(Ini(), station::ini::kOCArcmin);
     WriteLogLine(LastLineOf(limit));
+    // The capture's tracks first: everything below reads the night's detection file.
+    MergeSubsetsWhenNoDetectionFile();
 
     WriteLogLine("-----Detecting bad files------");
     RunProgram("binaudit", station::LaunchArguments().Whole(state_.night.capturedSession));
@@ -225,11 +336,15 @@ void PostProcessing::CalibrateSteps() {
 
 void PostProcessing::DetectUndetected() {
     const int undetected = UndetectedFFFiles(Captured() + "CaptureStats.log");
-    if (undetected == 0) return;
+    // A capture that did not merge its subset files did not end its detection either (killed,
+    // or its detectors could not write on a full disk): the files it left are not counted.
+    if (undetected == 0 && !subsetsMerged_) return;
     NightRun& night = state_.night;
     const std::string station = std::to_string(state_.stationCamera);
-    const std::string count = "Undetected FF files = " + std::to_string(undetected);
+    const std::string count = undetected > 0 ? "Undetected FF files = " + std::to_string(undetected)
+                                             : std::string("Subset files merged after the capture");
     WriteLogLine(count + " : spotterbatch detects " + night.capturedSession + " again");
+    WriteLogLine("Reprocessing ArchivedSession : " + night.archivedSession);
     Note(count);
     auto report = [&](const std::string& outcome) {
         const std::string line = count + " in " + night.sessionName + "; " + outcome;
@@ -324,13 +439,8 @@ void PostProcessing::Calibrate() {
 void PostProcessing::Apply() {
     WriteLogLine("------------Procedure Apply------------");
     WriteLogLine("ExecuteFile : platesky");
-    FindDetectInfoFile();
+    EnsureDetectInfoFile();
     NightRun& night = state_.night;
-    if (state_.detectInfoFile.empty()) {
-        WriteLogLine("Reprocessing ArchivedSession : " + night.archivedSession);
-        RunSpotterbatch();
-        FindDetectInfoFile();
-    }
     if (state_.detectInfoFile.empty()) {
         // platesky without a file would wait in its file dialog.
         WriteLogLine("No detection file in " + night.archivedSession + " : platesky not run");
@@ -381,6 +491,10 @@ PostProcessing::CalFound PostProcessing::FindCalLine(const std::string& camera) 
         if (!result.readable) WriteLogLine("CAL time not readable, taken as no CAL line : " + found);
     }
     return result;
+}
+
+bool PostProcessing::HasSummaryOf(const std::vector<std::string>& logLines, const std::string& camera) {
+    return station::LastNudgeSummary(logLines, 0, camera).has_value();
 }
 
 void PostProcessing::SendMail(const std::string& subject, const std::vector<std::string>& body,
@@ -434,11 +548,7 @@ void PostProcessing::CheckFTPDetectInfo() {
         }
     }
 
-    FindDetectInfoFile();
-    if (state_.detectInfoFile.empty()) {
-        RunSpotterbatch();
-        FindDetectInfoFile();
-    }
+    EnsureDetectInfoFile();
     if (state_.detectInfoFile.empty()) {
         WriteLogLine("No detection file in " + night.archivedSession + " : no camera has a CAL line");
     }
@@ -449,18 +559,31 @@ void PostProcessing::CheckFTPDetectInfo() {
     std::vector<std::string> thumbnails;
     std::string subject;
     bool sheetsBuilt = false;
+    // An update log that exists has a summary line of every camera platerefit calibrated or
+    // tried; a camera it does not name (an empty log: platerefit stopped on a full disk) was
+    // not calibrated this night.
+    auto summarised = [this](const std::string& camera) {
+        std::error_code missing;
+        return !fs::exists(AutoCalLog(), missing) || HasSummaryOf(FileLines(AutoCalLog()), camera);
+    };
+    const std::vector<std::string> updateLog = FileLines(AutoCalLog());
+    const bool updateLogRead = fs::exists(AutoCalLog(), ec);
 
     for (size_t j = 0; j < cameras.size(); ++j) {
         const std::string& c = cameras[j];
         WriteLogLine("j : " + std::to_string(j));
         WriteLogLine("Cameralist[j] : " + c);
         CalFound cal = FindCalLine(c);
-        if (!cal.found || !cal.readable) {
+        bool updated = !updateLogRead || HasSummaryOf(updateLog, c);
+        if (!updated) WriteLogLine("AutoCalUpdate.log has no summary line of camera " + c + " : its calibration failed");
+        bool calRead = cal.found && cal.readable;
+        if (!calRead) {
             WriteLogLine("No detections in ArchivedFolder");
             Note("No detections in ArchivedFolder");
-            continue;
+            if (updated) continue;
+        } else {
+            state_.calLines.push_back(cal.line);
         }
-        state_.calLines.push_back(cal.line);
         long double calTime = cal.time;
 
         const std::vector<std::string> ffNames = FileNames(Captured(), "FF_" + c + "*.bin");
@@ -474,9 +597,12 @@ void PostProcessing::CheckFTPDetectInfo() {
         WriteLogLine("Last Bin file : " + ffNames.back());
         if (FFTime(ffNames.back(), last)) WriteLogLine("DateString : " + DateStringOf(last));
         const size_t count = ffNames.size() / 30;
+        // The camera failed: its calibration is older than the night, or platerefit did not
+        // say it calibrated it.
+        auto failed = [&] { return !updated || (calRead && start > calTime); };
 
-        if (start > calTime) {
-            WriteLogLine("Calfile before Start!!! ");
+        if (failed()) {
+            if (calRead && start > calTime) WriteLogLine("Calfile before Start!!! ");
             WriteLogLine("Camera " + c + " NOT Calibrated");
             WriteLogLine("------------Procedure DownCalibrate------------");
             const station::KeyResult floorKey = ReadKey(Ini(), station::ini::kTessanMinimum);
@@ -485,7 +611,7 @@ void PostProcessing::CheckFTPDetectInfo() {
             const station::KeyResult limit = ReadKey(Ini(), station::ini::kOCArcmin);
             WriteLogLine(LastLineOf(limit));
             if (floor != kNoFloor) {
-                bool ownEntry = true;  // the camera's CAL line is the list's last entry
+                bool ownEntry = calRead;  // the camera's CAL line is the list's last entry
                 for (int64_t stars = minimum - 10;;) {
                     WriteLogLine("-----Calibrating------");
                     station::LaunchArguments arguments;
@@ -501,16 +627,18 @@ void PostProcessing::CheckFTPDetectInfo() {
                     if (again.found && again.readable) {
                         state_.calLines.push_back(again.line);
                         ownEntry = true;
+                        calRead = true;
                         calTime = again.time;
                     }
-                    if (start < calTime) break;
+                    updated = summarised(c);
+                    if (updated && (!calRead || start < calTime)) break;
                     stars -= 10;
                     if (stars < floor) break;
                 }
             }
         }
 
-        if (start > calTime) {
+        if (failed()) {
             // The extra FF files of the local 23:00 of yesterday and 00:00 of today.
             const os::LocalTime today = LocalFromUnix(NowUnixSeconds());
             const long double midnight = UnixFromLocal(today.year, today.month, today.day, 0, 0, 0);
@@ -538,7 +666,7 @@ void PostProcessing::CheckFTPDetectInfo() {
             failureBody.push_back("Camera " + c + " did not calibrate on " + night.sessionName + ". ");
             Note("Camera " + c + " did not calibrate on " + night.sessionName + ". ");
             subject = "Orvi FailedCalibration " + cameras.front() + " " + night.sessionName;
-        } else if (start < calTime) {
+        } else if (calRead && start < calTime) {
             // The last FF file before the calibration.
             std::string pick;
             for (const std::string& name : ffNames) {

@@ -23,7 +23,15 @@
 //   - detects the session again when the capture left FF files undetected (a hung detector)
 //     and adds the new tracks to the night's detection file without losing or doubling any;
 //   - takes a CAL time that does not read as no CAL line (logged);
-//   - trims CAL lines before they become names.
+//   - trims CAL lines before they become names;
+//   - takes no empty or header-less file for the night's detection file (a detector stopped by
+//     a full disk leaves one), and leaves none: a failed spotterbatch run is logged and what it
+//     wrote is removed;
+//   - merges the capture's subset files first when the capture could not write its merged
+//     file (a full disk), with the capture's own merge, so that the night's tracks are the
+//     ones the capture's detectors found;
+//   - takes a camera without a summary line in an AutoCalUpdate.log that exists (an empty
+//     log: platerefit stopped on a full disk) for a camera whose calibration failed.
 //
 // The night run calls it as
 //   PostProcessing(state, [&] { return view.Caption("Test"); }, [&] { duskwatch.Button1Click(); }).Calibrate();
@@ -43,6 +51,14 @@ bool CalLineTime(const std::string& line, bool sixDigitForm, long double& unixSe
 
 // The six digits hhmmss of the UT time of a local time of the zone in force (TZ).
 std::string UtDigitsOfLocal(int year, int month, int day, int hour);
+
+// The capture's subset detection files ("FTPdetectinfo_*_Subset.txt" beginning with their
+// count line, as the capture makes them) in a session folder, in listing order, as full paths.
+std::vector<std::string> SubsetFilesIn(const std::string& folder);
+
+// True when a session folder holds the capture's subset files but no detection file of the
+// night: their tracks are nowhere else.
+bool TracksOnlyInSubsetFiles(const std::string& folder);
 
 class PostProcessing {
 public:
@@ -68,19 +84,33 @@ private:
     };
 
     void CalibrateSteps();
-    // When the capture left FF files undetected (its CaptureStats.log says how many), the batch
-    // detector detects the session again and its tracks of the FF files without a track are
-    // added to the night's detection file; the count and the outcome are logged, noted and
-    // mailed. Once per post-processing.
+    // When the capture left FF files undetected (its CaptureStats.log says how many), or its
+    // subset files had to be merged after it, the batch detector detects the session again and
+    // its tracks of the FF files without a track are added to the night's detection file; the
+    // count and the outcome are logged, noted and mailed. Once per post-processing.
     void DetectUndetected();
     void CopyIntoArchive(const std::vector<std::string>& ffNames);
     // Starts a program and waits for it, at most ChildTimeLimitHours= hours of the clock: one
     // that runs longer is ended, logged, noted and mailed, and its exit code is returned.
     int RunProgram(const std::string& program, const station::LaunchArguments& arguments);
     double ChildTimeLimitHours() const;
+    // Runs the batch detector on the captured session. When it fails, what it wrote into the
+    // archived session (a file new or changed since it started) is removed: a partial or empty
+    // output is never left to pass for the night's detections.
     int RunSpotterbatch();
+    // DetectInfoFile := the last detection file of the archived session, in listing order,
+    // that is no subset file and begins with its count line.
     void FindDetectInfoFile();
+    // When the archived session has no detection file but subset files, merges them as the
+    // capture does into the name the capture gives its merged file. The capture that left them
+    // so (killed, or on a full disk) may not have detected every FF file: the session is then
+    // detected again as when the capture counts FF files left undetected.
+    void MergeSubsetsWhenNoDetectionFile();
+    // The night's detection file, made when missing: the subset files merged, else spotterbatch.
+    void EnsureDetectInfoFile();
     CalFound FindCalLine(const std::string& camera);
+    // True when the lines of an AutoCalUpdate.log hold a summary line of the camera.
+    static bool HasSummaryOf(const std::vector<std::string>& logLines, const std::string& camera);
     void Note(const std::string& text);
     void SendMail(const std::string& subject, const std::vector<std::string>& body,
                   const std::vector<std::string>& attachments);
@@ -92,6 +122,7 @@ private:
     std::function<std::string()> testCaption_;
     std::function<void()> sendMail_;
     bool undetectedChecked_ = false;
+    bool subsetsMerged_ = false;  // the post-processing merged the capture's subset files
 };
 
 }  // namespace scheduler

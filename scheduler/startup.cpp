@@ -13,6 +13,8 @@
 #include "scheduler/duskwatch.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/instances.h"
+#include "scheduler/kept_mails.h"
+#include "scheduler/mail_job.h"
 
 namespace scheduler {
 namespace {
@@ -95,6 +97,11 @@ void Duskwatch::FormCreate() {
 
     // 3. Logs older than a week go.
     if (!second) DeleteOldLogs(here + "/logs/", 7);
+    // The mails an earlier night of this board could not send; the first scheduler alone owns them.
+    if (!second) {
+        state_.keptMailsFile = KeptMailsFile(state_.stationFolder, board);
+        LoadKeptMails(state_);
+    }
 
     try {
         // 4. The station configuration must be there.
@@ -124,6 +131,7 @@ void Duskwatch::FormCreate() {
         CriticalError(e.what(), std::string("CloseForm called !!!!") + e.what() + "!!!!");
     }
     if (second) RefuseSecondScheduler(board, holder);
+    SendKeptMails(state_);
 
     // 12-13. The power window and tonight's sun times.
     ShowPowerWindow();

@@ -45,6 +45,10 @@ struct SchedulerState {
     std::string testSession;
     std::vector<std::string> notes;  // the night's event lines
     MailJob mail;
+    // The mails the sender could not be given (kept_mails.h), oldest first, and the file where
+    // they wait for the next night (empty: kept for this process's life only).
+    std::vector<MailJob> keptMails;
+    std::string keptMailsFile;
 
     SunSite site;                   // the station camera's site and the zenith 90 - SunAngle
     SunTimes sun;                   // tonight's sunset and the next sunrise

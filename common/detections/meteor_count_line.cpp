@@ -1,6 +1,7 @@
 #include "common/detections/meteor_count_line.h"
 
 #include <cstdio>
+#include <fstream>
 
 namespace common::detections {
 
@@ -11,5 +12,13 @@ std::optional<int> ParseMeteorCount(const std::string& line) {
 }
 
 std::string MeteorCountText(const std::string& line) { return line.substr(line.find('=') + 1); }
+
+bool IsDetectionFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string first;
+    if (!in || !std::getline(in, first)) return false;
+    const std::optional<int> count = ParseMeteorCount(first);
+    return count && *count >= 0;
+}
 
 }  // namespace common::detections

@@ -17,4 +17,9 @@ std::optional<int> ParseMeteorCount(const std::string& line);
 // line when it has no "=".
 std::string MeteorCountText(const std::string& line);
 
+// True when the file begins with a count line of a count of 0 or more: a detection file. An
+// empty file, or one that begins otherwise (a detector that stopped before its header was
+// written, on a full disk say), is none, and is never taken for a night's detections.
+bool IsDetectionFile(const std::string& path);
+
 }  // namespace common::detections

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "common/detections/meteor_count_line.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -31,6 +33,33 @@ TEST(MeteorCountLine, ReadsTheCountOfEveryFormAndNothingOfOtherLines) {
         EXPECT_EQ(common::detections::ParseMeteorCount(c.line), c.count);
         EXPECT_EQ(common::detections::MeteorCountText(c.line), c.text);
     }
+}
+
+// A detection file begins with its count line; an empty file or one without it (a detector
+// stopped by a full disk before its header was written) is none.
+TEST(MeteorCountLine, ADetectionFileBeginsWithItsCountLine) {
+    test_support::TempFolder folder;
+    const struct {
+        const char* name;
+        const char* text;
+        bool detections;
+    } cases[] = {
+        {"header", "Meteor Count = 000002\r\n-----\r\n", true},
+        {"no tracks", "Meteor Count = 000000\n", true},
+        {"count line alone, no line end", "Meteor Count = 000000", true},
+        {"empty", "", false},
+        {"the header cut before its count", "Meteor Cou", false},
+        {"a rule first", "-----\r\nMeteor Count = 000001\r\n", false},
+        {"a negative count", "Meteor Count = -1\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / "FTPdetectinfo_000123_2024_12_02_18_00_00.txt";
+        test_support::WriteAll(path, c.text);
+        EXPECT_EQ(common::detections::IsDetectionFile(path), c.detections);
+    }
+    EXPECT_FALSE(common::detections::IsDetectionFile(folder / "missing.txt"));
+    EXPECT_FALSE(common::detections::IsDetectionFile(folder.Folder()));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -85,6 +86,19 @@ bool SmallDisk::FillLeaving(int64_t leave) const {
     }
     const bool closed = std::fclose(file) == 0;
     return closed && written == fill;
+}
+
+bool SmallDisk::FillToTheLastByte() const {
+    const int fd = ::open((folder_ / "filler.bin").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const std::string block(65536, 'f');
+    // Big blocks while they fit, then single bytes: the last page is taken as well.
+    for (size_t size = block.size(); size > 0; size /= 2) {
+        while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+        }
+    }
+    ::close(fd);
+    return true;
 }
 
 }  // namespace test_support

@@ -36,6 +36,9 @@ public:
     int64_t FreeBytes() const;
     // Writes a filler file so that only about `leave` bytes stay free; false when it cannot.
     bool FillLeaving(int64_t leave) const;
+    // Appends to the filler file until the disk takes not one byte more (also while others
+    // write there); false when the filler cannot be opened.
+    bool FillToTheLastByte() const;
 
 private:
     std::filesystem::path folder_;

@@ -183,3 +183,50 @@ TEST(NightInstances, OfTwoSchedulersStartedTogetherOneGoesOn) {
     two.Kill();
     EXPECT_EQ(CountOf(station.LogsSoFar(), " did not start: Duskwatch "), 1) << station.LogsSoFar();
 }
+
+// Two started in the same instant, each with mail to send (the winner's two disk mails, the
+// loser's refusal) and a sender slow to read its job: the station's mail jobs go one at a time,
+// so each mail is sent once, and each sender's "Email sent" line lands in the log of the
+// scheduler whose mail it sent.
+TEST(NightInstances, TwoSchedulersStartedTogetherSendTheirMailsOneAtATime) {
+    DuskwatchStation station("instances_mails");
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n"
+                            "Ncameras=2\r\ndiskspacewarning.days=3\r\n") + kMailBase);
+    station.Script("wait 86400000\n");
+    // The sender reads its job a second after it starts, then logs into the job's log.
+    scheduler_test::WriteBytes(station.Path("sendout"),
+                               "#!/bin/sh\nsleep 1\njob=$(cat Mail.tmp)\n"
+                               "printf '%s\\n=====\\n' \"$job\" >> mails.txt\n"
+                               "log=$(printf '%s\\n' \"$job\" | sed -n 1p | tr -d '\\r')\n"
+                               "subject=$(printf '%s\\n' \"$job\" | sed -n 4p | tr -d '\\r')\n"
+                               "printf 'Email sent : %s\\r\\n' \"$subject\" >> \"$log\"\n");
+    fs::permissions(station.Path("sendout"), fs::perms::owner_all);
+    const long double afternoon = AfterSunset() - 5 * 3600;
+    os::Process one, two;
+    EndsWithTheTest endOne{one}, endTwo{two};
+    // Free space for not even one night: the winner mails "Disk Full" and the LOW warning.
+    ASSERT_TRUE(station.Start(one, afternoon, 10.0, 1000));
+    ASSERT_TRUE(station.Start(two, afternoon, 10.0, 1000));
+    // Three jobs, each read by its sender, which then logged it.
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+        return CountOf(station.Mails(), "=====\n") >= 3 && CountOf(station.LogsSoFar(), "Email sent : ") >= 3;
+    }, 120)) << station.Mails() << station.LogsSoFar();
+    const std::string mails = station.Mails();
+    EXPECT_EQ(CountOf(mails, "=====\n"), 3) << mails;
+    EXPECT_EQ(CountOf(mails, "\nOrvi 101 Disk Full\r\n"), 1) << mails;
+    EXPECT_EQ(CountOf(mails, "\nWARNING : Orvi 101 DiskSpace running LOW\r\n"), 1) << mails;
+    EXPECT_EQ(CountOf(mails, "\nOrvi 101 Scheduler not started\r\n"), 1) << mails;
+    // The loser's log has the line of its own mail; the winner's the lines of its two.
+    std::string winner, loser;
+    for (const auto& entry : fs::directory_iterator(station.Path("logs"))) {
+        const std::string log = ReadBytes(entry.path().string());
+        (Has(log, " did not start: Duskwatch ") ? loser : winner) += log;
+    }
+    EXPECT_EQ(CountOf(loser, "Email sent : "), 1) << loser;
+    EXPECT_EQ(CountOf(loser, "Email sent : Orvi 101 Scheduler not started\r\n"), 1) << loser;
+    EXPECT_EQ(CountOf(winner, "Email sent : "), 2) << winner;
+    EXPECT_EQ(CountOf(winner, "Email sent : Orvi 101 Disk Full\r\n"), 1) << winner;
+    EXPECT_EQ(CountOf(winner, "Email sent : WARNING : Orvi 101 DiskSpace running LOW\r\n"), 1) << winner;
+    one.Kill();
+    two.Kill();
+}

@@ -9,6 +9,8 @@
 
 #include "lib/station/log.h"
 #include "base/clock.h"
+#include "scheduler/date_time.h"
+#include "scheduler/kept_mails.h"
 #include "tests/servers/local_servers.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -161,23 +163,106 @@ TEST_F(MailJobTest, TheSenderGetsTheMailPasswordAndNotTheFtpPassword) {
     EXPECT_EQ(env.find("ftp-Env-Pass-4711"), std::string::npos);
 }
 
-TEST_F(MailJobTest, AJobThatCannotBeWrittenIsLoggedAndThePlantedLinkIsNotFollowed) {
+// A job that cannot be written is kept, saying which night it is about, and sent first by the
+// next mail that can be written.
+TEST_F(MailJobTest, AJobThatCannotBeWrittenIsKeptAndThePlantedLinkIsNotFollowed) {
     ::setenv("ORVI_SENDOUT_EXITCODE", "0", 1);
+    state.night.sessionName = "2024_12_02_18_00_00";
     // A folder in the job's place: nothing can replace it.
     fs::create_directories(Station("Mail.tmp/inside"));
     scheduler::Button1Click(state);
     EXPECT_NE(Log().find("Mail job not written, mail \"Orvi 000123 Disk Full\" not sent: "), std::string::npos) << Log();
     EXPECT_FALSE(fs::exists(Station("sendout_calls.txt")));
+    ASSERT_EQ(state.keptMails.size(), 1u);
+    const std::string kept = state.keptMails[0].body[0];
+    EXPECT_EQ(kept.rfind("This mail of the night of " + scheduler::NightDateOf(scheduler::NowUnixSeconds()) +
+                             " (session 2024_12_02_18_00_00) could not be sent then (cannot replace " +
+                             Station("Mail.tmp") + ": ",
+                         0),
+              0u)
+        << kept;
     fs::remove_all(Station("Mail.tmp"));
 
-    // A link planted under the job's name: replaced, its target untouched.
+    // A link planted under the job's name: replaced, its target untouched. The kept mail goes
+    // first, then the new one.
     WriteAll(temp / "victim.txt", "keep me");
     fs::create_symlink(temp / "victim.txt", Station("Mail.tmp"));
+    state.mail.subject = "Orvi 000123 Capture Failed";
     scheduler::Button1Click(state);
     EXPECT_EQ(ReadAll(temp / "victim.txt"), "keep me");
     EXPECT_FALSE(fs::is_symlink(Station("Mail.tmp")));
-    EXPECT_NE(ReadAll(Station("Mail.tmp")).find("Orvi 000123 Disk Full"), std::string::npos);
+    EXPECT_NE(ReadAll(Station("Mail.tmp")).find("Orvi 000123 Capture Failed"), std::string::npos);
+    EXPECT_TRUE(state.keptMails.empty());
+    EXPECT_TRUE(test_support::WaitUntil([&] { return SenderDone(2); }));
+    EXPECT_TRUE(test_support::InOrder(Log(), {"Kept mails to send : 1", "Mailto[0 : four@example.org", "Mailto[0 : four@example.org"}))
+        << Log();
+}
+
+// The kept mails in the station's file, as the next night's start-up reads them.
+TEST(KeptMails, TheFileKeepsItsSizeAndWholeJobs) {
+    test_support::TempFolder temp;
+    const std::string file = scheduler::KeptMailsFile(temp.Folder(), 2);
+    EXPECT_EQ(file, temp.Folder() + "Mail_board2.kept");
+    const std::vector<scheduler::MailJob> jobs = {
+        {"Orvi 101 Capture Failed", {"kept line", "Orvi 101 Capturing terminated : Error 1", ""}, {"a@example.org"}, {}},
+        {"Orvi FailedCalibration 000101 2027_06_21_05_00_00",
+         {"Camera 000101 did not calibrate\r\non two lines"},
+         {"a@example.org", "b@example.org"},
+         {"/st/AutoCalUpdate.log"}},
+    };
+    size_t left = 99;
+    std::string error;
+    ASSERT_TRUE(scheduler::WriteKeptMails(file, jobs, &left, &error)) << error;
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(scheduler::kKeptMailsFileBytes));
+    std::vector<scheduler::MailJob> read = scheduler::ReadKeptMails(file);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].subject, jobs[0].subject);
+    EXPECT_EQ(read[0].body, jobs[0].body);
+    EXPECT_EQ(read[0].recipients, jobs[0].recipients);
+    EXPECT_TRUE(read[0].attachments.empty());
+    EXPECT_EQ(read[1].body, std::vector<std::string>{"Camera 000101 did not calibrate  on two lines"});
+    EXPECT_EQ(read[1].attachments, jobs[1].attachments);
+
+    // Fewer jobs written over more: only they are read; the file keeps its size.
+    ASSERT_TRUE(scheduler::WriteKeptMails(file, {jobs[1]}, &left, &error)) << error;
+    ASSERT_EQ(scheduler::ReadKeptMails(file).size(), 1u);
+    EXPECT_EQ(scheduler::ReadKeptMails(file)[0].subject, jobs[1].subject);
+    EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(scheduler::kKeptMailsFileBytes));
+    // More than the file holds: the oldest that fit are kept.
+    std::vector<scheduler::MailJob> many(2000, jobs[0]);
+    ASSERT_TRUE(scheduler::WriteKeptMails(file, many, &left, &error)) << error;
+    EXPECT_GT(left, 0u);
+    EXPECT_EQ(scheduler::ReadKeptMails(file).size(), many.size() - left);
+    EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(scheduler::kKeptMailsFileBytes));
+    // A job cut short is left out; a missing file holds none.
+    EXPECT_EQ(scheduler::ParseKeptMails("Mail\r\nSubject=S\r\nBody=b\r\nEnd\r\nMail\r\nSubject=T\r\n").size(), 1u);
+    EXPECT_TRUE(scheduler::ReadKeptMails(temp.Folder() + "missing.kept").empty());
+}
+
+// The next night: the start-up loads what an earlier night kept and sends it; the file is
+// emptied and keeps its size.
+TEST_F(MailJobTest, TheNextNightSendsTheKeptMailsOfTheFile) {
+    ::setenv("ORVI_SENDOUT_EXITCODE", "0", 1);
+    const std::string file = scheduler::KeptMailsFile(state.stationFolder, 0);
+    scheduler::MailJob kept = state.mail;
+    kept.body.insert(kept.body.begin(), "This mail of the night of 2024-12-01 could not be sent then (full); it was kept");
+    std::string error;
+    ASSERT_TRUE(scheduler::WriteKeptMails(file, {kept}, nullptr, &error)) << error;
+
+    scheduler::SchedulerState next;
+    next.stationFolder = state.stationFolder;
+    next.keptMailsFile = file;
+    scheduler::LoadKeptMails(next);
+    ASSERT_EQ(next.keptMails.size(), 1u);
+    scheduler::SendKeptMails(next);
+    EXPECT_TRUE(next.keptMails.empty());
+    EXPECT_NE(ReadAll(Station("Mail.tmp")).find("\r\nOrvi 000123 Disk Full\r\nThis mail of the night of 2024-12-01 "),
+              std::string::npos)
+        << ReadAll(Station("Mail.tmp"));
     EXPECT_TRUE(test_support::WaitUntil([&] { return SenderDone(1); }));
+    EXPECT_TRUE(scheduler::ReadKeptMails(file).empty());
+    EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(scheduler::kKeptMailsFileBytes));
 }
 
 // The mail reaches a local SMTP server through the sender, with STARTTLS verified against the

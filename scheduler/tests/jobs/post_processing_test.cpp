@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -247,6 +248,152 @@ TEST_F(PostProcessingTest, WithoutAutoCalUpdateLogCalibrationRunsOnceMoreThenMai
     // The check went on: the camera was calibrated at 02:10, after the night's first file.
     EXPECT_EQ(state.calLines, std::vector<std::string>{calName});
     EXPECT_NE(Log().find("ParamString : -1 100 1.5 " + station + "Cal " + captured), std::string::npos);
+}
+
+// What a full disk leaves in the archived session instead of a detection file: an empty file,
+// or one cut before its count line, from a batch detector that could not write. None of them
+// is the night's detection file (platesky never runs on one), and what a failed batch run
+// wrote is removed.
+TEST_F(PostProcessingTest, AnEmptyOrHeaderlessFileIsNoDetectionFileAndAFailedBatchRunLeavesNone) {
+    NightFF(123);
+    const std::string batchFile = archived + "FTPdetectinfo_000123_" + kSession + ".txt";
+    struct Case {
+        const char* name;
+        const char* before;  // the file there before the batch run; nullptr: none
+        const char* writes;  // what the batch detector writes into it; nullptr: nothing
+        int exitCode;
+        bool stays;  // the file is there afterwards
+    };
+    const std::vector<Case> cases = {
+        {"fails after an empty file", nullptr, "", 22, false},
+        {"fails after its header", nullptr, "Meteor Count = 000000\r\n-----", 22, false},
+        {"fails over an empty file of before", "", "Meteor Count = 000000\r\n", 22, false},
+        {"ends well with an empty file", nullptr, "", 0, true},
+        {"fails without writing, a header-less file of before", "Processed with FTP 2.3\r\n", nullptr, 22, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : platesky_test::FileNames(archived, "FTPdetectinfo_*")) fs::remove(archived + name);
+        if (c.before) WriteAll(batchFile, c.before);
+        std::string script = "#!/bin/sh\n";
+        if (c.writes) script += std::string("printf '") + c.writes + "' > '" + batchFile + "'\n";
+        script += "exit " + std::to_string(c.exitCode) + "\n";
+        WriteAll(station + "spotterbatch", script);
+        fs::permissions(station + "spotterbatch", fs::perms::owner_all);
+        fs::remove(station::LogFileName());
+
+        post->Apply();
+        EXPECT_EQ(state.detectInfoFile, "") << Log();
+        EXPECT_EQ(Log().find("ParamString : " + batchFile), std::string::npos) << Log();
+        EXPECT_NE(Log().find("platesky not run"), std::string::npos) << Log();
+        EXPECT_EQ(fs::exists(batchFile), c.stays);
+        if (!c.stays) {
+            EXPECT_NE(Log().find("spotterbatch failed (exitcode 22) : its output " + batchFile + " removed"),
+                      std::string::npos)
+                << Log();
+        }
+    }
+}
+
+// The capture could not write its merged file (a full disk): its tracks are in its subset
+// files. They are merged first, as the capture merges them, into the capture's name, and an
+// empty file a batch detector left is not taken. The batch detector then looks for tracks of
+// the FF files the capture may not have detected; when it fails, the merged tracks stay.
+TEST_F(PostProcessingTest, SubsetFilesTheCaptureCouldNotMergeAreMergedFirst) {
+    NightFF(123);
+    WriteAll(captured + "/AutoCalUpdate.log", "Camera 000123 not updated\r\n");
+    ::setenv("ORVI_SPOTTERBATCH_EXITCODE", "22", 1);
+    const ffsheet_test::Stamp evening{2024, 12, 2, 19, 0, 0, 0}, late{2024, 12, 2, 23, 30, 0, 0},
+        morning{2024, 12, 3, 2, 0, 0, 0};
+    std::vector<std::unique_ptr<FTPMeteorRecord>> tracks;
+    for (const ffsheet_test::Stamp& t : {evening, morning, late}) {
+        tracks.push_back(platesky_test::Track(123, {t.year, t.month, t.day, t.hour, t.minute, t.second, 0}));
+        tracks.back()->ffName = ffsheet_test::FFName(123, t);
+        tracks.back()->calName = "CAL_000123_20241203_021000_000.txt";
+        platesky_test::AddPoint(*tracks.back(), 10, 300, 200);
+        platesky_test::AddPoint(*tracks.back(), 11, 305, 204);
+    }
+    // Two detection slots: the first saw the evening's and the morning's track, the second the
+    // one in between.
+    platesky_test::WriteDetections(archived + "FTPdetectinfo_800001_Subset.txt", archived, cal,
+                                   {tracks[0].get(), tracks[1].get()});
+    platesky_test::WriteDetections(archived + "FTPdetectinfo_800002_Subset.txt", archived, cal, {tracks[2].get()});
+    WriteAll(archived + "FTPdetectinfo_000123_" + kSession + ".txt", "");  // a batch detector's, on the full disk
+
+    post->Calibrate();
+    const std::string merged = archived + "FTPdetectinfo_000123000123_" + kSession + ".txt";
+    EXPECT_EQ(state.detectInfoFile, merged) << Log();
+    EXPECT_EQ(ReadAll(merged).rfind("Meteor Count = 000003", 0), 0u) << ReadAll(merged);
+    const std::vector<std::unique_ptr<FTPMeteorRecord>> read = platesky_test::ReadTracks(merged);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0]->ffName, ffsheet_test::FFName(123, evening));
+    EXPECT_EQ(read[1]->ffName, ffsheet_test::FFName(123, late));
+    EXPECT_EQ(read[2]->ffName, ffsheet_test::FFName(123, morning));
+    // platesky ran on it; the FF files with tracks are archived.
+    EXPECT_NE(Log().find("ParamString : " + merged + "\r\n"), std::string::npos) << Log();
+    EXPECT_EQ(CountOf(Calls("spotterbatch"), "spotterbatch args=3 \"1\" \"4\" \"" + captured + "\""), 1);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].subject, "Orvi 123 Undetected FF files");
+    EXPECT_EQ(mails[0].body[0].rfind(std::string("Orvi 123 Subset files merged after the capture in ") + kSession +
+                                         "; spotterbatch exitcode 22",
+                                     0),
+              0u)
+        << mails[0].body[0];
+    for (const ffsheet_test::Stamp& t : {evening, late, morning})
+        EXPECT_TRUE(fs::exists(archived + ffsheet_test::FFName(123, t))) << ffsheet_test::FFName(123, t);
+    // The CAL line of the merged tracks was found.
+    EXPECT_EQ(state.calLines, std::vector<std::string>{"CAL_000123_20241203_021000_000.txt"});
+}
+
+// An AutoCalUpdate.log without a summary line of a camera (an empty log: platerefit stopped on
+// a full disk) is a failed calibration of that camera, whatever the detection file says: the
+// FailedCalibration mail with its thumbnail sheet.
+TEST_F(PostProcessingTest, AnUpdateLogWithoutTheCamerasSummaryLineIsAFailedCalibration) {
+    state.night.sessionCameras = {123, 124};
+    NightFF(123);
+    NightFF(124);
+    // Both cameras' calibrations newer than the night's first FF file: no failure by the times.
+    const std::string cal123 = "CAL_000123_20241203_021000_000.txt", cal124 = "CAL_000124_20241203_021000_000.txt";
+    struct Case {
+        const char* name;
+        const char* updateLog;
+        std::vector<std::pair<int, std::string>> detections;
+        std::vector<std::string> failed;
+    };
+    const std::vector<Case> cases = {
+        {"an empty log", "", {{123, cal123}, {124, cal124}}, {"000123", "000124"}},
+        {"camera 124 not named", "Camera 000123 updated : x\r\n", {{123, cal123}, {124, cal124}}, {"000124"}},
+        {"an empty log, no track of camera 124", "", {{123, cal123}}, {"000123", "000124"}},
+        {"both named", "Camera 000123 not updated\r\nCamera 124 not updated\r\n", {{123, cal123}, {124, cal124}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mails.clear();
+        state.extraBinList.clear();
+        for (const std::string& name : platesky_test::FileNames(captured, "*.bmp")) fs::remove(captured + "/" + name);
+        WriteAll(captured + "/AutoCalUpdate.log", c.updateLog);
+        Detections(c.detections);
+        post->CheckFTPDetectInfo();
+        if (c.failed.empty()) {
+            EXPECT_TRUE(mails.empty());
+            continue;
+        }
+        ASSERT_EQ(mails.size(), 1u) << Log();
+        EXPECT_EQ(mails[0].subject, std::string("Orvi FailedCalibration 000123 ") + kSession);
+        std::vector<std::string> body;
+        for (const std::string& camera : c.failed) {
+            body.push_back("Camera " + camera + " did not calibrate on " + kSession + ". ");
+            EXPECT_NE(Log().find("AutoCalUpdate.log has no summary line of camera " + camera), std::string::npos);
+            EXPECT_NE(std::find(mails[0].attachments.begin(), mails[0].attachments.end(),
+                                captured + "/Thumbnails" + camera + "_20241202_180000.bmp"),
+                      mails[0].attachments.end())
+                << camera;
+        }
+        body.push_back(scheduler::kMailRule);
+        body.push_back(scheduler::kMailAutomatedLine);
+        EXPECT_EQ(mails[0].body, body);
+        EXPECT_EQ(mails[0].attachments.back(), captured + "/AutoCalUpdate.log");
+    }
 }
 
 // The calibration times against the night's first FF file at 19:00 UT.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "base/clock.h"
 #include "scheduler/tests/submission/submission_station.h"
 
 namespace submission_test {
@@ -107,6 +108,32 @@ TEST(SubmissionPackage, SessionFoldersLogAndDetectionFileMoveIntoTheSubmission) 
     const std::string sent = SubmissionStation::Read(s.submission + "/FTP/" + kDetectName);
     EXPECT_NE(sent.find("FF  folder = " + s.archived + "/\r\n"), std::string::npos) << sent;
     EXPECT_EQ(moved.substr(moved.find("CAL folder")), sent.substr(sent.find("CAL folder")));
+}
+
+// The capture's tracks are in its subset files alone (their merge failed on a full disk): the
+// session is not packaged without them, stays where it is for a later night, and the operator
+// is told why.
+TEST(SubmissionPackage, TracksOnlyInSubsetFilesKeepTheSessionForALaterNight) {
+    SubmissionStation s;
+    os::ConfigureClock(0.0, 50.0);  // the mail's pause
+    fs::remove(s.detectInfo);
+    std::string error;
+    ASSERT_TRUE(station_maker::WriteDetectionFile(s.archived + "/FTPdetectinfo_800001_Subset.txt", s.archived + "/",
+                                                  s.station + "Cal/",
+                                                  std::vector<const common::detections::FTPMeteorRecord*>{}, &error))
+        << error;
+    s.duskwatch->State().detectInfoFile.clear();
+    EXPECT_TRUE(s.duskwatch->MoveToSubmission());
+    os::ConfigureClock(0.0, 1.0);
+    EXPECT_TRUE(fs::exists(s.captured + "/FF_000101_20241210_220000_000_0000000.bin"));
+    EXPECT_TRUE(fs::exists(s.archived + "/FTPdetectinfo_800001_Subset.txt"));
+    EXPECT_FALSE(fs::exists(s.submission));
+    EXPECT_FALSE(fs::exists(s.station + "Submitted"));
+    const std::string job = SubmissionStation::Read(s.station + "Mail.tmp");
+    EXPECT_NE(job.find("\r\nOrvi 101 Submission not sent\r\nOrvi 101 The session " + std::string(kSession) +
+                       " was not sent: the tracks of its subset files could not be merged into its detection file."),
+              std::string::npos)
+        << job;
 }
 
 TEST(SubmissionPackage, SerialsCountEarlierZipsOfTheSubmission) {
