@@ -97,8 +97,9 @@ void Duskwatch::FormCreate() {
 
     // 3. Logs older than a week go.
     if (!second) DeleteOldLogs(here + "/logs/", 7);
-    // The mails an earlier night of this board could not send; the first scheduler alone owns them.
-    if (!second) {
+    // The mails an earlier night of this board could not send; the scheduler holding the lock
+    // alone owns them (a folder without the station's configuration gets no file either).
+    if (!second && std::filesystem::is_regular_file(IniPath(), ec)) {
         state_.keptMailsFile = KeptMailsFile(state_.stationFolder, board);
         LoadKeptMails(state_);
     }
