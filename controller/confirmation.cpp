@@ -109,7 +109,8 @@ std::string OrviGui::ConfirmedDetectInfo(const std::string& folder, const std::s
     for (const std::string& file : files) {
         WriteLogLine(file);
         const std::string name = AfterLastSlash(file);
-        if (!Holds(name, "Subset") && !Holds(name, "pre-confirmation")) confirmed = file;
+        if (Holds(name, "Subset") || Holds(name, "pre-confirmation")) continue;
+        if (IsNightDetectionFile(file)) confirmed = file;
     }
     WriteLogLine("------------------");
     WriteLogLine(caption + confirmed);

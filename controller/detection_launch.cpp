@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/detections/meteor_count_line.h"
 #include "controller/exit_texts.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
@@ -39,12 +40,22 @@ int OrviGui::DetectorRun() {
     return result.exitCode;
 }
 
+// A file named as the night's detection file that does not begin with its count line (empty, or
+// cut short by a detector that failed on a full disk) holds no night's tracks: it is named in the
+// log and never taken, checked, confirmed or sent as the night's file.
+bool OrviGui::IsNightDetectionFile(const std::string& file) {
+    if (common::detections::IsDetectionFile(file)) return true;
+    WriteLogLine(file + " is no detection file (it does not begin with its Meteor Count line) : not taken");
+    return false;
+}
+
 void OrviGui::FindDetectInfoFile() {
     std::vector<std::string> files;
     station::ListFiles(files, state_.ArchivedSession, "FTPdetectinfo_*.txt");
     for (const std::string& file : files) {
         WriteLogLine(file);
-        if (!Holds(AfterLastSlash(file), "Subset")) state_.DetectInfoFile = file;
+        if (Holds(AfterLastSlash(file), "Subset")) continue;
+        if (IsNightDetectionFile(file)) state_.DetectInfoFile = file;
     }
     WriteLogLine("------------------");
     WriteLogLine("DetectInfoFile : " + state_.DetectInfoFile);

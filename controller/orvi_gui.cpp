@@ -96,17 +96,7 @@ void OrviGui::SelectFirstSession(int& stationCamera) {
     state_.CapturedSession = station + "/CapturedFiles/" + first;
     state_.ArchivedSession = station + "/ArchivedFiles/" + first;
     state_.DetectInfoFile.clear();
-    std::vector<std::string> detectFiles;
-    station::ListFiles(detectFiles, state_.ArchivedSession, "FTPdetectinfo_*.txt");
-    for (const std::string& file : detectFiles) {
-        WriteLogLine(file);
-        if (std::filesystem::path(file).filename().string().find("Subset") == std::string::npos) {
-            state_.DetectInfoFile = file;
-        }
-    }
-    WriteLogLine("------------------");
-    WriteLogLine("DetectInfoFile : " + state_.DetectInfoFile);
-    form_.SetText("DetectInfoLabel", "DetectInfoFile : " + state_.DetectInfoFile);
+    FindDetectInfoFile();
 
     if (!state_.DetectInfoFile.empty()) {
         std::string line;

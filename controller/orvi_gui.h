@@ -87,6 +87,7 @@ private:
     int DetectorRun();
     // The merged detection file of ArchivedSession into DetectInfoFile (kept when none), logged
     // and shown.
+    bool IsNightDetectionFile(const std::string& file);
     void FindDetectInfoFile();
     // The applier's copy swapped in for the file after its run.
     void SwapAfterApplier(const std::string& file, int exitCode);
@@ -108,13 +109,17 @@ private:
     // cannot move, those moved before go back and the reason comes back (empty: all moved).
     std::string MoveSessionIn(const std::string& submission, bool confirmedFolder);
     // Why the selected session cannot be acted on (empty when it can): no session or no session
-    // name; WorkingSessionProblem: no folder CapturedFiles/<session>; PackagingProblem: also no
-    // camera for the submission's name; PackagedSessionProblem: no submission folder.
+    // name; WorkingSessionProblem: no folder CapturedFiles/<session>; PackagingProblem: also a
+    // capture still writing the session, or no camera for the submission's name;
+    // PackagedSessionProblem: no submission folder.
     std::string SessionNameProblem() const;
     // The same for a session folder a handler uses (its last part the session's name).
     std::string SessionFolderProblem(const std::string& folder, bool mustExist) const;
     std::string WorkingSessionProblem() const;
     std::string PackagingProblem() const;
+    // A capture run that still writes the session's captured folder (empty when none does): its
+    // session is neither checked, confirmed nor packaged until the capture has ended.
+    std::string CaptureProblem(const std::string& session) const;
     std::string PackagedSessionProblem() const;
     // A handler's refusal: logged, shown in the status and in an error box as what + " : " +
     // problem; false.

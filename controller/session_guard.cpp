@@ -2,6 +2,7 @@
 // session whose name is a session folder's ("YYYY_MM_DD_hh_mm_ss") and whose folder is there.
 // Without one they refuse, with a message: paths built from an empty or odd name would name
 // CapturedFiles, ArchivedFiles or SubmissionFiles whole, or a garbled submission.
+#include "common/station/capture_runs.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
 #include "lib/station/log.h"
@@ -42,8 +43,14 @@ std::string OrviGui::WorkingSessionProblem() const {
     return problem;
 }
 
+std::string OrviGui::CaptureProblem(const std::string& session) const {
+    if (common::station::LiveCaptureRuns(Station() + "CapturedFiles/" + session + "/").empty()) return {};
+    return "The session " + session + " is still being captured";
+}
+
 std::string OrviGui::PackagingProblem() const {
     if (std::string problem = WorkingSessionProblem(); !problem.empty()) return problem;
+    if (std::string problem = CaptureProblem(state_.Str_Session); !problem.empty()) return problem;
     if (state_.Cameralist.empty()) return "No camera for the session " + state_.Str_Session;
     return {};
 }

@@ -90,6 +90,11 @@ void OrviGui::oneSessionClick() {
             Refuse("Not run", SessionNameProblem() + ": it cannot be packaged");
             return;
         }
+        if (const std::string capturing = CaptureProblem(AfterLastSlash(state_.SessionList.front()));
+            !capturing.empty()) {
+            Refuse("Not run", capturing);
+            return;
+        }
         if (!StartSession()) return;
         if (station::CountBinFiles(state_.CapturedSession) > 0) {
             state_.Reply = kReplyNone;
@@ -150,6 +155,13 @@ void OrviGui::FullAutoClick() {
         if (!station::IsSessionName(session)) {
             // Listed with a warning by FormCreate; never packaged.
             WriteLogLine("Session folder \"" + session + "\" skipped: it is not named YYYY_MM_DD_hh_mm_ss");
+            done.insert(session);
+            FormCreate();
+            continue;
+        }
+        if (const std::string capturing = CaptureProblem(session); !capturing.empty()) {
+            // Left for a run after its capture has ended.
+            WriteLogLine("Session " + session + " skipped : " + capturing);
             done.insert(session);
             FormCreate();
             continue;

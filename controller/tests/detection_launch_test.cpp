@@ -82,9 +82,11 @@ TEST_F(RealApply, ACameraWithoutCalFileKeepsEveryTrack) {
 
 class ApplySwap : public PipelineTest {
 protected:
+    // The night's detection file as the applier finds it.
+    static constexpr const char* kOriginal = "Meteor Count = 000001\r\noriginal\r\n";
     ApplySwap() {
         station_.FF(kSession, "001001", "20190422_220112_000_0000000");
-        station_.Write(File(), "original");
+        station_.Write(File(), kOriginal);
         Program("spotterbatch");
     }
     static std::string Relative() { return std::string("ArchivedFiles/") + kSession + "/FTPdetectinfo_0001_2019_04_22_22_01_12.txt"; }
@@ -102,14 +104,14 @@ protected:
 TEST_F(ApplySwap, ExitZeroWithoutACopyLeavesTheFile) {
     Program("platesky", 0);
     ASSERT_EQ(Apply(), 0);
-    EXPECT_EQ(ReadFile(Path()), "original");
+    EXPECT_EQ(ReadFile(Path()), kOriginal);
     EXPECT_EQ(Log().find("Renaming FTPDetectInfo"), std::string::npos);
 }
 
 TEST_F(ApplySwap, APartialCopyAfterExitOneIsRemovedAndTheTracksKept) {
     Program("platesky", 1, "write\t" + Copy() + "\tpartial");
     ASSERT_EQ(Apply(), 0);
-    EXPECT_EQ(ReadFile(Path()), "original");
+    EXPECT_EQ(ReadFile(Path()), kOriginal);
     EXPECT_FALSE(fs::exists(Copy()));
     ExpectInOrder({"platesky exitcode : 1", Copy() + " removed : platesky ended with exit code 1"});
 }
@@ -119,7 +121,7 @@ TEST_F(ApplySwap, APartialCopyAfterExitOneIsRemovedAndTheTracksKept) {
 TEST_F(ApplySwap, ARenameThatFailsKeepsTheFileAndLogsTheError) {
     Program("platesky", 0, "mkdir\t" + Copy() + "/x");
     ASSERT_EQ(Apply(), 0);
-    EXPECT_EQ(ReadFile(Path()), "original");
+    EXPECT_EQ(ReadFile(Path()), kOriginal);
     ExpectInOrder({"Renaming FTPDetectInfo", Copy() + " error : "});
 }
 

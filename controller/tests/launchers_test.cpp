@@ -91,7 +91,7 @@ TEST_F(Launchers, ClipReelFallsBackToThePackagedSession) {
     const std::string packaged = station_.Path() + "/SubmissionFiles/2019_04_22_001001_22_01_12/ConfirmedFiles/" + session;
     station_.Write("SubmissionFiles/2019_04_22_001001_22_01_12/ConfirmedFiles/" + session +
                        "/FTPdetectinfo_0001_2019_04_22_22_01_12.txt",
-                   "x");
+                   "Meteor Count = 000000\r\n");
     Program("clipreel", 0);
     ASSERT_EQ(Press([&](OrviGui& gui) {
                   gui.State().CapturedSession = station_.Path() + "/CapturedFiles/" + session;

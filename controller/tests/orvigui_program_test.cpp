@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
+#include "base/file_locks.h"
 #include "station_fixture.h"
 
 namespace fs = std::filesystem;
@@ -118,6 +120,83 @@ TEST(OrviGuiProgram, WithoutASessionTheSessionsButtonsRefuse) {
         EXPECT_EQ(FilesBelow(station.Folder()), before);
         for (const auto& entry : fs::directory_iterator(station.Folder() / "logs")) fs::remove(entry.path());
     }
+}
+
+// A session whose capture still runs (its run holds its capture log, as a capture does until its
+// last line) is neither run nor packaged: each run button says so and leaves every file as it
+// was; once the capture has ended, the same press packages it.
+TEST(OrviGuiProgram, ASessionStillBeingCapturedIsLeftAlone) {
+    Station station("capturing");
+    station.Write("OrviGUI.ini", "1st_Camera_number=1001\r\n");
+    station.FF(kSession, "001001", "20190422_220112_000_0000000");
+    station.Write("ArchivedFiles/" + std::string(kSession) + "/FTPdetectinfo_001001_" + kSession + ".txt",
+                  "Meteor Count = 000000\r\n");
+    station.Write("CapturedFiles/" + std::string(kSession) + "/CaptureRuns.txt", "CaptureStats.log 1001\r\n");
+    const fs::path log = station.Folder() / "CapturedFiles" / kSession / "CaptureStats.log";
+    station.Write(fs::relative(log, station.Folder()).string(), "capturing\r\n");
+    std::FILE* running = std::fopen(log.c_str(), "rb");
+    ASSERT_TRUE(running != nullptr && os::MarkInUse(fileno(running)));
+    for (const std::string program : {"binaudit", "platerefit", "spotterbatch", "trackvet"}) station.Program(program);
+    const fs::path records = station.Root() / "records.txt";
+    const std::map<std::string, uintmax_t> before = FilesBelow(station.Folder());
+    const std::string refusal = "The session " + std::string(kSession) + " is still being captured";
+    const struct {
+        const char* script;
+        std::string status;  // "" : the status is not looked at
+        std::string logged;
+    } presses[] = {
+        {"press 1 session\nanswer OK\n", "Not run : " + refusal, "Message box (Error) : Not run : " + refusal},
+        {"press FullAuto\n", "", "Session " + std::string(kSession) + " skipped : " + refusal},
+        {"press ManualMode\npress Move To Submission\nanswer OK\n", "Not packaged : " + refusal,
+         "Message box (Error) : Not packaged : " + refusal},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.script);
+        const fs::path shots = station.Root() / "shots";
+        ASSERT_EQ(RunOrviGui(station, std::string(press.script) + "save after\nclose\n", shots,
+                             {{"ORVI_RECORDER_LOG", records.string()}}),
+                  0)
+            << ReadFile(station.Root() / "stderr.txt");
+        if (!press.status.empty()) {
+            EXPECT_EQ(DumpOf(ReadFile(shots / "after.txt"), "ProgramStatus")->text, press.status);
+        }
+        EXPECT_NE(station.Log().find(press.logged), std::string::npos) << station.Log();
+        EXPECT_FALSE(fs::exists(records)) << ReadFile(records);
+        EXPECT_EQ(FilesBelow(station.Folder()), before);
+        for (const auto& entry : fs::directory_iterator(station.Folder() / "logs")) fs::remove(entry.path());
+    }
+
+    std::fclose(running);
+    ASSERT_EQ(RunOrviGui(station, "press ManualMode\npress Move To Submission\nclose\n", station.Root() / "shots"), 0)
+        << ReadFile(station.Root() / "stderr.txt");
+    EXPECT_TRUE(fs::exists(station.Folder() / "SubmissionFiles/2019_04_22_001001_22_01_12/CapturedFiles" / kSession))
+        << station.Log();
+}
+
+// A night's detection file that is empty (a detector that failed on a full disk leaves one) is
+// no detection file: it is never shown, packaged or sent as the night's.
+TEST(OrviGuiProgram, AnEmptyDetectionFileIsNotTheNights) {
+    Station station("empty_detections");
+    station.Write("OrviGUI.ini", "1st_Camera_number=1001\r\n");
+    station.FF(kSession, "001001", "20190422_220112_000_0000000");
+    const std::string empty = "ArchivedFiles/" + std::string(kSession) + "/FTPdetectinfo_001001_" + kSession + ".txt";
+    station.Write(empty, "");
+    const fs::path shots = station.Root() / "shots";
+    ASSERT_EQ(RunOrviGui(station, "save start\npress ManualMode\npress Move To Submission\npress FTP\nsave after\nclose\n",
+                         shots),
+              0)
+        << ReadFile(station.Root() / "stderr.txt");
+    EXPECT_EQ(DumpOf(ReadFile(shots / "start.txt"), "DetectInfoLabel")->text, "DetectInfoFile : ");
+    EXPECT_NE(station.Log().find("is no detection file (it does not begin with its Meteor Count line) : not taken"),
+              std::string::npos)
+        << station.Log();
+    const std::string submission = "2019_04_22_001001_22_01_12";
+    EXPECT_EQ(DumpOf(ReadFile(shots / "after.txt"), "ProgramStatus")->text,
+              "Not sent : " + submission + " has no detection file in its FTP folder");
+    for (const auto& entry : fs::directory_iterator(station.Folder() / "SubmissionFiles" / submission / "FTP")) {
+        EXPECT_EQ(entry.path().filename().string().rfind("FTPdetectinfo", 0), std::string::npos) << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(station.Folder() / "Submitted"));
 }
 
 // With no desktop and no input script nobody can answer OrviGUI: what it would wait for goes
