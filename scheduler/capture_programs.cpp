@@ -3,7 +3,6 @@
 #include <cctype>
 #include <sstream>
 
-#include "common/station/capture_exit_codes.h"
 #include "lib/station/capture_exit_texts.h"
 #include "scheduler/time_text.h"
 
@@ -17,9 +16,6 @@ std::vector<std::string> Words(const std::string& text) {
     while (in >> word) words.push_back(word);
     return words;
 }
-
-// The codes of the capture frame that every program's table shows in its own style.
-bool FrameCode(int code) { return (code >= 70 && code <= 75) || code == 79; }
 
 }  // namespace
 
@@ -98,7 +94,7 @@ std::string CaptureExitText(CaptureProgram program, int code) {
         case CaptureProgram::Unsupported:
         default: return "";
     }
-    const std::string text = FrameCode(code) ? common::station::ExitCodeText(code) : station::CaptureTableText(table, code);
+    const std::string text = station::CaptureTableText(table, code);
     return text.empty() ? "Error " + std::to_string(code) : station::NumberedExitText(table, code, text);
 }
 

@@ -126,7 +126,6 @@ private:
     // (the night then goes on with the sessions left).
     bool RunOneSession(bool capture, const std::string& session);
     void ReadNightSettings(bool first);
-    int RunCapture();
     void FindSessionCameras();
     void MailNight(const std::string& subject, const std::string& line);
     void MailNight(const std::string& subject, const std::vector<std::string>& lines);
