@@ -259,6 +259,9 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     }
     CameraSiteRecord site;
     ReadCALfile(calFolder + calName, *working, site);
+    // The camera's lens as the previous calibration knew it, before any nudge: the shape a fit
+    // keeps where clouds leave the frame without stars.
+    const auto previous = std::make_unique<CALrecord>(*working);
     common::cal::CALcameraParameters camera = common::cal::CALcameraParametersOf(site);
     ctx->camera = camera;
     armSignalSummary();
@@ -285,7 +288,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     best->nstars = 0;
     std::string bestFF = kNoCriteria;
     common::cal::CALphotometricLimits limits;
-    int r = Auto_Calibrate(*ctx, ff, *working, minStars, log.File());
+    int r = Auto_Calibrate(*ctx, ff, *working, minStars, log.File(), previous.get());
     armSignalSummary();
     limits = {ctx->phot.colourLimit, ctx->phot.magnitudeLimit};
     if (r == kAutoCalOk) {
@@ -297,7 +300,7 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     // previous calibration did.
     if ((r == kAutoCalOk || r == kAutoCalNotConfirmed) && working->nstars >= 1) {
         common::cal::CALphotometricLimits bestLimits = limits;
-        int r2 = Auto_Calibrate(*ctx, ff, *working, minStars, log.File());
+        int r2 = Auto_Calibrate(*ctx, ff, *working, minStars, log.File(), previous.get());
         armSignalSummary();
         if (r2 == kAutoCalOk && SecondPassIsBetter(*best, *working)) {
             *best = *working;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
+#include "lib/calibration/plate_fits.h"
 #include "lib/calibration/star_catalog.h"
 #include "lib/calibration/star_matching.h"
+#include "common/cal/plate_model.h"
 #include "common/text/format.h"
 
 using common::cal::CAL_MAX_STARS;
@@ -16,18 +19,101 @@ namespace {
 
 const char* const kQuadrantNames[4] = {"upper left", "upper right", "lower left", "lower right"};
 
-}  // namespace
+int TermCount(int fitOrder) { return fitOrder == 1 ? 3 : fitOrder == 2 ? 6 : 10; }
 
-int LeastStarsForFit(int fitOrder, int minStars) {
-    const int terms = fitOrder == 1 ? 3 : fitOrder == 2 ? 6 : 10;
-    return std::max(minStars, kStarsPerTerm * terms);
+// The points the cover is judged at: a 17 x 13 grid from edge to edge of the frame.
+template <typename Visit>
+void ForEachFramePoint(const CALrecord& plate, Visit visit) {
+    for (int i = 0; i <= 16; ++i)
+        for (int j = 0; j <= 12; ++j) visit(2.0 * plate.colcen * i / 16.0, 2.0 * plate.rowcen * j / 12.0);
 }
 
-PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStars) {
+// The gain of a least-squares polynomial of the plate's order over its stars. Its leverage at a
+// point is t^T (sum of t t^T over the stars)^-1 t, t the terms of the point (pixels normalised as
+// the fit normalises them); the leverages at the stars add up to the number of terms.
+FieldCover PolynomialCover(const CALrecord& plate) {
+    FieldCover cover;
+    const int terms = TermCount(plate.fitOrder);
+    const int stars = std::min(plate.nstars, CAL_MAX_STARS);
+    if (stars < terms) {
+        cover.gain = INFINITY;
+        return cover;
+    }
+    const double L = std::fmax(plate.colcen, plate.rowcen);
+    double N[100] = {};
+    for (int s = 0; s < stars; ++s) {
+        const CALstar& star = plate.stars[static_cast<size_t>(s)];
+        double t[10];
+        common::cal::PlatePolynomialTerms((star.col - plate.colcen) / L, (plate.rowcen - star.row) / L, t);
+        for (int i = 0; i < terms; ++i)
+            for (int j = 0; j < terms; ++j) N[i * 10 + j] += t[i] * t[j];
+    }
+    ForEachFramePoint(plate, [&](double col, double row) {
+        double t[10], z[10], unused[10];
+        common::cal::PlatePolynomialTerms((col - plate.colcen) / L, (plate.rowcen - row) / L, t);
+        common::cal::SolveNormalEquations(terms, N, t, t, z, unused);
+        double leverage = 0.0;
+        for (int i = 0; i < terms; ++i) leverage += t[i] * z[i];
+        const double gain = std::sqrt(std::fmax(0.0, leverage) * stars / terms);
+        if (!(gain <= cover.gain)) cover = {gain, col, row};
+    });
+    return cover;
+}
+
+// The same for the shape-keeping fit Z = alpha W + gamma, two complex numbers: its leverage at a
+// point is 1/n + |W - mean W|^2 / sum over the stars of |W_k - mean W|^2.
+FieldCover ShapeCover(const CALrecord& plate, const CALrecord& shape) {
+    FieldCover cover;
+    const int stars = std::min(plate.nstars, CAL_MAX_STARS);
+    std::complex<double> mean = 0.0;
+    for (int s = 0; s < stars; ++s) {
+        const CALstar& star = plate.stars[static_cast<size_t>(s)];
+        mean += ShapeAt(shape, star.col, star.row);
+    }
+    mean /= std::max(stars, 1);
+    double spread = 0.0;
+    for (int s = 0; s < stars; ++s) {
+        const CALstar& star = plate.stars[static_cast<size_t>(s)];
+        spread += std::norm(ShapeAt(shape, star.col, star.row) - mean);
+    }
+    if (stars < 3 || !(spread > 0.0)) {
+        cover.gain = INFINITY;
+        return cover;
+    }
+    ForEachFramePoint(plate, [&](double col, double row) {
+        const double leverage = 1.0 / stars + std::norm(ShapeAt(shape, col, row) - mean) / spread;
+        const double gain = std::sqrt(leverage * stars / 2.0);
+        if (!(gain <= cover.gain)) cover = {gain, col, row};
+    });
+    return cover;
+}
+
+}  // namespace
+
+int LeastStarsForFit(int fitOrder, int minStars) { return std::max(minStars, kStarsPerTerm * TermCount(fitOrder)); }
+
+FieldCover StarsCoverTheField(const CALrecord& plate, const CALrecord* keptShape) {
+    return keptShape != nullptr ? ShapeCover(plate, *keptShape) : PolynomialCover(plate);
+}
+
+PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStars, const CALrecord* keptShape) {
     ctx.plate.raCenter = plate.raCenterRad;
     ctx.plate.decCenter = plate.decCenterRad;
     Project_Catalog_Plate(ctx, plate);
     PlateCheck check;
+    check.cover = StarsCoverTheField(plate, keptShape);
+    if (!check.cover.Covered())
+        check.why = common::text::Format("the stars do not cover the field: near column %.0f, row %.0f the fit rests "
+                                         "on none of its stars (it is %.1f times less sure there than at its stars, "
+                                         "at most %.1f)",
+                                         check.cover.col, check.cover.row, check.cover.gain, kMostUncertaintyGain);
+    const double misfit = plate.plateScaleArcmin > 0.0 ? plate.meanOC / plate.plateScaleArcmin : INFINITY;
+    if (check.why.empty() && keptShape != nullptr && !(misfit * check.cover.gain <= kMostCarriedMisfitPixels))
+        check.why = common::text::Format("the previous plate's shape does not fit the stars: their mean O-C of %.2f "
+                                         "pixels grows to %.2f pixels near column %.0f, row %.0f, where the plate "
+                                         "rests on none of them (at most %.1f)",
+                                         misfit, misfit * check.cover.gain, check.cover.col, check.cover.row,
+                                         kMostCarriedMisfitPixels);
     for (const StarPair& p : PairFoundAndCatalogStars(ctx, ctx.catalogCount)) {
         const CatalogStar& c = ctx.catalog[static_cast<size_t>(p.catalogIndex)];
         const int q = (p.row < ctx.crow ? 0 : 2) + (p.col < ctx.ccol ? 0 : 1);
@@ -51,14 +137,15 @@ PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStar
                                          agreeing, kAgreementPixels, least);
     if (check.why.empty() && spread < 2)
         check.why = "the stars that agree with the plate lie in one quarter of the image alone";
-    // Where the sky bears the plate out, the fit must have kept stars of its own: a quarter left
-    // with the two that the refinement never drops was fitted from elsewhere.
+    // Where the sky bears a polynomial out, the fit must have kept stars of its own: a quarter
+    // left with the two that the refinement never drops was fitted from elsewhere. A plate that
+    // keeps a shape fits four numbers over all its stars and needs none in any one quarter.
     int kept[4] = {0, 0, 0, 0};
     for (int s = 0; s < plate.nstars && s < CAL_MAX_STARS; ++s) {
         const CALstar& star = plate.stars[static_cast<size_t>(s)];
         ++kept[(star.row < plate.rowcen ? 0 : 2) + (star.col < plate.colcen ? 0 : 1)];
     }
-    for (int q = 0; q < 4 && check.why.empty(); ++q)
+    for (int q = 0; q < 4 && check.why.empty() && keptShape == nullptr; ++q)
         if (check.agreeing[q] >= kSpreadAgreeing && kept[q] < kKeptPerQuarter)
             check.why = common::text::Format("in the %s quarter of the image %d paired stars bear the plate out, but the "
                                              "fit kept only %d of its stars there",

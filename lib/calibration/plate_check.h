@@ -12,14 +12,32 @@
 // wrong, stars pair only at random within the pairing radius (sqrt 12 pixels), and few of those
 // fall so close.
 //
+// Pairs that agree show where the plate is right; they cannot show it where clouds, a roof or a
+// tree leave the frame without stars, and there a cubic fitted to the rest extrapolates: a
+// cubic over half the sky can be pixels wrong over the other half although every pair agrees.
+// So the plate must first rest on its own stars over the whole frame. Its uncertainty gain at a
+// point is how many times less sure the least-squares fit is there than on average at its own
+// stars (the square root of the fit's leverage at the point over its mean leverage at the stars,
+// which depends on where the stars lie, not on how many there are): about 1 among the stars, 2
+// to 7 at the corners of a clear sky, 20 and more over a third of the frame without stars. At
+// every point of a grid over the frame it must be at most kMostUncertaintyGain. A plate that
+// keeps another plate's shape (Calibrate_KeepingShape) fits four numbers, which stars over a
+// part of the frame hold over the whole (a gain of 2 to 4). Such a plate carries its misfit where
+// its stars are out into the empty part of the frame, grown by its gain there: the mean O-C of
+// its stars (in pixels) times its largest gain must stay within kMostCarriedMisfitPixels. The
+// shape of a right lens fits right pairs to their centroids' noise; a plate drawn off by wrong
+// pairs, or a lens whose shape changed, misses them by more.
+//
 // The plate is confirmed when
+//   - its stars cover the field as above, and a plate that keeps a shape carries no more misfit,
 //   - in every quadrant holding kQuadrantPairs pairs or more, kAgreeingPercent % of them agree
 //     (a quadrant without stars, behind a roof or a tree, holds too few to count),
 //   - at least the minimum star count of a valid calibration agrees with it,
 //   - at least two quadrants hold kSpreadAgreeing agreeing pairs (not one corner of the sky),
-//   - every quadrant with kSpreadAgreeing agreeing pairs holds kKeptPerQuarter of the fit's own
-//     stars: the refinement never drops the last two stars of a quadrant, and a quadrant left
-//     with those two was fitted from the others, a pixel or more off though its pairs agree.
+//   - for a polynomial fit, every quadrant with kSpreadAgreeing agreeing pairs holds
+//     kKeptPerQuarter of the fit's own stars: the refinement never drops the last two stars of a
+//     quadrant, and a quadrant left with those two was fitted from the others, a pixel or more
+//     off though its pairs agree.
 #include <string>
 
 #include "lib/calibration/cal_context.h"
@@ -27,6 +45,8 @@
 namespace calibration {
 
 constexpr double kAgreementPixels = 1.5;
+constexpr double kMostUncertaintyGain = 8.0;
+constexpr double kMostCarriedMisfitPixels = 0.5;
 constexpr int kSpreadAgreeing = 10;
 constexpr int kQuadrantPairs = 10;
 constexpr int kAgreeingPercent = 80;
@@ -39,16 +59,29 @@ constexpr int kStarsPerTerm = 3;
 // fewer than kStarsPerTerm per term (30 for a cubic).
 int LeastStarsForFit(int fitOrder, int minStars);
 
+// Where over the frame the plate's own stars hold its fit least, and how little: the largest
+// uncertainty gain over a 17 x 13 grid spanning the whole frame, and its pixel. keptShape is the
+// shape the fit kept (Calibrate_KeepingShape), or null for a polynomial fit of the plate's order.
+// Infinite when the stars cannot fix the fit at all.
+struct FieldCover {
+    double gain = 0.0;
+    double col = 0.0, row = 0.0;
+    bool Covered() const { return gain <= kMostUncertaintyGain; }
+};
+FieldCover StarsCoverTheField(const common::cal::CALrecord& plate, const common::cal::CALrecord* keptShape = nullptr);
+
 struct PlateCheck {
     int pairs[4] = {0, 0, 0, 0};     // per quadrant (as the refinement numbers them)
     int agreeing[4] = {0, 0, 0, 0};
+    FieldCover cover;
     bool confirmed = false;
     std::string why;                 // what failed, for the console and the log
 };
 
 // Projects the context's catalog through the plate about its own centre, pairs it with the found
 // stars and judges it, with the plate's own stars, as above. Leaves the catalog's projection at
-// the plate's.
-PlateCheck CheckPlateOverTheField(CalContext& ctx, common::cal::CALrecord& plate, int minStars);
+// the plate's. keptShape as for StarsCoverTheField.
+PlateCheck CheckPlateOverTheField(CalContext& ctx, common::cal::CALrecord& plate, int minStars,
+                                  const common::cal::CALrecord* keptShape = nullptr);
 
 }  // namespace calibration

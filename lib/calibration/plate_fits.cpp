@@ -5,8 +5,12 @@
 // that the cubic terms do not swamp the constant one, and the coefficients are scaled back after.
 #include "lib/calibration/plate_fits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "lib/calibration/cal_exit.h"
 #include "lib/calibration/sky_conversions.h"
@@ -36,14 +40,111 @@ void AzElAt(const CALrecord& cal, double col, double row, double& az, double& el
     RADec2AzimElev(ra, dec, cal.latitudeDeg / kDegPerRad, cal.lstDeg / kDegPerRad, az, el);
 }
 
-int PlateFit(CALrecord& in, int order) {
-    const int nterms = order == 1 ? 3 : 10;
-    const int minimum = order == 1 ? 3 : 10;
+int TermCount(int order) { return order == 1 ? 3 : order == 2 ? 6 : 10; }
+
+// The polynomial fit's solution about the present centre: the least-squares coefficients of the
+// first nterms terms over the stars' standard coordinates, in pixels normalised by L.
+void SolvePolynomial(const CALrecord& cal, int nterms, double L, double xc[10], double yc[10]) {
+    static const int degree[10] = {0, 1, 1, 2, 2, 2, 3, 3, 3, 3};
+    double N[100] = {}, bx[10] = {}, by[10] = {};
+    for (int s = 0; s < cal.nstars; ++s) {
+        const CALstar& star = cal.stars[static_cast<size_t>(s)];
+        double t[10];
+        PlatePolynomialTerms((star.col - cal.colcen) / L, (cal.rowcen - star.row) / L, t);
+        for (int i = 0; i < nterms; ++i) {
+            for (int j = 0; j < nterms; ++j) N[i * 10 + j] += t[i] * t[j];
+            bx[i] += t[i] * star.xstd;
+            by[i] += t[i] * star.ystd;
+        }
+    }
+    SolveNormalEquations(nterms, N, bx, by, xc, yc);
+    for (int i = 0; i < nterms; ++i) {
+        double scale = std::pow(L, degree[i]);
+        xc[i] /= scale;
+        yc[i] /= scale;
+    }
+    for (int i = nterms; i < 10; ++i) xc[i] = yc[i] = 0.0;
+}
+
+// The shape a fit keeps, as coefficients (X + iY) of a polynomial about the record's centre
+// pixel that gives standard coordinates about that pixel's sky point. A plate of the same centre
+// pixel is its own shape; one made about another pixel (another program, another frame size) is
+// sampled over the frame and fitted again about this one, as a cubic: moving the tangent point
+// is no mere shift of the standard coordinates. Returns the number of terms.
+int ShapeAboutCentre(const CALrecord& shape, const CALrecord& cal, std::complex<double> coef[10]) {
+    int nterms = TermCount(shape.fitOrder);
+    double xc[10] = {}, yc[10] = {};
+    if (shape.colcen == cal.colcen && shape.rowcen == cal.rowcen) {
+        std::copy(shape.Xcoef, shape.Xcoef + 10, xc);
+        std::copy(shape.Ycoef, shape.Ycoef + 10, yc);
+    } else {
+        nterms = 10;
+        auto grid = std::make_unique<CALrecord>();
+        grid->colcen = cal.colcen;
+        grid->rowcen = cal.rowcen;
+        double ra0 = 0.0, dec0 = 0.0;
+        PixelToRADec(shape, cal.colcen, cal.rowcen, ra0, dec0);
+        for (int i = 0; i <= 16; ++i)
+            for (int j = 0; j <= 12; ++j) {
+                CALstar& point = grid->stars[static_cast<size_t>(grid->nstars++)];
+                point.col = 2.0 * cal.colcen * i / 16.0;
+                point.row = 2.0 * cal.rowcen * j / 12.0;
+                double ra = 0.0, dec = 0.0;
+                PixelToRADec(shape, point.col, point.row, ra, dec);
+                RADec2Standard(ra, dec, ra0, dec0, point.xstd, point.ystd);
+            }
+        SolvePolynomial(*grid, nterms, std::fmax(cal.colcen, cal.rowcen), xc, yc);
+    }
+    for (int k = 0; k < 10; ++k) coef[k] = k < nterms ? std::complex<double>(xc[k], yc[k]) : 0.0;
+    return nterms;
+}
+
+// The shape-keeping fit's solution about the present centre. With Z = X + iY the standard
+// coordinates of a star and W the shape's polynomial at its pixel less the constant term, the
+// least-squares Z = alpha W + gamma: alpha turns and scales the shape, gamma moves it. The new
+// coefficients are alpha times the shape's, gamma the constant ones. false when the stars do not
+// fix alpha (all at one pixel).
+bool SolveKeepingShape(const CALrecord& cal, const std::complex<double> shape[10], double xc[10], double yc[10]) {
+    std::vector<std::complex<double>> w(static_cast<size_t>(cal.nstars)), z(w.size());
+    std::complex<double> wMean = 0.0, zMean = 0.0;
+    for (size_t s = 0; s < w.size(); ++s) {
+        const CALstar& star = cal.stars[s];
+        double t[10];
+        PlatePolynomialTerms(star.col - cal.colcen, cal.rowcen - star.row, t);
+        for (int k = 1; k < 10; ++k) w[s] += shape[k] * t[k];
+        z[s] = {star.xstd, star.ystd};
+        wMean += w[s];
+        zMean += z[s];
+    }
+    wMean /= static_cast<double>(w.size());
+    zMean /= static_cast<double>(w.size());
+    std::complex<double> cross = 0.0;
+    double spread = 0.0;
+    for (size_t s = 0; s < w.size(); ++s) {
+        cross += std::conj(w[s] - wMean) * (z[s] - zMean);
+        spread += std::norm(w[s] - wMean);
+    }
+    if (!(spread > 0.0)) return false;
+    const std::complex<double> alpha = cross / spread, gamma = zMean - alpha * wMean;
+    for (int k = 0; k < 10; ++k) {
+        const std::complex<double> c = k == 0 ? gamma : alpha * shape[k];
+        xc[k] = c.real();
+        yc[k] = c.imag();
+    }
+    return true;
+}
+
+// The linear (order 1) or cubic (order 3) fit, or with a shape the shape-keeping fit.
+int PlateFit(CALrecord& in, int order, const CALrecord* shape = nullptr) {
+    const int minimum = order == 1 || shape != nullptr ? 3 : 10;
     if (in.nstars < minimum) {
-        os::ConsoleWrite(order == 1 ? common::text::Format(" Calibrate_Linear requires minimum of 3 stars - only %li used\n",
-                                                           static_cast<long>(in.nstars))
-                                    : common::text::Format(" Calibrate_Cubic requires minimum of 10 stars - only %li used\n",
-                                                           static_cast<long>(in.nstars)));
+        os::ConsoleWrite(shape != nullptr
+                             ? common::text::Format(" Calibrate_KeepingShape requires minimum of 3 stars - only %li used\n",
+                                                    static_cast<long>(in.nstars))
+                         : order == 1 ? common::text::Format(" Calibrate_Linear requires minimum of 3 stars - only %li used\n",
+                                                             static_cast<long>(in.nstars))
+                                      : common::text::Format(" Calibrate_Cubic requires minimum of 10 stars - only %li used\n",
+                                                             static_cast<long>(in.nstars)));
         return 1;
     }
     CALrecord& cal = in;
@@ -53,36 +154,31 @@ int PlateFit(CALrecord& in, int order) {
             common::text::Format(" Plate fit needs a centre pixel: colcen %f rowcen %f\n", cal.colcen, cal.rowcen));
         return 1;
     }
+    if (shape != nullptr && (shape->fitOrder < 1 || shape->fitOrder > 3)) {
+        os::ConsoleWrite(common::text::Format(" The plate to keep the shape of is of order %d\n", shape->fitOrder));
+        return 1;
+    }
+    std::complex<double> shapeCoef[10];
+    if (shape != nullptr) order = ShapeAboutCentre(*shape, cal, shapeCoef) == 3 ? 1 : 3;
     // Work on copies of the model and centre, so that a fit that cannot be solved leaves the
     // record as it was.
     double xc[10] = {}, yc[10] = {};
     double ra0 = cal.raCenterDeg / kDegPerRad, dec0 = cal.decCenterDeg / kDegPerRad;
     double raNew = ra0, decNew = dec0;
-    static const int degree[10] = {0, 1, 1, 2, 2, 2, 3, 3, 3, 3};
     for (int iteration = 0; iteration < 6; ++iteration) {
         ra0 = raNew;
         dec0 = decNew;
-        double N[100] = {}, bx[10] = {}, by[10] = {};
         for (int s = 0; s < cal.nstars; ++s) {
             CALstar& star = cal.stars[static_cast<size_t>(s)];
             RADec2Standard(star.ra / kDegPerRad, star.dec / kDegPerRad, ra0, dec0, star.xstd, star.ystd);
-            double t[10];
-            PlatePolynomialTerms((star.col - cal.colcen) / L, (cal.rowcen - star.row) / L, t);
-            for (int i = 0; i < nterms; ++i) {
-                for (int j = 0; j < nterms; ++j) N[i * 10 + j] += t[i] * t[j];
-                bx[i] += t[i] * star.xstd;
-                by[i] += t[i] * star.ystd;
-            }
         }
-        SolveNormalEquations(nterms, N, bx, by, xc, yc);
-        for (int i = 0; i < nterms; ++i) {
-            double scale = std::pow(L, degree[i]);
-            xc[i] /= scale;
-            yc[i] /= scale;
-        }
-        for (int i = nterms; i < 10; ++i) xc[i] = yc[i] = 0.0;
+        bool solved = true;
+        if (shape != nullptr)
+            solved = SolveKeepingShape(cal, shapeCoef, xc, yc);
+        else
+            SolvePolynomial(cal, order == 1 ? 3 : 10, L, xc, yc);
         // The centre pixel's sky point: its standard coordinates are the constant terms.
-        if (Standard2RADec(xc[0], yc[0], ra0, dec0, raNew, decNew) != 0) {
+        if (!solved || Standard2RADec(xc[0], yc[0], ra0, dec0, raNew, decNew) != 0) {
             os::ConsoleWrite(" Plate fit failed: the stars give no finite solution\n");
             return 1;
         }
@@ -165,7 +261,15 @@ double WrapAngleDifference(double a1, double a0) {
 int Calibrate_Linear(CALrecord& cal) { return PlateFit(cal, 1); }
 int Calibrate_Cubic(CALrecord& cal) { return PlateFit(cal, 3); }
 
-int Calibrate_Refinement(CALrecord& cal) {
+int Calibrate_KeepingShape(CALrecord& cal, const CALrecord& shape) { return PlateFit(cal, 3, &shape); }
+
+std::complex<double> ShapeAt(const CALrecord& shape, double col, double row) {
+    double X = 0.0, Y = 0.0;
+    Polyxy2Standard(shape, col, row, X, Y);
+    return {X - shape.Xcoef[0], Y - shape.Ycoef[0]};
+}
+
+int Calibrate_Refinement(CALrecord& cal, const CALrecord* keptShape) {
     if (cal.fitOrder != 1 && cal.fitOrder != 3) {
         os::ConsoleWrite("fitorder not implemented in Calibrate_Refinement\n");
         CalibrationExit("", 1, 10.0);
@@ -188,7 +292,9 @@ int Calibrate_Refinement(CALrecord& cal) {
         }
     }
     copy->nstars = kept;
-    int status = cal.fitOrder == 1 ? Calibrate_Linear(*copy) : Calibrate_Cubic(*copy);
+    int status = keptShape != nullptr ? Calibrate_KeepingShape(*copy, *keptShape)
+                 : cal.fitOrder == 1  ? Calibrate_Linear(*copy)
+                                      : Calibrate_Cubic(*copy);
     if (status != 0) return 1;
     cal = *copy;
     os::ConsoleWrite(common::text::Format("Number of calstars used = %li %lf %lf\n", static_cast<long>(cal.nstars),

@@ -7,6 +7,7 @@
 // two polynomials in x = col - colcen, y = rowcen - row (common/cal/plate_model.h); the fits solve
 // the normal equations of those polynomials over the record's stars, recentre on the sky point of
 // (colcen, rowcen) and repeat six times.
+#include <complex>
 #include <cstdint>
 #include <string>
 
@@ -20,11 +21,24 @@ int Calibrate_Linear(common::cal::CALrecord& cal);
 // Third-order fit; needs at least 10 stars.
 int Calibrate_Cubic(common::cal::CALrecord& cal);
 
+// A fit that keeps the shape of another plate of the camera (its lens): that plate's polynomial
+// less its constant terms, turned and scaled as a whole (one angle and one scale for X and Y
+// alike) and moved, solved over the record's stars and recentred as the fits above. Four
+// numbers where the cubic has twenty, so that stars over a part of the frame fix it over the
+// whole: where they leave the frame empty the plate keeps the shape the other plate had there.
+// The record keeps its own centre pixel and takes that plate's order: 1, or 3 for orders 2 and 3
+// and for a plate made about another centre pixel. 1 (with a message) when fewer than 3 stars are
+// loaded, the shape's order is not 1 to 3 or the stars fix no solution; the record then keeps its
+// previous model.
+int Calibrate_KeepingShape(common::cal::CALrecord& cal, const common::cal::CALrecord& shape);
+// The shape a plate gives a pixel: its standard coordinates less the constant terms, as X + iY.
+std::complex<double> ShapeAt(const common::cal::CALrecord& shape, double col, double row);
+
 // One outlier pass: drops the stars whose O-C is not below mean + deviation (never taking a
-// quadrant below 2 stars) and refits by the record's order. The refit works on a copy: when it
-// fails (1) the record, its star table included, stays as it was. An order other than 1 or 3
-// ends the program (exit code 1).
-int Calibrate_Refinement(common::cal::CALrecord& cal);
+// quadrant below 2 stars) and refits by the record's order, or with Calibrate_KeepingShape when
+// a shape to keep is given. The refit works on a copy: when it fails (1) the record, its star
+// table included, stays as it was. An order other than 1 or 3 ends the program (exit code 1).
+int Calibrate_Refinement(common::cal::CALrecord& cal, const common::cal::CALrecord* keptShape = nullptr);
 
 // Turns the model by angleDeg about the centre pixel and recomputes the inverse.
 void Rotate_Plate_Coefs(double angleDeg, common::cal::CALrecord& cal);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "lib/calibration/plate_check.h"
@@ -187,7 +188,8 @@ int TooFew() {
 
 }  // namespace
 
-int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& working, int minStars, std::FILE* log) {
+int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& working, int minStars, std::FILE* log,
+                   const CALrecord* lens) {
     Check_Image_Size(ctx, ff.rows, ff.cols);
     auto name = common::ff::ParseFFName(ff.name, true);
     double jdFF = name ? JulianDateTime(name->year, name->month, name->day, name->hour, name->minute, name->second,
@@ -215,35 +217,61 @@ int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& wor
     const double keptRa = ctx.plate.raCenter, keptDec = ctx.plate.decCenter;
     if (Print_Cal_Summary(ctx, n) != 0) return TooFew();
     Photometry_Fit(ctx, n);
-    ctx.plate.raCenter = keptRa;
-    ctx.plate.decCenter = keptDec;
-    Load_Cal_Stars(ctx, fit);
-    fit.camera = working.camera;
-    fit.frameRate = working.frameRate;
-    if (Calibrate_Cubic(fit) != 0) return TooFew();
-    Compute_Inverse_Poly(fit);
-
-    ctx.plate.raCenter = fit.raCenterRad;
-    ctx.plate.decCenter = fit.decCenterRad;
-    Project_Catalog_Plate(ctx, fit);
-    working = fit;
-    LogFit(log, fit);
     // Never fewer stars than make the fit's O-C mean something, whatever minimum was asked for.
-    const int least = LeastStarsForFit(fit.fitOrder, minStars);
-    if (fit.nstars < least) return kAutoCalTooFewStars;
-
-    for (;;) {
-        const int before = fit.nstars;
-        working = fit;
-        if (Calibrate_Refinement(fit) != 0) break;  // the refit was refused: keep the last fit
+    const int least = LeastStarsForFit(3, minStars);
+    // Fits the pairs (a cubic, or keeping a shape) and refines while at least `least` stars stay.
+    auto fitAndRefine = [&](const CALrecord* keptShape) {
+        ctx.plate.raCenter = keptRa;
+        ctx.plate.decCenter = keptDec;
+        Load_Cal_Stars(ctx, fit);
+        fit.camera = working.camera;
+        fit.frameRate = working.frameRate;
+        if ((keptShape != nullptr ? Calibrate_KeepingShape(fit, *keptShape) : Calibrate_Cubic(fit)) != 0)
+            return TooFew();
         Compute_Inverse_Poly(fit);
+        ctx.plate.raCenter = fit.raCenterRad;
+        ctx.plate.decCenter = fit.decCenterRad;
+        Project_Catalog_Plate(ctx, fit);
+        working = fit;
         LogFit(log, fit);
-        if (fit.nstars < least || fit.nstars == before) break;
-    }
+        if (fit.nstars < least) return kAutoCalTooFewStars;
+        for (;;) {
+            const int before = fit.nstars;
+            working = fit;
+            if (Calibrate_Refinement(fit, keptShape) != 0) break;  // the refit was refused: keep the last fit
+            Compute_Inverse_Poly(fit);
+            LogFit(log, fit);
+            if (fit.nstars < least || fit.nstars == before) break;
+        }
+        return kAutoCalOk;
+    };
+    int result = fitAndRefine(nullptr);
+    if (result != kAutoCalOk) return result;
     // The survivors' O-C alone cannot tell a plate that is right over the field from one that
-    // is right only where its survivors are: every star the plate pairs must bear it out.
-    int result = kAutoCalOk;
-    const PlateCheck check = CheckPlateOverTheField(ctx, working, minStars);
+    // is right only where its survivors are: every star the plate pairs must bear it out, and
+    // the survivors must hold it everywhere in the frame.
+    PlateCheck check = CheckPlateOverTheField(ctx, working, minStars);
+    if (!check.cover.Covered() && lens != nullptr) {
+        // Clouds or an obstacle leave part of the frame without stars: fit only what the stars
+        // can hold there, the camera's turn, scale and pointing, and keep its lens as the
+        // previous plate has it.
+        os::ConsoleWrite(common::text::Format("\n The stars do not cover the field for a cubic (%s): keeping the "
+                                              "shape of the previous plate\n",
+                                              check.why.c_str()));
+        if (log != nullptr) {
+            std::fprintf(log, "                                          Keeping the previous plate's shape: %s\n",
+                         check.why.c_str());
+            std::fflush(log);
+        }
+        auto cubic = std::make_unique<CALrecord>(working);
+        const int kept = fitAndRefine(lens);
+        if (kept == kAutoCalOk) {
+            check = CheckPlateOverTheField(ctx, working, minStars, lens);
+        } else {
+            working = *cubic;
+            fit = *cubic;
+        }
+    }
     if (!check.confirmed) {
         os::ConsoleWrite(common::text::Format("\n The fit does not hold over the field: %s\n", check.why.c_str()));
         if (log != nullptr) {

@@ -35,10 +35,13 @@ constexpr int kAutoCalNotConfirmed = -4;  // the fit does not hold over the fiel
 
 // One automatic calibration of an FF file (already read into ff) starting from the working
 // record: match, cubic fit, refinement while at least minStars stay (and never fewer than
-// LeastStarsForFit), then the check of the result against every star it pairs over the field.
-// The working record ends as the last fit with at least that many stars. Log lines go to log
-// (when given).
-int Auto_Calibrate(CalContext& ctx, const common::ff::FFcompressionState& ff, common::cal::CALrecord& working, int minStars, std::FILE* log);
+// LeastStarsForFit), then the check of the result against every star it pairs over the field
+// (plate_check.h). When the survivors do not cover the field and a lens is given (the camera's
+// previous plate), the pairs are fitted again keeping the lens's shape (Calibrate_KeepingShape)
+// and that plate is checked instead. The working record ends as the last fit with at least that
+// many stars. Log lines go to log (when given).
+int Auto_Calibrate(CalContext& ctx, const common::ff::FFcompressionState& ff, common::cal::CALrecord& working,
+                   int minStars, std::FILE* log, const common::cal::CALrecord* lens = nullptr);
 
 // The plate state taken from a record, as the automatic calibration and the nudge start it:
 // scale, roll, centre, FOV, site and frame rate; offsets 0; colour limit 1.2.

@@ -1,22 +1,28 @@
 // platetweak from previous calibrations disturbed as a camera knocked or a CAL file of another
 // night would be: the centre moved 0.15, 0.3 or 0.45 degrees north, south, east or west, the
-// model turned by 0.5 degrees either way and scaled by 0.5 %. Whatever the start, a run that says
+// model turned by 0.5 degrees either way and scaled by 0.5 %; and under clouds that hide a
+// third, a half or two thirds of the sky. Whatever the start and the sky, a run that says
 // "calibrated" (summary flag 0, exit 0) must have written a plate within a pixel of the sky's
-// own over the central 80 % of the frame; the near starts must still calibrate. A catalog of
-// another sky pairs only at random: with a minimum of 10 stars it must not calibrate either.
+// own everywhere in the frame; the near starts must still calibrate. A catalog of another sky
+// pairs only at random: with a minimum of 10 stars it must not calibrate either.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 #include "calibration/platetweak/tests/platetweak_fixture.h"
 #include "common/station/camera_sites.h"
 #include "platform/grabbers/sky/sky_stars.h"
 #include "tests/support/child.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 using common::cal::CALrecord;
@@ -27,10 +33,67 @@ using namespace platetweak_test;
 
 namespace {
 
+// A bank of cloud over part of the sky: what it covers reads, in every plane of the FF file, the
+// plane's median, as a uniform cloud would leave it. A soft edge fades over kSoftEdgePixels.
+struct Cloud {
+    enum class Side { None, Left, Top, Corner };
+    Side side = Side::None;
+    double fraction = 0.0;  // of the width (left), the height (top), or of both (a top left corner)
+    bool soft = false;
+};
+
+constexpr double kSoftEdgePixels = 40.0;
+
+std::string Describe(const Cloud& c) {
+    if (c.side == Cloud::Side::None) return "clear";
+    static const char* const sides[] = {"", "left", "top", "top left corner"};
+    char text[80];
+    std::snprintf(text, sizeof text, "%s %.2f %s", sides[static_cast<int>(c.side)], c.fraction, c.soft ? "soft" : "hard");
+    return text;
+}
+
+// How much of the cloud a pixel lies under: 1 inside, 0 outside, a ramp across a soft edge.
+double CloudCover(const Cloud& c, int col, int row, int cols, int rows) {
+    auto under = [&](double inside) {  // inside: pixels from the edge into the cloud
+        return c.soft ? std::clamp(inside / kSoftEdgePixels + 0.5, 0.0, 1.0) : inside > 0.0 ? 1.0 : 0.0;
+    };
+    const double left = under(c.fraction * cols - col), top = under(c.fraction * rows - row);
+    switch (c.side) {
+    case Cloud::Side::Left: return left;
+    case Cloud::Side::Top: return top;
+    case Cloud::Side::Corner: return std::min(left, top);
+    default: return 0.0;
+    }
+}
+
+// Draws the cloud over the four planes of the FF file at `path`.
+void DrawCloud(const fs::path& path, const Cloud& c) {
+    std::string bytes = test_support::ReadAll(path);
+    int32_t rows = 0, cols = 0;
+    std::memcpy(&rows, bytes.data() + 4, 4);
+    std::memcpy(&cols, bytes.data() + 8, 4);
+    const size_t plane = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    ASSERT_EQ(bytes.size(), 36 + 4 * plane) << path;
+    for (size_t p = 0; p < 4; ++p) {
+        char* pixels = bytes.data() + 36 + p * plane;
+        std::vector<uint8_t> sorted(pixels, pixels + plane);
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(plane / 2), sorted.end());
+        const double median = sorted[plane / 2];
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < cols; ++col) {
+                const double w = CloudCover(c, col, row, cols, rows);
+                uint8_t& v = reinterpret_cast<uint8_t&>(pixels[static_cast<size_t>(row) * cols + col]);
+                v = static_cast<uint8_t>(std::lround(w * median + (1.0 - w) * v));
+            }
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 struct Start {
     Disturbance disturbance;
     int minStars = 50;
     bool otherSky = false;  // the catalog of another sky in the working folder
+    Cloud cloud;
 };
 
 struct Outcome {
@@ -42,10 +105,10 @@ struct Outcome {
 };
 
 std::string Describe(const Start& s) {
-    char text[160];
-    std::snprintf(text, sizeof text, "north %.2f east %.2f turn %+.1f scale %.3f min %d%s", s.disturbance.northDeg,
-                  s.disturbance.eastDeg, s.disturbance.rotDeg, s.disturbance.scale, s.minStars,
-                  s.otherSky ? " (catalog of another sky)" : "");
+    char text[200];
+    std::snprintf(text, sizeof text, "north %.2f east %.2f turn %+.1f scale %.3f min %d, %s sky%s",
+                  s.disturbance.northDeg, s.disturbance.eastDeg, s.disturbance.rotDeg, s.disturbance.scale,
+                  s.minStars, Describe(s.cloud).c_str(), s.otherSky ? " (catalog of another sky)" : "");
     return text;
 }
 
@@ -103,7 +166,7 @@ protected:
                 auto cal = std::make_unique<CALrecord>();
                 CameraSiteRecord site;
                 ReadCALfile(written.string(), *cal, site);
-                o.worstPx = caltest::WorstPixelError(*cal, TruthAtTheBlock());
+                o.worstPx = caltest::WorstPixelError(*cal, TruthAtTheBlock(), 0.0);  // edge to edge
             }
             running[i].reset();
         };
@@ -112,7 +175,7 @@ protected:
             fs::remove_all(folders[i]);
             fs::create_directories(folders[i] / "ff");
             fs::create_directories(folders[i] / "cal");
-            fs::create_hard_link(*ff_, folders[i] / "ff" / kFFname);
+            fs::create_hard_link(CloudedFF(starts[i].cloud), folders[i] / "ff" / kFFname);
             WriteCal(folders[i] / "cal", kStart - 3 * kDay, starts[i].disturbance);
             if (i >= 2) finish(i - 2);
             test_support::ChildOptions options;
@@ -129,6 +192,20 @@ protected:
         for (size_t i = starts.size() >= 2 ? starts.size() - 2 : 0; i < starts.size(); ++i) finish(i);
         for (const fs::path& f : folders) fs::remove_all(f);
         return outcomes;
+    }
+
+    // The block under the cloud, made once per cloud.
+    static fs::path CloudedFF(const Cloud& cloud) {
+        if (cloud.side == Cloud::Side::None) return *ff_;
+        std::string name = "ff_" + Describe(cloud) + ".bin";
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        const fs::path path = *root_ / name;
+        if (!fs::exists(path)) {
+            fs::copy_file(*ff_, path);
+            DrawCloud(path, cloud);
+        }
+        return path;
     }
 
     // A run that says calibrated wrote a plate within a pixel; one that does not wrote none.
@@ -160,7 +237,7 @@ std::string* PerturbedStarts::ff_ = nullptr;
 
 // Ten stars fit the ten terms of a cubic exactly: random pairs must not pass for a calibration.
 TEST_F(PerturbedStarts, ACatalogOfAnotherSkyNeverCalibratesEvenWithAMinimumOfTen) {
-    std::vector<Start> starts = {Start{{}, 10, true}, Start{{}, 50, true}};
+    std::vector<Start> starts = {Start{{}, 10, true, {}}, Start{{}, 50, true, {}}};
     auto outcomes = RunAll(starts);
     for (size_t i = 0; i < starts.size(); ++i) {
         ExpectHonest(starts[i], outcomes[i]);
@@ -179,6 +256,36 @@ TEST_F(PerturbedStarts, NoStartOfTheGridEndsCalibratedWithAWrongPlateAndTheNearO
         const bool near = std::fabs(starts[i].disturbance.northDeg) + std::fabs(starts[i].disturbance.eastDeg) < 0.2;
         if (near) {
             EXPECT_EQ(outcomes[i].code, 0) << Describe(starts[i]) << outcomes[i].output;
+        }
+    }
+}
+
+// Clouds over a third, a half and two thirds of the sky, from the left, from the top and over a
+// corner, with hard and soft edges. A cubic fitted to the stars that show is right where they
+// are and may be many pixels wrong under the cloud; such a plate must never be called
+// calibrated. The undisturbed start still calibrates under a third and a half of cloud (the
+// plate then keeps the previous calibration's shape where the stars do not reach), and so do
+// near starts under half a sky.
+TEST_F(PerturbedStarts, CloudedSkiesNeverEndCalibratedWithAWrongPlate) {
+    std::vector<Start> starts;
+    for (Cloud::Side side : {Cloud::Side::Left, Cloud::Side::Top, Cloud::Side::Corner})
+        for (double fraction : {1.0 / 3.0, 0.5, 2.0 / 3.0})
+            for (bool soft : {false, true}) {
+                const Cloud cloud{side, fraction, soft};
+                Start undisturbed;
+                undisturbed.cloud = cloud;
+                starts.push_back(undisturbed);
+                Start near = undisturbed;
+                near.disturbance = {0.15, 0.0, 0.5, 1.005};
+                starts.push_back(near);
+            }
+    auto outcomes = RunAll(starts);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        ExpectHonest(starts[i], outcomes[i]);
+        const Start& s = starts[i];
+        const bool undisturbed = s.disturbance.northDeg == 0.0;
+        if ((undisturbed && s.cloud.fraction < 0.6) || (s.cloud.fraction == 0.5 && s.cloud.side != Cloud::Side::Corner)) {
+            EXPECT_EQ(outcomes[i].code, 0) << Describe(s) << outcomes[i].output;
         }
     }
 }

@@ -2,6 +2,7 @@
 // where it puts the catalog, then plates and skies that must be refused or accepted.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -55,6 +56,21 @@ void KeepStarsWhere(CALrecord& plate, const std::function<bool(double col, doubl
 
 CALrecord Truth() { return caltest::TruthRecord({"camera", 80.0, 30.0, 12.0, 3.75, 2.0e-9}); }
 
+// A cubic fitted from the stars of the upper half of the sky alone, their positions measured to
+// some tenths of a pixel: right where its stars are, pixels wrong over the lower half.
+CALrecord CubicFromTheUpperHalf(const CALrecord& truth) {
+    CALrecord plate = truth;
+    KeepStarsWhere(plate, [](double, double row) { return row < 230.0; });
+    for (int k = 0; k < plate.nstars; ++k) {
+        CALstar& s = plate.stars[static_cast<size_t>(k)];
+        s.col += 0.4 * std::sin(1.7 * k);
+        s.row += 0.4 * std::cos(2.3 * k);
+    }
+    EXPECT_EQ(Calibrate_Cubic(plate), 0);
+    common::cal::Compute_Inverse_Poly(plate);
+    return plate;
+}
+
 }  // namespace
 
 TEST(PlateCheck, ConfirmsOnlyAPlateThatHoldsWhereverTheSkyShowsStars) {
@@ -62,40 +78,90 @@ TEST(PlateCheck, ConfirmsOnlyAPlateThatHoldsWhereverTheSkyShowsStars) {
     CALrecord turned = truth;
     Rotate_Plate_Coefs(1.0, turned);  // 5 pixels off at the frame's edges, right near its centre
     auto everywhere = [](double, double) { return true; };
+    auto upperHalf = [](double, double row) { return row < 230.0; };
+    auto threeQuarters = [](double col, double row) { return col < 300.0 || row < 230.0; };
     CALrecord twoKeptLowerRight = truth;  // its stars are kept here, not by the sky
     KeepStarsWhere(twoKeptLowerRight, [n = 0](double col, double row) mutable {
         return col < 319.5 || row < 239.5 || ++n <= 2;
     });
+    const CALrecord fromTheUpperHalf = CubicFromTheUpperHalf(truth);
+    CALrecord missedByHalfAPixel = truth;  // its stars miss it by half a pixel on average
+    missedByHalfAPixel.meanOC = 0.5 * truth.plateScaleArcmin;
+    ASSERT_GT(caltest::WorstPixelError(fromTheUpperHalf, truth, 0.0), 1.0);
     struct Case {
         const char* what;
         CALrecord plate;
         std::function<bool(double, double)> visible;
         int minStars;
+        bool keepsTheTruthsShape;  // a plate that kept the truth's shape, not a polynomial fit
         bool confirmed;
         const char* why;  // part of the reason given
     } cases[] = {
-        {"the truth over a clear sky", truth, everywhere, 50, true, ""},
-        {"the truth with the lower half of the sky hidden", truth, [](double, double row) { return row < 230.0; }, 50,
-         true, ""},
-        {"the truth with one quarter of the sky hidden", truth,
-         [](double col, double row) { return col < 300.0 || row < 230.0; }, 50, true, ""},
-        {"a plate turned by a degree", turned, everywhere, 50, false, "paired stars lie within 1.5 pixels"},
-        {"the truth seeing one quarter of the sky alone", truth,
-         [](double col, double row) { return col < 310.0 && row < 230.0; }, 50, false, "one quarter of the image"},
-        {"the truth with fewer stars than the minimum", truth, everywhere, 400, false, "fewer than the 400 it needs"},
-        {"a fit that kept two stars of the lower right quarter", twoKeptLowerRight, everywhere, 50, false,
-         "bear the plate out, but the fit kept only 2 of its stars there"},
-        {"a minimum below three stars per term: 12 stars in each of two corners", truth,
+        {"the truth over a clear sky", truth, everywhere, 50, false, true, ""},
+        {"a cubic fitted from the upper half of the sky", fromTheUpperHalf, upperHalf, 50, false, false,
+         "the stars do not cover the field: near column"},
+        {"the truth as a cubic of the upper half of the sky", truth, upperHalf, 50, false, false,
+         "the stars do not cover the field"},
+        {"the truth keeping its shape over the upper half of the sky", truth, upperHalf, 50, true, true, ""},
+        {"a plate keeping the shape over the upper half that its stars miss by half a pixel", missedByHalfAPixel,
+         upperHalf, 50, true, false, "the previous plate's shape does not fit the stars: their mean O-C of 0.50 pixels"},
+        {"a plate keeping the shape over the whole sky that its stars miss by half a pixel", missedByHalfAPixel,
+         everywhere, 50, true, false, "the previous plate's shape does not fit the stars"},
+        {"the truth as a cubic with one quarter of the sky hidden", truth, threeQuarters, 50, false, false,
+         "the stars do not cover the field"},
+        {"the truth keeping its shape with one quarter of the sky hidden", truth, threeQuarters, 50, true, true, ""},
+        {"a plate turned by a degree", turned, everywhere, 50, false, false, "paired stars lie within 1.5 pixels"},
+        {"the truth seeing one quarter of the sky alone, keeping its shape", truth,
+         [](double col, double row) { return col < 310.0 && row < 230.0; }, 50, true, false,
+         "one quarter of the image"},
+        {"the truth with fewer stars than the minimum", truth, everywhere, 400, false, false,
+         "fewer than the 400 it needs"},
+        {"a fit that kept two stars of the lower right quarter", twoKeptLowerRight, everywhere, 50, false, false,
+         "the stars do not cover the field: near column 639, row 479"},
+        {"a minimum below three stars per term: 12 stars in each of two corners, keeping the shape", truth,
          [](double col, double row) { return (col < 180.0 && row < 60.0) || (col > 460.0 && row > 420.0); }, 10,
-         false, "only 24 paired stars"},
+         true, false, "only 24 paired stars"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.plate.nstars == 0) KeepStarsWhere(c.plate, c.visible);
         auto ctx = Field(truth, c.visible);
-        const PlateCheck check = CheckPlateOverTheField(*ctx, c.plate, c.minStars);
+        const PlateCheck check = CheckPlateOverTheField(*ctx, c.plate, c.minStars, c.keepsTheTruthsShape ? &truth : nullptr);
         EXPECT_EQ(check.confirmed, c.confirmed) << check.why;
         EXPECT_NE(check.why.find(c.why), std::string::npos) << check.why;
+    }
+}
+
+// How firmly a fit's stars hold it: below 1 among its stars, a few at the corners of a clear
+// sky, many times more where a cubic reaches over a part of the frame without stars. A fit that
+// keeps a shape fits four numbers, which a third of the frame holds everywhere.
+TEST(PlateCheck, StarsCoverTheFieldOnlyWhereTheFitRestsOnThem) {
+    const CALrecord truth = Truth();
+    struct Case {
+        const char* what;
+        std::function<bool(double, double)> stars;
+        bool keepsTheShape;
+        bool covered;
+    } cases[] = {
+        {"a clear sky", [](double, double) { return true; }, false, true},
+        {"a clear sky with every other star", [n = 0](double, double) mutable { return ++n % 2 == 0; }, false, true},
+        {"the left third clouded", [](double col, double) { return col > 213.0; }, false, false},
+        {"the top half clouded", [](double, double row) { return row > 240.0; }, false, false},
+        {"a corner clouded", [](double col, double row) { return col > 320.0 || row > 240.0; }, false, false},
+        {"two thirds clouded, keeping the shape", [](double col, double) { return col > 426.0; }, true, true},
+        {"three stars spread over the frame, keeping the shape",
+         [n = 0](double, double) mutable { return ++n % 100 == 1; }, true, true},
+        {"three stars in a corner, keeping the shape", [n = 0](double, double) mutable { return ++n <= 3; }, true,
+         false},
+        {"two stars, keeping the shape", [n = 0](double, double) mutable { return ++n <= 2; }, true, false},
+        {"nine stars for a cubic", [n = 0](double, double) mutable { return ++n % 33 == 0; }, false, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CALrecord plate = truth;
+        KeepStarsWhere(plate, c.stars);
+        const FieldCover cover = StarsCoverTheField(plate, c.keepsTheShape ? &truth : nullptr);
+        EXPECT_EQ(cover.Covered(), c.covered) << cover.gain << " at " << cover.col << ", " << cover.row;
     }
 }
 

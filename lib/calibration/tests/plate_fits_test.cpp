@@ -89,6 +89,62 @@ TEST_P(TruthFits, LinearFitRecoversALinearPlate) {
     EXPECT_NEAR(cal->plateRollDeg, -t.rollDeg, 1e-3);  // atan2(-Y, X): the opposite turn
 }
 
+// A camera turned by 2.5 degrees, its scale 3 % off and its pointing moved, seen through a
+// third of the frame: the fit that keeps the previous plate's shape recovers the plate over the
+// whole frame. A previous plate about another centre pixel (320, 240) is taken about this one
+// first: moving the tangent point by that half pixel alone would leave 0.15 pixel.
+TEST_P(TruthFits, KeepingTheShapeRecoversATurnedScaledMovedPlateFromAThirdOfTheFrame) {
+    struct Row {
+        double colcen, rowcen;  // the previous plate's centre pixel
+        double pixels;          // the largest error allowed over the frame
+    } rows[] = {{319.5, 239.5, 1e-3}, {320.0, 240.0, 0.02}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.colcen);
+        CALrecord previous = caltest::TruthRecord(GetParam());
+        previous.colcen = row.colcen;
+        previous.rowcen = row.rowcen;
+        CALrecord sky = previous;
+        Rotate_Plate_Coefs(2.5, sky);
+        for (int k = 1; k < 10; ++k) {
+            sky.Xcoef[k] *= 1.03;
+            sky.Ycoef[k] *= 1.03;
+        }
+        sky.decCenterDeg += 0.3;
+        sky.decCenterRad = sky.decCenterDeg / kDegPerRad;
+        common::cal::Compute_Inverse_Poly(sky);
+        auto cal = Start(sky);
+        cal->colcen = 319.5;
+        cal->rowcen = 239.5;
+        CALrecord grid = sky;
+        caltest::GridStars(sky, grid, 20, 15);
+        cal->nstars = 0;
+        for (int k = 0; k < grid.nstars; ++k)
+            if (grid.stars[static_cast<size_t>(k)].col < 213.0)
+                cal->stars[static_cast<size_t>(cal->nstars++)] = grid.stars[static_cast<size_t>(k)];
+        ASSERT_EQ(Calibrate_KeepingShape(*cal, previous), 0);
+        EXPECT_EQ(cal->fitOrder, row.colcen == 319.5 ? previous.fitOrder : 3);
+        EXPECT_LT(caltest::WorstPixelError(*cal, sky, 0.0), row.pixels);
+        // The refinement refits the same way.
+        ASSERT_EQ(Calibrate_Refinement(*cal, &previous), 0);
+        EXPECT_LT(caltest::WorstPixelError(*cal, sky, 0.0), row.pixels);
+    }
+}
+
+TEST(PlateFits, KeepingAShapeOfNoKnownOrderOrFromTwoStarsIsRefused) {
+    const CALrecord truth = caltest::TruthRecord(kTruths[2]);
+    CALrecord unknown = truth;
+    unknown.fitOrder = 4;
+    struct Row { const CALrecord& shape; int stars; } rows[] = {{unknown, 12}, {truth, 2}};
+    for (const Row& row : rows) {
+        auto cal = Start(truth);
+        caltest::GridStars(truth, *cal, 4, 3);
+        cal->nstars = row.stars;
+        cal->Xcoef[1] = 123.0;  // a previous model that a refused fit must leave alone
+        EXPECT_EQ(Calibrate_KeepingShape(*cal, row.shape), 1);
+        EXPECT_EQ(cal->Xcoef[1], 123.0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Plates, TruthFits, ::testing::ValuesIn(kTruths),
                          [](const auto& info) {
                              std::string n = info.param.name;

@@ -33,6 +33,8 @@ inline common::cal::CALrecord TruthRecord(const TruthCase& t) {
     cal.decCenterDeg = t.decDeg;
     cal.raCenterRad = t.raDeg / calibration::kDegPerRad;
     cal.decCenterRad = t.decDeg / calibration::kDegPerRad;
+    cal.plateScaleArcmin = t.scaleArcmin;
+    cal.plateScaleRad = t.scaleArcmin / 60.0 / calibration::kDegPerRad;
     const double s = std::tan(t.scaleArcmin / 60.0 * kPi / 180.0);
     const double c = std::cos(t.rollDeg * kPi / 180.0), n = std::sin(t.rollDeg * kPi / 180.0);
     cal.Xcoef[1] = s * c;
@@ -71,13 +73,16 @@ inline void GridStars(const common::cal::CALrecord& truth, common::cal::CALrecor
 }
 
 // The largest distance, in pixels of the truth's plate scale, between the sky points of the
-// record and of the truth over the central 80 % of the frame (a 17 x 13 grid).
-inline double WorstPixelError(const common::cal::CALrecord& cal, const common::cal::CALrecord& truth) {
+// record and of the truth over a 17 x 13 grid of the frame less `inset` of its size at each side:
+// the central 80 % by default, edge to edge with an inset of 0.
+inline double WorstPixelError(const common::cal::CALrecord& cal, const common::cal::CALrecord& truth,
+                              double inset = 0.1) {
     const double cols = 2.0 * truth.colcen + 1.0, rows = 2.0 * truth.rowcen + 1.0;
     double worst = 0.0;
     for (int i = 0; i <= 16; ++i)
         for (int j = 0; j <= 12; ++j) {
-            const double col = 0.1 * cols + 0.8 * cols * i / 16.0, row = 0.1 * rows + 0.8 * rows * j / 12.0;
+            const double col = inset * cols + (1.0 - 2.0 * inset) * cols * i / 16.0,
+                         row = inset * rows + (1.0 - 2.0 * inset) * rows * j / 12.0;
             double ra = 0, dec = 0, raT = 0, decT = 0;
             calibration::PixelToRADec(cal, col, row, ra, dec);
             calibration::PixelToRADec(truth, col, row, raT, decT);
