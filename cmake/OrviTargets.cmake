@@ -57,6 +57,10 @@ function(orvi_test_compile_options name)
   # Qt's targets add -fPIC after CMake's -fPIE for executables; giving every test executable the
   # same -fPIC keeps one precompiled header valid for Qt and non-Qt tests alike.
   target_compile_options(${name} PRIVATE -fPIC)
+  # The test files are compiled without optimisation, which takes a third off their compile time
+  # (most of a build's): the code they test, in the libraries, programs and tests/support, keeps
+  # the build's optimisation.
+  target_compile_options(${name} PRIVATE -O0)
   # GCC 12 warns on std::string concatenations of literals that cannot overflow (known false
   # positives of its array-bounds and string-operation passes at -O2); later compilers do not.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
