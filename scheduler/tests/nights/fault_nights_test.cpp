@@ -301,15 +301,21 @@ TEST(FaultNight, FtpServerStoppedDuringTheUploadTheZipWaitsAndTheNextNightSendsI
     night.Ftp().SetStalling(true);  // the server stops answering once it has the file
     std::string waiting;
     scheduler_test::DuskwatchRun run = night.RunNightWhile([&](os::Process&) {
-        // Once the zip has reached the server, the server goes away.
+        // Once the zip has reached the server, the server goes away. The zip is found by what
+        // the server holds: the station may have begun its download check by then, whose file
+        // lies in Submitted beside the zip until the check gives up.
         ASSERT_TRUE(test_support::WaitUntil(
             [&] {
-                std::vector<std::string> zips = NightStation::Names(night.Path("Submitted"));
-                if (zips.size() != 1) return false;
-                waiting = zips[0];
-                std::error_code ec;
-                auto sent = fs::file_size(night.Ftp().Home() + "upload/" + waiting, ec);
-                return !ec && sent == fs::file_size(night.Path("Submitted/" + waiting), ec) && !ec;
+                for (const std::string& name : NightStation::Names(night.Ftp().Home() + "upload")) {
+                    std::error_code sentError, keptError;
+                    const auto sent = fs::file_size(night.Ftp().Home() + "upload/" + name, sentError);
+                    const auto kept = fs::file_size(night.Path("Submitted/" + name), keptError);
+                    if (!sentError && !keptError && sent == kept) {
+                        waiting = name;
+                        return true;
+                    }
+                }
+                return false;
             },
             400));
         night.Ftp().Stop();
