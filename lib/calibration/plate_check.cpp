@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <vector>
 
 #include "lib/calibration/plate_fits.h"
 #include "lib/calibration/star_catalog.h"
@@ -19,21 +20,12 @@ namespace {
 
 const char* const kQuadrantNames[4] = {"upper left", "upper right", "lower left", "lower right"};
 
-int TermCount(int fitOrder) { return fitOrder == 1 ? 3 : fitOrder == 2 ? 6 : 10; }
-
-// The points the cover is judged at: a 17 x 13 grid from edge to edge of the frame.
-template <typename Visit>
-void ForEachFramePoint(const CALrecord& plate, Visit visit) {
-    for (int i = 0; i <= 16; ++i)
-        for (int j = 0; j <= 12; ++j) visit(2.0 * plate.colcen * i / 16.0, 2.0 * plate.rowcen * j / 12.0);
-}
-
 // The gain of a least-squares polynomial of the plate's order over its stars. Its leverage at a
 // point is t^T (sum of t t^T over the stars)^-1 t, t the terms of the point (pixels normalised as
 // the fit normalises them); the leverages at the stars add up to the number of terms.
 FieldCover PolynomialCover(const CALrecord& plate) {
     FieldCover cover;
-    const int terms = TermCount(plate.fitOrder);
+    const int terms = PlateTermCount(plate.fitOrder);
     const int stars = std::min(plate.nstars, CAL_MAX_STARS);
     if (stars < terms) {
         cover.gain = INFINITY;
@@ -48,7 +40,7 @@ FieldCover PolynomialCover(const CALrecord& plate) {
         for (int i = 0; i < terms; ++i)
             for (int j = 0; j < terms; ++j) N[i * 10 + j] += t[i] * t[j];
     }
-    ForEachFramePoint(plate, [&](double col, double row) {
+    ForEachFramePoint(plate.colcen, plate.rowcen, [&](double col, double row) {
         double t[10], z[10], unused[10];
         common::cal::PlatePolynomialTerms((col - plate.colcen) / L, (plate.rowcen - row) / L, t);
         common::cal::SolveNormalEquations(terms, N, t, t, z, unused);
@@ -65,22 +57,20 @@ FieldCover PolynomialCover(const CALrecord& plate) {
 FieldCover ShapeCover(const CALrecord& plate, const CALrecord& shape) {
     FieldCover cover;
     const int stars = std::min(plate.nstars, CAL_MAX_STARS);
+    std::vector<std::complex<double>> at(static_cast<size_t>(std::max(stars, 0)));
     std::complex<double> mean = 0.0;
-    for (int s = 0; s < stars; ++s) {
-        const CALstar& star = plate.stars[static_cast<size_t>(s)];
-        mean += ShapeAt(shape, star.col, star.row);
+    for (size_t s = 0; s < at.size(); ++s) {
+        at[s] = ShapeAt(shape, plate.stars[s].col, plate.stars[s].row);
+        mean += at[s];
     }
     mean /= std::max(stars, 1);
     double spread = 0.0;
-    for (int s = 0; s < stars; ++s) {
-        const CALstar& star = plate.stars[static_cast<size_t>(s)];
-        spread += std::norm(ShapeAt(shape, star.col, star.row) - mean);
-    }
+    for (const std::complex<double>& w : at) spread += std::norm(w - mean);
     if (stars < 3 || !(spread > 0.0)) {
         cover.gain = INFINITY;
         return cover;
     }
-    ForEachFramePoint(plate, [&](double col, double row) {
+    ForEachFramePoint(plate.colcen, plate.rowcen, [&](double col, double row) {
         const double leverage = 1.0 / stars + std::norm(ShapeAt(shape, col, row) - mean) / spread;
         const double gain = std::sqrt(leverage * stars / 2.0);
         if (!(gain <= cover.gain)) cover = {gain, col, row};
@@ -90,7 +80,7 @@ FieldCover ShapeCover(const CALrecord& plate, const CALrecord& shape) {
 
 }  // namespace
 
-int LeastStarsForFit(int fitOrder, int minStars) { return std::max(minStars, kStarsPerTerm * TermCount(fitOrder)); }
+int LeastStarsForFit(int fitOrder, int minStars) { return std::max(minStars, kStarsPerTerm * PlateTermCount(fitOrder)); }
 
 FieldCover StarsCoverTheField(const CALrecord& plate, const CALrecord* keptShape) {
     return keptShape != nullptr ? ShapeCover(plate, *keptShape) : PolynomialCover(plate);

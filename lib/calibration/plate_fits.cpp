@@ -40,8 +40,6 @@ void AzElAt(const CALrecord& cal, double col, double row, double& az, double& el
     RADec2AzimElev(ra, dec, cal.latitudeDeg / kDegPerRad, cal.lstDeg / kDegPerRad, az, el);
 }
 
-int TermCount(int order) { return order == 1 ? 3 : order == 2 ? 6 : 10; }
-
 // The polynomial fit's solution about the present centre: the least-squares coefficients of the
 // first nterms terms over the stars' standard coordinates, in pixels normalised by L.
 void SolvePolynomial(const CALrecord& cal, int nterms, double L, double xc[10], double yc[10]) {
@@ -72,7 +70,7 @@ void SolvePolynomial(const CALrecord& cal, int nterms, double L, double xc[10], 
 // sampled over the frame and fitted again about this one, as a cubic: moving the tangent point
 // is no mere shift of the standard coordinates. Returns the number of terms.
 int ShapeAboutCentre(const CALrecord& shape, const CALrecord& cal, std::complex<double> coef[10]) {
-    int nterms = TermCount(shape.fitOrder);
+    int nterms = PlateTermCount(shape.fitOrder);
     double xc[10] = {}, yc[10] = {};
     if (shape.colcen == cal.colcen && shape.rowcen == cal.rowcen) {
         std::copy(shape.Xcoef, shape.Xcoef + 10, xc);
@@ -84,15 +82,14 @@ int ShapeAboutCentre(const CALrecord& shape, const CALrecord& cal, std::complex<
         grid->rowcen = cal.rowcen;
         double ra0 = 0.0, dec0 = 0.0;
         PixelToRADec(shape, cal.colcen, cal.rowcen, ra0, dec0);
-        for (int i = 0; i <= 16; ++i)
-            for (int j = 0; j <= 12; ++j) {
-                CALstar& point = grid->stars[static_cast<size_t>(grid->nstars++)];
-                point.col = 2.0 * cal.colcen * i / 16.0;
-                point.row = 2.0 * cal.rowcen * j / 12.0;
-                double ra = 0.0, dec = 0.0;
-                PixelToRADec(shape, point.col, point.row, ra, dec);
-                RADec2Standard(ra, dec, ra0, dec0, point.xstd, point.ystd);
-            }
+        ForEachFramePoint(cal.colcen, cal.rowcen, [&](double col, double row) {
+            CALstar& point = grid->stars[static_cast<size_t>(grid->nstars++)];
+            point.col = col;
+            point.row = row;
+            double ra = 0.0, dec = 0.0;
+            PixelToRADec(shape, col, row, ra, dec);
+            RADec2Standard(ra, dec, ra0, dec0, point.xstd, point.ystd);
+        });
         SolvePolynomial(*grid, nterms, std::fmax(cal.colcen, cal.rowcen), xc, yc);
     }
     for (int k = 0; k < 10; ++k) coef[k] = k < nterms ? std::complex<double>(xc[k], yc[k]) : 0.0;
@@ -138,13 +135,9 @@ bool SolveKeepingShape(const CALrecord& cal, const std::complex<double> shape[10
 int PlateFit(CALrecord& in, int order, const CALrecord* shape = nullptr) {
     const int minimum = order == 1 || shape != nullptr ? 3 : 10;
     if (in.nstars < minimum) {
-        os::ConsoleWrite(shape != nullptr
-                             ? common::text::Format(" Calibrate_KeepingShape requires minimum of 3 stars - only %li used\n",
-                                                    static_cast<long>(in.nstars))
-                         : order == 1 ? common::text::Format(" Calibrate_Linear requires minimum of 3 stars - only %li used\n",
-                                                             static_cast<long>(in.nstars))
-                                      : common::text::Format(" Calibrate_Cubic requires minimum of 10 stars - only %li used\n",
-                                                             static_cast<long>(in.nstars)));
+        const char* fitName = shape != nullptr ? "Calibrate_KeepingShape" : order == 1 ? "Calibrate_Linear" : "Calibrate_Cubic";
+        os::ConsoleWrite(common::text::Format(" %s requires minimum of %d stars - only %li used\n", fitName, minimum,
+                                              static_cast<long>(in.nstars)));
         return 1;
     }
     CALrecord& cal = in;
@@ -176,7 +169,7 @@ int PlateFit(CALrecord& in, int order, const CALrecord* shape = nullptr) {
         if (shape != nullptr)
             solved = SolveKeepingShape(cal, shapeCoef, xc, yc);
         else
-            SolvePolynomial(cal, order == 1 ? 3 : 10, L, xc, yc);
+            SolvePolynomial(cal, PlateTermCount(order), L, xc, yc);
         // The centre pixel's sky point: its standard coordinates are the constant terms.
         if (!solved || Standard2RADec(xc[0], yc[0], ra0, dec0, raNew, decNew) != 0) {
             os::ConsoleWrite(" Plate fit failed: the stars give no finite solution\n");

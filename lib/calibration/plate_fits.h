@@ -15,6 +15,17 @@
 
 namespace calibration {
 
+// The number of polynomial terms a plate of the order fits: 3, 6 or 10.
+inline int PlateTermCount(int fitOrder) { return fitOrder == 1 ? 3 : fitOrder == 2 ? 6 : 10; }
+
+// The points a plate is judged or sampled at over the frame: a 17 x 13 grid from edge to edge of
+// the frame whose centre pixel is (colcen, rowcen).
+template <typename Visit>
+void ForEachFramePoint(double colcen, double rowcen, Visit visit) {
+    for (int i = 0; i <= 16; ++i)
+        for (int j = 0; j <= 12; ++j) visit(2.0 * colcen * i / 16.0, 2.0 * rowcen * j / 12.0);
+}
+
 // First-order fit over the record's stars. 1 (with a message) when fewer than 3 stars are
 // loaded or the normal equations have no solution; the record then keeps its previous model.
 int Calibrate_Linear(common::cal::CALrecord& cal);
