@@ -11,6 +11,7 @@
 
 #include "platform/grabbers/sky/sky_truth_log.h"
 #include "base/clock.h"
+#include "base/env_number.h"
 #include "tests/standins/spotter/detect_file.h"
 #include "tests/standins/spotter/ff_block.h"
 #include "tests/standins/spotter/spotter_settings.h"
@@ -36,10 +37,11 @@ std::string SchedulingPolicy() {
 
 // The suite's programs make a detector idle from the parent right after its exec (an idle child
 // could take seconds to reach the exec on a busy machine): a call recorded in that moment would
-// show the priority it had before. The record waits a little for the change; a detector started
-// at normal priority is recorded as such after that wait.
+// show the priority it had before. The record waits for the change, long enough for a parent on
+// saturated cores. Under ORVI_IDLE_PRIORITY=0 (the test runs) no change comes, so there is no wait.
 void AwaitParentsPriority() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    if (os::EnvInteger("ORVI_IDLE_PRIORITY").value_or(1) == 0) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (sched_getscheduler(0) == SCHED_OTHER && std::chrono::steady_clock::now() < until) usleep(2000);
 }
 
