@@ -44,11 +44,15 @@ void OrviGui::ClipReelClick() {
         state_.Cameralist.empty()
             ? std::string()
             : Station() + "SubmissionFiles/" + station::SubmissionName(session, state_.Cameralist.front());
-    if (!os::FolderExists(state_.CapturedSession) && !os::FolderExists(state_.ConfirmedSession) &&
-        (packaged.empty() || !os::FolderExists(packaged))) {
-        Refuse("Not started", "There is no folder of the session " + session + " (looked for " +
-                                  state_.CapturedSession + ", " + state_.ConfirmedSession +
-                                  (packaged.empty() ? "" : " and " + packaged) + ")");
+    std::string lookedFor;
+    bool found = false;
+    for (const std::string& folder : {state_.CapturedSession, state_.ConfirmedSession, packaged}) {
+        if (folder.empty()) continue;
+        lookedFor += (lookedFor.empty() ? "" : ", ") + folder;
+        found = found || os::FolderExists(folder);
+    }
+    if (!found) {
+        Refuse("Not started", "There is no folder of the session " + session + " (looked for " + lookedFor + ")");
         return;
     }
     std::string file = ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ");
