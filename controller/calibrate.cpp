@@ -73,10 +73,7 @@ void OrviGui::NudgeCalClick() {
     station::LaunchArguments arguments;
     arguments.Words("50 2.0 ").Whole(Station() + "Cal");
     station::LaunchResult result = LaunchLocal("platetweak.exe", arguments, "platetweak.exe");
-    if (!result.started) return;
-    WriteLogLine("platetweak.exe terminated");
-    form_.SetText("ProgramStatus", "");
-    WriteLogLine("platetweak.exe exitcode : " + std::to_string(result.exitCode));
+    if (result.started) ShowToolEnd("platetweak.exe", "Nudge Cal", result.exitCode);
 }
 
 void OrviGui::ManCalClick() {

@@ -58,8 +58,8 @@ void OrviGui::FTPClick() {
     };
     options.pumpEvents = HandlePendingEvents;
 
-    // What became of the session's submission when it was not sent, for the status.
-    std::string notSent;
+    // What became of the session's submission, for the status: sent, or not sent and why.
+    std::string sent, notSent;
     station::UploadOutcome outcome;
     if (!problem.empty()) {
         notSent = "Not sent : " + problem;
@@ -79,7 +79,9 @@ void OrviGui::FTPClick() {
         if (station::ZipSubmission(station + "Submitted/" + zipName, submission + "/FTP", &error,
                                    [](double) { HandlePendingEvents(); })) {
             outcome = station::UploadSubmission(station, station + "Submitted/" + zipName, options);
-            if (!outcome.verified) {
+            if (outcome.sent) {
+                sent = outcome.verified ? "Sent and verified : " + zipName : outcome.notMoved.front();
+            } else {
                 notSent = "Not sent : " + zipName + " (" +
                           (outcome.errors.empty() ? std::string("not verified") : outcome.errors.front()) + ")";
             }
@@ -97,8 +99,12 @@ void OrviGui::FTPClick() {
         mailJob_.Clear();
     }
 
-    // The status ends with what was not sent and why; empty when everything went.
-    std::string status = notSent;
+    // The status says what became of the session's zip and what waits for the next press.
+    std::string status = sent + notSent;
+    if (outcome.leftoversVerified > 0) {
+        status += (status.empty() ? "" : "; ") + std::to_string(outcome.leftoversVerified) +
+                  (outcome.leftoversVerified == 1 ? " earlier zip" : " earlier zips") + " sent and verified";
+    }
     const size_t waiting = station::LeftoverZips(station + "Submitted/").size();
     if (waiting > 0) {
         status += (status.empty() ? "" : "; ") + std::to_string(waiting) + (waiting == 1 ? " zip waits" : " zips wait") +

@@ -121,6 +121,9 @@ private:
     // session is neither checked, confirmed nor packaged until the capture has ended.
     std::string CaptureProblem(const std::string& session) const;
     std::string PackagedSessionProblem() const;
+    // After a tool's run: logs program + " terminated" and its exit code; the status is cleared,
+    // or, for a code other than 0, says caption + " ended with exit code " + code (logged too).
+    void ShowToolEnd(const std::string& program, const std::string& caption, int code);
     // A handler's refusal: logged, shown in the status and in an error box as what + " : " +
     // problem; false.
     bool Refuse(const std::string& what, const std::string& problem);

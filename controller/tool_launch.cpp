@@ -4,7 +4,9 @@
 #include "controller/session_paths.h"
 #include "lib/station/listings.h"
 #include "lib/station/log.h"
+#include "lib/station/zip_serial.h"
 #include "platform/forms/message_dialogs.h"
+#include "base/files.h"
 
 namespace orvigui {
 
@@ -12,19 +14,21 @@ using station::WriteLogLine;
 
 namespace {
 
-// The three lines after a tool's run.
-void LogToolEnd(forms::Form& form, const std::string& program, int code) {
-    WriteLogLine(program + " terminated");
-    form.SetText("ProgramStatus", "");
-    WriteLogLine(program + " exitcode : " + std::to_string(code));
-}
-
 }  // namespace
+
+void OrviGui::ShowToolEnd(const std::string& program, const std::string& caption, int code) {
+    WriteLogLine(program + " terminated");
+    // A tool that failed is not passed over in silence: the status says so until the next press.
+    const std::string ended = code == 0 ? std::string() : caption + " ended with exit code " + std::to_string(code);
+    form_.SetText("ProgramStatus", ended);
+    WriteLogLine(program + " exitcode : " + std::to_string(code));
+    if (!ended.empty()) WriteLogLine(ended);
+}
 
 void OrviGui::SkyPlotClick() {
     WriteLogLine("--------------- Procedure SkyPlotClick -----------");
     station::LaunchResult result = Launch("SkyPlot.exe", station::LaunchArguments(), "SkyPlot.exe");
-    if (result.started) LogToolEnd(form_, "SkyPlot.exe", result.exitCode);
+    if (result.started) ShowToolEnd("SkyPlot.exe", "Sky Plot", result.exitCode);
 }
 
 void OrviGui::ClipReelClick() {
@@ -33,10 +37,28 @@ void OrviGui::ClipReelClick() {
         Refuse("Not started", problem);
         return;
     }
+    // A session whose folders are all gone (working and packaged) has no detection file to make
+    // movies of: clipreel would only ask for one.
+    const std::string session = AfterLastSlash(state_.CapturedSession);
+    const std::string packaged =
+        state_.Cameralist.empty()
+            ? std::string()
+            : Station() + "SubmissionFiles/" + station::SubmissionName(session, state_.Cameralist.front());
+    std::string lookedFor;
+    bool found = false;
+    for (const std::string& folder : {state_.CapturedSession, state_.ConfirmedSession, packaged}) {
+        if (folder.empty()) continue;
+        lookedFor += (lookedFor.empty() ? "" : ", ") + folder;
+        found = found || os::FolderExists(folder);
+    }
+    if (!found) {
+        Refuse("Not started", "There is no folder of the session " + session + " (looked for " + lookedFor + ")");
+        return;
+    }
     std::string file = ConfirmedDetectInfo(state_.ConfirmedSession, "ConfirmedDetectInfo : ");
     if (file.empty()) {
         // The session was packaged: its confirmed folder is below the submission.
-        state_.Str_Session = AfterLastSlash(state_.CapturedSession);
+        state_.Str_Session = session;
         WriteLogLine(state_.Str_Session);
         const std::string submission = SubmissionPath();
         WriteLogLine(submission);
@@ -45,7 +67,7 @@ void OrviGui::ClipReelClick() {
     station::LaunchArguments arguments;
     arguments.Words("1 ").Whole(file);
     station::LaunchResult result = LaunchLocal("clipreel.exe", arguments, "clipreel.exe");
-    if (result.started) LogToolEnd(form_, "clipreel.exe", result.exitCode);
+    if (result.started) ShowToolEnd("clipreel.exe", "Clip Reel", result.exitCode);
 }
 
 void OrviGui::ShowerMatchClick() {
@@ -76,18 +98,33 @@ void OrviGui::ThumbnailsClick() {
 void OrviGui::SingleFileViewerClick() {
     WriteLogLine("--------------- Procedure SingleFileViewerClick -----------");
     station::LaunchResult result = Launch("binglance.exe", station::LaunchArguments(), "binglance.exe");
-    if (result.started) LogToolEnd(form_, "binglance.exe", result.exitCode);
+    if (!result.started) return;
+    WriteLogLine("binglance.exe terminated");
+    form_.SetText("ProgramStatus", "");
+    WriteLogLine("binglance.exe exitcode : " + std::to_string(result.exitCode));
 }
 
 void OrviGui::UserNotablesClick() {
-    if (const std::string problem = SessionFolderProblem(state_.ConfirmedSession, false); !problem.empty()) {
+    // The confirmed folder is known once the session was chosen or reviewed; the session that
+    // the start-up selected has none yet, and its notes are where a review would have left them.
+    const std::string confirmed = !state_.ConfirmedSession.empty() || state_.Str_Session.empty()
+                                      ? state_.ConfirmedSession
+                                      : Station() + "ConfirmedFiles/" + state_.Str_Session;
+    if (const std::string problem = SessionFolderProblem(confirmed, false); !problem.empty()) {
         Refuse("Not started", problem);
         return;
     }
+    if (!os::FolderExists(confirmed)) {
+        const std::string text =
+            "No review yet of the session " + AfterLastSlash(confirmed) + ": there is no folder " + confirmed;
+        WriteLogLine(text);
+        forms::ShowMessage(text);
+        return;
+    }
     std::vector<std::string> notes;
-    station::ListFiles(notes, state_.ConfirmedSession, "User_Notables*.txt");
+    station::ListFiles(notes, confirmed, "User_Notables*.txt");
     if (notes.empty()) {
-        const std::string text = "No User_Notables file in " + state_.ConfirmedSession;
+        const std::string text = "No User_Notables file in " + confirmed;
         WriteLogLine(text);
         forms::ShowMessage(text);
         return;

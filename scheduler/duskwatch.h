@@ -130,8 +130,9 @@ private:
     void MailNight(const std::string& subject, const std::string& line);
     void MailNight(const std::string& subject, const std::vector<std::string>& lines);
     // The submission's steps from the move of the session folders on (submission.h); the
-    // reasons the night was not sent are added to notSent.
-    void PackageAndSend(const SubmissionPaths& paths, const station::KeyLineLookup& keyLine,
+    // reasons the night was not sent are added to notSent. True when the night's zip was sent
+    // and verified but could not be moved to Transmitted (what notSent then says).
+    bool PackageAndSend(const SubmissionPaths& paths, const station::KeyLineLookup& keyLine,
                         std::vector<std::string>& notSent);
     [[noreturn]] void NightRunFailed(const std::string& what);
     // The newest session under CapturedFiles that the night has not run and that is not being

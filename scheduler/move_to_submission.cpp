@@ -43,8 +43,10 @@ bool Duskwatch::MoveToSubmission() {
     const SubmissionPaths p = MakeSubmissionPaths(station, night.sessionName, camera);
     const std::string ini = IniPath();
     const station::KeyLineLookup keyLine = [ini](const std::string& key) { return KeyLineOrEmpty(ini, key); };
-    // What kept the night from being sent, for the operator's mail.
+    // What kept the night from being sent, for the operator's mail (or, when it was sent, from
+    // being moved to Transmitted).
     std::vector<std::string> notSent;
+    bool sentNotMoved = false;
 
     // The capture's tracks are in its subset files alone when they could not be merged (a full
     // disk): without its detection file the night would be sent without them. It waits in
@@ -120,17 +122,19 @@ bool Duskwatch::MoveToSubmission() {
         state_.extraBinList.clear();
         state_.calLines.clear();
     } else {
-        PackageAndSend(p, keyLine, notSent);
+        sentNotMoved = PackageAndSend(p, keyLine, notSent);
     }
 
     // 16
     ArchiveZipClick();
     if (notSent.empty()) return false;
-    MailNight("Orvi " + std::to_string(state_.stationCamera) + " Submission not sent", notSent);
+    MailNight("Orvi " + std::to_string(state_.stationCamera) +
+                  (sentNotMoved ? " Submission sent, not moved to Transmitted" : " Submission not sent"),
+              notSent);
     return true;
 }
 
-void Duskwatch::PackageAndSend(const SubmissionPaths& p, const station::KeyLineLookup& keyLine,
+bool Duskwatch::PackageAndSend(const SubmissionPaths& p, const station::KeyLineLookup& keyLine,
                                std::vector<std::string>& notSent) {
     const std::string& station = state_.stationFolder;
     const std::string camera = std::to_string(state_.stationCamera);
@@ -179,10 +183,16 @@ void Duskwatch::PackageAndSend(const SubmissionPaths& p, const station::KeyLineL
     std::string upload = keyLine("ftpupload");
     WriteLogLine("Str_Line : " + upload);
     if (station::DirectoryIsEmpty(p.folder + "/CapturedFiles/" + p.sessionName)) upload = "ftpupload=false";
-    if (upload == "ftpupload=false") return;
+    if (upload == "ftpupload=false") return false;
     CheckStop();
     if (!zipped) WriteLogLine("Nothing uploaded: the zip could not be written; " + p.folder + " keeps everything");
     const station::UploadOutcome outcome = UploadZip(station, zipped ? zipPath : std::string(), view_, keyLine);
+    if (zipped && outcome.sent && !outcome.verified) {
+        // The server holds it whole; only its move failed (a full Transmitted, say).
+        notSent.push_back("Orvi " + camera + " The zip " + outcome.notMoved.front() +
+                          ". It waits in Submitted and goes again with the next night's upload.");
+        return true;
+    }
     if (zipped && !outcome.verified) {
         std::string errors;
         for (const std::string& error : outcome.errors) errors += (errors.empty() ? "" : "; ") + error;
@@ -190,6 +200,7 @@ void Duskwatch::PackageAndSend(const SubmissionPaths& p, const station::KeyLineL
                           " was not sent" + (errors.empty() ? std::string() : " (" + errors + ")") +
                           ". It waits in Submitted for the next night's upload.");
     }
+    return false;
 }
 
 }  // namespace scheduler

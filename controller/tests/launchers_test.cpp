@@ -1,6 +1,9 @@
 #include <filesystem>
+#include <functional>
 
 #include "pipeline_fixture.h"
+#include "tests/servers/local_servers.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +108,26 @@ TEST_F(Launchers, ClipReelFallsBackToThePackagedSession) {
               (std::vector<std::string>{"1", packaged + "/FTPdetectinfo_0001_2019_04_22_22_01_12.txt"}));
 }
 
+// The chosen session's folders gone, working and packaged: nothing to make movies of, and
+// clipreel is not started with "1" alone to ask for a file.
+TEST_F(Launchers, ClipReelRefusesWhenTheSessionsFoldersAreGone) {
+    const std::string session = "2019_04_22_22_01_12";
+    Program("clipreel", 0);
+    ASSERT_EQ(Press(
+                  [&](OrviGui& gui) {
+                      gui.State().CapturedSession = station_.Path() + "/CapturedFiles/" + session;
+                      gui.State().ConfirmedSession = station_.Path() + "/ConfirmedFiles/" + session;
+                      gui.State().Cameralist = {"001001"};
+                      gui.ClipReelClick();
+                  },
+                  "answer OK\n"),
+              0);
+    EXPECT_TRUE(Starts("clipreel").empty());
+    const std::string refusal = "Not started : There is no folder of the session " + session;
+    EXPECT_EQ(gui_->Form().Text("ProgramStatus").rfind(refusal, 0), 0u) << gui_->Form().Text("ProgramStatus");
+    ExpectInOrder({"Message box (Error) : " + refusal});
+}
+
 // ffsheet started without arguments asks for its folder, decimation and step: with no
 // terminal, its own input script answers them, and it makes its sheet.
 TEST_F(Launchers, ThumbnailsMakesASheetFromTheScriptsAnswers) {
@@ -130,7 +153,52 @@ TEST_F(Launchers, ThumbnailsThatEndWithAnErrorShowItsCode) {
     ExpectInOrder({"ffsheet.exe terminated", "ffsheet.exe exitcode : 1"});
 }
 
+// After each press the status line says how it ended: a tool that failed with its exit code, the
+// session's zip as sent and verified (the real local FTP server); a tool that ended well leaves it
+// empty.
+TEST_F(Launchers, TheStatusLineSaysHowEachPressEnded) {
+    const std::string session = "2024_01_02_03_04_05", submission = "2024_01_02_000123_03_04_05";
+    test_support::TempFolder servers("status_line_servers");
+    testservers::LocalFtpServer ftp;
+    testservers::FtpServerOptions options;
+    options.folder = servers.Folder() + "ftp";
+    options.password = "status-line-ftp";
+    std::string error;
+    ASSERT_TRUE(ftp.Start(options, &error)) << error;
+    fs::create_directories(ftp.Home() + "a");
+    Set("ORVI_FTP_PASSWORD", options.password);
+    station_.Write("OrviGUI.ini",
+                   "ftpsite=127.0.0.1:" + std::to_string(ftp.Port()) + "\r\nftpuser=station\r\nftpdir=a\r\n");
+    station_.FF(session, "000123", "20240102_030405_000_0000000");
+    station_.Write("SubmissionFiles/" + submission + "/FTP/FTPdetectinfo_000123_" + session + ".txt",
+                   "Meteor Count = 000001\r\n");
+
+    const struct {
+        std::function<void(OrviGui&)> press;
+        const char* program;  // the stand-in the press starts, and its exit code
+        int code;
+        std::string status;
+    } presses[] = {
+        {[](OrviGui& gui) { gui.SkyPlotClick(); }, "SkyPlot", 3, "Sky Plot ended with exit code 3"},
+        {[](OrviGui& gui) { gui.SkyPlotClick(); }, "SkyPlot", 0, ""},
+        {[](OrviGui& gui) { gui.ClipReelClick(); }, "clipreel", 1, "Clip Reel ended with exit code 1"},
+        {[](OrviGui& gui) { gui.NudgeCalClick(); }, "platetweak", 1, "Nudge Cal ended with exit code 1"},
+        {[](OrviGui& gui) { gui.NudgeCalClick(); }, "platetweak", 0, ""},
+        {[](OrviGui& gui) { gui.ThumbnailsClick(); }, "ffsheet", 1, "ffsheet.exe exitcode : 1"},
+        {[](OrviGui& gui) { gui.FTPClick(); }, nullptr, 0, "Sent and verified : " + submission + "_01.zip"},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE((p.program != nullptr ? p.program : "FTP") + std::string(" ") + std::to_string(p.code));
+        if (p.program != nullptr) Program(p.program, p.code);
+        ASSERT_EQ(Press(p.press), 0);
+        EXPECT_EQ(gui_->Form().Text("ProgramStatus"), p.status) << Log();
+        if (!p.status.empty()) ExpectInOrder({p.status});
+    }
+    EXPECT_TRUE(fs::exists(station_.Folder() / "Transmitted" / (submission + "_01.zip")));
+}
+
 TEST_F(Launchers, UserNotablesWithoutANotesFileSaysSo) {
+    fs::create_directories(station_.Folder() / "ConfirmedFiles/2019_04_22_22_01_12");
     ASSERT_EQ(Press(
                   [&](OrviGui& gui) {
                       gui.State().ConfirmedSession = station_.Path() + "/ConfirmedFiles/2019_04_22_22_01_12";

@@ -122,6 +122,38 @@ TEST(OrviGuiProgram, WithoutASessionTheSessionsButtonsRefuse) {
     }
 }
 
+// User Notables on the session selected at start-up (chosen, so not "No session chosen"): with
+// no review yet it says so; reviewed in an earlier run, its notes open in the editor.
+TEST(OrviGuiProgram, UserNotablesOfTheSessionSelectedAtStart) {
+    const std::string notes = std::string("ConfirmedFiles/") + kSession + "/User_Notables_001001_" + kSession + ".txt";
+    const struct {
+        const char* what;
+        bool reviewed;
+        const char* answer;
+        std::string logged;
+    } cases[] = {
+        {"no review yet", false, "answer OK\n",
+         std::string("Message box (Information) : No review yet of the session ") + kSession + ": there is no folder "},
+        {"reviewed before", true, "answer Seen from the roof.\n", "Notes saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Station station("notables");
+        station.FF(kSession, "001001", "20190422_220112_000_0000000");
+        if (c.reviewed) station.Write(notes, "Two bright meteors.\r\n");
+        ASSERT_EQ(RunOrviGui(station, "press ManualMode\npress User Notables\n" + std::string(c.answer) + "close\n",
+                             station.Root() / "shots"),
+                  0)
+            << ReadFile(station.Root() / "stderr.txt");
+        const std::string log = station.Log();
+        EXPECT_EQ(log.find("No session chosen"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        if (c.reviewed) {
+            EXPECT_EQ(ReadFile(station.Folder() / notes), "Two bright meteors.\r\nSeen from the roof.\r\n");
+        }
+    }
+}
+
 // A session whose capture still runs (its run holds its capture log, as a capture does until its
 // last line) is neither run nor packaged: each run button says so and leaves every file as it
 // was; once the capture has ended, the same press packages it.

@@ -21,8 +21,7 @@ std::string SnapshotBase(const std::string& programPath) {
 }
 
 void Snapshots::Take(const uint8_t* frame, int rows, int cols, const ViewerSay& say) {
-    const int number = counter_ / 2;
-    ++counter_;
+    const int number = ++taken_;
     if (folder_.empty()) {
         os::LocalTime t = os::LocalTimeNow();
         char name[32];

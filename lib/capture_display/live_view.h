@@ -14,14 +14,16 @@ using ViewerSay = std::function<void(const std::string&)>;
 // folder beside a station folder ORVI/ saves below that one; otherwise "/ORVI/CapturedFiles/".
 std::string SnapshotBase(const std::string& programPath);
 
-// CTRL-R asks for a snapshot; the next pass of the viewer's loop writes it, one per pass.
+// CTRL-R asks for a snapshot; the passes of the viewer's loop write them, one per pass. Every
+// press counts, also one read while the viewer waits for a frame (scopeusb reads keys there):
+// two quick presses give two snapshots, never a pair that cancels out.
 // Snapshots of a run go into "<base>YYYY_MM_DD_Snapshots/" (the local date of the run's first
 // snapshot, made when it is taken), as "Snapshot_0001.bmp", "Snapshot_0002.bmp", ...
 class Snapshots {
 public:
     explicit Snapshots(std::string base) : base_(std::move(base)) {}
-    void Request() { ++counter_; }
-    bool Due() const { return counter_ % 2 == 0; }
+    void Request() { ++asked_; }
+    bool Due() const { return taken_ < asked_; }
     // Writes the frame (rows x cols bytes) as the next snapshot. A folder or file that cannot be
     // made prints a line and the viewer goes on (the snapshot counts as taken).
     void Take(const uint8_t* frame, int rows, int cols, const ViewerSay& say);
@@ -29,7 +31,7 @@ public:
 
 private:
     std::string base_, folder_;
-    int counter_ = 1;
+    int asked_ = 0, taken_ = 0;
 };
 
 // The viewers' stop keys: CTRL-P asks "Are you sure?", a second CTRL-P stops, any other key

@@ -98,9 +98,24 @@ std::unique_ptr<net::FtpClient> SetUp(const std::string& station, const UploadOp
     return client;
 }
 
-// Upload, download back into the check file, compare digests, move when equal. True when the
-// zip was verified and moved to Transmitted/.
-bool SendAndCheck(net::FtpClient& client, const std::string& station, const std::string& zipPath,
+// Moves a verified zip into Transmitted/ with the program's move; empty when it moved, else why
+// not (the reason MoveFiles gives, when it was MoveFiles).
+std::string MoveVerified(const std::string& zipPath, const std::string& transmitted, const UploadOptions& options) {
+    if (options.moveFile) return options.moveFile(zipPath, transmitted) == 0 ? std::string() : "the move failed";
+    const MoveFilesResult moved = MoveFilesUnlogged(zipPath, transmitted);
+    LogMoveFiles(moved);
+    if (moved.code == 0) return {};
+    // "MoveFiles failed : <file> : <reason>": the reason.
+    for (const std::string& line : moved.lines) {
+        if (line.rfind("MoveFiles failed : ", 0) == 0) return line.substr(line.rfind(" : ") + 3);
+    }
+    return "Result Move Files: " + std::to_string(moved.code);
+}
+
+enum class Sent { No, NotMoved, Moved };
+
+// Upload, download back into the check file, compare digests, move when equal.
+Sent SendAndCheck(net::FtpClient& client, const std::string& station, const std::string& zipPath,
                   const std::string& password, bool newZip, const UploadOptions& options, UploadOutcome& outcome) {
     const std::string remoteName = FileNameOf(zipPath);
     const std::string checkFile = station + "Submitted/" + kCheckFile;
@@ -119,20 +134,26 @@ bool SendAndCheck(net::FtpClient& client, const std::string& station, const std:
     const std::string original = net::MD5(zipPath), downloaded = net::MD5(checkFile);
     WriteLogLine("MD5_ori : " + original);
     WriteLogLine("MD5_Down : " + downloaded);
-    bool verified = !original.empty() && original == downloaded;
-    if (verified) {
+    Sent sent = Sent::No;
+    if (!original.empty() && original == downloaded) {
         if (newZip) Status(options, "MD5 check ok");
         WriteLogLine("FTP upload succes");
         const std::string transmitted = station + "Transmitted/";
         os::MakeFolders(transmitted);
-        const int moved = options.moveFile ? options.moveFile(zipPath, transmitted) : MoveFiles(zipPath, transmitted);
-        verified = moved == 0;
+        const std::string why = MoveVerified(zipPath, transmitted, options);
+        sent = why.empty() ? Sent::Moved : Sent::NotMoved;
+        if (!why.empty()) {
+            // Sent all the same: the server holds it whole. Left in Submitted/, it is sent again.
+            const std::string text = remoteName + " was sent and verified but not moved to Transmitted (" + why + ")";
+            WriteLogLine(text);
+            outcome.notMoved.push_back(text);
+        }
     } else {
         // After a transfer failure the operator has been told already.
         Report(options, outcome, "MD5 check failed", transferred);
     }
     os::RemoveFile(checkFile);
-    return verified;
+    return sent;
 }
 
 void LeftoverRound(const std::string& station, const UploadOptions& options, UploadOutcome& outcome) {
@@ -145,8 +166,10 @@ void LeftoverRound(const std::string& station, const UploadOptions& options, Upl
     for (const std::string& name : names) {
         WriteLogLine("LeftOver Submission : " + name);
         ++outcome.leftoversTried;
-        if (SendAndCheck(*client, station, station + "Submitted/" + name, password, false, options, outcome))
+        const std::string zip = station + "Submitted/" + name;
+        if (SendAndCheck(*client, station, zip, password, false, options, outcome) == Sent::Moved) {
             ++outcome.leftoversVerified;
+        }
     }
     client->Close();
 }
@@ -172,7 +195,9 @@ UploadOutcome UploadSubmission(const std::string& station, const std::string& zi
     // Without a set-up the leftovers would fail the same way: they wait for the next round.
     if (!client) return outcome;
     WriteLogLine("File on FTP : " + FileNameOf(zipPath));
-    outcome.verified = SendAndCheck(*client, station, zipPath, password, true, options, outcome);
+    const Sent sent = SendAndCheck(*client, station, zipPath, password, true, options, outcome);
+    outcome.sent = sent != Sent::No;
+    outcome.verified = sent == Sent::Moved;
     client->Close();
     LeftoverRound(station, options, outcome);
     return outcome;

@@ -14,6 +14,9 @@
 //   MD5_ori : <digest>
 //   MD5_Down : <digest>               (empty when no copy came back)
 //   FTP upload succes                 (then the move) or "MD5 check failed"
+//   <name> was sent and verified but not moved to Transmitted (<why>)
+//                                     (only when the move fails: the zip stays in Submitted/
+//                                     and goes again with the next leftover round)
 // An FTP failure is logged "FTP Upload Error:" + curl's message and shown; the zip stays in
 // Submitted/ for the next round. The leftover round logs "LeftOver Submission : " + name
 // before each zip.
@@ -53,10 +56,12 @@ struct UploadOptions {
 
 struct UploadOutcome {
     bool setUp = false;        // the keys were there and the server took the login
-    bool verified = false;     // the new zip came back identical and moved to Transmitted/
+    bool sent = false;         // the new zip came back identical (the server holds it whole)
+    bool verified = false;     // ... and it moved to Transmitted/
     int leftoversTried = 0;
     int leftoversVerified = 0;
-    std::vector<std::string> errors;  // each failure's text, as logged
+    std::vector<std::string> errors;    // each transfer or check failure's text, as logged
+    std::vector<std::string> notMoved;  // each zip sent and verified that could not be moved, as logged
 };
 
 // The whole protocol for the new zip at zipPath (in <station>Submitted/), then the leftover

@@ -18,17 +18,16 @@ station_maker::DonglesSpec Dongles(std::vector<station_maker::DongleDevice> devi
     return {.connectionType = -1, .verticalFlip = 1, .devices = std::move(devices)};
 }
 
-// CTRL-R twice gives two snapshots; CTRL-P then CTRL-R cancels the stop and takes a third; CTRL-P
-// twice stops; ENTER ends. The snapshots hold the grey frame shown (a uniform level here).
+// CTRL-R twice in quick succession (the second read while the viewer waits for the next frame)
+// gives two snapshots; CTRL-P then CTRL-R cancels the stop and takes a third; CTRL-P twice stops;
+// ENTER ends. The snapshots hold the grey frame shown (a uniform level here).
 TEST(ScopeusbRun, ScriptedKeysGiveSnapshotsOfTheFrameShown) {
     ViewerStation station("scopeusb_keys", "scopeusb");
     ASSERT_TRUE(station.made) << station.problem;
     station.Dongles(Dongles());
     const fs::path windows = station.root / "windows";
     fs::create_directories(windows);
-    // A request and a second one before the next frame cancel each other (the viewer's counter
-    // toggles), so the two snapshot keys are some frames apart.
-    ChildRun run = station.Run("answer 1\nwait 1500\nkey ^R\nwait 300\nkey ^R\nwait 1000\nkey ^P\nkey ^R\nwait 1000\nkey ^P\n"
+    ChildRun run = station.Run("answer 1\nwait 1500\nkey ^R\nkey ^R\nwait 1000\nkey ^P\nkey ^R\nwait 1000\nkey ^P\n"
                                "key ^P\nkey ENTER\nwait 600000\n",
                                {{"ORVI_VIDEO_SIM_DEVICES", "2"}, {"ORVI_VIDEO_SIM_LEVEL", "77"},
                                 {"ORVI_KIT_SAVE_DIR", windows.string()}});
@@ -56,6 +55,25 @@ TEST(ScopeusbRun, ScriptedKeysGiveSnapshotsOfTheFrameShown) {
     kit::Image frame = kit::ReadJpeg(windows / "Single_Frame_of_Video_Feed.jpg");
     EXPECT_EQ(frame.Width(), 640);
     EXPECT_NEAR(frame.Pixel(600, 400).green, 77, 4);
+}
+
+// Frames slower than the keys (the clock at a tenth: a frame every third of a second): the
+// second of two quick CTRL-R presses is read while the viewer waits for the next frame. Each
+// press gives its snapshot, one per pass.
+TEST(ScopeusbRun, TwoQuickSnapshotKeysWhileWaitingForAFrameGiveTwoSnapshots) {
+    ViewerStation station("scopeusb_quick", "scopeusb");
+    ASSERT_TRUE(station.made) << station.problem;
+    station.Dongles(Dongles({{.device = 0, .camera = 101}}));
+    ChildRun run = station.Run("wait 100\nkey ^R\nkey ^R\nwait 400\nkey ^P\nkey ^P\nkey ENTER\nwait 600000\n",
+                               {{"ORVI_VIDEO_SIM_DEVICES", "1"},
+                                {"ORVI_VIDEO_SIM_LEVEL", "90"},
+                                {"ORVI_CLOCK_SPEED", "0.1"}});
+    ASSERT_FALSE(run.timedOut) << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto snaps = SnapshotFiles(station.CapturedFiles());
+    ASSERT_EQ(snaps.size(), 2u) << run.output;
+    EXPECT_EQ(snaps[0].filename().string(), "Snapshot_0001.bmp");
+    EXPECT_EQ(snaps[1].filename().string(), "Snapshot_0002.bmp");
 }
 
 TEST(ScopeusbRun, StartUpRefusals) {

@@ -51,6 +51,25 @@ TEST(LiveView, SnapshotsAreNumberedAndOneThatCannotBeWrittenOnlyPrintsALine) {
     EXPECT_FALSE(bad.Due());
 }
 
+// Two presses read before the next pass (scopeusb also reads keys while it waits for a frame)
+// give two snapshots, one per pass.
+TEST(LiveView, TwoQuickRequestsGiveTwoSnapshotsOnePerPass) {
+    test_support::TempFolder temp("live_view_quick");
+    std::string said;
+    auto say = [&said](const std::string& t) { said += t; };
+    const uint8_t frame[4 * 8] = {7};
+    Snapshots snapshots(temp.Path().string() + "/CapturedFiles/");
+    snapshots.Request();
+    snapshots.Request();
+    for (int pass = 1; pass <= 2; ++pass) {
+        ASSERT_TRUE(snapshots.Due()) << "pass " << pass;
+        snapshots.Take(frame, 4, 8, say);
+    }
+    EXPECT_FALSE(snapshots.Due());
+    EXPECT_TRUE(fs::exists(snapshots.Folder() + "Snapshot_0001.bmp")) << said;
+    EXPECT_TRUE(fs::exists(snapshots.Folder() + "Snapshot_0002.bmp")) << said;
+}
+
 TEST(LiveView, StopKeysNeedCtrlPTwiceAndAnyOtherKeyContinues) {
     std::string said;
     auto say = [&said](const std::string& t) { said += t; };

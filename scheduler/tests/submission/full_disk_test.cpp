@@ -34,12 +34,25 @@ protected:
         ASSERT_TRUE(disk.Mounted()) << smallDisk;
         SubmissionStation::Write(s.station + "Cal/" + kCalFile, Incompressible(300000));
     }
+    // The real local FTP server, and the station set to upload into its folder "a".
+    void StartServer() {
+        testservers::FtpServerOptions options;
+        options.folder = serverRoot.Folder() + "server";
+        options.password = kPassword;
+        std::string error;
+        ASSERT_TRUE(server.Start(options, &error)) << error;
+        fs::create_directories(server.Home() + "a");
+        s.Ini("ftpsite=127.0.0.1:" + std::to_string(server.Port()) + "\r\nftpuser=station\r\nftppassword=" +
+              kPassword + "\r\nftpdir=a\r\nftpupload=true\r\n");
+    }
     // The mail job the night left for the sender: its subject and body lines.
     std::vector<std::string> MailJob() const {
         return test_support::Lines(SubmissionStation::Read(s.station + "Mail.tmp"));
     }
 
     SubmissionStation s;
+    test_support::TempFolder serverRoot{"full_disk_server"};
+    testservers::LocalFtpServer server;
     // A file system of 64 KiB beside the station, fresh for each test.
     test_support::SmallDisk disk{s.root.Path() / "small_disk", 64 * 1024};
     const std::string smallDisk = disk.Path().string();
@@ -71,16 +84,8 @@ TEST_F(SubmissionFullDisk, AZipThatCannotBeWrittenIsRemovedNothingIsUploadedAndT
 // The next night, with room again: the submission left without a zip is zipped and sent with
 // the night's own, each checked against the server's copy.
 TEST_F(SubmissionFullDisk, ALaterNightZipsTheSubmissionLeftWithoutAZipAndSendsIt) {
-    testservers::LocalFtpServer server;
-    test_support::TempFolder serverRoot{"full_disk_server"};
-    testservers::FtpServerOptions options;
-    options.folder = serverRoot.Folder() + "server";
-    options.password = kPassword;
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     std::string error;
-    ASSERT_TRUE(server.Start(options, &error)) << error;
-    fs::create_directories(server.Home() + "a");
-    s.Ini("ftpsite=127.0.0.1:" + std::to_string(server.Port()) + "\r\nftpuser=station\r\nftppassword=" + kPassword +
-          "\r\nftpdir=a\r\nftpupload=true\r\n");
     fs::create_directory_symlink(smallDisk, s.station + "Submitted");
     ASSERT_TRUE(s.duskwatch->MoveToSubmission());
     EXPECT_TRUE(SubmissionStation::Names(server.Home() + "a").empty());
@@ -119,6 +124,30 @@ TEST_F(SubmissionFullDisk, ALaterNightZipsTheSubmissionLeftWithoutAZipAndSendsIt
     ASSERT_TRUE(entries.count(kCalFile));
     EXPECT_EQ(entries.at(kCalFile), SubmissionStation::Read(s.station + "Cal/" + kCalFile));
     EXPECT_TRUE(entries.count("FTPdetectinfo_2024_12_10_22_00_00.txt"));
+}
+
+// A full Transmitted: the zip goes up and comes back identical, only its move fails. The mail
+// says it was sent and verified and not moved; the zip waits in Submitted for the next night.
+TEST_F(SubmissionFullDisk, AZipSentAndVerifiedThatCannotMoveToTransmittedIsMailedAsSent) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    fs::create_directory_symlink(smallDisk, s.station + "Transmitted");
+    ASSERT_TRUE(disk.FillToTheLastByte());
+
+    EXPECT_TRUE(s.duskwatch->MoveToSubmission());
+
+    const std::string zip = std::string(kSubmission) + "_01.zip";
+    EXPECT_EQ(SubmissionStation::Names(s.station + "Submitted"), std::vector<std::string>{zip});
+    EXPECT_EQ(SubmissionStation::Read(server.Home() + "a/" + zip),
+              SubmissionStation::Read(s.station + "Submitted/" + zip));
+    EXPECT_TRUE(InOrder(s.Log(), {"File on FTP : " + zip, "FTP upload succes",
+                                  zip + " was sent and verified but not moved to Transmitted ("}));
+    const std::vector<std::string> mail = MailJob();
+    ASSERT_GE(mail.size(), 5u);
+    EXPECT_EQ(mail[3], "Orvi 101 Submission sent, not moved to Transmitted");
+    EXPECT_EQ(mail[4].rfind("Orvi 101 The zip " + zip + " was sent and verified but not moved to Transmitted (", 0), 0u)
+        << mail[4];
+    EXPECT_NE(mail[4].find("It waits in Submitted and goes again with the next night's upload."), std::string::npos)
+        << mail[4];
 }
 
 // A file that cannot be copied into FTP/ whole stops the submission before anything moves: no
