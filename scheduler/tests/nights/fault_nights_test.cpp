@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,8 @@ struct CutCase {
     const char* child;          // the program running when the scheduler is killed
     bool endsBeforeNextNight;   // false: it still runs when the next night starts
 };
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
 
 class CutPostProcessingNight : public ::testing::TestWithParam<CutCase> {};
 
