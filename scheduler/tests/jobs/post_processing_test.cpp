@@ -664,13 +664,16 @@ TEST_F(PostProcessingTest, WhatACutPostProcessingLeftIsTakenOnOnce) {
         const char* name;
         const char* nightName;  // the night's detection file
         const char* left;       // what the cut run left: "aside", "copy" (newer) or "old copy"
+        const char* count;      // what the capture's log says, and so the mail
         int added;              // tracks the mail says were added
     };
     const std::vector<Case> cases = {
-        {"spotterbatch's file beside the set-aside one", captureName.c_str(), "aside", 2},
-        {"spotterbatch's file over the night's name", batchName.c_str(), "aside", 2},
-        {"platesky's copy after its file", captureName.c_str(), "copy", -1},
-        {"platesky's copy older than its file", captureName.c_str(), "old copy", -1},
+        {"spotterbatch's file beside the set-aside one", captureName.c_str(), "aside", "Undetected FF files = 2", 2},
+        {"spotterbatch's file over the night's name", batchName.c_str(), "aside", "Undetected FF files = 2", 2},
+        // The capture counted nothing (its subset files were merged by the cut run).
+        {"the set-aside file without a count", captureName.c_str(), "aside", "FF files written = 4", 2},
+        {"platesky's copy after its file", captureName.c_str(), "copy", "FF files written = 4", -1},
+        {"platesky's copy older than its file", captureName.c_str(), "old copy", "FF files written = 4", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -681,7 +684,6 @@ TEST_F(PostProcessingTest, WhatACutPostProcessingLeftIsTakenOnOnce) {
         const std::string left = c.left;
         const std::string copy = archived + c.nightName;
         const std::string copyPath = copy.substr(0, copy.size() - 4) + "C.txt";
-        std::string stats = " Undetected FF files = 2";
         if (left == "aside") {
             // The night's file set aside an hour ago, then the batch detector's file, written by
             // the program the cut run left running.
@@ -693,7 +695,6 @@ TEST_F(PostProcessingTest, WhatACutPostProcessingLeftIsTakenOnOnce) {
             ASSERT_EQ(os::RunAndWait(std::string(ORVI_BIN_DIR) + "/spotterbatch", {"1", "4", captured}, options), 0);
             ASSERT_TRUE(fs::exists(archived + batchName));
         } else {
-            stats = " FF files written = 4";
             auto calibrated = platesky_test::Track(123, {2024, 12, 2, 19, 0, 0, 0});
             *calibrated = *nightTrack;
             calibrated->calName = "CAL_000123_20241202_230000_000.txt";
@@ -701,7 +702,7 @@ TEST_F(PostProcessingTest, WhatACutPostProcessingLeftIsTakenOnOnce) {
             if (left == "old copy") fs::last_write_time(copyPath, past);
         }
         const std::string nightBefore = ReadAll(detectFile), copyBefore = ReadAll(copyPath);
-        WriteAll(captured + "/CaptureStats.log", " Capture started\r\n" + stats + "\r\n");
+        WriteAll(captured + "/CaptureStats.log", std::string(" Capture started\r\n ") + c.count + "\r\n");
         fs::remove(station::LogFileName());
         mails.clear();
         scheduler::PostProcessing(state, [] { return std::string("Test caption"); },
@@ -732,8 +733,10 @@ TEST_F(PostProcessingTest, WhatACutPostProcessingLeftIsTakenOnOnce) {
             if (mail.subject == "Orvi 123 Undetected FF files") undetected.push_back(mail);
         EXPECT_EQ(undetected.size(), 1u);
         if (undetected.size() != 1u) continue;
-        EXPECT_NE(undetected[0].body[0].find("Undetected FF files = 2 in " + std::string(kSession) + "; 2 tracks of "
-                                        "spotterbatch added to " + detectFile + "; 2 of them from "),
+        const std::string count =
+            std::string(c.count).rfind("Undetected", 0) == 0 ? c.count : "Detection again cut short";
+        EXPECT_NE(undetected[0].body[0].find(count + " in " + kSession + "; 2 tracks of spotterbatch added to " +
+                                             detectFile + "; 2 of them from "),
                   std::string::npos)
             << undetected[0].body[0];
         EXPECT_NE(undetected[0].body[0].find(", left by a post-processing cut short"), std::string::npos)
