@@ -66,11 +66,11 @@ TakenOn TakeOnCutDetection(const std::string& aside, const std::string& archived
     return taken;
 }
 
-std::string TakenOnText(const TakenOn& taken) {
+std::string TakenOnText(const TakenOn& taken, const std::string& counted) {
     if (taken.files.empty()) return "";
     std::string files;
     for (const std::string& name : taken.files) files += (files.empty() ? "" : ", ") + name;
-    return "; " + std::to_string(taken.added) + " of them from " + files + ", left by a post-processing cut short";
+    return "; " + std::to_string(taken.added) + counted + files + ", left by a post-processing cut short";
 }
 
 void FinishPlateskyCopies(const std::string& archived) {

@@ -34,9 +34,10 @@ struct TakenOn {
 // the merge's temporary files; every step logged.
 TakenOn TakeOnCutDetection(const std::string& aside, const std::string& archived);
 
-// For the report of the detection again: empty when nothing was taken on, else
-// "; <n> of them from <files>, left by a post-processing cut short".
-std::string TakenOnText(const TakenOn& taken);
+// For the report of the detection again: empty when nothing was taken on, else "; " + the
+// number of tracks + counted + the files + ", left by a post-processing cut short" (counted:
+// " of them from ", say).
+std::string TakenOnText(const TakenOn& taken, const std::string& counted);
 
 // platesky's copies in the archived folder (ending with '/'), put in place or removed (see
 // above), logged; the longest names first, so that a copy of a copy comes back to the first.

@@ -407,8 +407,7 @@ void PostProcessing::DetectUndetected() {
         FindDetectInfoFile();
         CopyIntoArchive(taken.addedFFNames);
         report("spotterbatch exitcode " + std::to_string(code) + (merge.error.empty() ? "" : ", " + merge.error) +
-               ": the detection file is kept as it was" +
-               (taken.files.empty() ? "" : " with the tracks taken on" + TakenOnText(taken)));
+               ": the detection file is kept as it was" + TakenOnText(taken, " tracks added to it from "));
         return;
     }
     putBack.armed = false;
@@ -418,7 +417,7 @@ void PostProcessing::DetectUndetected() {
     CopyIntoArchive(taken.addedFFNames);
     CopyIntoArchive(merge.addedFFNames);
     report(std::to_string(taken.added + merge.added) + " tracks of spotterbatch added to " + nightFile +
-           TakenOnText(taken));
+           TakenOnText(taken, " of them from "));
 }
 
 void PostProcessing::CopyIntoArchive(const std::vector<std::string>& ffNames) {

@@ -666,14 +666,17 @@ TEST_F(PostProcessingTest, WhatACutPostProcessingLeftIsTakenOnOnce) {
         const char* left;       // what the cut run left: "aside", "copy" (newer) or "old copy"
         const char* count;      // what the capture's log says, and so the mail
         int added;              // tracks the mail says were added
+        const char* exitCode;   // spotterbatch's exit code this time ("": it detects)
     };
     const std::vector<Case> cases = {
-        {"spotterbatch's file beside the set-aside one", captureName.c_str(), "aside", "Undetected FF files = 2", 2},
-        {"spotterbatch's file over the night's name", batchName.c_str(), "aside", "Undetected FF files = 2", 2},
+        {"spotterbatch's file beside the set-aside one", captureName.c_str(), "aside", "Undetected FF files = 2", 2,
+         ""},
+        {"spotterbatch fails this time", captureName.c_str(), "aside", "Undetected FF files = 2", 2, "22"},
+        {"spotterbatch's file over the night's name", batchName.c_str(), "aside", "Undetected FF files = 2", 2, ""},
         // The capture counted nothing (its subset files were merged by the cut run).
-        {"the set-aside file without a count", captureName.c_str(), "aside", "FF files written = 4", 2},
-        {"platesky's copy after its file", captureName.c_str(), "copy", "FF files written = 4", -1},
-        {"platesky's copy older than its file", captureName.c_str(), "old copy", "FF files written = 4", -1},
+        {"the set-aside file without a count", captureName.c_str(), "aside", "FF files written = 4", 2, ""},
+        {"platesky's copy after its file", captureName.c_str(), "copy", "FF files written = 4", -1, ""},
+        {"platesky's copy older than its file", captureName.c_str(), "old copy", "FF files written = 4", -1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -701,6 +704,7 @@ TEST_F(PostProcessingTest, WhatACutPostProcessingLeftIsTakenOnOnce) {
             platesky_test::WriteDetections(copyPath, archived, cal, {calibrated.get()});
             if (left == "old copy") fs::last_write_time(copyPath, past);
         }
+        if (*c.exitCode != '\0') ::setenv("ORVI_SPOTTERBATCH_EXITCODE", c.exitCode, 1);
         const std::string nightBefore = ReadAll(detectFile), copyBefore = ReadAll(copyPath);
         WriteAll(captured + "/CaptureStats.log", std::string(" Capture started\r\n ") + c.count + "\r\n");
         fs::remove(station::LogFileName());
@@ -708,6 +712,7 @@ TEST_F(PostProcessingTest, WhatACutPostProcessingLeftIsTakenOnOnce) {
         scheduler::PostProcessing(state, [] { return std::string("Test caption"); },
                                   [this] { mails.push_back(state.mail); })
             .Calibrate();
+        ::unsetenv("ORVI_SPOTTERBATCH_EXITCODE");
 
         // One detection file is left, the night's, under its name.
         EXPECT_EQ(state.detectInfoFile, detectFile) << Log();
@@ -735,8 +740,11 @@ TEST_F(PostProcessingTest, WhatACutPostProcessingLeftIsTakenOnOnce) {
         if (undetected.size() != 1u) continue;
         const std::string count =
             std::string(c.count).rfind("Undetected", 0) == 0 ? c.count : "Detection again cut short";
-        EXPECT_NE(undetected[0].body[0].find(count + " in " + kSession + "; 2 tracks of spotterbatch added to " +
-                                             detectFile + "; 2 of them from "),
+        const std::string outcome = *c.exitCode == '\0'
+                                        ? "2 tracks of spotterbatch added to " + detectFile + "; 2 of them from "
+                                        : "spotterbatch exitcode 22: the detection file is kept as it was; 2 tracks "
+                                          "added to it from ";
+        EXPECT_NE(undetected[0].body[0].find(count + " in " + kSession + "; " + outcome),
                   std::string::npos)
             << undetected[0].body[0];
         EXPECT_NE(undetected[0].body[0].find(", left by a post-processing cut short"), std::string::npos)
