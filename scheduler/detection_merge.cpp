@@ -74,8 +74,8 @@ DetectionMerge MergeLaterDetections(const std::string& night, const std::string&
     const NightFile nightFile = ReadNightFile(night);
     // Messages of records the merge leaves out go to the console; the counts come back here.
     ConsoleReport console;
-    const std::string added = target + ".added";
-    const std::string merged = target + ".merging";
+    const std::string added = target + kPickedEnding;
+    const std::string merged = target + kMergingEnding;
     auto fail = [&](const std::string& why) {
         os::RemoveFile(added);
         os::RemoveFile(merged);

@@ -21,6 +21,11 @@ struct DetectionMerge {
     std::string error;                     // why it was not done
 };
 
+// The temporary files of a merge beside its target: the later file's tracks picked, and the
+// merged file until it is renamed over the target.
+inline constexpr char kPickedEnding[] = ".added";
+inline constexpr char kMergingEnding[] = ".merging";
+
 // Writes the tracks of `night` and those of `later` whose FF file has no track in `night`,
 // ordered by time (a night's track first where two start together), into `target`: through a
 // temporary file beside it that is renamed over it only when complete, so that a failure (a

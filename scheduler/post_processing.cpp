@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "common/detections/applied_copy.h"
 #include "common/detections/meteor_count_line.h"
 #include "common/detections/subset_merge.h"
 #include "common/text/format.h"
@@ -25,9 +26,12 @@
 #include "base/listing.h"
 #include "base/process.h"
 #include "base/program_lookup.h"
+#include "scheduler/cut_runs.h"
 #include "scheduler/date_time.h"
 #include "scheduler/detection_merge.h"
+#include "scheduler/left_programs.h"
 #include "scheduler/mail_job.h"
+#include "scheduler/night_files.h"
 #include "scheduler/night_stop.h"
 #include "scheduler/scheduler_keys.h"
 #include "scheduler/time_text.h"
@@ -110,26 +114,6 @@ bool UnixSecondsOf(const station::NameDateTime& t, long double& unixSeconds) {
 bool FFTime(const std::string& name, long double& unixSeconds) {
     const std::optional<common::ff::FFNameFields> f = common::ff::ParseFFName(name);
     return f && UnixSecondsOf(station::FFNameDateTime(*f), unixSeconds);
-}
-
-// The night's detection files a program may leave in a session folder: every
-// "FTPdetectinfo_*.txt" that is no subset file, by name, with its size and time of change.
-struct FileStamp {
-    uintmax_t size = 0;
-    fs::file_time_type changed{};
-    bool operator==(const FileStamp&) const = default;
-};
-std::map<std::string, FileStamp> NightFilesIn(const std::string& folder) {
-    std::map<std::string, FileStamp> files;
-    for (const std::string& name : FileNames(folder, "FTPdetectinfo_*.txt")) {
-        if (name.find("Subset") != std::string::npos) continue;
-        std::error_code ec;
-        FileStamp stamp;
-        stamp.size = fs::file_size(folder + name, ec);
-        stamp.changed = fs::last_write_time(folder + name, ec);
-        files[name] = stamp;
-    }
-    return files;
 }
 
 // The merge's messages, as the capture writes them to its console and log, in the scheduler's
@@ -233,9 +217,7 @@ int PostProcessing::RunSpotterbatch() {
     if (code != 0) {
         // A failed run (a full disk: "Could not open output log file") may leave its file
         // empty or cut short: it is no detection of the night.
-        for (const auto& [name, stamp] : NightFilesIn(archived)) {
-            const auto was = before.find(name);
-            if (was != before.end() && was->second == stamp) continue;
+        for (const auto& [name, stamp] : ChangedSince(before, NightFilesIn(archived))) {
             os::RemoveFile(archived + name);
             WriteLogLine("spotterbatch failed (exitcode " + std::to_string(code) + ") : its output " + archived + name +
                          " removed");
@@ -253,7 +235,9 @@ void PostProcessing::FindDetectInfoFile() {
         WriteLogLine(path);
         // The name decides, never the folders above it.
         if (name.find("Subset") != std::string::npos) continue;
-        if (common::detections::IsDetectionFile(path)) {
+        if (common::detections::IsAppliedCopyName(name)) {
+            WriteLogLine("platesky's copy, no detection file of the night : " + path);
+        } else if (common::detections::IsDetectionFile(path)) {
             state_.detectInfoFile = path;
         } else {
             WriteLogLine("No detection file (empty, or no Meteor Count line first) : " + path);
@@ -336,13 +320,17 @@ void PostProcessing::CalibrateSteps() {
 
 void PostProcessing::DetectUndetected() {
     const int undetected = UndetectedFFFiles(Captured() + "CaptureStats.log");
+    NightRun& night = state_.night;
+    const std::string archived = WithSlash(night.archivedSession);
+    // A run cut short while it detected the session again left the night's file set aside.
+    const std::string cutAside = SetAsideLeftIn(archived);
     // A capture that did not merge its subset files did not end its detection either (killed,
     // or its detectors could not write on a full disk): the files it left are not counted.
-    if (undetected == 0 && !subsetsMerged_) return;
-    NightRun& night = state_.night;
+    if (undetected == 0 && !subsetsMerged_ && cutAside.empty()) return;
     const std::string station = std::to_string(state_.stationCamera);
     const std::string count = undetected > 0 ? "Undetected FF files = " + std::to_string(undetected)
-                                             : std::string("Subset files merged after the capture");
+                              : subsetsMerged_ ? std::string("Subset files merged after the capture")
+                                               : std::string("Detection again cut short");
     WriteLogLine(count + " : spotterbatch detects " + night.capturedSession + " again");
     WriteLogLine("Reprocessing ArchivedSession : " + night.archivedSession);
     Note(count);
@@ -355,44 +343,56 @@ void PostProcessing::DetectUndetected() {
 
     // The night's file is kept aside first: the batch detector may write a file of its name.
     // Until the merge is in place, any way out (a failure, a stop signal) puts it back and
-    // takes away what the batch detector left, so the night's tracks are never lost.
-    FindDetectInfoFile();
-    const std::string nightFile = state_.detectInfoFile;
-    const std::string aside = nightFile + ".night";
-    const std::vector<std::string> before = FileNames(WithSlash(night.archivedSession), "FTPdetectinfo_*.txt");
-    std::string why;
-    if (!nightFile.empty() && !os::CopyFile(nightFile, aside, &why)) {
-        report("the detection file could not be kept aside (" + why + "): the session was not detected again");
-        return;
+    // takes away what the batch detector left, so the night's tracks are never lost. A set-aside
+    // file a cut run left is the night's, with what that run's batch detector found.
+    std::string nightFile, aside;
+    TakenOn taken;
+    if (!cutAside.empty()) {
+        aside = cutAside;
+        nightFile = aside.substr(0, aside.size() - (sizeof kSetAsideEnding - 1));
+        taken = TakeOnCutDetection(aside, archived);
+        if (!taken.error.empty()) {
+            report("what a post-processing cut short left could not be merged (" + taken.error +
+                   "): the session was not detected again");
+            return;
+        }
+    } else {
+        FindDetectInfoFile();
+        nightFile = state_.detectInfoFile;
+        aside = nightFile + kSetAsideEnding;
+        std::string why;
+        if (!nightFile.empty() && !os::CopyFile(nightFile, aside, &why)) {
+            report("the detection file could not be kept aside (" + why + "): the session was not detected again");
+            return;
+        }
     }
+    const std::map<std::string, FileStamp> before = NightFilesIn(archived);
     struct PutBack {
         const std::string& nightFile;
         const std::string& aside;
-        const std::vector<std::string>& before;
+        const std::map<std::string, FileStamp>& before;
         const std::string archived;
         bool armed = true;
         ~PutBack() { Now(); }
         void Now() {
             if (!armed || nightFile.empty()) return;
             armed = false;
-            for (const std::string& name : FileNames(archived, "FTPdetectinfo_*.txt")) {
-                const bool made = std::find(before.begin(), before.end(), name) == before.end();
-                if (made && archived + name != nightFile) os::RemoveFile(archived + name);
+            for (const auto& [name, stamp] : ChangedSince(before, NightFilesIn(archived))) {
+                if (archived + name != nightFile) os::RemoveFile(archived + name);
             }
             std::string failure;
             if (!os::RenameFile(aside, nightFile, &failure)) WriteLogLine("The detection file was not put back : " + failure);
         }
-    } putBack{nightFile, aside, before, WithSlash(night.archivedSession)};
+    } putBack{nightFile, aside, before, archived};
 
     const int code = RunSpotterbatch();
     FindDetectInfoFile();
-    // The batch detector's file: the one it made, or the night's name when it wrote over that.
-    std::string batchFile = state_.detectInfoFile;
+    // The batch detector's file: one it made or wrote anew, or the night's name when it wrote
+    // over that.
+    std::string batchFile = nightFile.empty() ? state_.detectInfoFile : std::string();
     if (!nightFile.empty()) {
-        batchFile = nightFile;
-        for (const std::string& name : FileNames(WithSlash(night.archivedSession), "FTPdetectinfo_*.txt")) {
-            if (name.find("Subset") == std::string::npos && std::find(before.begin(), before.end(), name) == before.end())
-                batchFile = WithSlash(night.archivedSession) + name;
+        for (const auto& [name, stamp] : ChangedSince(before, NightFilesIn(archived))) {
+            if (archived + name != nightFile || batchFile.empty()) batchFile = archived + name;
         }
     }
     if (nightFile.empty()) {
@@ -405,16 +405,19 @@ void PostProcessing::DetectUndetected() {
     if (!merge.done) {
         putBack.Now();
         FindDetectInfoFile();
+        CopyIntoArchive(taken.addedFFNames);
         report("spotterbatch exitcode " + std::to_string(code) + (merge.error.empty() ? "" : ", " + merge.error) +
-               ": the detection file is kept as it was");
+               ": the detection file is kept as it was" + TakenOnText(taken, " tracks added to it from "));
         return;
     }
     putBack.armed = false;
     if (batchFile != nightFile) os::RemoveFile(batchFile);
     os::RemoveFile(aside);
     FindDetectInfoFile();
+    CopyIntoArchive(taken.addedFFNames);
     CopyIntoArchive(merge.addedFFNames);
-    report(std::to_string(merge.added) + " tracks of spotterbatch added to " + nightFile);
+    report(std::to_string(taken.added + merge.added) + " tracks of spotterbatch added to " + nightFile +
+           TakenOnText(taken, " of them from "));
 }
 
 void PostProcessing::CopyIntoArchive(const std::vector<std::string>& ffNames) {
@@ -431,7 +434,34 @@ void PostProcessing::CopyIntoArchive(const std::vector<std::string>& ffNames) {
     }
 }
 
+void PostProcessing::WaitForLeftPrograms() {
+    std::string running = PostProcessingProgramsRunning(state_.stationFolder);
+    if (running.empty()) return;
+    WriteLogLine("Post-processing programs left by an earlier scheduler run in " + state_.stationFolder + " (" +
+                 running + ") : the post-processing waits for them");
+    const double hours = ChildTimeLimitHours();
+    const double end = os::ClockSeconds() + hours * 3600.0;
+    while (!(running = PostProcessingProgramsRunning(state_.stationFolder)).empty()) {
+        if (os::ClockSeconds() > end) {
+            const std::string station = std::to_string(state_.stationCamera);
+            const std::string line = "Post-processing programs left by an earlier scheduler (" + running +
+                                     ") still ran after " + RealText(hours) + " hours; the post-processing of " +
+                                     state_.night.sessionName + " goes on beside them";
+            WriteLogLine(line);
+            Note(line);
+            SendMail("Orvi " + station + " Programs left running", {"Orvi " + station + " " + line}, {});
+            return;
+        }
+        SleepUnlessStopped(kLeftProgramPollMs);
+    }
+    WriteLogLine("The post-processing programs left by an earlier scheduler have ended");
+}
+
 void PostProcessing::Calibrate() {
+    // A post-processing cut short (its scheduler killed) may have left a program running on
+    // this session: what it writes is taken on once it has ended.
+    WaitForLeftPrograms();
+    FinishPlateskyCopies(WithSlash(state_.night.archivedSession));
     CalibrateSteps();
     CheckFTPDetectInfo();
 }
@@ -450,13 +480,8 @@ void PostProcessing::Apply() {
     int code = RunProgram("platesky", station::LaunchArguments().Whole(state_.detectInfoFile));
     Note(testCaption_());
 
-    // platesky's copy: the input's path up to its last "." followed by "C.txt".
     const std::string& original = state_.detectInfoFile;
-    size_t dot = original.find_last_of('.');
-    size_t slash = original.find_last_of('/');
-    const std::string copy =
-        (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? original : original.substr(0, dot)) +
-        "C.txt";
+    const std::string copy = common::detections::AppliedCopyPath(original);
     std::error_code ec;
     if (!fs::exists(copy, ec)) return;
     if (code != 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "lib/station/log.h"
 #include "platform/grabbers/sky/sky_truth_log.h"
 #include "base/clock.h"
+#include "base/process.h"
 #include "scheduler/mail_job.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -32,6 +34,12 @@ const char kSession[] = "2024_12_02_18_00_00";
 const char kIni[] =
     "minimumStarCount=100\r\nO-C(arcmin)=1.5\r\ndetect_flag=1\r\n"
     "IdMessage1.Recipients.Address4=four@example.org\r\nIdMessage1.Recipients.Address1=one@example.org\r\n";
+
+const ffsheet_test::Stamp kEvening{2024, 12, 2, 19, 0, 0, 0}, kLate{2024, 12, 2, 23, 30, 0, 0},
+    kMorning{2024, 12, 3, 2, 0, 0, 0};
+
+// A line of the sky's truth log: a meteor of the camera at the UT time.
+std::string TruthLine(int camera, const ffsheet_test::Stamp& t);
 
 // A station after a night: FF files of the session, a Cal folder with a site file and CAL files,
 // the night's detection file in the archived folder. The clock stands on the morning after the
@@ -95,6 +103,21 @@ protected:
             pointers.push_back(tracks.back().get());
         }
         platesky_test::WriteDetections(path.empty() ? detectFile : path, archived, cal, pointers);
+    }
+    // A meteor in camera 123's FF files of the evening, late and morning, in the sky's truth log
+    // that spotterbatch reads, and no calibration updated; the night's detector saw the first
+    // only, with values of its own: that track.
+    std::unique_ptr<FTPMeteorRecord> OneOfThreeMeteorsSeen() {
+        WriteAll(captured + "/AutoCalUpdate.log", "no calibration updated\r\n");
+        const std::string truth = temp.Folder() + "SkyTruth.txt";
+        WriteAll(truth, "# truth\r\n" + TruthLine(123, kEvening) + TruthLine(123, kLate) + TruthLine(123, kMorning));
+        ::setenv("ORVI_SKY_TRUTH_LOG", truth.c_str(), 1);
+        auto track = platesky_test::Track(123, {2024, 12, 2, 19, 0, 0, 0});
+        track->ffName = ffsheet_test::FFName(123, kEvening);
+        track->calName = "CAL_000123_20241202_170000_000.txt";
+        platesky_test::AddPoint(*track, 1, 300, 200);
+        platesky_test::AddPoint(*track, 2, 305, 204);
+        return track;
     }
     std::string Log() const { return ReadAll(station::LogFileName()); }
     std::string Calls(const std::string& program) const { return ReadAll(station + program + "_calls.txt"); }
@@ -542,18 +565,8 @@ std::string TruthLine(int camera, const ffsheet_test::Stamp& t) {
 // night's file stays as it was. Either way the count is logged and mailed.
 TEST_F(PostProcessingTest, UndetectedFFFilesAreDetectedAgainAndTheirTracksJoinTheNightsFile) {
     NightFF(123);
-    const ffsheet_test::Stamp evening{2024, 12, 2, 19, 0, 0, 0}, late{2024, 12, 2, 23, 30, 0, 0},
-        morning{2024, 12, 3, 2, 0, 0, 0};
-    WriteAll(captured + "/AutoCalUpdate.log", "no calibration updated\r\n");
-    // A meteor in three files; the night's detector saw the first only, with values of its own.
-    const std::string truth = temp.Folder() + "SkyTruth.txt";
-    WriteAll(truth, "# truth\r\n" + TruthLine(123, evening) + TruthLine(123, late) + TruthLine(123, morning));
-    ::setenv("ORVI_SKY_TRUTH_LOG", truth.c_str(), 1);
-    auto nightTrack = platesky_test::Track(123, {2024, 12, 2, 19, 0, 0, 0});
-    nightTrack->ffName = ffsheet_test::FFName(123, evening);
-    nightTrack->calName = "CAL_000123_20241202_170000_000.txt";
-    platesky_test::AddPoint(*nightTrack, 1, 300, 200);
-    platesky_test::AddPoint(*nightTrack, 2, 305, 204);
+    const ffsheet_test::Stamp &evening = kEvening, &late = kLate, &morning = kMorning;
+    const std::unique_ptr<FTPMeteorRecord> nightTrack = OneOfThreeMeteorsSeen();
 
     struct Case {
         const char* name;
@@ -629,5 +642,112 @@ TEST_F(PostProcessingTest, UndetectedFFFilesAreDetectedAgainAndTheirTracksJoinTh
         // Their FF files are where the detection file's FF folder is.
         EXPECT_TRUE(fs::exists(archived + ffsheet_test::FFName(123, late)));
         EXPECT_TRUE(fs::exists(archived + ffsheet_test::FFName(123, morning)));
+    }
+}
+
+// A post-processing cut short (its scheduler killed) left what it was working on in the
+// archived folder, and the program it had started wrote its file after it. The next
+// post-processing takes it all on: the night's file set aside is the night's, every track of a
+// file written after it is merged once, platesky's copy finishes its swap or goes, and the
+// mail says what was added.
+TEST_F(PostProcessingTest, WhatACutPostProcessingLeftIsTakenOnOnce) {
+    NightFF(123);
+    AddFF(124, {{2024, 12, 2, 19, 0, 0, 0}});
+    AddFF(125, {{2024, 12, 2, 19, 0, 0, 0}});
+    const ffsheet_test::Stamp &evening = kEvening, &late = kLate, &morning = kMorning;
+    const std::unique_ptr<FTPMeteorRecord> nightTrack = OneOfThreeMeteorsSeen();
+    const std::string batchName = std::string("FTPdetectinfo_000123000124000125_") + kSession + ".txt";
+    const std::string captureName = std::string("FTPdetectinfo_000123000125_") + kSession + ".txt";
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+
+    struct Case {
+        const char* name;
+        const char* nightName;  // the night's detection file
+        const char* left;       // what the cut run left: "aside", "copy" (newer) or "old copy"
+        const char* count;      // what the capture's log says, and so the mail
+        int added;              // tracks the mail says were added
+        const char* exitCode;   // spotterbatch's exit code this time ("": it detects)
+    };
+    const std::vector<Case> cases = {
+        {"spotterbatch's file beside the set-aside one", captureName.c_str(), "aside", "Undetected FF files = 2", 2,
+         ""},
+        {"spotterbatch fails this time", captureName.c_str(), "aside", "Undetected FF files = 2", 2, "22"},
+        {"spotterbatch's file over the night's name", batchName.c_str(), "aside", "Undetected FF files = 2", 2, ""},
+        // The capture counted nothing (its subset files were merged by the cut run).
+        {"the set-aside file without a count", captureName.c_str(), "aside", "FF files written = 4", 2, ""},
+        {"platesky's copy after its file", captureName.c_str(), "copy", "FF files written = 4", -1, ""},
+        {"platesky's copy older than its file", captureName.c_str(), "old copy", "FF files written = 4", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : platesky_test::FileNames(archived, "FTPdetectinfo_*"))
+            fs::remove(archived + name);
+        detectFile = archived + c.nightName;
+        platesky_test::WriteDetections(detectFile, archived, cal, {nightTrack.get()});
+        const std::string left = c.left;
+        const std::string copy = archived + c.nightName;
+        const std::string copyPath = copy.substr(0, copy.size() - 4) + "C.txt";
+        if (left == "aside") {
+            // The night's file set aside an hour ago, then the batch detector's file, written by
+            // the program the cut run left running.
+            fs::copy_file(detectFile, detectFile + ".night");
+            fs::last_write_time(detectFile + ".night", past);
+            fs::last_write_time(detectFile, past - std::chrono::minutes(1));
+            os::ProcessOptions options;
+            options.workingFolder = station;
+            ASSERT_EQ(os::RunAndWait(std::string(ORVI_BIN_DIR) + "/spotterbatch", {"1", "4", captured}, options), 0);
+            ASSERT_TRUE(fs::exists(archived + batchName));
+        } else {
+            auto calibrated = platesky_test::Track(123, {2024, 12, 2, 19, 0, 0, 0});
+            *calibrated = *nightTrack;
+            calibrated->calName = "CAL_000123_20241202_230000_000.txt";
+            platesky_test::WriteDetections(copyPath, archived, cal, {calibrated.get()});
+            if (left == "old copy") fs::last_write_time(copyPath, past);
+        }
+        if (*c.exitCode != '\0') ::setenv("ORVI_SPOTTERBATCH_EXITCODE", c.exitCode, 1);
+        const std::string nightBefore = ReadAll(detectFile), copyBefore = ReadAll(copyPath);
+        WriteAll(captured + "/CaptureStats.log", std::string(" Capture started\r\n ") + c.count + "\r\n");
+        fs::remove(station::LogFileName());
+        mails.clear();
+        scheduler::PostProcessing(state, [] { return std::string("Test caption"); },
+                                  [this] { mails.push_back(state.mail); })
+            .Calibrate();
+        ::unsetenv("ORVI_SPOTTERBATCH_EXITCODE");
+
+        // One detection file is left, the night's, under its name.
+        EXPECT_EQ(state.detectInfoFile, detectFile) << Log();
+        EXPECT_EQ(platesky_test::FileNames(archived, "FTPdetectinfo_*"), std::vector<std::string>{c.nightName})
+            << Log();
+        if (c.added < 0) {
+            EXPECT_EQ(ReadAll(detectFile), left == "copy" ? copyBefore : nightBefore);
+            EXPECT_NE(Log().find(copyPath + (left == "copy" ? " renamed to " + detectFile : " removed")),
+                      std::string::npos)
+                << Log();
+            continue;
+        }
+        // The night's own track with its values, and the two only the batch detector found, once.
+        std::vector<std::unique_ptr<FTPMeteorRecord>> tracks = platesky_test::ReadTracks(detectFile);
+        EXPECT_EQ(tracks.size(), 3u) << ReadAll(detectFile);
+        if (tracks.size() != 3u) continue;
+        EXPECT_EQ(tracks[0]->ffName, ffsheet_test::FFName(123, evening));
+        EXPECT_EQ(tracks[0]->column[0], 300.0);
+        EXPECT_EQ(tracks[1]->ffName, ffsheet_test::FFName(123, late));
+        EXPECT_EQ(tracks[2]->ffName, ffsheet_test::FFName(123, morning));
+        std::vector<scheduler::MailJob> undetected;
+        for (const scheduler::MailJob& mail : mails)
+            if (mail.subject == "Orvi 123 Undetected FF files") undetected.push_back(mail);
+        EXPECT_EQ(undetected.size(), 1u);
+        if (undetected.size() != 1u) continue;
+        const std::string count =
+            std::string(c.count).rfind("Undetected", 0) == 0 ? c.count : "Detection again cut short";
+        const std::string outcome = *c.exitCode == '\0'
+                                        ? "2 tracks of spotterbatch added to " + detectFile + "; 2 of them from "
+                                        : "spotterbatch exitcode 22: the detection file is kept as it was; 2 tracks "
+                                          "added to it from ";
+        EXPECT_NE(undetected[0].body[0].find(count + " in " + kSession + "; " + outcome),
+                  std::string::npos)
+            << undetected[0].body[0];
+        EXPECT_NE(undetected[0].body[0].find(", left by a post-processing cut short"), std::string::npos)
+            << undetected[0].body[0];
     }
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -367,4 +368,192 @@ TEST(FaultNight, AFullDiskStopsTheCaptureWithItsCodeAndTheNightGoesOn) {
                     "Capture ended early: disk full (exit code 72)"));
     EXPECT_EQ(NightStation::Names(night.Path("Transmitted")).size(), 1u) << run.log;
     EXPECT_TRUE(scheduler_test::FFFiles(submission).empty());
+}
+
+// The scheduler killed (kill -9) during its post-processing while one of its programs runs: the
+// program, left to run on alone, finishes and writes its file, before the next night or while
+// the next night has begun. The next night sends the cut night whole: under the capture's name,
+// with every track of every FF file once.
+struct CutCase {
+    const char* name;
+    const char* child;          // the program running when the scheduler is killed
+    bool endsBeforeNextNight;   // false: it still runs when the next night starts
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+class CutPostProcessingNight : public ::testing::TestWithParam<CutCase> {};
+
+// A program of the station folder, found before the real one, that waits until the file `go`
+// exists and then becomes the real program: it runs on for as long as the test wants.
+void HeldProgram(NightStation& night, const std::string& name, const std::string& go) {
+    scheduler_test::WriteBytes(night.Path(name), "#!/bin/sh\nwhile [ ! -e '" + go +
+                                                    "' ]; do sleep 0.05; done\nexec '" + ORVI_BIN_DIR + "/" + name +
+                                                    "' \"$@\"\n");
+    fs::permissions(night.Path(name), fs::perms::owner_all);
+}
+
+// The names of the night's detection files in a folder: no subset files.
+std::vector<std::string> NightDetectionFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : NightStation::Names(folder))
+        if (name.rfind("FTPdetectinfo_", 0) == 0 && !Has(name, "Subset")) names.push_back(name);
+    return names;
+}
+
+TEST_P(CutPostProcessingNight, TheNextNightSendsItWholeUnderItsName) {
+    const CutCase& c = GetParam();
+    NightStation night(std::string("fault_cut_") + c.name);
+    // The detector fails on every FF file of camera 102: the capture counts them undetected and
+    // the post-processing has spotterbatch detect the session again.
+    night.Station().Env("ORVI_SPOTTER_EXITCODE", "7");
+    night.Station().Env("ORVI_SPOTTER_FAULTMATCH", "FF_000102_");
+    night.Station().Env("ORVI_SKY_METEOR_INTERVAL_S", "1");
+    const std::string go = night.Station().Temp().string() + "/go";
+    HeldProgram(night, c.child, go);
+    // The capture goes on until camera 102 has written a file with a meteor (one that only
+    // spotterbatch finds), and is then stopped with CTRL-P twice.
+    const std::string enough = night.Station().Temp().string() + "/camera_102_has_a_meteor";
+    const std::string script = night.Station().Temp().string() + "/grab2255_script.txt";
+    scheduler_test::WriteBytes(script, "waitfile " + enough + "\nkey ^P\nkey ^P\nwait 86400000\n");
+    night.Station().Env("ORVI_INPUT_SCRIPT_grab2255", script);
+    pid_t orphan = 0;
+    struct EndsWithTheTest {
+        pid_t& pid;
+        const std::string& go;
+        ~EndsWithTheTest() {
+            scheduler_test::WriteBytes(go, "");
+            if (pid != 0) kill(pid, SIGKILL);
+        }
+    } endOrphan{orphan, go};
+    night.RunNightWhile(
+        [&](os::Process& duskwatch) {
+            ASSERT_TRUE(test_support::WaitUntil([&] { return Camera102HasAMeteor(night); }, 600));
+            scheduler_test::WriteBytes(enough, "");
+            ASSERT_TRUE(test_support::WaitUntil(
+                [&] { return (orphan = scheduler_test::ChildNamed(duskwatch.Id(), c.child)) != 0; }, 600));
+            kill(duskwatch.Id(), SIGKILL);
+        },
+        0, 6.0, 200000000LL + 100000LL * (640 * 480 * 4 + 20), 900.0);
+    ASSERT_NE(orphan, 0);
+    ASSERT_TRUE(Running(orphan)) << c.child << " did not outlive its scheduler";
+    const std::vector<std::string> sessions = NightStation::Names(night.Path("CapturedFiles"));
+    ASSERT_EQ(sessions.size(), 1u);
+    const std::string session = sessions[0];
+    const std::string archived = night.Path("ArchivedFiles/" + session);
+    const std::string nightName = "FTPdetectinfo_000101000104_" + session + ".txt";
+    if (c.endsBeforeNextNight) {
+        scheduler_test::WriteBytes(go, "");
+        ASSERT_TRUE(test_support::WaitUntil([&] { return !Running(orphan); }, 300));
+        // What the orphan left beside the capture's detection file.
+        EXPECT_GT(NightDetectionFiles(archived).size(), 1u);
+    }
+
+    // The next night, planned short, captures and sends its own session, then the cut one.
+    night.Station().Env("ORVI_INPUT_SCRIPT_grab2255", std::nullopt);
+    scheduler_test::DuskwatchRun next = night.RunNightWhile(
+        [&](os::Process&) {
+            if (c.endsBeforeNextNight) return;
+            EXPECT_TRUE(test_support::WaitUntil(
+                [&] { return Has(night.Station().LogsSoFar(), "the post-processing waits for them"); }, 600));
+            scheduler_test::WriteBytes(go, "");
+        },
+        1, 6.0, night_test::kFreeBytes, 900.0);
+    ASSERT_EQ(next.exitCode, scheduler::kExitNightDone) << next.log;
+    EXPECT_FALSE(Running(orphan));
+    orphan = 0;
+    ASSERT_EQ(night_test::ExpectZipsSentWhole(night).size(), 2u) << next.log;
+
+    // The cut night's zip: the capture's detection file and no copy of it.
+    const std::string submissionName = session.substr(0, 10) + "_000101" + session.substr(10);
+    const std::string zip = night.Path("Transmitted/" + submissionName + "_01.zip");
+    const std::string unzipped = night.Station().Temp().string() + "/unzipped";
+    os::ProcessOptions quiet;
+    ASSERT_EQ(os::RunAndWait("/usr/bin/unzip", {"-o", "-q", zip, "-d", unzipped}, quiet), 0) << zip;
+    EXPECT_EQ(NightDetectionFiles(unzipped), std::vector<std::string>{nightName}) << next.log;
+    const std::string sent = Read(unzipped + "/" + nightName);
+    // Every track of the session, each once: those the capture's detectors wrote into their
+    // subset files, and on camera 102's files those spotterbatch finds.
+    const std::string submission = night.Path("SubmissionFiles/" + submissionName);
+    std::string subsets;
+    for (const std::string& name : NightStation::Names(submission + "/ArchivedFiles/" + session))
+        if (Has(name, "_Subset.txt")) subsets += Read(submission + "/ArchivedFiles/" + session + "/" + name);
+    const std::vector<grabbers::sky::SkyMeteorTruth> truth =
+        grabbers::sky::ReadSkyTruthLog(night.Station().Temp().string() + "/SkyTruth.txt");
+    int tracksOf102 = 0;
+    for (const fs::path& file : scheduler_test::FFFiles(submission + "/CapturedFiles/" + session)) {
+        const std::string name = file.filename().string();
+        int tracks = test_support::CountOf(subsets, "\n" + name);
+        if (name.rfind("FF_000102_", 0) == 0) {
+            spotter::FFBlock block;
+            std::string error;
+            ASSERT_TRUE(spotter::ReadFFBlock(file.string(), block, &error)) << error;
+            tracks = static_cast<int>(spotter::TracksInBlock(block, truth).size());
+            tracksOf102 += tracks;
+        }
+        EXPECT_EQ(test_support::CountOf(sent, "\n" + name), tracks) << name;
+    }
+    EXPECT_GT(tracksOf102, 0);
+    // What was taken on, logged (and mailed: the same line).
+    if (!c.endsBeforeNextNight) {
+        EXPECT_TRUE(InOrder(next.log, {"the post-processing waits for them",
+                                       "The post-processing programs left by an earlier scheduler have ended"}));
+    }
+    if (std::string(c.child) == "spotterbatch") {
+        EXPECT_TRUE(InOrder(next.log, {"Left by a post-processing cut short : ",
+                                       " in " + session + "; " + std::to_string(tracksOf102) +
+                                           " tracks of spotterbatch added to " + night.Path("ArchivedFiles/" + session),
+                                       ", left by a post-processing cut short"}))
+            << next.log;
+    } else {
+        EXPECT_TRUE(Has(next.log, "C.txt renamed to " + night.Path("ArchivedFiles/" + session + "/" + nightName) +
+                                      " : platesky's copy, left by a post-processing cut short"))
+            << next.log;
+    }
+    // The session's archive keeps that one detection file beside the subset files.
+    EXPECT_EQ(NightDetectionFiles(submission + "/ArchivedFiles/" + session), std::vector<std::string>{nightName});
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultNight, CutPostProcessingNight,
+                         ::testing::Values(CutCase{"SpotterbatchEndsBeforeTheNextNight", "spotterbatch", true},
+                                           CutCase{"SpotterbatchRunsWhenTheNextNightStarts", "spotterbatch", false},
+                                           CutCase{"PlateskyEndsBeforeTheNextNight", "platesky", true}),
+                         [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
+// The scheduler killed (kill -9) while it zips the night leaves libzip's unfinished zip in
+// Submitted/; the next night zips that submission again and sends it, and the unfinished zip
+// goes.
+TEST(FaultNight, ASchedulerKilledWhileZippingLeavesNoUnfinishedZipOnceTheNextNightHasSentIt) {
+    NightStation night("fault_cut_zip");
+    // 64 MB of notes that do not compress: the zip takes a while.
+    scheduler_test::WriteBytes(night.Path("camera_off.bat"),
+                               "echo off >> power.txt\nfor session in ArchivedFiles/*/; do\n"
+                               "  head -c 67108864 /dev/urandom > \"$session/User_Notables_big.txt\"\ndone\nexit 3\n");
+    std::string unfinished;
+    night.RunNightWhile(
+        [&](os::Process& duskwatch) {
+            ASSERT_TRUE(test_support::WaitUntil(
+                [&] {
+                    for (const std::string& name : NightStation::Names(night.Path("Submitted")))
+                        if (Has(name, ".zip.")) unfinished = name;
+                    return !unfinished.empty();
+                },
+                600));
+            kill(duskwatch.Id(), SIGKILL);
+        },
+        0, 6.0, night_test::kFreeBytes, 600.0);
+    ASSERT_FALSE(unfinished.empty());
+    ASSERT_TRUE(fs::exists(night.Path("Submitted/" + unfinished))) << "the zip was finished before the kill";
+    const std::vector<std::string> submissions = NightStation::Names(night.Path("SubmissionFiles"));
+    ASSERT_EQ(submissions.size(), 1u);
+
+    night.Station().PowerScripts();
+    scheduler_test::DuskwatchRun next = night.RunNightWhile([](os::Process&) {}, 1, 6.0, night_test::kFreeBytes, 600.0);
+    ASSERT_EQ(next.exitCode, scheduler::kExitNightDone) << next.log;
+    EXPECT_TRUE(InOrder(next.log, {"Submission without a zip : " + submissions[0], "FTP upload succes"})) << next.log;
+    // Both nights sent whole, nothing else left in Submitted/.
+    const auto sent = night_test::ExpectZipsSentWhole(night);
+    ASSERT_EQ(sent.size(), 2u) << next.log;
+    EXPECT_TRUE(Has(sent[0].second + sent[1].second, "User_Notables_big.txt")) << next.log;
+    EXPECT_FALSE(fs::exists(night.Path("Submitted/" + unfinished)));
 }
