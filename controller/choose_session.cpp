@@ -29,8 +29,7 @@ void OrviGui::ReceivedCameras(const std::string& folder) {
 
 void OrviGui::ChooseSessionClick() {
     WriteLogLine("------------------- ChooseSessionClick--------------");
-    std::vector<std::string> sessions;
-    station::ListSubfolders(Station() + "CapturedFiles", sessions);
+    const std::vector<std::string> sessions = CapturedSessionFolders();
     std::string chosen;
     forms::InputCombo("Input Combo", "Choose a session", sessions, chosen);
     // A cancelled choice, or a folder not named as a session, keeps the session chosen before.

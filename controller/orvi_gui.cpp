@@ -7,7 +7,6 @@
 #include "common/station/dongle_device_lines.h"
 #include "controller/camera_list.h"
 #include "lib/station/ini_keys.h"
-#include "lib/station/listings.h"
 #include "lib/station/log.h"
 #include "lib/station/text_keys.h"
 #include "platform/forms/exception_log.h"
@@ -68,8 +67,7 @@ void OrviGui::FormCreate() {
     // 3. Decimal point "." (and dates with "/") for the rest of the run: forms::UseDecimalPoint
     //    ran when the form was made, and the log writes its dates with "/".
     // 4. The captured sessions.
-    state_.SessionList.clear();
-    station::ListSubfolders(station + "/CapturedFiles", state_.SessionList);
+    state_.SessionList = CapturedSessionFolders();
     WriteLogLine("SessionList at start");
     WarnOfOddSessionFolders();
     int stationCamera = -99;

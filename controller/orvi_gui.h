@@ -127,6 +127,9 @@ private:
     // A handler's refusal: logged, shown in the status and in an error box as what + " : " +
     // problem; false.
     bool Refuse(const std::string& what, const std::string& problem);
+    // The names of the folders under CapturedFiles, in listing order, but the live viewers'
+    // snapshot folders: those are no sessions, never listed, chosen or packaged.
+    std::vector<std::string> CapturedSessionFolders() const;
     // The session folders under CapturedFiles that are not named as sessions, logged and shown
     // with a warning: they are listed but never packaged.
     void WarnOfOddSessionFolders();

@@ -3,8 +3,10 @@
 // Without one they refuse, with a message: paths built from an empty or odd name would name
 // CapturedFiles, ArchivedFiles or SubmissionFiles whole, or a garbled submission.
 #include "common/station/capture_runs.h"
+#include "common/station/captured_folder_names.h"
 #include "controller/orvi_gui.h"
 #include "controller/session_paths.h"
+#include "lib/station/listings.h"
 #include "lib/station/log.h"
 #include "lib/station/zip_serial.h"
 #include "platform/forms/message_dialogs.h"
@@ -62,6 +64,14 @@ std::string OrviGui::PackagedSessionProblem() const {
         return "The session " + state_.Str_Session + " is not packaged: there is no folder " + SubmissionPath();
     }
     return {};
+}
+
+std::vector<std::string> OrviGui::CapturedSessionFolders() const {
+    std::vector<std::string> folders, sessions;
+    station::ListSubfolders(Station() + "CapturedFiles", folders);
+    for (const std::string& name : folders)
+        if (!common::station::IsSnapshotFolderName(name)) sessions.push_back(name);
+    return sessions;
 }
 
 void OrviGui::WarnOfOddSessionFolders() {

@@ -136,10 +136,11 @@ private:
                         std::vector<std::string>& notSent);
     [[noreturn]] void NightRunFailed(const std::string& what);
     // The newest session under CapturedFiles that the night has not run and that is not being
-    // captured.
+    // captured (never a live viewer's snapshot folder).
     std::string NewestSessionLeft() const;
-    // Whether a picker of the night's session passes over a session: one the night has run
-    // already, or one still being captured (logged).
+    // Whether a picker of the night's session passes over a folder of CapturedFiles: a live
+    // viewer's snapshot folder (no session), a session the night has run already, or one still
+    // being captured (logged).
     std::function<bool(const std::string&)> SessionToPassOver() const;
     // A capture of the station that this scheduler did not start: logged and waited for; the
     // capture waited for, nothing when none ran.

@@ -8,6 +8,7 @@
 
 #include "common/ff/ff_names.h"
 #include "common/station/capture_runs.h"
+#include "common/station/captured_folder_names.h"
 #include "lib/station/ini_keys.h"
 #include "lib/station/launch.h"
 #include "lib/station/listings.h"
@@ -304,6 +305,10 @@ std::string Duskwatch::TestSessionOf(const std::string& value) const {
                                      "\" names no folder directly under CapturedFiles: no test session");
         return "";
     }
+    if (common::station::IsSnapshotFolderName(name)) {
+        station::WriteLogLine("TestSession= \"" + name + "\" names a live viewer's snapshot folder, not a session: no test session");
+        return "";
+    }
     return state_.stationFolder + "CapturedFiles/" + name;
 }
 
@@ -329,6 +334,8 @@ std::string Duskwatch::NewestSessionLeft() const {
 
 std::function<bool(const std::string&)> Duskwatch::SessionToPassOver() const {
     return [this](const std::string& session) {
+        // A live viewer's snapshots: no session, never processed, moved or named in a log.
+        if (common::station::IsSnapshotFolderName(fs::path(session).filename().string())) return true;
         if (std::find(sessionsRun_.begin(), sessionsRun_.end(), session) != sessionsRun_.end()) return true;
         if (!SessionBeingCaptured(session)) return false;
         station::WriteLogLine("Session still being captured, left for a later night : " + session);

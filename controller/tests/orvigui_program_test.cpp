@@ -205,6 +205,48 @@ TEST(OrviGuiProgram, ASessionStillBeingCapturedIsLeftAlone) {
         << station.Log();
 }
 
+// The text of every log below the folder (the station's and those moved into submissions).
+std::string LogsBelow(const fs::path& folder) {
+    std::string text;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".log") text += ReadFile(entry.path());
+    return text;
+}
+
+// The live viewers' snapshot folder beside the session in CapturedFiles (listed before it) is no
+// session: the start-up selects the session and warns of nothing, packaging takes the session
+// and leaves the folder as it was, and Choose Session does not offer it.
+TEST(OrviGuiProgram, ALiveViewersSnapshotFolderIsNoSession) {
+    Station station("snapshots");
+    station.Write("OrviGUI.ini", "1st_Camera_number=1001\r\n");
+    const std::string snapshots = "2019_04_21_Snapshots";
+    station.Write("CapturedFiles/" + snapshots + "/Snapshot_0001.bmp", "BM a snapshot");
+    station.FF(kSession, "001001", "20190422_220112_000_0000000");
+    station.Write("ArchivedFiles/" + std::string(kSession) + "/FTPdetectinfo_001001_" + kSession + ".txt",
+                  "Meteor Count = 000000\r\n");
+    const fs::path shots = station.Root() / "shots";
+    ASSERT_EQ(RunOrviGui(station, "save start\npress ManualMode\npress Move To Submission\nclose\n", shots), 0)
+        << ReadFile(station.Root() / "stderr.txt");
+    const std::string start = ReadFile(shots / "start.txt");
+    EXPECT_EQ(DumpOf(start, "Session")->text, std::string("Selected Session : ") + kSession);
+    EXPECT_EQ(DumpOf(start, "ProgramStatus")->text, "");
+    EXPECT_TRUE(fs::exists(station.Folder() / "SubmissionFiles/2019_04_22_001001_22_01_12/CapturedFiles" / kSession /
+                           "FF_001001_20190422_220112_000_0000000.bin"))
+        << LogsBelow(station.Folder());
+    std::vector<std::string> captured;
+    for (const auto& entry : fs::directory_iterator(station.Folder() / "CapturedFiles"))
+        captured.push_back(entry.path().filename().string());
+    EXPECT_EQ(captured, std::vector<std::string>{snapshots});
+    EXPECT_EQ(ReadFile(station.Folder() / "CapturedFiles" / snapshots / "Snapshot_0001.bmp"), "BM a snapshot");
+    EXPECT_EQ(LogsBelow(station.Folder()).find("Snapshots"), std::string::npos) << LogsBelow(station.Folder());
+
+    // Not offered: a script that chooses it answers outside the list (exit code 97).
+    EXPECT_EQ(RunOrviGui(station, "press ManualMode\npress Choose Session\nanswer " + snapshots + "\nclose\n", shots), 97);
+    EXPECT_NE(ReadFile(station.Root() / "stdout.txt").find("answers \"" + snapshots + "\", which is not in the list"),
+              std::string::npos)
+        << ReadFile(station.Root() / "stdout.txt");
+}
+
 // A night's detection file that is empty (a detector that failed on a full disk leaves one) is
 // no detection file: it is never shown, packaged or sent as the night's.
 TEST(OrviGuiProgram, AnEmptyDetectionFileIsNotTheNights) {

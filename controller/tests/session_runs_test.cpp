@@ -161,6 +161,40 @@ TEST_F(SessionRuns, FullAutoSkipsAFolderNotNamedAsASession) {
         << all;
 }
 
+// The live viewers' snapshot folder beside the sessions (listed before them here) is no session:
+// both runs take the session, send it alone and leave the folder as it was, without a word of
+// it in the status or the logs.
+class SnapshotFolder : public SessionRuns, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SnapshotFolder, IsPassedOverByTheRuns) {
+    const bool fullAuto = GetParam();
+    const std::string snapshots = "2019_04_20_Snapshots";
+    station_.Write("CapturedFiles/" + snapshots + "/Snapshot_0001.bmp", "BM a snapshot");
+    Session(kFirst);
+    ASSERT_EQ(Press([fullAuto](OrviGui& gui) { fullAuto ? gui.FullAutoClick() : gui.oneSessionClick(); },
+                    "answer notes\n"),
+              0);
+    EXPECT_EQ(Sent(), std::set<std::string>{Submission(kFirst) + "_01.zip"});
+    std::set<std::string> submissions;
+    for (const auto& entry : fs::directory_iterator(station_.Folder() / "SubmissionFiles"))
+        submissions.insert(entry.path().filename().string());
+    EXPECT_EQ(submissions, std::set<std::string>{Submission(kFirst)});
+    std::set<std::string> captured;
+    for (const auto& entry : fs::directory_iterator(station_.Folder() / "CapturedFiles"))
+        captured.insert(entry.path().filename().string());
+    EXPECT_EQ(captured, std::set<std::string>{snapshots});
+    EXPECT_EQ(ReadFile(station_.Folder() / "CapturedFiles" / snapshots / "Snapshot_0001.bmp"), "BM a snapshot");
+    EXPECT_EQ(gui_->Form().Text("ProgramStatus").find("Snapshots"), std::string::npos)
+        << gui_->Form().Text("ProgramStatus");
+    const std::string all = Log() + ReadFile(station_.Folder() / "SubmissionFiles" / Submission(kFirst) / "Logs" /
+                                             ("OrviGUI_" + Submission(kFirst) + ".log"));
+    EXPECT_NE(all.find("FTP upload succes"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Snapshots"), std::string::npos) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SnapshotFolder, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "FullAuto" : "OneSession"; });
+
 TEST_F(SessionRuns, AbortInTheCheckStopsTheOneSessionRun) {
     Session(kFirst);
     fs::remove(station_.Folder() / "CapturedFiles" / kFirst / "AutoCalUpdate.log");

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/image/bmp_writer.h"
+#include "common/station/captured_folder_names.h"
 #include "base/local_time.h"
 
 namespace capture {
@@ -24,9 +25,7 @@ void Snapshots::Take(const uint8_t* frame, int rows, int cols, const ViewerSay& 
     const int number = ++taken_;
     if (folder_.empty()) {
         os::LocalTime t = os::LocalTimeNow();
-        char name[32];
-        std::snprintf(name, sizeof name, "%04d_%02d_%02d_Snapshots/", t.year, t.month, t.day);
-        folder_ = base_ + name;
+        folder_ = base_ + common::station::SnapshotFolderName(t.year, t.month, t.day) + "/";
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
         if (ec) say(" ====> ERROR: Cannot make the snapshot folder " + folder_ + ": " + ec.message() + "\n");

@@ -18,7 +18,8 @@ std::string SnapshotBase(const std::string& programPath);
 // press counts, also one read while the viewer waits for a frame (scopeusb reads keys there):
 // two quick presses give two snapshots, never a pair that cancels out.
 // Snapshots of a run go into "<base>YYYY_MM_DD_Snapshots/" (the local date of the run's first
-// snapshot, made when it is taken), as "Snapshot_0001.bmp", "Snapshot_0002.bmp", ...
+// snapshot, made when it is taken; the name the window programs know as no session's,
+// common/station/captured_folder_names.h), as "Snapshot_0001.bmp", "Snapshot_0002.bmp", ...
 class Snapshots {
 public:
     explicit Snapshots(std::string base) : base_(std::move(base)) {}

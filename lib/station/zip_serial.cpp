@@ -1,5 +1,6 @@
 #include "lib/station/zip_serial.h"
 
+#include "common/station/captured_folder_names.h"
 #include "base/files.h"
 #include "base/listing.h"
 
@@ -13,15 +14,7 @@ std::string WithSlash(const std::string& folder) {
 
 }  // namespace
 
-bool IsSessionName(const std::string& name) {
-    static const char kPattern[] = "dddd_dd_dd_dd_dd_dd";
-    if (name.size() != sizeof kPattern - 1) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const bool digit = name[i] >= '0' && name[i] <= '9';
-        if (kPattern[i] == 'd' ? !digit : name[i] != '_') return false;
-    }
-    return true;
-}
+bool IsSessionName(const std::string& name) { return common::station::MatchesNamePattern(name, "####_##_##_##_##_##"); }
 
 std::string SubmissionName(const std::string& session, const std::string& camera) {
     return session.substr(0, 10) + "_" + camera + (session.size() > 10 ? session.substr(10, 10) : std::string());

@@ -158,6 +158,7 @@ TEST(NightSessions, ATestSessionIsProcessedWithoutCaptureOrFailureMail) {
 struct UnsafeSessionCase {
     const char* name;
     const char* value;
+    const char* snapshots = nullptr;  // a live viewer's snapshot folder made under CapturedFiles
 };
 
 class NightUnsafeTestSession : public testing::TestWithParam<UnsafeSessionCase> {};
@@ -166,6 +167,12 @@ TEST_P(NightUnsafeTestSession, IsNoSessionAndTheNightCaptures) {
     DuskwatchStation station(std::string("unsafe_session_") + GetParam().name);
     fs::create_directories(station.Path("CapturedFiles"));
     fs::create_directories(station.Temp() / "elsewhere");
+    const std::string snapshot =
+        GetParam().snapshots ? station.Path("CapturedFiles/") + GetParam().snapshots + "/Snapshot_0001.bmp" : "";
+    if (!snapshot.empty()) {
+        fs::create_directories(fs::path(snapshot).parent_path());
+        WriteBytes(snapshot, "BM a snapshot");
+    }
     station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\nTestSession=") +
                 GetParam().value + "\r\nConfirmation=false\r\n" + kMailBase);
     DuskwatchRun run = station.Run(AfterSunset(), 10.0);
@@ -173,6 +180,9 @@ TEST_P(NightUnsafeTestSession, IsNoSessionAndTheNightCaptures) {
     EXPECT_TRUE(Has(station.Recorded(), "start\tgrab2255\t")) << station.Recorded();
     EXPECT_FALSE(Has(run.log, "CapturedSession : " + station.Temp().string() + "/elsewhere")) << run.log;
     EXPECT_FALSE(fs::exists(station.Path("SubmissionFiles"))) << run.log;  // no session at all
+    if (!snapshot.empty()) {
+        EXPECT_EQ(ReadBytes(snapshot), "BM a snapshot");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NightUnsafeTestSession,
@@ -180,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NightUnsafeTestSession,
                                          UnsafeSessionCase{"dot_dot", ".."},
                                          UnsafeSessionCase{"backslash", "..\\..\\elsewhere"},
                                          UnsafeSessionCase{"empty", ""},
-                                         UnsafeSessionCase{"missing", "2024_01_01_00_00_00"}),
+                                         UnsafeSessionCase{"missing", "2024_01_01_00_00_00"},
+                                         UnsafeSessionCase{"snapshots", "2024_01_01_Snapshots", "2024_01_01_Snapshots"}),
                          [](const testing::TestParamInfo<UnsafeSessionCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "common/station/captured_folder_names.h"
 #include "tests/support/station/grabber_files.h"
 #include "tests/support/station/station_maker.h"
 #include "tests/support/child.h"
@@ -74,12 +75,13 @@ struct ViewerStation {
     }
 };
 
-// The snapshot BMP files of the run (one day folder), sorted.
+// The snapshot BMP files of the run (one day folder, named as the window programs know a
+// snapshot folder), sorted.
 inline std::vector<fs::path> SnapshotFiles(const fs::path& capturedFiles) {
     std::vector<fs::path> found;
     if (!fs::is_directory(capturedFiles)) return found;
     for (const auto& day : fs::directory_iterator(capturedFiles))
-        if (day.path().filename().string().find("_Snapshots") != std::string::npos)
+        if (common::station::IsSnapshotFolderName(day.path().filename().string()))
             for (const auto& f : fs::directory_iterator(day.path())) found.push_back(f.path());
     std::sort(found.begin(), found.end());
     return found;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/station/captured_folder_names.h"
 #include "lib/capture_display/live_view.h"
 #include "tests/support/temp_folder.h"
 
@@ -39,7 +40,10 @@ TEST(LiveView, SnapshotsAreNumberedAndOneThatCannotBeWrittenOnlyPrintsALine) {
     ASSERT_FALSE(good.Folder().empty());
     EXPECT_EQ(fs::file_size(good.Folder() + "Snapshot_0001.bmp"), 1078u + 32u);
     EXPECT_TRUE(fs::exists(good.Folder() + "Snapshot_0002.bmp"));
-    EXPECT_NE(good.Folder().find("_Snapshots/"), std::string::npos);
+    // The folder is the one the window programs know as a snapshot folder, not a session.
+    EXPECT_EQ(fs::path(good.Folder()).parent_path().parent_path(), fs::path(root + "/CapturedFiles"));
+    EXPECT_TRUE(common::station::IsSnapshotFolderName(fs::path(good.Folder()).parent_path().filename().string()))
+        << good.Folder();
 
     // A base below a plain file: no folder, no file, a line, and the viewer goes on.
     std::ofstream(root + "/plain") << "x";

@@ -4,13 +4,17 @@
 // mails through a loopback mail server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/ff/ff_file.h"
+#include "common/station/captured_folder_names.h"
+#include "lib/capture_display/live_view.h"
 #include "scheduler/exit_codes.h"
 #include "scheduler/tests/nights/night_station.h"
+#include "tests/support/wait.h"
 
 using common::ff::MTPcompression_UChar_FileValidity;
 
@@ -103,4 +107,52 @@ TEST(WholeNight, CapturesPostProcessesUploadsVerifiesAndArchives) {
         EXPECT_FALSE(Has(text, night_test::kFtpPassword)) << e.path();
         EXPECT_FALSE(Has(text, night_test::kSmtpPassword)) << e.path();
     }
+}
+
+// The live viewers save their snapshots beside the sessions, in CapturedFiles/<date>_Snapshots/.
+// Such a folder is no session: the night takes its capture's session as the night's (also when
+// a snapshot folder was made after the session), sends it alone, names its log after it, mails
+// nothing, and leaves the snapshot folders as they were.
+TEST(WholeNight, TheLiveViewersSnapshotFoldersArePassedOver) {
+    NightStation night("snapshot_night");
+    const std::string captured = night.Path("CapturedFiles");
+    // A snapshot folder of an earlier day, older than the night's session.
+    const std::string earlier = captured + "/" + common::station::SnapshotFolderName(2027, 6, 19);
+    fs::create_directories(earlier);
+    scheduler_test::WriteBytes(earlier + "/Snapshot_0001.bmp", "BM a snapshot of the sky");
+    std::string during;
+    const uint8_t frame[4 * 8] = {9, 8, 7};
+
+    scheduler_test::DuskwatchRun run = night.RunNightWhile([&](os::Process&) {
+        // A viewer's snapshot taken while the night's capture runs: its folder is newer than
+        // the session's, as the viewer makes it (today's date on the test's own clock).
+        ASSERT_TRUE(test_support::WaitUntil([&] { return !scheduler_test::FFFiles(captured).empty(); }, 300));
+        capture::Snapshots snapshots(captured + "/");
+        snapshots.Request();
+        snapshots.Take(frame, 4, 8, [](const std::string&) {});
+        during = snapshots.Folder();
+    });
+    ASSERT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    ASSERT_TRUE(common::station::IsSnapshotFolderName(fs::path(during).parent_path().filename().string())) << during;
+
+    // Only the night's session was taken: submitted, sent, its log named after it.
+    std::vector<std::string> submissions = NightStation::Names(night.Path("SubmissionFiles"));
+    ASSERT_EQ(submissions.size(), 1u) << run.log;
+    EXPECT_EQ(NightStation::Names(night.Path("SubmissionFiles/" + submissions[0] + "/Logs")),
+              std::vector<std::string>{"DuskwatchGUI_" + submissions[0] + ".log"});
+    EXPECT_EQ(NightStation::Names(night.Path("Transmitted")), std::vector<std::string>{submissions[0] + "_01.zip"})
+        << run.log;
+    EXPECT_EQ(night.MailSubjects(), std::vector<std::string>{}) << run.log;
+    EXPECT_FALSE(Has(run.log, "Snapshots")) << run.log;
+    for (const std::string& log : run.logNames) EXPECT_FALSE(Has(log, "Snapshots")) << log;
+
+    // The snapshot folders, and nothing else, stay in CapturedFiles as they were.
+    std::vector<std::string> snapshotFolders = {fs::path(earlier).filename().string(),
+                                                fs::path(during).parent_path().filename().string()};
+    std::sort(snapshotFolders.begin(), snapshotFolders.end());
+    EXPECT_EQ(NightStation::Names(captured), snapshotFolders);
+    EXPECT_EQ(NightStation::Names(earlier), std::vector<std::string>{"Snapshot_0001.bmp"});
+    EXPECT_EQ(Read(earlier + "/Snapshot_0001.bmp"), "BM a snapshot of the sky");
+    EXPECT_EQ(NightStation::Names(during), std::vector<std::string>{"Snapshot_0001.bmp"});
+    EXPECT_EQ(fs::file_size(during + "Snapshot_0001.bmp"), 1078u + 32u);
 }
