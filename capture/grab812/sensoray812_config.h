@@ -20,11 +20,14 @@ struct Sensoray812Config {
     int32_t hue = 0;
 };
 
-enum class ConfigStatus { Ok, CannotOpen, OldVersion };
+enum class ConfigStatus { Ok, CannotOpen, NotANumber, OldVersion };
 
-// Reads the file; a line that is missing or holds no number reads as 0 (so a short file fails
-// on its version or later on its values), and a version that is no number ("nan") is refused
-// as an old one. On failure *message is the console line.
+// Reads the file. Every value must be the whole word after its "=", as the capture programs'
+// command-line numbers are: a value that is not (the letter "l" for 1, "1x", "nan", nothing) or
+// a line that is missing is refused naming its line, never read as 0 or as the number it
+// starts with:
+//   " ERROR ===> the board number "l" on line 2 of <path> is not a whole number\n"
+// A version below 1.61 is refused as an old one. On failure *message is the console line.
 ConfigStatus ReadSensoray812Config(const std::string& path, Sensoray812Config* config, std::string* message);
 
 }  // namespace grab812

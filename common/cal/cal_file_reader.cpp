@@ -25,6 +25,7 @@
 #include "common/astro/calendar_date.h"
 #include "common/cal/cal_file.h"
 #include "common/cal/star_catalog_lines.h"
+#include "common/station/site_bounds.h"
 #include "common/text/format.h"
 
 namespace common::cal {
@@ -38,20 +39,14 @@ constexpr const char* kTerms[10] = {"1", "x", "y", "xx", "xy", "yy", "xxx", "xxy
 constexpr int kPowerOfX[10] = {0, 1, 0, 2, 1, 0, 3, 2, 1, 0};
 constexpr int kPowerOfY[10] = {0, 0, 1, 0, 1, 2, 0, 1, 2, 3};
 
-// The range a value must lie in, both ends included.
-struct Range {
-    double low, high;
-};
-
-// Angles from pole to pole: latitude, declination and elevation, by definition.
-constexpr Range kPoleToPole{-90.0, 90.0};
-// Longitude, west positive: written from -180 to 180 or from 0 to 360.
-constexpr Range kLongitude{-360.0, 360.0};
+// The range a value must lie in, both ends included. Latitude, longitude, height and frame rate
+// are held to the bounds the sites and camera files are held to.
+using Range = common::station::ValueRange;
+using common::station::kPoleToPole;
+constexpr Range kLongitude = common::station::kLongitudeRange;
 // Roll and tilt, degrees: the fits give them by atan2 (-180 to 180); 0 to 360 is as good.
 constexpr Range kRollOrTilt{-360.0, 360.0};
-// Height in km: the lowest land lies 0.43 km below sea level (the ellipsoid within 0.11 km of
-// it); 50 km is above any balloon a camera has flown on.
-constexpr Range kHeight{-1.0, 50.0};
+constexpr Range kHeight = common::station::kHeightRange;
 // FOV sides, degrees: the fits give the angle between two sky points, at most 180 (0 where a
 // writer left them out; nothing reads them back to map a pixel).
 constexpr Range kFieldOfView{0.0, 180.0};
@@ -59,9 +54,7 @@ constexpr Range kFieldOfView{0.0, 180.0};
 // at least 0.001 (a telescope's 0.06 arcsec); 600 (10 degrees per pixel) is coarser than an
 // all-sky lens on the smallest sensor. The plate of the coefficient rows is held to it as well.
 constexpr Range kPlateScale{0.001, 600.0};
-// Frames per second: video runs at 25 to 60; an FF file holds at most 10000; below a frame in
-// ten seconds no camera records a meteor, and the per-frame sky rotation loses its meaning.
-constexpr Range kFrameRate{0.1, 10000.0};
+constexpr Range kFrameRate = common::station::kFrameRateRange;
 // colcen and rowcen, pixels: the centre of an image, which has at least a pixel on each side of
 // it (the inverse fit spans 0 to twice the centre) and is at most the 32767 pixels of an FF file.
 constexpr Range kCentre{0.5, 16384.0};
@@ -163,14 +156,12 @@ std::string Trimmed(const std::string& s) {
 }
 
 bool NotFinite(LineCursor& in, const char* what, const std::string& value, std::string* error) {
-    return in.Fail(error, in.ValueLine() + "the " + what + " value \"" + Trimmed(value) +
-                              "\" is not a finite number");
+    return in.Fail(error, in.ValueLine() + common::station::NotFiniteText(what, Trimmed(value)));
 }
 
 bool Outside(LineCursor& in, const char* what, const std::string& value, double low, double high,
              std::string* error) {
-    return in.Fail(error, in.ValueLine() + "the " + what + " value \"" + Trimmed(value) +
-                              "\" lies outside " + Format("%g to %g", low, high));
+    return in.Fail(error, in.ValueLine() + common::station::OutsideText(what, Trimmed(value), low, high));
 }
 
 // One labelled real ("%[^=]= %lf"), finite.

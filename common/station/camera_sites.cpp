@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/station/camera_sites.h"
+#include "common/station/site_bounds.h"
 #include "common/text/path_utils.h"
 #include "common/text/text_lines.h"
 #include "base/fatal.h"
@@ -31,10 +32,15 @@ std::string Bounded(std::string text, size_t capacity) {
 // One site row: "%d %lf %lf %lf %s %3s %[^\n]". False when it does not scan.
 bool ScanSiteRow(const std::string& line, CameraSiteRow& row) {
     int consumed = 0;
-    if (std::sscanf(line.c_str(), "%d %lf %lf %lf %n", &row.camera, &row.latitude, &row.longitude,
-                    &row.height, &consumed) < 4 || consumed == 0) {
+    int numbers[4] = {};  // where the latitude, longitude and height start, and where they end
+    if (std::sscanf(line.c_str(), "%d %n%lf %n%lf %n%lf%n %n", &row.camera, &numbers[0], &row.latitude, &numbers[1],
+                    &row.longitude, &numbers[2], &row.height, &numbers[3], &consumed) < 4 || consumed == 0) {
         return false;
     }
+    std::string* texts[3] = {&row.latitudeText, &row.longitudeText, &row.heightText};
+    for (int k = 0; k < 3; ++k)
+        *texts[k] = common::text::TrimRight(line.substr(static_cast<size_t>(numbers[k]),
+                                                        static_cast<size_t>(numbers[k + 1] - numbers[k])));
     std::string rest = line.substr(static_cast<size_t>(consumed));
     size_t end = rest.find_first_of(" \t");
     row.parameterFile = rest.substr(0, end);
@@ -50,10 +56,13 @@ bool ScanSiteRow(const std::string& line, CameraSiteRow& row) {
     return !row.parameterFile.empty() && !row.code.empty();
 }
 
-void ReadCameraParameters(const std::string& path, CameraSiteRecord& site) {
+// Reads the camera parameter file into site. CannotOpenCameraFile or CameraFileRefused with the
+// message when it cannot be used.
+SiteStatus ReadCameraParameters(const std::string& path, CameraSiteRecord& site, std::string* message) {
     common::text::TextLineReader in;
     if (!in.Open(path)) {
-        os::FatalExit(Format(" Cannot open the camera file %s for reading ", path.c_str()), 1, 5.0);
+        *message = Format(" Cannot open the camera file %s for reading ", path.c_str());
+        return SiteStatus::CannotOpenCameraFile;
     }
     std::string line;
     int k = 0;
@@ -63,9 +72,9 @@ void ReadCameraParameters(const std::string& path, CameraSiteRecord& site) {
         common::text::ReportWarning(Format("%s ends before its %s (value %d of 13)", path.c_str(), what, k));
         return false;
     };
-    if (!next("camera description")) return;
+    if (!next("camera description")) return SiteStatus::Ok;
     site.cameraDescription = Bounded(common::text::LabelledText(line), kMaxDescription);
-    if (!next("lens description")) return;
+    if (!next("lens description")) return SiteStatus::Ok;
     site.lensDescription = Bounded(common::text::LabelledText(line), kMaxDescription);
 
     struct Number {
@@ -86,6 +95,16 @@ void ReadCameraParameters(const std::string& path, CameraSiteRecord& site) {
             common::text::ReportWarning(Format("the %s on line %lld of %s does not scan: \"%.60s\"",
                                                number.what, static_cast<long long>(in.LineNumber()),
                                                path.c_str(), line.c_str()));
+            continue;
+        }
+        // The frame rate times every block and sky position of the camera; 0 says it has none.
+        if (number.field != &site.frameRate || site.frameRate == 0.0) continue;
+        const std::string why = RangeRefusal(number.what, common::text::LabelledText(line), site.frameRate,
+                                             kFrameRateRange);
+        if (!why.empty()) {
+            *message = Format(" Camera file %s is damaged: line %lld: %s ", path.c_str(),
+                              static_cast<long long>(in.LineNumber()), why.c_str());
+            return SiteStatus::CameraFileRefused;
         }
     }
 
@@ -93,20 +112,39 @@ void ReadCameraParameters(const std::string& path, CameraSiteRecord& site) {
     if (sum == 0.0 || !std::isfinite(sum)) {
         common::text::ReportWarning(Format("the spectral responses in %s do not add up to a usable sum, "
                                            "kept as read", path.c_str()));
-        return;
+        return SiteStatus::Ok;
     }
     site.spectralB /= sum;
     site.spectralV /= sum;
     site.spectralR /= sum;
     site.spectralI /= sum;
+    return SiteStatus::Ok;
 }
 
 }  // namespace
 
 namespace {
 
-// The record of a found row, its camera parameter file read (fatal as the readers say).
-void FillSite(const CameraSiteRow& row, const std::string& sitesPath, CameraSiteRecord& site) {
+// Why a row's place on the Earth cannot be taken; empty when it can.
+std::string RowRefusal(const CameraSiteRow& row) {
+    for (const std::string& why : {RangeRefusal("latitude", row.latitudeText, row.latitude, kPoleToPole),
+                                   RangeRefusal("longitude", row.longitudeText, row.longitude, kLongitudeRange),
+                                   RangeRefusal("height", row.heightText, row.height, kHeightRange)}) {
+        if (!why.empty()) return why;
+    }
+    return "";
+}
+
+// The record of a found row, its camera parameter file read; the status and message of what
+// keeps it from being used.
+SiteStatus FillSite(const CameraSiteRow& row, const std::string& sitesPath, CameraSiteRecord& site,
+                    std::string* message) {
+    const std::string refusal = RowRefusal(row);
+    if (!refusal.empty()) {
+        *message = Format(" Sites file %s is damaged: line %lld (camera %d): %s ", sitesPath.c_str(),
+                          static_cast<long long>(row.line), row.camera, refusal.c_str());
+        return SiteStatus::RowRefused;
+    }
     std::string folder, name;
     SplitPathName(sitesPath, folder, name);
     site.camera = row.camera;
@@ -116,28 +154,41 @@ void FillSite(const CameraSiteRow& row, const std::string& sitesPath, CameraSite
     site.siteCode = row.code;
     site.stationName = Bounded(row.station, kMaxStationName);
     if (!IsBareFileName(row.parameterFile)) {
-        os::ConsoleWrite(Format(" ERROR: the camera file %s of camera %d in %s must be a file name in that folder\n",
-                                row.parameterFile.c_str(), row.camera, sitesPath.c_str()));
-        os::FatalExit(Format(" Cannot open the camera file %s for reading ",
-                             row.parameterFile.c_str()),
-                      1, 5.0);
+        *message = Format(" ERROR: the camera file %s of camera %d in %s must be a file name in that folder\n"
+                          " Cannot open the camera file %s for reading ",
+                          row.parameterFile.c_str(), row.camera, sitesPath.c_str(), row.parameterFile.c_str());
+        return SiteStatus::CannotOpenCameraFile;
     }
     std::string parameterPath = folder;
     AppendBackslash(parameterPath);
-    ReadCameraParameters(parameterPath + row.parameterFile, site);
+    return ReadCameraParameters(parameterPath + row.parameterFile, site, message);
 }
 
-// Calls `found` with every camera row of the sites file in order, until it returns false. The
-// file not opening is fatal (exit code 1).
+// Ends the program on a site that cannot be read, with the code and pause of its cause: an
+// unreadable or refused file 1 (after 10 s for the sites file, 5 s for a camera file), a camera
+// not listed 2 (after 15 s).
+[[noreturn]] void EndOnSite(SiteStatus status, const std::string& message) {
+    switch (status) {
+        case SiteStatus::NotListed: os::FatalExit(message, 2, 15.0);
+        case SiteStatus::CannotOpenCameraFile:
+        case SiteStatus::CameraFileRefused: os::FatalExit(message, 1, 5.0);
+        default: os::FatalExit(message, 1, 10.0);
+    }
+}
+
+// Calls `found` with every camera row of the sites file in order, until it returns false.
+// CannotOpenSites with the message when the file does not open.
 template <typename Found>
-void ScanSiteRows(const std::string& sitesPath, Found found) {
+SiteStatus ScanSiteRows(const std::string& sitesPath, std::string* message, Found found) {
     std::vector<CameraSiteRow> rows;
     if (!ReadCameraSiteRows(sitesPath, rows)) {
-        os::FatalExit(Format(" Cannot open the %s file for reading ", sitesPath.c_str()), 1, 10.0);
+        *message = Format(" Cannot open the %s file for reading ", sitesPath.c_str());
+        return SiteStatus::CannotOpenSites;
     }
     for (const CameraSiteRow& row : rows) {
-        if (!found(row)) return;
+        if (!found(row)) break;
     }
+    return SiteStatus::Ok;
 }
 
 }  // namespace
@@ -152,6 +203,7 @@ bool ReadCameraSiteRows(const std::string& sitesPath, std::vector<CameraSiteRow>
     while (in.ReadLine(line)) {
         if (common::text::TrimRight(line).empty()) continue;
         CameraSiteRow row;
+        row.line = in.LineNumber();
         if (!ScanSiteRow(line, row)) {
             common::text::ReportWarning(Format("line %lld of %s is not a camera row: \"%.60s\"",
                                                static_cast<long long>(in.LineNumber()), sitesPath.c_str(),
@@ -163,28 +215,41 @@ bool ReadCameraSiteRows(const std::string& sitesPath, std::vector<CameraSiteRow>
     return true;
 }
 
-void ReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSiteRecord& site) {
+SiteStatus TryReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSiteRecord& site,
+                                  std::string* message) {
     site = CameraSiteRecord{};
-    bool listed = false;
-    ScanSiteRows(sitesPath, [&](const CameraSiteRow& row) {
+    SiteStatus status = SiteStatus::NotListed;
+    const SiteStatus opened = ScanSiteRows(sitesPath, message, [&](const CameraSiteRow& row) {
         if (row.camera != camera) return true;
-        FillSite(row, sitesPath, site);
-        listed = true;
+        status = FillSite(row, sitesPath, site, message);
         return false;
     });
-    if (!listed) os::FatalExit(Format(" Cannot find camera %d in the %s file", camera, sitesPath.c_str()), 2, 15.0);
+    if (opened != SiteStatus::Ok) return opened;
+    if (status == SiteStatus::NotListed)
+        *message = Format(" Cannot find camera %d in the %s file", camera, sitesPath.c_str());
+    return status;
+}
+
+void ReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSiteRecord& site) {
+    std::string message;
+    const SiteStatus status = TryReadSiteFile4Camera(camera, sitesPath, site, &message);
+    if (status != SiteStatus::Ok) EndOnSite(status, message);
 }
 
 std::vector<CameraSiteRecord> ReadSiteFileAllCameras(const std::string& sitesPath) {
     std::vector<CameraSiteRecord> sites;
-    ScanSiteRows(sitesPath, [&](const CameraSiteRow& row) {
+    std::string message;
+    SiteStatus status = SiteStatus::Ok;
+    const SiteStatus opened = ScanSiteRows(sitesPath, &message, [&](const CameraSiteRow& row) {
         for (const CameraSiteRecord& known : sites) {
             if (known.camera == row.camera) return true;  // the first row of a camera counts
         }
         sites.emplace_back();
-        FillSite(row, sitesPath, sites.back());
-        return true;
+        status = FillSite(row, sitesPath, sites.back(), &message);
+        return status == SiteStatus::Ok;
     });
+    if (opened != SiteStatus::Ok) EndOnSite(opened, message);
+    if (status != SiteStatus::Ok) EndOnSite(status, message);
     return sites;
 }
 

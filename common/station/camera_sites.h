@@ -41,6 +41,18 @@ struct CameraSiteRow {
     double latitude = 0.0, longitude = 0.0;  // degrees
     double height = 0.0;                     // km
     std::string parameterFile, code, station;
+    int64_t line = 0;  // its line in the sites file, from 1
+    std::string latitudeText, longitudeText, heightText;  // the three numbers as written
+};
+
+// Why a camera's site could not be read.
+enum class SiteStatus {
+    Ok,
+    CannotOpenSites,       // the sites file cannot be opened
+    NotListed,             // the camera has no row
+    RowRefused,            // its row holds a latitude, longitude or height out of its bounds
+    CannotOpenCameraFile,  // its camera parameter file cannot be opened, or is no bare name
+    CameraFileRefused,     // its camera parameter file gives a frame rate out of its bounds
 };
 
 // The camera rows after the sites file's two header lines, in order, up to the first line that
@@ -50,9 +62,20 @@ bool ReadCameraSiteRows(const std::string& sitesPath, std::vector<CameraSiteRow>
 
 // Fills site with the first row of the camera in sitesPath and its parameter file. Fatal:
 // sites file unreadable (exit 1), parameter file unreadable or not a bare name (exit 1),
-// camera not listed (exit 2). The record is first set to its member defaults; a value that
-// does not scan keeps its default (warned), never an earlier camera's value.
+// camera not listed (exit 2). A row or a frame rate that no camera can have (site_bounds.h: a
+// latitude beyond 90, a longitude beyond 360 or nan, a height outside -1 to 50 km, a frame
+// rate outside 0.1 to 10000 Hz; a frame rate of 0 stands for none and is read) is refused as
+// an unreadable file is (exit 1), the message naming the file, the line and the value:
+//   " Sites file <path> is damaged: line 4 (camera 101): the longitude value "nan" is not a
+//   finite number "
+// The record is first set to its member defaults; a value that does not scan keeps its default
+// (warned), never an earlier camera's value.
 void ReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSiteRecord& site);
+
+// Reads the camera's site as ReadSiteFile4Camera does, without ending the program: Ok, or why
+// not with in *message the text ReadSiteFile4Camera would end with.
+SiteStatus TryReadSiteFile4Camera(int32_t camera, const std::string& sitesPath, CameraSiteRecord& site,
+                                  std::string* message);
 
 // Every camera of the sites file, read in one pass: the record of each camera's first row with
 // its parameter file, in the file's order. Failures as ReadSiteFile4Camera's (a parameter file

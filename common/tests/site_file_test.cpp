@@ -125,6 +125,80 @@ TEST(SiteFileDeath, MissingFilesUnlistedCamerasAndPathsEndTheProgram) {
 }
 
 
+// A row or a camera file frame rate that no camera can have ends the program as an unreadable
+// file does (exit 1), naming the file, its line and the value as written.
+TEST(SiteFileDeath, ValuesOutOfTheirBoundsAreRefusedNamingTheLine) {
+    struct Bad {
+        const char* row;        // camera 123's row, line 4 of the sites file
+        const char* frameRate;  // the frame rate line of its camera file, line 3
+        const char* message;    // the refusal after "is damaged: "
+    };
+    const Bad cases[] = {
+        {"000123 nan -75.5 0.12 cam123.txt ABC Obs", "29.97",
+         "line 4 \\(camera 123\\): the latitude value \"nan\" is not a finite number"},
+        {"000123 95 -75.5 0.12 cam123.txt ABC Obs", "29.97",
+         "line 4 \\(camera 123\\): the latitude value \"95\" lies outside -90 to 90"},
+        {"000123 -90.5 -75.5 0.12 cam123.txt ABC Obs", "29.97",
+         "line 4 \\(camera 123\\): the latitude value \"-90.5\" lies outside -90 to 90"},
+        {"000123 1e300 -75.5 0.12 cam123.txt ABC Obs", "29.97",
+         "line 4 \\(camera 123\\): the latitude value \"1e300\" lies outside -90 to 90"},
+        {"000123 45 nan 0.12 cam123.txt ABC Obs", "29.97",
+         "line 4 \\(camera 123\\): the longitude value \"nan\" is not a finite number"},
+        {"000123 45 -inf 0.12 cam123.txt ABC Obs", "29.97",
+         "line 4 \\(camera 123\\): the longitude value \"-inf\" is not a finite number"},
+        {"000123 45 360.5 0.12 cam123.txt ABC Obs", "29.97",
+         "line 4 \\(camera 123\\): the longitude value \"360.5\" lies outside -360 to 360"},
+        {"000123 45 -75.5 51 cam123.txt ABC Obs", "29.97",
+         "line 4 \\(camera 123\\): the height value \"51\" lies outside -1 to 50"},
+        {"000123 45 -75.5 -1.5 cam123.txt ABC Obs", "29.97",
+         "line 4 \\(camera 123\\): the height value \"-1.5\" lies outside -1 to 50"},
+        {"000123 45 -75.5 nan cam123.txt ABC Obs", "29.97",
+         "line 4 \\(camera 123\\): the height value \"nan\" is not a finite number"},
+        {"000123 45 -75.5 0.12 cam123.txt ABC Obs", "nan",
+         "line 3: the frame rate value \"nan\" is not a finite number"},
+        {"000123 45 -75.5 0.12 cam123.txt ABC Obs", "0.05",
+         "line 3: the frame rate value \"0.05\" lies outside 0.1 to 10000"},
+        {"000123 45 -75.5 0.12 cam123.txt ABC Obs", "-25",
+         "line 3: the frame rate value \"-25\" lies outside 0.1 to 10000"},
+        {"000123 45 -75.5 0.12 cam123.txt ABC Obs", "1e5",
+         "line 3: the frame rate value \"1e5\" lies outside 0.1 to 10000"},
+    };
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(std::string(bad.row) + ", frame rate " + bad.frameRate);
+        test_support::TempFolder dir;
+        WriteAll(dir.File("CameraSites.txt"),
+                 std::string("h\r\nh\r\n000007 40.0 -100.0 1.5 cam007.txt XYZ Other\r\n") + bad.row + "\r\n");
+        WriteAll(dir.File("cam123.txt"), std::string("Camera = c\r\nLens = l\r\nFrame rate = ") + bad.frameRate +
+                                             "\r\nFocal length = 12\r\n");
+        const char* file = std::string(bad.frameRate) == "29.97" ? "Sites file [^\n]*/CameraSites\\.txt"
+                                                                  : "Camera file [^\n]*/cam123\\.txt";
+        CameraSiteRecord site;
+        EXPECT_EXIT((::dup2(2, 1), ReadSiteFile4Camera(123, dir.File("CameraSites.txt"), site)),
+                    testing::ExitedWithCode(1), std::string("^ ") + file + " is damaged: " + bad.message + " \n$");
+    }
+}
+
+TEST(SiteFile, ValuesAtTheirBoundsAndAFrameRateOfNoneAreRead) {
+    test_support::TempFolder dir;
+    WriteAll(dir.File("CameraSites.txt"), "h\nh\n000001 90 -360 -1 cam1.txt AAA One\n000002 -90 360 50 cam2.txt BBB Two\n"
+                                          "000003 45 75 0.1 cam3.txt CCC Three\n");
+    WriteAll(dir.File("cam1.txt"), "a = b\nc = d\nfps = 0.1\n");
+    WriteAll(dir.File("cam2.txt"), "a = b\nc = d\nfps = 10000\n");
+    // 0 is the station's word for no frame rate (a camera not in use): read, not refused.
+    WriteAll(dir.File("cam3.txt"), "a = b\nc = d\nfps = 0\n");
+    CameraSiteRecord site;
+    ReadSiteFile4Camera(1, dir.File("CameraSites.txt"), site);
+    EXPECT_NEAR(site.latitude, 90.0 * 3.141592654 / 180.0, 1e-12);
+    EXPECT_DOUBLE_EQ(site.height, -1.0);
+    EXPECT_DOUBLE_EQ(site.frameRate, 0.1);
+    ReadSiteFile4Camera(2, dir.File("CameraSites.txt"), site);
+    EXPECT_NEAR(site.longitude, 360.0 * 3.141592654 / 180.0, 1e-12);
+    EXPECT_DOUBLE_EQ(site.frameRate, 10000.0);
+    ReadSiteFile4Camera(3, dir.File("CameraSites.txt"), site);
+    EXPECT_EQ(site.frameRate, 0.0);
+}
+
+
 TEST(SiteFileRows, RowsAsWrittenUpToTheFirstLineThatIsNoRow) {
     test_support::TempFolder dir;
     WriteAll(dir.File("CameraSites.txt"),

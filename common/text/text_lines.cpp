@@ -3,12 +3,30 @@
 #include "common/text/format.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace common::text {
+
+namespace {
+
+// A folder opens as a stream that reads nothing: taken so, it would be an empty file.
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
+
+bool TextFileReadable(const std::string& path) {
+    if (IsFolder(path)) return false;
+    std::ifstream probe(path, std::ios::binary);
+    return probe.is_open();
+}
 
 bool TextLineReader::Open(const std::string& path) {
     Close();
     path_ = path;
+    if (IsFolder(path)) return false;
     stream_.open(path, std::ios::in | std::ios::binary);
     return stream_.is_open();
 }

@@ -13,10 +13,15 @@
 
 namespace common::text {
 
+// True when the path opens for reading as a file; a folder does not (the system opens one as a
+// stream that reads nothing, which a reader would take for an empty file).
+bool TextFileReadable(const std::string& path);
+
 // Reads one line at a time with its line ending (LF or CR LF) removed. One line can be put
 // back, so that a reader that meets the start of the next record can leave it for later.
 class TextLineReader {
 public:
+    // False when the file does not open for reading, and for a folder.
     bool Open(const std::string& path);
     bool IsOpen() const { return stream_.is_open(); }
     void Close();

@@ -7,10 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
-#include "common/station/camera_sites.h"
 #include "common/image/text_stamp.h"
 #include "confirmation/trackvet/outputs.h"
 #include "base/events.h"
@@ -21,23 +19,10 @@
 
 using common::detections::FTPMaxSegments;
 using common::detections::FTPMeteorRecord;
-using common::station::CameraSiteRecord;
-using common::station::ReadSiteFile4Camera;
 
 namespace trackvet {
 
 namespace {
-
-bool Listed(int32_t camera, const std::string& sitesPath) {
-    std::ifstream in(sitesPath, std::ios::binary);
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) {
-        long value = -1;
-        if (++n > 2 && std::sscanf(line.c_str(), "%ld", &value) == 1 && value == camera) return true;
-    }
-    return false;
-}
 
 bool WriteAll(int fd, const uint8_t* data, size_t size, int& error) {
     size_t done = 0;
@@ -109,15 +94,9 @@ bool MakeMovie(const MovieRequest& r) {
     os::ConsoleWrite("    MP4 pipe opened\n");
 
     os::ConsoleWrite("    ReadSiteFile4Camera\n");
-    std::string station;
-    if (Listed(t.camera, r.sitesPath)) {
-        CameraSiteRecord site;
-        ReadSiteFile4Camera(t.camera, r.sitesPath, site);
-        station = site.stationName;
-    } else {
-        os::ConsoleWrite(common::text::Format("ERROR ===> camera %d is not listed in %s: no station name on the frames\n",
-                                              t.camera, r.sitesPath.c_str()));
-    }
+    std::string station, siteWhy;
+    if (!StationName(t.camera, r.sitesPath, &station, &siteWhy))
+        os::ConsoleWrite(common::text::Format("ERROR ===> %s: no station name on the frames\n", siteWhy.c_str()));
     os::ConsoleWrite(common::text::Format("    IMOcode assigned %s\n", r.showerCode.c_str()));
     const std::string annotation =
         Annotation(t.camera, r.showerCode, t.year, t.month, t.day, t.hour, t.minute, t.second);

@@ -1,13 +1,13 @@
 #include "confirmation/trackvet/outputs.h"
 
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 
 #include "common/station/camera_sites.h"
 #include "common/ff/ff_file.h"
 #include "common/image/text_stamp.h"
 #include "common/astro/time_coords.h"
+#include "common/text/text_lines.h"
 #include "lib/confirmation/ff_view.h"
 #include "lib/confirmation/night_file.h"
 #include "platform/kit/image.h"
@@ -19,7 +19,8 @@ using common::astro::CalendarDateTime;
 using common::detections::FTPDefaultFrameRate;
 using common::detections::FTPMeteorRecord;
 using common::station::CameraSiteRecord;
-using common::station::ReadSiteFile4Camera;
+using common::station::SiteStatus;
+using common::station::TryReadSiteFile4Camera;
 
 namespace trackvet {
 
@@ -31,21 +32,20 @@ std::string Format(const char* format, auto... values) {
     return buffer;
 }
 
-// True when the camera has a row in the sites file, so that reading its site cannot end the
-// program for want of one.
-bool CameraListed(int32_t camera, const std::string& sitesPath) {
-    std::ifstream in(sitesPath, std::ios::binary);
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        if (++lineNumber <= 2) continue;
-        long value = -1;
-        if (std::sscanf(line.c_str(), "%ld", &value) == 1 && value == camera) return true;
+}  // namespace
+
+bool StationName(int32_t camera, const std::string& sitesPath, std::string* name, std::string* why) {
+    CameraSiteRecord site;
+    std::string message;
+    const SiteStatus status = TryReadSiteFile4Camera(camera, sitesPath, site, &message);
+    if (status == SiteStatus::Ok) {
+        *name = site.stationName;
+        return true;
     }
+    *why = status == SiteStatus::NotListed ? Format("camera %d is not listed in %s", camera, sitesPath.c_str())
+                                           : common::text::TrimRight(common::text::TrimLeft(message));
     return false;
 }
-
-}  // namespace
 
 std::string SafeCode(const std::string& code) {
     std::string safe = code;
@@ -151,14 +151,10 @@ void Outputs::Accept(const Decided& d, confirmation::Display* display, bool prod
             Fail(" ERROR: the FF file " + ffPath +
                  " of an accepted track cannot be read: no snapshot and no copy of it " +
                  (why.empty() ? "" : "(" + why + ")"));
-        } else if (!CameraListed(t.camera, paths_.sitesPath)) {
-            Fail(Format(" ERROR: camera %d is not listed in %s: no snapshot and no copy of %s",
-                        t.camera, paths_.sitesPath.c_str(), t.ffName.c_str()));
+        } else if (std::string station, siteWhy; !StationName(t.camera, paths_.sitesPath, &station, &siteWhy)) {
+            Fail(Format(" ERROR: %s: no snapshot and no copy of %s", siteWhy.c_str(), t.ffName.c_str()));
         } else {
-            CameraSiteRecord site;
-            ReadSiteFile4Camera(t.camera, paths_.sitesPath, site);
-            Snapshot(t, CodeOf(d.shower, "Unk"), site.stationName, display, ff.MaxPixel(), ff.Rows(),
-                     ff.Cols());
+            Snapshot(t, CodeOf(d.shower, "Unk"), station, display, ff.MaxPixel(), ff.Rows(), ff.Cols());
             os::ConsoleWrite(Format(endOfRun ? "\n        Copying %s to CONFIRMED fiolder\n\n"
                                   : "\n        Copying %s to CONFIRMED folder\n\n",
                          t.ffName.c_str()));

@@ -25,6 +25,11 @@ std::string SnapshotName(const std::string& ffName, const std::string& code);
 // The movie's name for a track: "MOVIE_FF_<camera>_<date>_<time>_<ms>_frame<NNNN>p<FF>.mp4".
 std::string MovieName(const common::detections::FTPMeteorRecord& track);
 
+// The station name of the camera's site, for the snapshots and movie frames. False, with in
+// *why what keeps it (the camera not listed, its row or camera file refused), when the sites
+// file gives none: the review goes on without it.
+bool StationName(int32_t camera, const std::string& sitesPath, std::string* name, std::string* why);
+
 // The annotation stamped on snapshots and movie frames.
 std::string Annotation(int32_t camera, const std::string& code, int32_t year, int32_t month,
                        int32_t day, int32_t hour, int32_t minute, int32_t second);

@@ -23,23 +23,34 @@ bool NotANumber(const std::string& what, const std::string& word, std::string* r
 
 }  // namespace
 
-bool TakeInteger(const std::string& word, const std::string& what, int* value, std::string* refusal) {
+bool WholeInteger(const std::string& word, int* value) {
     const char* begin = word.c_str();
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(begin, &end, 10);
-    if (end == begin || !OnlyBlanksFrom(end) || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        return NotANumber(what, word, refusal);
+    if (end == begin || !OnlyBlanksFrom(end) || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
     *value = static_cast<int>(v);
     return true;
 }
 
-bool TakeDuration(const std::string& word, double* value, std::string* refusal) {
+bool WholeReal(const std::string& word, double* value) {
     const char* begin = word.c_str();
     char* end = nullptr;
     const double v = std::strtod(begin, &end);
-    // strtod also takes "nan" and "inf": neither is a duration or an elevation.
-    if (end == begin || !OnlyBlanksFrom(end) || !std::isfinite(v)) return NotANumber("the duration", word, refusal);
+    // strtod also takes "nan" and "inf": neither is a value of a setting.
+    if (end == begin || !OnlyBlanksFrom(end) || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+bool TakeInteger(const std::string& word, const std::string& what, int* value, std::string* refusal) {
+    if (!WholeInteger(word, value)) return NotANumber(what, word, refusal);
+    return true;
+}
+
+bool TakeDuration(const std::string& word, double* value, std::string* refusal) {
+    double v = 0.0;
+    if (!WholeReal(word, &v)) return NotANumber("the duration", word, refusal);
     if (v < kDeepestSunElevationDeg) {
         *refusal = common::text::Format(
             " ERROR ===> A sun elevation of %s degrees does not exist: give the duration in +hours or a sun"

@@ -15,8 +15,16 @@ namespace capture {
 inline constexpr double kLongestDurationHours = 24.0;
 inline constexpr double kDeepestSunElevationDeg = -90.0;
 
-// The whole word, blanks around it aside, as a decimal integer of int range; false with the
-// refusal naming `what` ("the archive flag") in *refusal.
+// The whole word, blanks around it aside, as a decimal integer of int range; false when it is
+// not wholly one ("1x", "l", "nan", "").
+bool WholeInteger(const std::string& word, int* value);
+
+// The whole word, blanks around it aside, as a finite real; false when it is not wholly one
+// ("16x", "nan", "inf", "").
+bool WholeReal(const std::string& word, double* value);
+
+// The whole word as WholeInteger takes it; false with the refusal naming `what` ("the archive
+// flag") in *refusal.
 bool TakeInteger(const std::string& word, const std::string& what, int* value, std::string* refusal);
 
 // The whole word as a finite duration of kDeepestSunElevationDeg..kLongestDurationHours; false

@@ -1,10 +1,10 @@
 #include "lib/confirmation/night_file.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "common/ff/ff_file.h"
 #include "common/text/path_utils.h"
+#include "common/text/text_lines.h"
 #include "common/astro/time_coords.h"
 #include "base/console.h"
 #include "common/text/format.h"
@@ -35,10 +35,7 @@ std::string CleanFolder(const std::string& folder) {
 }
 
 bool NightFile::Open(const std::string& path) {
-    {
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe) return false;
-    }
+    if (!common::text::TextFileReadable(path)) return false;
     ReadFTPMeteorHeader(path, info_);
     ffFolder_ = CleanFolder(info_.ffFolder);
     calFolder_ = CleanFolder(info_.calFolder);

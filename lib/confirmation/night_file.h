@@ -11,7 +11,8 @@ namespace confirmation {
 
 class NightFile {
 public:
-    // Opens the file and reads its header. False when it cannot be opened (nothing printed).
+    // Opens the file and reads its header. False when it cannot be opened, or is a folder
+    // (nothing printed).
     bool Open(const std::string& path);
 
     int32_t Count() const { return info_.meteorCount; }

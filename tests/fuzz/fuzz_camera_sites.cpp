@@ -1,7 +1,8 @@
 // CameraSites.txt as a person may have edited it: every row is read or the reading stops at the
-// first line that is no camera row. A row naming a parameter file outside the folder ends the
-// program on purpose (handled), so the whole-file readers run only on inputs whose named files
-// are bare names; those are then written, so that the readers find them.
+// first line that is no camera row; a row out of its bounds is refused naming the file. A row
+// naming a parameter file outside the folder, or out of its bounds, ends the program on purpose
+// (handled): the readers run only on inputs whose named files are bare names (those are then
+// written, so that the readers find them), the whole-file reader only when no row is refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,8 +17,9 @@
 using common::station::CameraSiteRecord;
 using common::station::CameraSiteRow;
 using common::station::ReadCameraSiteRows;
-using common::station::ReadSiteFile4Camera;
 using common::station::ReadSiteFileAllCameras;
+using common::station::SiteStatus;
+using common::station::TryReadSiteFile4Camera;
 using common::text::IsBareFileName;
 
 namespace {
@@ -44,11 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!Writable(row.parameterFile)) return 0;
         written.push_back(inputs.Write(row.parameterFile, kCameraFile));
     }
-    const std::vector<CameraSiteRecord> cameras = ReadSiteFileAllCameras(sites);
-    if (!rows.empty()) {
+    bool refused = false;
+    for (const CameraSiteRow& row : rows) {
         CameraSiteRecord site;
-        ReadSiteFile4Camera(rows.front().camera, sites, site);
-        if (cameras.empty() || site.camera != rows.front().camera) std::abort();
+        std::string message;
+        const SiteStatus status = TryReadSiteFile4Camera(row.camera, sites, site, &message);
+        if (status == SiteStatus::Ok) {
+            if (site.camera != row.camera) std::abort();
+        } else if (status == SiteStatus::RowRefused && message.find(sites) != std::string::npos) {
+            refused = true;
+        } else {
+            std::abort();
+        }
+    }
+    if (!refused) {
+        const std::vector<CameraSiteRecord> cameras = ReadSiteFileAllCameras(sites);
+        if (cameras.empty() != rows.empty()) std::abort();
     }
     std::error_code ignored;
     for (const std::string& path : written) std::filesystem::remove(path, ignored);

@@ -1,6 +1,6 @@
 // Sensoray812_config.txt as a person may have edited it, read by grab812 (the nine values, a
-// version below 1.61 refused with the file named, the frame size from the video system and
-// resolution mode or none) and by the scheduler (the board number of its "Sensoray board" line:
+// value that is no whole word or a version below 1.61 refused with the file named, the frame
+// size from the video system and resolution mode or none) and by the scheduler (the board number of its "Sensoray board" line:
 // a small whole number, 0 when the line does not give one).
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string message;
     const grab812::ConfigStatus status = grab812::ReadSensoray812Config(path, &config, &message);
     if (status == grab812::ConfigStatus::CannotOpen) std::abort();  // it was just written
-    if (status == grab812::ConfigStatus::OldVersion && message.find(path) == std::string::npos) std::abort();
+    if ((status == grab812::ConfigStatus::OldVersion || status == grab812::ConfigStatus::NotANumber) &&
+        message.find(path) == std::string::npos)
+        std::abort();
     if (status == grab812::ConfigStatus::Ok) {
         if (!(config.version >= 1.61)) std::abort();
         int cols = 0, rows = 0;

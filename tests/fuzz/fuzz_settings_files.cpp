@@ -1,8 +1,11 @@
 // The station's settings files (capture settings, reprocessing parameters, a camera's parameter
 // file) as a person may have edited them: any text is read, a value that does not scan keeps its
-// default, and nothing ends the program once the file opens.
+// default, and nothing ends the program once the file opens; a camera file whose frame rate is
+// out of its bounds is refused naming the file.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "common/station/camera_sites.h"
 #include "common/station/capture_settings.h"
@@ -14,7 +17,8 @@ using common::station::CaptureSettings;
 using common::station::ReadDonglesConfig;
 using common::station::ReadReprocessParameters;
 using common::station::ReadSettings2255;
-using common::station::ReadSiteFile4Camera;
+using common::station::SiteStatus;
+using common::station::TryReadSiteFile4Camera;
 using common::station::ReprocessParameterRecord;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "CameraSites.txt",
         "header one\nheader two\n000123  45.0  -75.5  0.120  camfuzz.txt  ABC  Fuzz Place\n");
     CameraSiteRecord site;
-    ReadSiteFile4Camera(123, sites, site);
+    std::string message;
+    const SiteStatus status = TryReadSiteFile4Camera(123, sites, site, &message);
+    if (status != SiteStatus::Ok &&
+        !(status == SiteStatus::CameraFileRefused && message.find("camfuzz.txt") != std::string::npos))
+        std::abort();
     return 0;
 }

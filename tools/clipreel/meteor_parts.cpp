@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "common/ff/ff_file.h"
 #include "common/detections/ftp_detectinfo.h"
@@ -36,12 +35,9 @@ std::string Folder(const std::string& text) {
 }  // namespace
 
 void ReadFTPMeteorPart(const std::string& path, FTPMeteorPartInfo& info) {
-    {
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe) {
-            os::FatalExit(common::text::Format(" Cannot open FTP detection log file %s for reading \n", path.c_str()), 1,
-                          10.0);
-        }
+    if (!common::text::TextFileReadable(path)) {
+        os::FatalExit(common::text::Format(" Cannot open FTP detection log file %s for reading \n", path.c_str()), 1,
+                      10.0);
     }
     FTPMeteorFileInfo file;
     ReadFTPMeteorHeader(path, file);

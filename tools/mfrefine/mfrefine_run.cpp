@@ -68,33 +68,39 @@ struct Showers {
     IMOshowerRecord list[IMO_SHOWER_SLOTS] = {};
 };
 
-// Sky coordinates, photometry and shower of a refined track from its CAL file. Returns the
-// index of the track's shower, or -1. A CAL file that is missing or damaged leaves the sky
-// coordinates as read and the peak magnitudes at 9.9.
-int32_t SkyAndShower(FTPMeteorRecord& track, const std::string& calFolder, double jdTrack, Showers& showers) {
+// What the track's CAL file gives.
+enum class TrackCal { Present, Missing, Damaged };
+
+// Reads the track's CAL file into calibration; *damage says what is wrong with a damaged one.
+TrackCal ReadTrackCal(const FTPMeteorRecord& track, const std::string& calFolder,
+                      common::detections::SkyCalibration& calibration, std::string* damage) {
     const std::string calPath = calFolder + track.calName;
-    bool present = !track.calName.empty() && track.calName.find_first_of("/\\") == std::string::npos &&
-                   os::FileExists(calPath);
-    auto calibration = std::make_unique<common::detections::SkyCalibration>();
-    std::string damage;
-    if (present && !TryReadCALfile(calPath, calibration->cal, calibration->site, &damage)) {
-        os::ConsoleWrite(Format("\n Damaged CAL file: %s \n", damage.c_str()));
-        present = false;
-    }
-    if (!present) {
+    const bool present = !track.calName.empty() && track.calName.find_first_of("/\\") == std::string::npos &&
+                         os::FileExists(calPath);
+    if (!present) return TrackCal::Missing;
+    return TryReadCALfile(calPath, calibration.cal, calibration.site, damage) ? TrackCal::Present : TrackCal::Damaged;
+}
+
+// Sky coordinates, photometry and shower of a refined track from its CAL file. Returns the
+// index of the track's shower, or -1. A CAL file that is missing leaves the sky coordinates as
+// read and the peak magnitudes at 9.9.
+int32_t SkyAndShower(FTPMeteorRecord& track, const std::string& calFolder, TrackCal cal,
+                     common::detections::SkyCalibration& calibration, double jdTrack, Showers& showers) {
+    const std::string calPath = calFolder + track.calName;
+    if (cal != TrackCal::Present) {
         os::ConsoleWrite(Format("\n Missing CAL file %s \n\n", calPath.c_str()));
         track.peakMagnitude1 = track.peakMagnitude2 = kNoMagnitude;
         return -1;
     }
     TrackPhotometry(track, calPath);
-    common::detections::PrepareCalibration(*calibration);
-    common::detections::ApplyCalibration(*calibration, jdTrack, track);
+    common::detections::PrepareCalibration(calibration);
+    common::detections::ApplyCalibration(calibration, jdTrack, track);
     if (!showers.read) {
         showers.count = ReadIMOcalendar(jdTrack, showers.list);
         showers.read = true;
     }
-    return common::showers::ShowerOfTrackWithoutZenithAttraction(track, jdTrack, jdTrack, calibration->cal.latitudeDeg,
-                                                                 calibration->cal.longitudeDeg, showers.list, showers.count);
+    return common::showers::ShowerOfTrackWithoutZenithAttraction(track, jdTrack, jdTrack, calibration.cal.latitudeDeg,
+                                                                 calibration.cal.longitudeDeg, showers.list, showers.count);
 }
 
 }  // namespace
@@ -125,7 +131,7 @@ int RunMfrefine(const std::vector<std::string>& args) {
     settings.pass1 = ReadPassConfig(kPass1Config);
     settings.pass2 = ReadPassConfig(kPass2Config);
 
-    if (!os::FileExists(inputPath) || os::FolderExists(inputPath)) {
+    if (!common::text::TextFileReadable(inputPath)) {
         os::FatalExit(Format(" Cannot open FTP detection log file %s for reading \n", inputPath.c_str()), 1,
                       kFailurePause);
     }
@@ -163,9 +169,20 @@ int RunMfrefine(const std::vector<std::string>& args) {
             continue;  // no frames: the track is left out of both outputs
         }
         os::ConsoleWrite(Format("\n Working on %i of %i \n", k + 1, trackCount));
-        RefineTrack(*track, ff.state, settings);
-
-        const int32_t shower = SkyAndShower(*track, calFolder, jdTrack, *showers);
+        auto calibration = std::make_unique<common::detections::SkyCalibration>();
+        std::string damage;
+        const TrackCal cal = ReadTrackCal(*track, calFolder, *calibration, &damage);
+        int32_t shower = -1;
+        if (cal == TrackCal::Damaged) {
+            // Refined points would not lie where the sky coordinates read with the track put them,
+            // and the CAL file cannot give new ones: the track keeps its points and its sky.
+            os::ConsoleWrite(Format("\n Damaged CAL file: %s \n The track is written as read, unrefined \n\n",
+                                    damage.c_str()));
+            track->peakMagnitude1 = track->peakMagnitude2 = kNoMagnitude;
+        } else {
+            RefineTrack(*track, ff.state, settings);
+            shower = SkyAndShower(*track, calFolder, cal, *calibration, jdTrack, *showers);
+        }
         ++counted;
         std::string error;
         if (!WriteFTPMeteorRecord(0, *track, &error)) {

@@ -1,7 +1,10 @@
 #pragma once
 // mfrefine: refines every track of an FTPdetectinfo file with the matched filter and writes the
 // refined file beside it (its name with "R" before the final ".txt") and the shower list
-// "RadiantAssocRefined.txt" in the FF folder.
+// "RadiantAssocRefined.txt" in the FF folder. A track whose CAL file is missing is refined and
+// keeps the sky coordinates it was read with; one whose CAL file is damaged is written as read,
+// unrefined (its points would not match that sky), with magnitude 9.9 and no shower. A folder
+// is no FTPdetectinfo file.
 //
 // Exit codes: 0 done; 1 a search settings file cannot be used, the FTPdetectinfo file cannot
 // be opened, or memory is short; 2 the association file (or the refined file at its close)

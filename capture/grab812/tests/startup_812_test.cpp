@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "capture/grab812/tests/station_812.h"
+#include "common/text/format.h"
 
 using namespace grab812_test;
+using common::text::Format;
 
 namespace {
 
@@ -32,7 +34,7 @@ TEST(Grab812StartupTest, TableOfEarlyEnds) {
     const Row rows[] = {
         {"old configuration", false, {}, 1, " Version 1.600000 incompatibility for config file", 1.60, 1, 0, 0,
          nullptr, "S812_GetNumDevices"},
-        {"version not a number", false, {}, 1, " Version nan incompatibility for config file", std::nan(""), 1, 0,
+        {"version not a number", false, {}, 1, " ERROR ===> the version \"nan\" on line 1 of ", std::nan(""), 1, 0,
          0, nullptr, "S812_GetNumDevices"},
         {"mode 1 on PAL", true, {}, 41, " ===> ERROR: Invalid resolutin mode 1 for PAL", 1.61, 1, 0, 1},
         {"mode 2 on NTSC", false, {}, 41, " ====> ERROR: Invalid resolutin mode 2 for NTSC", 1.61, 2, 0, 0},
@@ -79,6 +81,45 @@ TEST(Grab812StartupTest, TableOfEarlyEnds) {
             std::string log = test_support::ReadAll(captured / "CaptureStats.log");
             EXPECT_NE(log.find("cannot be an exit code: exit code 78"), std::string::npos) << r.what << "\n" << log;
         }
+    }
+}
+
+// Every number of the configuration is the whole word after its "=", as the command line's are:
+// "l" for 1 or "1x" is no board number. A two-board station's board-1 run would otherwise open
+// board 0 and record its sky as board 1's cameras. Refused naming the line, before any folder.
+TEST(Grab812StartupTest, ConfigurationNumbersThatAreNotWholeWordsAreRefusedNamingTheLine) {
+    struct Bad {
+        int line;  // 1 version, 2 board, 5 frames per FF, 6 contrast
+        const char* value;
+        const char* what;
+    };
+    const Bad cases[] = {
+        {2, "l", "board number"},       {2, "abc", "board number"},  {2, "nan", "board number"},
+        {2, "1x", "board number"},      {5, "16x", "frames per FF"}, {1, "1.61x", "version"},
+        {6, "", "contrast"},
+    };
+    Station812 station(8);
+    ASSERT_TRUE(station.made) << station.problem;
+    const std::string config = (station.Bin() / "Sensoray812_config.txt").string();
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(std::to_string(bad.line) + ": \"" + bad.value + "\"");
+        std::vector<std::string> lines = test_support::Lines(station_maker::Sensoray812ConfigText({.board = 1}));
+        std::string& line = lines[static_cast<size_t>(bad.line - 1)];
+        line = line.substr(0, line.find('=') + 1) + " " + bad.value;
+        std::string text, error;
+        for (const std::string& l : lines) text += l + "\r\n";
+        ASSERT_TRUE(station_maker::WriteText(config, text, &error)) << error;
+        const std::string journal = station.root.string() + "/journal.txt";
+        const test_support::ChildResult run = station.Run(
+            false, station.Args(0.001, 1, 1), {{"ORVI_S812_SIM_BOARDS", "2"}, {"ORVI_S812_SIM_JOURNAL", journal}}, "", 60.0);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(Format(" ERROR ===> the %s \"%s\" on line %d of %s is not a %s", bad.what, bad.value,
+                                         bad.line, config.c_str(), bad.line == 1 ? "number" : "whole number")),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(station.root / "ORVI" / "CapturedFiles"));
+        EXPECT_FALSE(fs::exists(station.root / "ORVI" / "ArchivedFiles"));
+        EXPECT_FALSE(fs::exists(journal)) << test_support::ReadAll(journal);
     }
 }
 

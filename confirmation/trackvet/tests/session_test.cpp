@@ -7,6 +7,7 @@
 #include "common/ff/ff_file.h"
 #include "confirmation/trackvet/session_paths.h"
 #include "confirmation/trackvet/tests/night_fixture.h"
+#include "tests/support/station/station_files.h"
 #include "platform/kit/image.h"
 #include "base/process.h"
 
@@ -379,15 +380,35 @@ TEST(TrackvetNothingLost, AcceptedTrackWhoseFFFileVanishedKeepsItsRecord) {
     EXPECT_FALSE(fs::exists(night.Confirmed() + tracks[2].ffName));  // undecided
 }
 
+// A camera that the sites file does not list, or whose row places it nowhere, costs the accepted
+// track its snapshot and FF copy, never the review.
 TEST(TrackvetNothingLost, CameraMissingFromTheSitesIsReportedNotFatal) {
-    Night night;
-    std::vector<FTPMeteorRecord> tracks = PlainNight(night, 2);
-    night.WriteSites({102});  // camera 101 is no longer listed
-    const std::string detections = night.WriteDetections(tracks);
-    const nightfixture::RunResult run = night.Run("trackvet", {detections}, Script(2));
-    EXPECT_EQ(run.exitCode, 4) << run.output;
-    EXPECT_EQ(Records(ReadFile(night.Confirmed() + kDetections)).size(), 2u);
-    EXPECT_NE(run.output.find("camera 101 is not listed in"), std::string::npos);
+    struct Case {
+        const char* what;
+        int column;         // the sites column spoiled (0: camera 101 left out instead)
+        const char* value;
+        const char* said;
+    };
+    for (const Case& c : {Case{"not listed", 0, "", "camera 101 is not listed in"},
+                          Case{"longitude nan", 2, "nan",
+                               "CameraSites.txt is damaged: line 3 (camera 101): the longitude value \"nan\" is not a "
+                               "finite number: no snapshot and no copy of FF_000101"}}) {
+        SCOPED_TRACE(c.what);
+        Night night;
+        std::vector<FTPMeteorRecord> tracks = PlainNight(night, 2);
+        night.WriteSites(c.column == 0 ? std::vector<int>{102} : std::vector<int>{101, 102});
+        std::string error;
+        if (c.column != 0) {
+            ASSERT_TRUE(station_maker::SetSitesColumn(night.CALFolder() + "CameraSites.txt", c.column, c.value, &error))
+                << error;
+        }
+        const std::string detections = night.WriteDetections(tracks);
+        const nightfixture::RunResult run = night.Run("trackvet", {detections}, Script(2));
+        EXPECT_EQ(run.exitCode, 4) << run.output;
+        EXPECT_EQ(Records(ReadFile(night.Confirmed() + kDetections)).size(), 2u);
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(night.Confirmed() + tracks[0].ffName));
+    }
 }
 
 TEST(TrackvetNothingLost, AFullDiskLosesCopiesNotRecords) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <utility>
 
 #include "common/text/format.h"
@@ -58,6 +59,28 @@ bool WriteSites(const std::string& calFolder, const SiteSpec& spec, std::string*
         if (!WriteText(folder + common::text::Format("cam%06d.txt", camera), params, error)) return false;
     }
     return WriteText(folder + "CameraSites.txt", sites, error);
+}
+
+bool SetSitesColumn(const std::string& sitesPath, int column, const std::string& text, std::string* error) {
+    std::ifstream in(sitesPath, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + sitesPath;
+        return false;
+    }
+    std::string edited, line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (number > 2) {
+            std::istringstream words(line);
+            std::vector<std::string> columns;
+            for (std::string word; words >> word;) columns.push_back(word);
+            if (static_cast<int>(columns.size()) > column) columns[static_cast<size_t>(column)] = text;
+            line.clear();
+            for (const std::string& word : columns) line += (line.empty() ? "" : " ") + word;
+            line += "\r";
+        }
+        edited += line + "\n";
+    }
+    return WriteText(sitesPath, edited, error);
 }
 
 bool WriteReprocessParameters(const std::string& programFolder, int interleave, std::string* error) {

@@ -35,6 +35,10 @@ struct SiteSpec {
 // CameraSites.txt and one parameter file cam<camera>.txt per camera in the Cal folder.
 bool WriteSites(const std::string& calFolder, const SiteSpec& sites, std::string* error);
 
+// Puts the text in place of one number of every camera row of a CameraSites.txt (column 1 the
+// latitude, 2 the longitude, 3 the height), as an operator's edit would: "nan", "95", "1e300".
+bool SetSitesColumn(const std::string& sitesPath, int column, const std::string& text, std::string* error);
+
 // (Re)writes ReprocessParameters.txt in the program folder with the interleave flag given.
 bool WriteReprocessParameters(const std::string& programFolder, int interleave, std::string* error);
 

@@ -355,10 +355,15 @@ TEST(ClipreelQuestions, WithNobodyToAnswerEndAtOnce) {
     };
     for (const Case& c : std::vector<Case>{{{}, "No answer to \"Enter the movie format desired: 1 = AVI '\""},
                                            {{"1"}, "Did not get a FTPdetectinfo pathname from user"},
-                                           {{"1", root.Folder() + "FTPdetectinfo_none.txt"}, " Cannot open FTP detection log file "}}) {
+                                           {{"1", root.Folder() + "FTPdetectinfo_none.txt"}, " Cannot open FTP detection log file "},
+                                           // A folder is no detection file.
+                                           {{"1", root.Folder() + "FTPdetectinfo_folder.txt"},
+                                            " Cannot open FTP detection log file " + root.Folder() + "FTPdetectinfo_folder.txt"}}) {
+        fs::create_directories(root.Folder() + "FTPdetectinfo_folder.txt");
         const test_support::ChildResult run = RunClipreel(root.Folder(), c.args);
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Done with processing"), std::string::npos) << run.output;
     }
 }
 

@@ -289,6 +289,26 @@ TEST_F(FfmosaicSite, FailuresEndAtOnceWithExitCode1) {
     EXPECT_NE(run.output.find(" No CAL file exists for camera 12 \n"), std::string::npos) << run.output;
 }
 
+// A site row that places the cameras nowhere ends the run as an unreadable sites file does,
+// naming its line: painted from it, the mosaic would be one black picture.
+TEST_F(FfmosaicSite, SiteRowsOutOfTheirBoundsEndTheRunNamingTheLine) {
+    const std::string sites = cal_ + "CameraSites.txt";
+    const std::string good = test_support::ReadAll(sites);
+    for (const char* latitude : {"1e300", "95"}) {
+        SCOPED_TRACE(latitude);
+        test_support::WriteAll(sites, good);
+        std::string error;
+        ASSERT_TRUE(station_maker::SetSitesColumn(sites, 1, latitude, &error)) << error;
+        const test_support::ChildResult run = Run(Answers());
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("CameraSites.txt is damaged: line 3 (camera 11): the latitude value \"") +
+                                  latitude + "\" lies outside -90 to 90"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(ff_ + "Mosaic.TIF"));
+    }
+}
+
 // A CAL value that no camera has (a centre column of -1e300, a plate of 0, a date of 13/45, ...)
 // ends the run naming the file and the line, as nan does: painted from it, the camera's part of
 // the sky would be wrong or missing without a word.

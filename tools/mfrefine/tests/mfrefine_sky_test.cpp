@@ -195,5 +195,43 @@ TEST(MfrefineSkyTest, CalValuesOutOfTheirRangeAreSaidAndTheTracksKeepTheirSky) {
     EXPECT_EQ(test_support::CountOf(association, "  spo  123  +9.9\r\n"), static_cast<int>(names.size())) << association;
 }
 
+// A track whose CAL file is damaged is not refined: the refined points would not be where its sky
+// coordinates, as read, put them. It is written as read, with magnitude 9.9 and no shower, and
+// the damage is said once, never as a missing file.
+TEST(MfrefineSkyTest, ADamagedCalLeavesTheTrackUnrefinedWithOneMessage) {
+    RefineNight night;
+    StreakPlan plan;
+    const std::string ffName = StreakFFName(plan, 7);
+    ASSERT_EQ(WriteStreakFF(plan, night.FFFolder(), ffName), "");
+    const station_maker::CalDamage& damage = station_maker::OutOfRangeCalDamages()[3];  // a latitude of 1e300
+    const std::vector<std::string> names =
+        station_maker::WriteDamagedCalCopies(night.CALFolder() + WriteCal(plan, night.CALFolder()), {damage});
+    ASSERT_EQ(names.size(), 1u);
+    const std::string input = night.WriteDetectionFile({StreakTrack(plan, ffName, names[0], 1.5, -1.5, 0.3)});
+    const test_support::ChildResult run = night.Run({input});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(test_support::CountOf(run.output, " Damaged CAL file: Calibration file " + night.CALFolder() + names[0] +
+                                                    " is damaged: " + damage.said),
+              1)
+        << run.output;
+    EXPECT_EQ(run.output.find("Missing CAL file"), std::string::npos) << run.output;
+    const std::vector<FTPMeteorRecord> read = station_maker::ReadDetectionFile(input);
+    const std::vector<FTPMeteorRecord> refined = station_maker::ReadDetectionFile(night.Root() + "FTPdetectinfo_testR.txt");
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(refined.size(), 1u);
+    ASSERT_EQ(refined[0].segments, read[0].segments);
+    for (int32_t k = 0; k < read[0].segments; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(refined[0].row[k], read[0].row[k]);
+        EXPECT_EQ(refined[0].column[k], read[0].column[k]);
+        EXPECT_EQ(refined[0].ra[k], read[0].ra[k]);
+        EXPECT_EQ(refined[0].dec[k], read[0].dec[k]);
+        EXPECT_EQ(refined[0].azimuth[k], read[0].azimuth[k]);
+        EXPECT_EQ(refined[0].elevation[k], read[0].elevation[k]);
+    }
+    const std::string association = test_support::ReadAll(night.FFFolder() + "RadiantAssocRefined.txt");
+    EXPECT_EQ(test_support::CountOf(association, "  spo  123  +9.9\r\n"), 1) << association;
+}
+
 }  // namespace
 }  // namespace streaktest

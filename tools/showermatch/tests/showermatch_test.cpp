@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,21 @@ TEST(ShowermatchTest, FailuresEndWithTheirCodeAndMessage) {
             EXPECT_NE(run.output.find("\n Enter CR to exit program \n"), std::string::npos);
         }
     }
+}
+
+// A folder is no detection file: refused as one that cannot be opened, and no list is written
+// (its empty header would have put them in the working folder).
+TEST(ShowermatchTest, AFolderAsTheDetectionFileIsRefusedAndWritesNothing) {
+    Night night;
+    const std::string folder = night.Root() + "FTPdetectinfo_folder.txt";
+    std::filesystem::create_directories(folder);
+    const test_support::ChildResult run = RunShowermatch(night, {folder});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find(" Cannot open FTP detection log file " + folder + " for reading"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Done with processing"), std::string::npos) << run.output;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(night.Root()))
+        EXPECT_NE(entry.path().filename().string().rfind("RadiantAssoc", 0), 0u) << entry.path();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/grabbers/sky/sky_stars.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/station/station_files.h"
 #include "tools/skyplot/gnomic_plot.h"
 #include "tools/skyplot/sky_night.h"
 
@@ -285,6 +286,43 @@ TEST_F(SkyPlotNight, FailuresEndAtOnceWithTheirCodes) {
               std::string::npos)
         << run.output;
     EXPECT_TRUE(fs::is_regular_file(night_.FFFolder() + "SKYPLOT_20261214_SPO_Zenith_Midnight.bmp"));
+}
+
+// A folder given as the detection file, or a site that places the camera nowhere, ends the run
+// as an unreadable file does: exit 1, no log and no chart.
+TEST_F(SkyPlotNight, AFolderOrASiteRowOutOfItsBoundsMakesNothing) {
+    auto nothingWritten = [&] {
+        for (const auto& entry : fs::directory_iterator(night_.FFFolder()))
+            EXPECT_NE(entry.path().filename().string().rfind("SKYPLOT_", 0), 0u) << entry.path();
+    };
+    const std::string folder = night_.FFFolder() + "FTPdetectinfo_folder.txt";
+    fs::create_directories(folder);
+    test_support::ChildResult run = Run({"1", "6", "70", folder});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find(" Cannot open FTP detection log file " + folder + " for reading"), std::string::npos)
+        << run.output;
+    nothingWritten();
+
+    struct Bad {
+        int column;  // 1 latitude, 2 longitude
+        const char* text;
+        const char* refusal;
+    };
+    for (const Bad& bad : {Bad{1, "1e300", "the latitude value \"1e300\" lies outside -90 to 90"},
+                           Bad{1, "95", "the latitude value \"95\" lies outside -90 to 90"},
+                           Bad{2, "nan", "the longitude value \"nan\" is not a finite number"}}) {
+        SCOPED_TRACE(bad.text);
+        night_.WriteSites({101});
+        std::string error;
+        ASSERT_TRUE(station_maker::SetSitesColumn(night_.CALFolder() + "CameraSites.txt", bad.column, bad.text, &error))
+            << error;
+        run = Run({"1", "6", "70", path_});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("CameraSites.txt is damaged: line 3 (camera 101): " + std::string(bad.refusal)),
+                  std::string::npos)
+            << run.output;
+        nothingWritten();
+    }
 }
 
 TEST_F(SkyPlotNight, AFileWithoutTracksMakesNoChart) {
