@@ -2,8 +2,10 @@
 // (step 7), its site from Cal/CameraSites.txt (step 10) and SunAngle= (step 11).
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "common/station/dongle_device_lines.h"
+#include "common/station/site_bounds.h"
 #include "lib/station/ini_keys.h"
 #include "lib/station/log.h"
 #include "lib/station/text_keys.h"
@@ -19,6 +21,16 @@ std::string SixDigits(int32_t camera) {
     char text[16];
     std::snprintf(text, sizeof text, "%06d", camera);
     return text;
+}
+
+// A site value that is a number but no place on the Earth (a latitude of 95) would time the
+// night for nowhere: it is refused as a value that is no number is.
+long double SiteValue(const std::string& text, const std::string& where, const std::string& what,
+                      common::station::ValueRange range) {
+    const long double value = DecimalValue(text, where + "the " + what);
+    const std::string refusal = common::station::RangeRefusal(what, text, static_cast<double>(value), range);
+    if (!refusal.empty()) throw std::runtime_error(where + refusal);
+    return value;
 }
 
 }  // namespace
@@ -99,7 +111,7 @@ void Duskwatch::ReadCameraSite() {
             CriticalError("Latitude is not set in Cal/CameraSites.txt",
                           "CloseForm called !!!!Latitude is not set in Cal/CameraSites.txt!!!!");
         }
-        state_.site.latitude = DecimalValue(latitude, where + "the latitude");
+        state_.site.latitude = SiteValue(latitude, where, "latitude", common::station::kPoleToPole);
         station::WriteLogLine("Latitude.Caption : " + view_.Caption("LabelLatitude"));
         std::string longitude = pieces.size() > 2 ? pieces[2] : "";
         view_.SetCaption("LabelLongitude", "Longitude : " + longitude);
@@ -107,7 +119,7 @@ void Duskwatch::ReadCameraSite() {
             CriticalError("Longitude is not set in Cal/CameraSites.txt",
                           "CloseForm called !!!!Longitude is not set in Cal/CameraSites.txt!!!!");
         }
-        state_.site.longitude = DecimalValue(longitude, where + "the longitude");
+        state_.site.longitude = SiteValue(longitude, where, "longitude", common::station::kLongitudeRange);
         station::WriteLogLine("Longitude.Caption : " + view_.Caption("LabelLongitude"));
     }
     if (!found) {

@@ -189,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
         CriticalCase{"latitude_not_finite", [](const DuskwatchStation& s) { s.Sites("000101 inf 75.5\r\n"); },
                      "Cal/CameraSites.txt line 1: the latitude \"inf\" is not a decimal number",
                      "CloseForm called !!!!Cal/CameraSites.txt line 1: the latitude", false},
+        CriticalCase{"latitude_beyond_the_pole", [](const DuskwatchStation& s) { s.Sites("000101 95 75.5\r\n"); },
+                     "Cal/CameraSites.txt line 1: the latitude value \"95\" lies outside -90 to 90",
+                     "CloseForm called !!!!Cal/CameraSites.txt line 1: the latitude", false},
+        CriticalCase{"longitude_beyond_a_turn", [](const DuskwatchStation& s) { s.Sites("000101 45 400\r\n"); },
+                     "Cal/CameraSites.txt line 1: the longitude value \"400\" lies outside -360 to 360",
+                     "CloseForm called !!!!Cal/CameraSites.txt line 1: the longitude", false},
         CriticalCase{"device_camera_beyond_32_bits",
                      [](const DuskwatchStation& s) {
                          s.Ini("SunAngle=-12\r\n");
