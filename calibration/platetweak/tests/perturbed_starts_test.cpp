@@ -1,7 +1,8 @@
 // platetweak from previous calibrations disturbed as a camera knocked or a CAL file of another
 // night would be: the centre moved 0.15, 0.3 or 0.45 degrees north, south, east or west, the
 // model turned by 0.5 degrees either way and scaled by 0.5 %; and under clouds that hide a
-// third, a half or two thirds of the sky. Whatever the start and the sky, a run that says
+// third, a half or two thirds of the sky, also on other skies with a lens changed since the
+// previous calibration. Whatever the start and the sky, a run that says
 // "calibrated" (summary flag 0, exit 0) must have written a plate within a pixel of the sky's
 // own everywhere in the frame; the near starts must still calibrate. A catalog of another sky
 // pairs only at random: with a minimum of 10 stars it must not calibrate either.
@@ -93,8 +94,8 @@ void DrawCloud(const fs::path& path, const Cloud& c) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// The skies the camera stands under: the tests' own, and four more with other stars, pointings,
-// sites, lenses and noise (the second as the demo station draws it).
+// The skies the camera stands under: the tests' own, and three more with other stars, pointings,
+// sites, lenses and noise (the second at azimuth 75, elevation 40 from 52.3 N 4.9 E).
 std::vector<TestSky> Skies() {
     auto sky = [](uint64_t seed, double az, double el, double lat, double lonWest, double distortion, double density,
                   double noise) {
