@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "lib/calibration/plate_fits.h"
@@ -78,6 +80,65 @@ FieldCover ShapeCover(const CALrecord& plate, const CALrecord& shape) {
     return cover;
 }
 
+// How a plate that keeps a shape lies against the stars of the clear sky (above).
+struct ShapeOverTheSky {
+    int stars = 0;              // paired and predicted within kAgreementPixels by the free fit
+    double farthestCol = 0.0;   // the column of those stars farthest from the centre pixel
+    int outerStars = 0;         // the outer 1/kOuterShare of them
+    double fromPixels = 0.0;    // from this distance to the centre pixel on
+    double rmsPixels = 0.0;     // the plates' distance at the outer stars, root mean square
+};
+
+// The plate against the stars that freeFit, the polynomial fitted over the same pairs, pairs
+// and predicts. Leaves the catalog's projection at freeFit's.
+ShapeOverTheSky KeptShapeOverTheSky(CalContext& ctx, const CALrecord& plate, CALrecord& freeFit) {
+    ctx.plate.raCenter = freeFit.raCenterRad;
+    ctx.plate.decCenter = freeFit.decCenterRad;
+    Project_Catalog_Plate(ctx, freeFit);
+    // The stars the free fit vouches for, and the free polynomial fitted again over all of them:
+    // a refinement leaves a fit on the stars that happened to lie nearest it, less sure of the
+    // lens than all the stars make it. One outlier pass drops stars that clouds half hid.
+    auto sky = std::make_unique<CALrecord>(freeFit);
+    sky->nstars = 0;
+    ShapeOverTheSky judged;
+    double farthest = -1.0;
+    for (const StarPair& p : PairFoundAndCatalogStars(ctx, ctx.catalogCount)) {
+        const CatalogStar& c = ctx.catalog[static_cast<size_t>(p.catalogIndex)];
+        if (!(std::hypot(c.x - p.x, c.y - p.y) < kAgreementPixels) || sky->nstars >= CAL_MAX_STARS) continue;
+        CALstar& star = sky->stars[static_cast<size_t>(sky->nstars++)];
+        star = CALstar{};
+        star.ra = p.ra * kDegPerRad;
+        star.dec = p.dec * kDegPerRad;
+        star.col = p.col;
+        star.row = p.row;
+        const double out = std::hypot(p.col - plate.colcen, p.row - plate.rowcen);
+        if (out > farthest) farthest = out, judged.farthestCol = p.col;
+    }
+    judged.stars = sky->nstars;
+    judged.rmsPixels = INFINITY;
+    if (Calibrate_Cubic(*sky) != 0 || Calibrate_Refinement(*sky) != 0) return judged;
+    // At the outer stars, which show the shape most, the kept shape must lie as near the free
+    // polynomial as a right shape does. The outer quarter, so that a star that the edge of a
+    // cloud half hid, which bends the free fit where it lies, does not decide alone.
+    std::vector<std::pair<double, double>> outward;  // distance from the centre pixel, plates' distance
+    for (int k = 0; k < sky->nstars; ++k) {
+        const CALstar& star = sky->stars[static_cast<size_t>(k)];
+        double ra = 0.0, dec = 0.0, raFree = 0.0, decFree = 0.0;
+        PixelToRADec(plate, star.col, star.row, ra, dec);
+        PixelToRADec(*sky, star.col, star.row, raFree, decFree);
+        outward.emplace_back(std::hypot(star.col - plate.colcen, star.row - plate.rowcen),
+                             AngularDistance(ra, dec, raFree, decFree) * kDegPerRad * 60.0 / plate.plateScaleArcmin);
+    }
+    std::sort(outward.begin(), outward.end());
+    const size_t outer = outward.size() - outward.size() / kOuterShare;
+    double sum2 = 0.0;
+    for (size_t k = outer; k < outward.size(); ++k) sum2 += outward[k].second * outward[k].second;
+    judged.outerStars = static_cast<int>(outward.size() - outer);
+    judged.fromPixels = outer < outward.size() ? outward[outer].first : 0.0;
+    judged.rmsPixels = judged.outerStars > 0 ? std::sqrt(sum2 / judged.outerStars) : INFINITY;
+    return judged;
+}
+
 }  // namespace
 
 int LeastStarsForFit(int fitOrder, int minStars) { return std::max(minStars, kStarsPerTerm * PlateTermCount(fitOrder)); }
@@ -86,7 +147,12 @@ FieldCover StarsCoverTheField(const CALrecord& plate, const CALrecord* keptShape
     return keptShape != nullptr ? ShapeCover(plate, *keptShape) : PolynomialCover(plate);
 }
 
-PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStars, const CALrecord* keptShape) {
+PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStars, const CALrecord* keptShape,
+                                  CALrecord* freeFit) {
+    // The kept shape against the stars of the whole clear sky, before the catalog goes through
+    // the plate itself.
+    std::optional<ShapeOverTheSky> sky;
+    if (keptShape != nullptr && freeFit != nullptr) sky = KeptShapeOverTheSky(ctx, plate, *freeFit);
     ctx.plate.raCenter = plate.raCenterRad;
     ctx.plate.decCenter = plate.decCenterRad;
     Project_Catalog_Plate(ctx, plate);
@@ -104,6 +170,12 @@ PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStar
                                          "rests on none of them (at most %.1f)",
                                          misfit, misfit * check.cover.gain, check.cover.col, check.cover.row,
                                          kMostCarriedMisfitPixels);
+    if (check.why.empty() && sky && !(sky->rmsPixels <= kMostShapeMisfitPixels))
+        check.why = common::text::Format("the previous plate's shape does not fit the stars of the clear sky: at the %d "
+                                         "of its %d stars that lie %.0f pixels or more from the centre, out to column "
+                                         "%.0f, a free fit lies %.2f pixels (rms) from the plate (at most %.2f)",
+                                         sky->outerStars, sky->stars, sky->fromPixels, sky->farthestCol,
+                                         sky->rmsPixels, kMostShapeMisfitPixels);
     for (const StarPair& p : PairFoundAndCatalogStars(ctx, ctx.catalogCount)) {
         const CatalogStar& c = ctx.catalog[static_cast<size_t>(p.catalogIndex)];
         const int q = (p.row < ctx.crow ? 0 : 2) + (p.col < ctx.ccol ? 0 : 1);

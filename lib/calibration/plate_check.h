@@ -28,8 +28,21 @@
 // shape of a right lens fits right pairs to their centroids' noise; a plate drawn off by wrong
 // pairs, or a lens whose shape changed, misses them by more.
 //
+// Its own stars cannot show on their own that the shape is the lens's: where a lens was refocused
+// or exchanged, the kept shape misses most the stars farthest out, and its refinement drops just
+// those, ending with stars near the centre that it fits well. So such a plate is also judged on
+// the stars of the whole clear part out to its edge: those that the polynomial fitted over the
+// same sky (free to follow the lens where the stars are) pairs and predicts within
+// kAgreementPixels. A cubic fitted again over all of them (one outlier pass) follows the lens out
+// to the edge of the clear part; at the outer quarter of those stars, which show the shape most,
+// the plate must lie as near it as a right shape does: their root mean square distance within
+// kMostShapeMisfitPixels (a right shape lies a tenth of a pixel or less from it; a lens whose
+// distortion changed by a quarter, some 0.35 pixels and more, with a plate a pixel wrong at the
+// corners).
+//
 // The plate is confirmed when
 //   - its stars cover the field as above, and a plate that keeps a shape carries no more misfit,
+//     neither from its own stars nor from those of the clear sky,
 //   - in every quadrant holding kQuadrantPairs pairs or more, kAgreeingPercent % of them agree
 //     (a quadrant without stars, behind a roof or a tree, holds too few to count),
 //   - at least the minimum star count of a valid calibration agrees with it,
@@ -47,6 +60,8 @@ namespace calibration {
 constexpr double kAgreementPixels = 1.5;
 constexpr double kMostUncertaintyGain = 8.0;
 constexpr double kMostCarriedMisfitPixels = 0.5;
+constexpr double kMostShapeMisfitPixels = 0.3;
+constexpr int kOuterShare = 4;
 constexpr int kSpreadAgreeing = 10;
 constexpr int kQuadrantPairs = 10;
 constexpr int kAgreeingPercent = 80;
@@ -80,8 +95,10 @@ struct PlateCheck {
 
 // Projects the context's catalog through the plate about its own centre, pairs it with the found
 // stars and judges it, with the plate's own stars, as above. Leaves the catalog's projection at
-// the plate's. keptShape as for StarsCoverTheField.
+// the plate's. keptShape as for StarsCoverTheField; with it, freeFit (when given) is the
+// polynomial fitted over the same pairs, whose stars judge the kept shape over the clear sky.
 PlateCheck CheckPlateOverTheField(CalContext& ctx, common::cal::CALrecord& plate, int minStars,
-                                  const common::cal::CALrecord* keptShape = nullptr);
+                                  const common::cal::CALrecord* keptShape = nullptr,
+                                  common::cal::CALrecord* freeFit = nullptr);
 
 }  // namespace calibration

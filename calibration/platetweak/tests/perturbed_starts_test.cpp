@@ -1,7 +1,8 @@
 // platetweak from previous calibrations disturbed as a camera knocked or a CAL file of another
 // night would be: the centre moved 0.15, 0.3 or 0.45 degrees north, south, east or west, the
 // model turned by 0.5 degrees either way and scaled by 0.5 %; and under clouds that hide a
-// third, a half or two thirds of the sky. Whatever the start and the sky, a run that says
+// third, a half or two thirds of the sky, also on other skies with a lens changed since the
+// previous calibration. Whatever the start and the sky, a run that says
 // "calibrated" (summary flag 0, exit 0) must have written a plate within a pixel of the sky's
 // own everywhere in the frame; the near starts must still calibrate. A catalog of another sky
 // pairs only at random: with a minimum of 10 stars it must not calibrate either.
@@ -34,12 +35,13 @@ using namespace platetweak_test;
 namespace {
 
 // A bank of cloud over part of the sky: what it covers reads, in every plane of the FF file, the
-// plane's median, as a uniform cloud would leave it. A soft edge fades over kSoftEdgePixels.
+// plane's median, as a uniform cloud would leave it. A soft edge fades over edgePixels, centred
+// on the fraction.
 struct Cloud {
     enum class Side { None, Left, Top, Corner };
     Side side = Side::None;
     double fraction = 0.0;  // of the width (left), the height (top), or of both (a top left corner)
-    bool soft = false;
+    double edgePixels = 0.0;  // 0: a hard edge
 };
 
 constexpr double kSoftEdgePixels = 40.0;
@@ -48,14 +50,17 @@ std::string Describe(const Cloud& c) {
     if (c.side == Cloud::Side::None) return "clear";
     static const char* const sides[] = {"", "left", "top", "top left corner"};
     char text[80];
-    std::snprintf(text, sizeof text, "%s %.2f %s", sides[static_cast<int>(c.side)], c.fraction, c.soft ? "soft" : "hard");
+    if (c.edgePixels > 0.0)
+        std::snprintf(text, sizeof text, "%s %.2f soft %.0f px", sides[static_cast<int>(c.side)], c.fraction, c.edgePixels);
+    else
+        std::snprintf(text, sizeof text, "%s %.2f hard", sides[static_cast<int>(c.side)], c.fraction);
     return text;
 }
 
 // How much of the cloud a pixel lies under: 1 inside, 0 outside, a ramp across a soft edge.
 double CloudCover(const Cloud& c, int col, int row, int cols, int rows) {
     auto under = [&](double inside) {  // inside: pixels from the edge into the cloud
-        return c.soft ? std::clamp(inside / kSoftEdgePixels + 0.5, 0.0, 1.0) : inside > 0.0 ? 1.0 : 0.0;
+        return c.edgePixels > 0.0 ? std::clamp(inside / c.edgePixels + 0.5, 0.0, 1.0) : inside > 0.0 ? 1.0 : 0.0;
     };
     const double left = under(c.fraction * cols - col), top = under(c.fraction * rows - row);
     switch (c.side) {
@@ -89,11 +94,41 @@ void DrawCloud(const fs::path& path, const Cloud& c) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The skies the camera stands under: the tests' own, and three more with other stars, pointings,
+// sites, lenses and noise (the second at azimuth 75, elevation 40 from 52.3 N 4.9 E).
+std::vector<TestSky> Skies() {
+    auto sky = [](uint64_t seed, double az, double el, double lat, double lonWest, double distortion, double density,
+                  double noise) {
+        TestSky s;
+        s.config.seed = seed;
+        s.config.pointingAzDeg = az;
+        s.config.pointingElDeg = el;
+        s.config.siteLatitudeDeg = lat;
+        s.config.siteLongitudeWestDeg = lonWest;
+        s.config.distortion = distortion;
+        s.config.starDensity = density;
+        s.config.noiseSigma = noise;
+        s.site = {lonWest, lat, 0.0};
+        return s;
+    };
+    return {TestSky{}, sky(11, 75.0, 40.0, 52.3, -4.9, 1.2e-7, 0.5, 3.0), sky(23, 200.0, 55.0, 35.1, 106.6, 1.0e-7, 0.6, 2.0),
+            sky(37, 320.0, 30.0, -33.9, -151.2, 1.5e-7, 0.5, 3.0)};
+}
+
 struct Start {
     Disturbance disturbance;
     int minStars = 50;
     bool otherSky = false;  // the catalog of another sky in the working folder
     Cloud cloud;
+    int sky = 0;            // of Skies()
+    double lens = NAN;      // the lens's distortion when the FF file was drawn; NAN: as calibrated
+    bool LensChanged() const { return !std::isnan(lens) && lens != Skies()[static_cast<size_t>(sky)].config.distortion; }
+    // The sky as the FF file shows it.
+    TestSky Seen() const {
+        TestSky seen = Skies()[static_cast<size_t>(sky)];
+        if (!std::isnan(lens)) seen.config.distortion = lens;
+        return seen;
+    }
 };
 
 struct Outcome {
@@ -105,10 +140,11 @@ struct Outcome {
 };
 
 std::string Describe(const Start& s) {
-    char text[200];
-    std::snprintf(text, sizeof text, "north %.2f east %.2f turn %+.1f scale %.3f min %d, %s sky%s",
-                  s.disturbance.northDeg, s.disturbance.eastDeg, s.disturbance.rotDeg, s.disturbance.scale,
-                  s.minStars, Describe(s.cloud).c_str(), s.otherSky ? " (catalog of another sky)" : "");
+    char text[300];
+    std::snprintf(text, sizeof text, "sky %d lens %.2g%s north %.2f east %.2f turn %+.1f scale %.3f min %d, %s sky%s",
+                  s.sky, s.Seen().config.distortion, s.LensChanged() ? " (changed)" : "", s.disturbance.northDeg,
+                  s.disturbance.eastDeg, s.disturbance.rotDeg, s.disturbance.scale, s.minStars,
+                  Describe(s.cloud).c_str(), s.otherSky ? " (catalog of another sky)" : "");
     return text;
 }
 
@@ -135,15 +171,24 @@ protected:
         root_ = new fs::path(temp_->Path());
         fs::create_directories(*root_ / "other");
         std::string error;
-        ff_ = new std::string(sky::RenderSkyFFfile(Config(), 0, kStart, root_->string() + "/", &error));
-        ASSERT_FALSE(ff_->empty()) << error;
-        ASSERT_TRUE(sky::WriteSkyCatalog((*root_ / "STARS8TH_VBVRI.txt").string(), 5, 0.8, &error)) << error;
         ASSERT_TRUE(sky::WriteSkyCatalog((*root_ / "other" / "STARS8TH_VBVRI.txt").string(), 77, 0.8, &error)) << error;
     }
     static void TearDownTestSuite() {
         delete root_;
         delete temp_;
-        delete ff_;
+    }
+
+    // The working folder of a sky: its star catalog, made at first use.
+    static fs::path SkyFolder(int index) {
+        const fs::path folder = *root_ / ("sky_" + std::to_string(index));
+        if (!fs::exists(folder / "STARS8TH_VBVRI.txt")) {
+            fs::create_directories(folder);
+            const sky::SkyConfig c = Skies()[static_cast<size_t>(index)].config;
+            std::string error;
+            EXPECT_TRUE(sky::WriteSkyCatalog((folder / "STARS8TH_VBVRI.txt").string(), c.seed, c.starDensity, &error))
+                << error;
+        }
+        return folder;
     }
 
     // Runs platetweak from every start, two at a time, each in a folder of its own.
@@ -166,7 +211,7 @@ protected:
                 auto cal = std::make_unique<CALrecord>();
                 CameraSiteRecord site;
                 ReadCALfile(written.string(), *cal, site);
-                o.worstPx = caltest::WorstPixelError(*cal, TruthAtTheBlock(), 0.0);  // edge to edge
+                o.worstPx = caltest::WorstPixelError(*cal, TruthAtTheBlock(starts[i].Seen()), 0.0);  // edge to edge
             }
             running[i].reset();
         };
@@ -175,13 +220,14 @@ protected:
             fs::remove_all(folders[i]);
             fs::create_directories(folders[i] / "ff");
             fs::create_directories(folders[i] / "cal");
-            fs::create_hard_link(CloudedFF(starts[i].cloud), folders[i] / "ff" / kFFname);
-            WriteCal(folders[i] / "cal", kStart - 3 * kDay, starts[i].disturbance);
+            fs::create_hard_link(CloudedFF(starts[i]), folders[i] / "ff" / kFFname);
+            WriteCal(folders[i] / "cal", kStart - 3 * kDay, starts[i].disturbance, -1.0,
+                     Skies()[static_cast<size_t>(starts[i].sky)]);
             if (i >= 2) finish(i - 2);
             test_support::ChildOptions options;
             options.env["QT_QPA_PLATFORM"] = "offscreen";
             options.env["ORVI_FATAL_PAUSE_SCALE"] = "0";
-            options.workingFolder = starts[i].otherSky ? (*root_ / "other").string() : root_->string();
+            options.workingFolder = starts[i].otherSky ? (*root_ / "other").string() : SkyFolder(starts[i].sky).string();
             options.limitSeconds = 600.0;
             running[i] = std::make_unique<test_support::Child>();
             EXPECT_TRUE(running[i]->Start({std::string(ORVI_BIN_DIR) + "/platetweak", std::to_string(starts[i].minStars),
@@ -194,16 +240,28 @@ protected:
         return outcomes;
     }
 
-    // The block under the cloud, made once per cloud.
-    static fs::path CloudedFF(const Cloud& cloud) {
-        if (cloud.side == Cloud::Side::None) return *ff_;
-        std::string name = "ff_" + Describe(cloud) + ".bin";
+    // The block of the start's sky and lens under its cloud, made once for each.
+    static fs::path CloudedFF(const Start& s) {
+        const TestSky seen = s.Seen();
+        char lens[40];
+        std::snprintf(lens, sizeof lens, "sky_%d_lens_%.3g", s.sky, seen.config.distortion);
+        const fs::path clear = *root_ / (std::string(lens) + ".bin");
+        if (!fs::exists(clear)) {
+            const fs::path folder = *root_ / lens;
+            fs::create_directories(folder);
+            std::string error;
+            const std::string drawn = sky::RenderSkyFFfile(seen.config, 0, kStart, folder.string() + "/", &error);
+            EXPECT_FALSE(drawn.empty()) << error;
+            fs::rename(drawn, clear);
+        }
+        if (s.cloud.side == Cloud::Side::None) return clear;
+        std::string name = std::string(lens) + "_" + Describe(s.cloud) + ".bin";
         for (char& c : name)
             if (c == ' ') c = '_';
         const fs::path path = *root_ / name;
         if (!fs::exists(path)) {
-            fs::copy_file(*ff_, path);
-            DrawCloud(path, cloud);
+            fs::copy_file(clear, path);
+            DrawCloud(path, s.cloud);
         }
         return path;
     }
@@ -226,12 +284,10 @@ protected:
 
     static test_support::TempFolder* temp_;
     static fs::path* root_;
-    static std::string* ff_;
 };
 
 test_support::TempFolder* PerturbedStarts::temp_ = nullptr;
 fs::path* PerturbedStarts::root_ = nullptr;
-std::string* PerturbedStarts::ff_ = nullptr;
 
 }  // namespace
 
@@ -271,7 +327,7 @@ TEST_F(PerturbedStarts, CloudedSkiesNeverEndCalibratedWithAWrongPlate) {
     for (Cloud::Side side : {Cloud::Side::Left, Cloud::Side::Top, Cloud::Side::Corner})
         for (double fraction : {1.0 / 3.0, 0.5, 2.0 / 3.0})
             for (bool soft : {false, true}) {
-                const Cloud cloud{side, fraction, soft};
+                const Cloud cloud{side, fraction, soft ? kSoftEdgePixels : 0.0};
                 Start undisturbed;
                 undisturbed.cloud = cloud;
                 starts.push_back(undisturbed);
@@ -285,6 +341,47 @@ TEST_F(PerturbedStarts, CloudedSkiesNeverEndCalibratedWithAWrongPlate) {
         const Start& s = starts[i];
         const bool undisturbed = s.disturbance.northDeg == 0.0;
         if ((undisturbed && s.cloud.fraction < 0.6) || (s.cloud.fraction == 0.5 && s.cloud.side != Cloud::Side::Corner)) {
+            EXPECT_EQ(outcomes[i].code, 0) << Describe(s) << outcomes[i].output;
+        }
+    }
+}
+
+// A lens refocused or exchanged since its last calibration (its distortion doubled, one and a half
+// times, halved or gone; a previous plate of order 1 looks like the last), seen under the clouds
+// above: the shape the previous plate keeps where the stars do not reach is then wrong, most of
+// all at the far edge of the clear part, whose stars the kept shape's refinement drops. Such a
+// run must not end calibrated with a wrong plate. The unchanged lens under the same clouds, and
+// the changed lens under a clear sky, still calibrate.
+TEST_F(PerturbedStarts, AChangedLensUnderCloudsNeverEndsCalibratedWithAWrongPlate) {
+    const Cloud clear{}, topBank{Cloud::Side::Top, 0.5, 80.0}, leftEdge{Cloud::Side::Left, 0.5, 80.0},
+        leftHalf{Cloud::Side::Left, 0.5, 0.0}, leftTwoThirds{Cloud::Side::Left, 2.0 / 3.0, 0.0},
+        corner{Cloud::Side::Corner, 0.6, kSoftEdgePixels};
+    struct Row {
+        int sky;
+        std::vector<double> lenses;  // besides the lens as calibrated
+        std::vector<Cloud> clouds;
+    } rows[] = {
+        {1, {2.4e-7, 1.8e-7, 0.6e-7, 0.0}, {clear, topBank, leftEdge, leftHalf, leftTwoThirds}},
+        {2, {2.0e-7, 0.0}, {clear, topBank, leftHalf, corner}},
+        {3, {3.0e-7, 0.0}, {clear, topBank, leftHalf, corner}},
+    };
+    std::vector<Start> starts;
+    for (const Row& row : rows)
+        for (const Cloud& cloud : row.clouds) {
+            Start s;
+            s.sky = row.sky;
+            s.cloud = cloud;
+            starts.push_back(s);  // the lens as calibrated
+            for (double lens : row.lenses) {
+                s.lens = lens;
+                starts.push_back(s);
+            }
+        }
+    auto outcomes = RunAll(starts);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        ExpectHonest(starts[i], outcomes[i]);
+        const Start& s = starts[i];
+        if (s.cloud.side == Cloud::Side::None || (!s.LensChanged() && s.cloud.fraction <= 0.5)) {
             EXPECT_EQ(outcomes[i].code, 0) << Describe(s) << outcomes[i].output;
         }
     }

@@ -33,6 +33,12 @@ inline sky::SkyConfig Config() { return caltest::SkyFieldConfig(); }
 
 inline const sky::SkyCalSite kSite{75.0, 45.0, 0.2};
 
+// A sky the camera may stand under: what the simulator draws and the site its CAL files name.
+struct TestSky {
+    sky::SkyConfig config = Config();
+    sky::SkyCalSite site = kSite;
+};
+
 // How a previous calibration is disturbed before it is written: its centre moved along the sky
 // (degrees north and east), the model turned (degrees) and scaled.
 struct Disturbance {
@@ -41,12 +47,12 @@ struct Disturbance {
     double scale = 1.0;
 };
 
-// The truth plate calibrated at a time, disturbed, written as a CAL file; its path.
+// The truth plate of the sky calibrated at a time, disturbed, written as a CAL file; its path.
 inline std::string WriteCal(const fs::path& folder, int64_t unixMs, const Disturbance& d = {},
-                            double frameRate = -1.0) {
-    sky::SkyConfig c = Config();
+                            double frameRate = -1.0, const TestSky& under = {}) {
+    const sky::SkyConfig& c = under.config;
     auto cal = std::make_unique<common::cal::CALrecord>(sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, unixMs), 42, unixMs,
-                                                                               frameRate < 0.0 ? c.frameRate : frameRate, kSite));
+                                                                               frameRate < 0.0 ? c.frameRate : frameRate, under.site));
     cal->raCenterDeg += d.eastDeg / std::cos(cal->decCenterDeg * caltest::kPi / 180.0);
     cal->decCenterDeg += d.northDeg;
     if (d.rotDeg != 0.0) calibration::Rotate_Plate_Coefs(d.rotDeg, *cal);
@@ -76,10 +82,10 @@ inline std::string WriteCal(const fs::path& folder, int64_t unixMs, double dRaDe
 }
 
 // The sky's own plate at the FF block's middle, as a CAL record.
-inline common::cal::CALrecord TruthAtTheBlock() {
-    sky::SkyConfig c = Config();
+inline common::cal::CALrecord TruthAtTheBlock(const TestSky& under = {}) {
+    const sky::SkyConfig& c = under.config;
     const int64_t middle = sky::SkyBlockMiddleUnixMs(kStart, c.frameRate);
-    return sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, middle), 42, middle, c.frameRate, kSite);
+    return sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, middle), 42, middle, c.frameRate, under.site);
 }
 
 // The controller's reading of the log: the last line that holds "Camera", runs of blanks made
