@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/detections/applied_copy.h"
 #include "common/detections/meteor_count_line.h"
 #include "controller/exit_texts.h"
 #include "controller/orvi_gui.h"
@@ -41,9 +42,14 @@ int OrviGui::DetectorRun() {
 }
 
 // A file named as the night's detection file that does not begin with its count line (empty, or
-// cut short by a detector that failed on a full disk) holds no night's tracks: it is named in the
-// log and never taken, checked, confirmed or sent as the night's file.
+// cut short by a detector that failed on a full disk) holds no night's tracks, and platesky's copy
+// left by a run cut short is no night's file either (it sorts after the file it was made from):
+// each is named in the log and never taken, checked, confirmed or sent as the night's file.
 bool OrviGui::IsNightDetectionFile(const std::string& file) {
+    if (common::detections::IsAppliedCopyName(AfterLastSlash(file))) {
+        WriteLogLine("platesky's copy, no detection file of the night : " + file);
+        return false;
+    }
     if (common::detections::IsDetectionFile(file)) return true;
     WriteLogLine(file + " is no detection file (it does not begin with its Meteor Count line) : not taken");
     return false;
@@ -66,7 +72,7 @@ void OrviGui::FindDetectInfoFile() {
 // one rename, and only after a run that ended well: a copy left by a failed run holds only the
 // tracks written before the failure, and is removed so the file keeps every track.
 void OrviGui::SwapAfterApplier(const std::string& file, int exitCode) {
-    const std::string copy = ReplaceAllIgnoringCase(file, ".txt", "C.txt");
+    const std::string copy = common::detections::AppliedCopyPath(file);
     std::error_code exists;
     if (file.empty() || !std::filesystem::exists(copy, exists)) return;
     if (exitCode != 0) {

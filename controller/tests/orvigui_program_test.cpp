@@ -273,6 +273,29 @@ TEST(OrviGuiProgram, AnEmptyDetectionFileIsNotTheNights) {
     EXPECT_FALSE(fs::exists(station.Folder() / "Submitted"));
 }
 
+// platesky's copy ("...C.txt", beside the file) left by a run cut short sorts after the night's
+// file: it is never taken, checked or sent as the night's file.
+TEST(OrviGuiProgram, APlateskyCopyLeftBehindIsNotTheNights) {
+    Station station("applied_copy");
+    station.Write("OrviGUI.ini", "1st_Camera_number=1001\r\n");
+    station.FF(kSession, "001001", "20190422_220112_000_0000000");
+    const std::string night = "ArchivedFiles/" + std::string(kSession) + "/FTPdetectinfo_001001_" + kSession;
+    station.Write(night + ".txt", "Meteor Count = 000000\r\nthe night's file\r\n");
+    station.Write(night + "C.txt", "Meteor Count = 000000\r\nthe copy\r\n");
+    const fs::path shots = station.Root() / "shots";
+    ASSERT_EQ(RunOrviGui(station, "save start\npress ManualMode\npress Move To Submission\nclose\n", shots), 0)
+        << ReadFile(station.Root() / "stderr.txt");
+    EXPECT_EQ(DumpOf(ReadFile(shots / "start.txt"), "DetectInfoLabel")->text,
+              "DetectInfoFile : " + (station.Folder() / (night + ".txt")).string());
+    EXPECT_NE(station.Log().find("platesky's copy, no detection file of the night : "), std::string::npos)
+        << station.Log();
+    const fs::path ftp = station.Folder() / "SubmissionFiles" / "2019_04_22_001001_22_01_12" / "FTP";
+    EXPECT_EQ(ReadFile(ftp / ("FTPdetectinfo_001001_" + std::string(kSession) + ".txt")),
+              "Meteor Count = 000000\r\nthe night's file\r\n");
+    for (const auto& entry : fs::directory_iterator(ftp))
+        EXPECT_EQ(entry.path().filename().string().find("C.txt"), std::string::npos) << entry.path();
+}
+
 // With no desktop and no input script nobody can answer OrviGUI: what it would wait for goes
 // to standard error and it ends with code 96, instead of waiting for ever in silence.
 TEST(OrviGuiProgram, WithNobodyToAnswerItSaysWhatItWaitsForAndEnds) {
