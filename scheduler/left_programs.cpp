@@ -1,18 +1,109 @@
 #include "scheduler/left_programs.h"
 
-#include "base/running_programs.h"
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/clock.h"
+#include "base/files.h"
+#include "base/listing.h"
+#include "lib/station/launch.h"
+#include "lib/station/log.h"
+#include "scheduler/cut_runs.h"
+#include "scheduler/state.h"
+
+namespace fs = std::filesystem;
 
 namespace scheduler {
+namespace {
 
-std::string PostProcessingProgramsRunning(const std::string& stationFolder) {
-    std::string running;
-    for (const char* program : kPostProcessingPrograms) {
-        const int count = os::CountRunningProcessesIn(program, stationFolder);
-        if (count == 0) continue;
-        running += (running.empty() ? "" : ", ") + std::string(program) +
-                   (count > 1 ? " x " + std::to_string(count) : std::string());
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// The archived folders of the sessions a program works on, from its arguments: a captured
+// session (binaudit, spotterbatch, ...) stands for its archived folder, a file (platesky's
+// detection file) for its own folder. Only folders below the station's ArchivedFiles count.
+std::vector<std::string> ArchivedFoldersOf(const LeftProgram& program, const std::string& stationFolder) {
+    const std::string archivedFiles = WithSlash(stationFolder) + "ArchivedFiles/";
+    std::vector<std::string> folders;
+    const std::vector<std::string>& arguments = program.process.arguments;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        std::error_code ec;
+        std::string folder;
+        if (fs::is_directory(arguments[i], ec)) {
+            folder = WithSlash(ArchivedSessionPath(stationFolder, arguments[i]));
+        } else if (fs::is_regular_file(arguments[i], ec)) {
+            folder = WithSlash(fs::path(arguments[i]).parent_path().string());
+        }
+        if (folder.rfind(archivedFiles, 0) == 0 && folder.size() > archivedFiles.size()) folders.push_back(folder);
     }
-    return running;
+    return folders;
+}
+
+double ChangeTime(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return 0.0;
+    return static_cast<double>(status.st_mtim.tv_sec) + status.st_mtim.tv_nsec / 1e9;
+}
+
+}  // namespace
+
+std::vector<LeftProgram> ProgramsLeftInStation(const std::string& stationFolder) {
+    std::vector<LeftProgram> left;
+    for (const char* name : kPostProcessingPrograms) {
+        for (os::RunningProcess& process : os::RunningProcessesIn(name, stationFolder)) {
+            const std::string launcher = os::EnvironmentValue(process, station::kLauncherVariable);
+            if (launcher.empty() || os::ProcessIdentityRunning(launcher)) continue;
+            left.push_back({name, std::move(process)});
+        }
+    }
+    return left;
+}
+
+std::string LeftProgramNames(const std::vector<LeftProgram>& programs) {
+    std::vector<std::pair<std::string, int>> counts;
+    for (const LeftProgram& program : programs) {
+        auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == program.name; });
+        if (it == counts.end()) {
+            counts.emplace_back(program.name, 1);
+        } else {
+            ++it->second;
+        }
+    }
+    std::string names;
+    for (const auto& [name, count] : counts) {
+        names += (names.empty() ? "" : ", ") + name + (count > 1 ? " x " + std::to_string(count) : std::string());
+    }
+    return names;
+}
+
+double ClockSecondsRunning(const LeftProgram& program) {
+    return program.process.realSecondsRunning * os::ClockSpeed();
+}
+
+bool EndLeftProgram(const LeftProgram& program, const std::string& stationFolder) {
+    const std::string what = program.name + " (process " + std::to_string(program.process.pid) + ")";
+    if (!os::EndProcess(program.process, kLeftProgramGraceMs, kLeftProgramKillWaitMs)) {
+        station::WriteLogLine("Left by an earlier scheduler, " + what + " could not be ended");
+        return false;
+    }
+    station::WriteLogLine("Left by an earlier scheduler, " + what + " was ended");
+    for (const std::string& folder : ArchivedFoldersOf(program, stationFolder)) {
+        for (const os::FolderEntry& entry : os::ListFolder(folder, "FTPdetectinfo_*", os::ListWhat::Files)) {
+            // The capture's subset files and the night's file that the cut run set aside are
+            // the night's own, whenever they were written.
+            if (entry.name.find("Subset") != std::string::npos || entry.name.ends_with(kSetAsideEnding)) continue;
+            const std::string path = folder + entry.name;
+            if (ChangeTime(path) < program.process.startUnixSeconds) continue;
+            if (os::RemoveFile(path)) {
+                station::WriteLogLine(path + " removed : written by " + program.name + ", which was ended before it had finished");
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace scheduler

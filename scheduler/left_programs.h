@@ -1,10 +1,15 @@
 #pragma once
-// The post-processing programs that run in the station folder while this scheduler runs none of
-// them. A scheduler waits for every program it starts, so one running then was left by another
-// scheduler: one killed during its post-processing, whose program runs on alone (or the
-// operator's controller started it). What such a program writes is taken on only once it has
-// ended, never while it still writes.
+// The post-processing programs that a killed scheduler left running in the station folder. A
+// scheduler waits for every program it starts, and each of them carries its scheduler's
+// identity in its environment (station::kLauncherVariable): one whose scheduler no longer runs
+// was left by a scheduler killed during its post-processing, and runs on alone. What it writes
+// is taken on only once it has ended, never while it still writes. The operator's own runs
+// (started by hand or from the controller) and the children of a scheduler that still runs are
+// none of them: the night never waits for those.
 #include <string>
+#include <vector>
+
+#include "base/running_programs.h"
 
 namespace scheduler {
 
@@ -15,9 +20,30 @@ inline constexpr const char* kPostProcessingPrograms[] = {"binaudit", "platerefi
 
 // Clock milliseconds between two looks at them.
 inline constexpr double kLeftProgramPollMs = 5000.0;
+// Clock milliseconds a left program is given to end on SIGTERM, and then on SIGKILL, as the
+// scheduler ends its own children.
+inline constexpr double kLeftProgramGraceMs = 60000.0;
+inline constexpr double kLeftProgramKillWaitMs = 10000.0;
 
-// Those running in the station folder now, named with their counts ("spotterbatch",
-// "platesky x 2", joined by ", "); empty when none runs.
-std::string PostProcessingProgramsRunning(const std::string& stationFolder);
+struct LeftProgram {
+    std::string name;  // one of kPostProcessingPrograms
+    os::RunningProcess process;
+};
+
+// The post-processing programs running in the station folder that a scheduler started and
+// outlived.
+std::vector<LeftProgram> ProgramsLeftInStation(const std::string& stationFolder);
+
+// Their names with their counts ("spotterbatch", "platesky x 2", joined by ", ").
+std::string LeftProgramNames(const std::vector<LeftProgram>& programs);
+
+// Clock seconds since the program started.
+double ClockSecondsRunning(const LeftProgram& program);
+
+// Ends a left program in order (SIGTERM, then SIGKILL after the grace time) and removes the
+// detection files it wrote into its session's archived folder since it started: a batch
+// detection or a platesky run ended midway leaves its file cut short, which would pass for
+// the night's tracks. Every step logged; false when it could not be ended.
+bool EndLeftProgram(const LeftProgram& program, const std::string& stationFolder);
 
 }  // namespace scheduler

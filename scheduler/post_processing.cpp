@@ -435,26 +435,50 @@ void PostProcessing::CopyIntoArchive(const std::vector<std::string>& ffNames) {
 }
 
 void PostProcessing::WaitForLeftPrograms() {
-    std::string running = PostProcessingProgramsRunning(state_.stationFolder);
-    if (running.empty()) return;
+    // The scheduler waits for its own children, so what it finds left at its first
+    // post-processing is all that can be left while it runs: it looks once.
+    if (state_.leftProgramsLookedAt) return;
+    state_.leftProgramsLookedAt = true;
+    std::vector<LeftProgram> left = ProgramsLeftInStation(state_.stationFolder);
+    if (left.empty()) return;
     WriteLogLine("Post-processing programs left by an earlier scheduler run in " + state_.stationFolder + " (" +
-                 running + ") : the post-processing waits for them");
-    const double hours = ChildTimeLimitHours();
-    const double end = os::ClockSeconds() + hours * 3600.0;
-    while (!(running = PostProcessingProgramsRunning(state_.stationFolder)).empty()) {
-        if (os::ClockSeconds() > end) {
-            const std::string station = std::to_string(state_.stationCamera);
-            const std::string line = "Post-processing programs left by an earlier scheduler (" + running +
-                                     ") still ran after " + RealText(hours) + " hours; the post-processing of " +
-                                     state_.night.sessionName + " goes on beside them";
-            WriteLogLine(line);
-            Note(line);
-            SendMail("Orvi " + station + " Programs left running", {"Orvi " + station + " " + line}, {});
-            return;
+                 LeftProgramNames(left) + ") : the post-processing waits for them");
+    // Each may run ChildTimeLimitHours= from its own start, as the scheduler's own children
+    // may: past that it is ended, so the wait ends within the limit.
+    const double limitSeconds = ChildTimeLimitHours() * 3600.0;
+    std::vector<LeftProgram> ended, unended;
+    auto handled = [&](const LeftProgram& program) {
+        for (const auto* list : {&ended, &unended})
+            for (const LeftProgram& done : *list)
+                if (done.process.identity == program.process.identity) return true;
+        return false;
+    };
+    for (;;) {
+        bool waiting = false;
+        for (const LeftProgram& program : ProgramsLeftInStation(state_.stationFolder)) {
+            if (handled(program)) continue;
+            if (ClockSecondsRunning(program) <= limitSeconds) {
+                waiting = true;
+            } else {
+                (EndLeftProgram(program, state_.stationFolder) ? ended : unended).push_back(program);
+            }
         }
+        if (!waiting) break;
         SleepUnlessStopped(kLeftProgramPollMs);
     }
-    WriteLogLine("The post-processing programs left by an earlier scheduler have ended");
+    if (ended.empty() && unended.empty()) {
+        WriteLogLine("The post-processing programs left by an earlier scheduler have ended");
+        return;
+    }
+    const std::string station = std::to_string(state_.stationCamera);
+    std::string line = "Post-processing programs left by an earlier scheduler ran longer than " +
+                       RealText(ChildTimeLimitHours()) + " hours";
+    if (!ended.empty()) line += "; ended: " + LeftProgramNames(ended);
+    if (!unended.empty()) line += "; could not be ended: " + LeftProgramNames(unended);
+    line += "; the post-processing of " + state_.night.sessionName + " goes on";
+    WriteLogLine(line);
+    Note(line);
+    SendMail("Orvi " + station + " Programs left running", {"Orvi " + station + " " + line}, {});
 }
 
 void PostProcessing::Calibrate() {

@@ -31,9 +31,10 @@
 //     file (a full disk), with the capture's own merge, so that the night's tracks are the
 //     ones the capture's detectors found;
 //   - takes on a session whose post-processing was cut short (its scheduler killed while a
-//     program ran on): it waits for the programs left running, merges every track the cut run
-//     and its programs left once, and never takes platesky's copy for the night's detection
-//     file (cut_runs.h);
+//     program ran on): it waits for the programs left running (never for the operator's own
+//     runs or a live scheduler's children; one past its time limit is ended), merges every
+//     track the cut run and its programs left once, and never takes platesky's copy for the
+//     night's detection file (cut_runs.h);
 //   - takes a camera without a summary line in an AutoCalUpdate.log that exists (an empty
 //     log: platerefit stopped on a full disk) for a camera whose calibration failed.
 //
@@ -88,9 +89,10 @@ private:
     };
 
     void CalibrateSteps();
-    // Waits while post-processing programs that an earlier scheduler left run in the station
-    // folder, at most ChildTimeLimitHours= hours of the clock; past that the post-processing
-    // goes on beside them, logged, noted and mailed.
+    // Waits, once a scheduler run, while post-processing programs that a killed scheduler left
+    // run in the station folder (left_programs.h). Each may run ChildTimeLimitHours= hours of
+    // the clock from its own start: one that runs longer is ended, and that is logged, noted and
+    // mailed once.
     void WaitForLeftPrograms();
     // When the capture left FF files undetected (its CaptureStats.log says how many), or its
     // subset files had to be merged after it, the batch detector detects the session again and

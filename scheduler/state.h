@@ -60,6 +60,9 @@ struct SchedulerState {
     std::vector<std::string> calLines;
     std::vector<std::string> extraBinList;
 
+    // The programs a killed scheduler left running have been looked for (once a run).
+    bool leftProgramsLookedAt = false;
+
     NightRun night;
     // Starts a night run: every night-run value back to its start value.
     NightRun& BeginNightRun();

@@ -17,6 +17,7 @@
 #include "base/files.h"
 #include "base/listing.h"
 #include "base/process.h"
+#include "base/running_programs.h"
 
 namespace fs = std::filesystem;
 
@@ -161,8 +162,11 @@ LaunchResult LaunchStep(const std::string& program, const LaunchArguments& argum
     return result;
 }
 
-bool StartLaunchedProgram(const std::string& program, const LaunchArguments& arguments,
-                          const std::string& startFolder, os::Process& child, std::string* why) {
+namespace {
+
+// markLauncher: the child's environment names this process as its launcher (kLauncherVariable).
+bool StartChild(const std::string& program, const LaunchArguments& arguments, const std::string& startFolder,
+                os::Process& child, std::string* why, bool markLauncher) {
     std::optional<std::string> path = FindProgram(program, startFolder, why);
     if (!path) return false;
     std::string executable = *path;
@@ -179,7 +183,15 @@ bool StartLaunchedProgram(const std::string& program, const LaunchArguments& arg
         options.stderrPath = log;
     }
     options.environment = ChildEnvironment(program);
+    if (markLauncher) options.environment.emplace_back(kLauncherVariable, os::OwnProcessIdentity());
     return child.Start(executable, words, options, why);
+}
+
+}  // namespace
+
+bool StartLaunchedProgram(const std::string& program, const LaunchArguments& arguments,
+                          const std::string& startFolder, os::Process& child, std::string* why) {
+    return StartChild(program, arguments, startFolder, child, why, false);
 }
 
 LaunchResult LaunchAndWait(const std::string& program, const LaunchArguments& arguments,
@@ -187,7 +199,7 @@ LaunchResult LaunchAndWait(const std::string& program, const LaunchArguments& ar
     LaunchResult result;
     os::Process child;
     std::string why;
-    if (!StartLaunchedProgram(program, arguments, startFolder, child, &why)) {
+    if (!StartChild(program, arguments, startFolder, child, &why, true)) {
         WriteLogLine("Error starting " + program + "! " + why);
         return result;
     }

@@ -93,10 +93,15 @@ struct ChildLimits {
     double graceMs = 60000.0;             // clock milliseconds between SIGTERM and SIGKILL
 };
 
-// The scheduler's start: the program started as the launch step starts it, then waited for
-// with the caller blocked (no window events), without a time-out unless the limits give one.
-// Logs nothing but the reason a start failed. 99 when it could not be started; a child ended
-// by a signal gives 128 + signal.
+// The environment entry that names the launcher of a program the scheduler started (its
+// os::OwnProcessIdentity()). Inherited by what the program starts in turn, it outlives a killed
+// scheduler: a program whose launcher no longer runs was left by it.
+inline constexpr char kLauncherVariable[] = "ORVI_LAUNCHED_BY";
+
+// The scheduler's start: the program started as the launch step starts it, its environment
+// naming this process in kLauncherVariable, then waited for with the caller blocked (no window
+// events), without a time-out unless the limits give one. Logs nothing but the reason a start
+// failed. 99 when it could not be started; a child ended by a signal gives 128 + signal.
 LaunchResult LaunchAndWait(const std::string& program, const LaunchArguments& arguments,
                            const std::string& startFolder, const ChildLimits& limits = {});
 

@@ -1,6 +1,7 @@
 #include "scheduler/post_processing.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,16 +9,21 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "calibration/platesky/tests/platesky_fixture.h"
 #include "lib/station/detector_exit_texts.h"
+#include "lib/station/launch.h"
 #include "lib/station/log.h"
 #include "platform/grabbers/sky/sky_truth_log.h"
 #include "base/clock.h"
 #include "base/process.h"
+#include "base/running_programs.h"
 #include "scheduler/mail_job.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 #include "tools/ffsheet/tests/ffsheet_fixture.h"
 
 using common::detections::FTPMeteorRecord;
@@ -750,4 +756,99 @@ TEST_F(PostProcessingTest, WhatACutPostProcessingLeftIsTakenOnOnce) {
         EXPECT_NE(undetected[0].body[0].find(", left by a post-processing cut short"), std::string::npos)
             << undetected[0].body[0];
     }
+}
+
+// The post-processing waits only for the programs that a killed scheduler left running in the
+// station folder (their environment names a scheduler that no longer runs), never for the
+// operator's own runs or a live scheduler's children; one that has run past ChildTimeLimitHours=
+// from its own start is ended, what it wrote is removed, and that is mailed once. It looks once
+// a scheduler run.
+TEST_F(PostProcessingTest, OnlyProgramsAKilledSchedulerLeftAreWaitedForAndEndedPastTheirLimit) {
+    NightFF(123);
+    Detections({{123, Cal(123, {2024, 12, 3, 2, 30, 0, 0})}});
+    // Programs of the post-processing's names, out of the scheduler's reach: each runs until its
+    // first argument names a file that exists.
+    const std::string bin = temp.Folder() + "bin/";
+    fs::create_directories(bin);
+    for (const char* name : {"binaudit", "ffsheet", "platesky", "spotterbatch"}) {
+        WriteAll(bin + name, "#!/bin/sh\nwhile [ ! -e \"$1\" ]; do sleep 0.05; done\n");
+        fs::permissions(bin + name, fs::perms::owner_all);
+    }
+    const std::string release = temp.Folder() + "release";
+    const std::string killedScheduler = "999999999:1";  // a pid no process has
+    std::vector<std::unique_ptr<os::Process>> started;
+    auto start = [&](const char* name, const std::string& launcher, std::vector<std::string> arguments) {
+        os::ProcessOptions options;
+        options.workingFolder = station;
+        options.environment = {{station::kLauncherVariable, launcher.empty() ? std::nullopt
+                                                                             : std::optional<std::string>(launcher)}};
+        started.push_back(std::make_unique<os::Process>());
+        EXPECT_TRUE(started.back()->Start(bin + name, arguments, options));
+        return started.back().get();
+    };
+    struct EndAll {
+        std::vector<std::unique_ptr<os::Process>>& processes;
+        ~EndAll() {
+            for (auto& process : processes) process->Kill();
+        }
+    } endAll{started};
+    auto leftLines = [&] { return CountOf(Log(), "left by an earlier scheduler"); };
+
+    // The operator's ffsheet at its prompt and a live scheduler's binaudit are not waited for;
+    // the spotterbatch a killed scheduler left is, until it ends within its time.
+    os::Process* operators = start("ffsheet", "", {release});
+    os::Process* liveChild = start("binaudit", os::OwnProcessIdentity(), {release});
+    os::Process* orphan = start("spotterbatch", killedScheduler, {release + "_spotterbatch"});
+    std::thread releaser([&] {
+        test_support::WaitUntil([&] { return CountOf(Log(), "the post-processing waits for them") > 0; }, 120);
+        WriteAll(release + "_spotterbatch", "");
+    });
+    post->Calibrate();
+    releaser.join();
+    EXPECT_TRUE(test_support::WaitUntil([&] { return orphan->Poll().has_value(); }));
+    EXPECT_NE(Log().find("Post-processing programs left by an earlier scheduler run in " + station +
+                         " (spotterbatch) : the post-processing waits for them"),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("The post-processing programs left by an earlier scheduler have ended"), std::string::npos);
+    EXPECT_TRUE(operators->Running());
+    EXPECT_TRUE(liveChild->Running());
+    EXPECT_TRUE(mails.empty());
+
+    // A platesky left stopped, past its time from its own start: ended, its partial copy
+    // removed (it would take the night's file's place), mailed once.
+    WriteAll(station + "OrviGUI.ini", std::string(kIni) + "ChildTimeLimitHours=0.01\r\n");  // 0.7 s at 50 x
+    state.leftProgramsLookedAt = false;
+    const std::string partialCopy = archived + "FTPdetectinfo_000123_" + kSession + "C.txt";
+    os::Process* hung = start("platesky", killedScheduler, {release + "_platesky", detectFile});
+    ASSERT_TRUE(test_support::WaitUntil([&] { return os::CountRunningProcessesIn("platesky", station) == 1; }, 60));
+    WriteAll(partialCopy, "Meteor Count = 000001\r\n-------\r\n");
+    ::kill(hung->Id(), SIGSTOP);
+    fs::remove(station::LogFileName());
+    mails.clear();
+    post->Calibrate();
+    EXPECT_TRUE(test_support::WaitUntil([&] { return hung->Poll().has_value(); })) << Log();
+    EXPECT_NE(Log().find("Left by an earlier scheduler, platesky (process " + std::to_string(hung->Id()) +
+                         ") was ended"),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find(partialCopy + " removed : written by platesky"), std::string::npos) << Log();
+    EXPECT_EQ(platesky_test::ReadTracks(detectFile).size(), 1u) << ReadAll(detectFile);
+    EXPECT_EQ(CountOf(Log(), "Post-processing programs left by an earlier scheduler ran longer than 0.01 hours; "
+                             "ended: platesky; the post-processing of " +
+                                 std::string(kSession) + " goes on"),
+              1)
+        << Log();
+    std::vector<scheduler::MailJob> leftMails;
+    for (const scheduler::MailJob& mail : mails)
+        if (mail.subject == "Orvi 123 Programs left running") leftMails.push_back(mail);
+    EXPECT_EQ(leftMails.size(), 1u);
+
+    // Once a scheduler run: a later session's post-processing does not look again.
+    start("spotterbatch", killedScheduler, {release + "_again"});
+    ASSERT_TRUE(test_support::WaitUntil([&] { return os::CountRunningProcessesIn("spotterbatch", station) == 1; }, 60));
+    const int linesBefore = leftLines();
+    post->Calibrate();
+    EXPECT_EQ(leftLines(), linesBefore) << Log();
+    EXPECT_TRUE(operators->Running());
 }

@@ -2,7 +2,10 @@
 // for what was kept: the capture program killed, a hung detector, a hung post-processing
 // program, the FTP server gone during the upload (and the next night's retry), and a full disk.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -297,6 +300,43 @@ TEST(FaultNight, AHungPostProcessingProgramIsEndedAfterItsLimitAndTheNightIsSent
     EXPECT_TRUE(Mailed(night, "Orvi 101 Undetected FF files"));
 }
 
+// The operator's own ffsheet, started by hand in the station folder and left at its first
+// prompt, is no program of a killed scheduler: the night neither waits for it nor mails it, and
+// leaves it running.
+TEST(FaultNight, AnOperatorsProgramLeftAtItsPromptNeverHoldsTheNight) {
+    night_test::NightOptions options;
+    options.extraIni = "ChildTimeLimitHours=0.02\r\n";
+    NightStation night("fault_operator_program", options);
+    // The operator's terminal, where ffsheet asks for the FF folder and nobody answers.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int keyboard = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(keyboard, 0);
+    os::ProcessOptions byHand;
+    byHand.workingFolder = night.Path("");
+    byHand.stdinFd = keyboard;
+    os::Process ffsheet;
+    ASSERT_TRUE(ffsheet.Start(std::string(ORVI_BIN_DIR) + "/ffsheet", {}, byHand));
+    close(keyboard);
+    struct EndsWithTheTest {
+        os::Process& ffsheet;
+        int terminal;
+        ~EndsWithTheTest() {
+            ffsheet.Kill();
+            close(terminal);
+        }
+    } endFfsheet{ffsheet, terminal};
+    scheduler_test::DuskwatchRun run = night.RunNightWhile([](os::Process&) {}, 0, 6.0, night_test::kFreeBytes, 400.0);
+    ASSERT_EQ(run.exitCode, scheduler::kExitNightDone) << run.log;
+    EXPECT_EQ(test_support::CountOf(run.log, "left by an earlier scheduler"), 0) << run.log;
+    EXPECT_TRUE(InOrder(run.log, {"ExecuteFile : binaudit", "Zip.fileName : ", "FTP upload succes", "CloseForm called"}))
+        << run.log;
+    EXPECT_FALSE(ffsheet.Poll().has_value()) << "the operator's ffsheet was ended";
+    EXPECT_FALSE(Mailed(night, "Orvi 101 Programs left running"));
+}
+
 TEST(FaultNight, FtpServerStoppedDuringTheUploadTheZipWaitsAndTheNextNightSendsIt) {
     NightStation night("fault_ftp_stopped");
     night.Ftp().SetStalling(true);  // the server stops answering once it has the file
@@ -372,12 +412,15 @@ TEST(FaultNight, AFullDiskStopsTheCaptureWithItsCodeAndTheNightGoesOn) {
 
 // The scheduler killed (kill -9) during its post-processing while one of its programs runs: the
 // program, left to run on alone, finishes and writes its file, before the next night or while
-// the next night has begun. The next night sends the cut night whole: under the capture's name,
-// with every track of every FF file once.
+// the next night has begun, or it hangs (stopped) and never ends by itself: the next night ends
+// it past its time, mails that once and goes on, and the night after does not wait again. The
+// next night sends the cut night whole: under the capture's name, with every track of every FF
+// file once.
 struct CutCase {
     const char* name;
     const char* child;          // the program running when the scheduler is killed
     bool endsBeforeNextNight;   // false: it still runs when the next night starts
+    bool hangs = false;         // it is stopped (kill -STOP) and never ends by itself
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
@@ -403,7 +446,10 @@ std::vector<std::string> NightDetectionFiles(const std::string& folder) {
 
 TEST_P(CutPostProcessingNight, TheNextNightSendsItWholeUnderItsName) {
     const CutCase& c = GetParam();
-    NightStation night(std::string("fault_cut_") + c.name);
+    night_test::NightOptions options;
+    // 72 seconds of the clock: the orphan that hangs is past it when the next night looks.
+    if (c.hangs) options.extraIni = "ChildTimeLimitHours=0.02\r\n";
+    NightStation night(std::string("fault_cut_") + c.name, options);
     // The detector fails on every FF file of camera 102: the capture counts them undetected and
     // the post-processing has spotterbatch detect the session again.
     night.Station().Env("ORVI_SPOTTER_EXITCODE", "7");
@@ -448,12 +494,18 @@ TEST_P(CutPostProcessingNight, TheNextNightSendsItWholeUnderItsName) {
         // What the orphan left beside the capture's detection file.
         EXPECT_GT(NightDetectionFiles(archived).size(), 1u);
     }
+    if (c.hangs) {
+        // Stopped before it became the real program; the next night's own spotterbatch runs
+        // at once.
+        kill(orphan, SIGSTOP);
+        scheduler_test::WriteBytes(go, "");
+    }
 
     // The next night, planned short, captures and sends its own session, then the cut one.
     night.Station().Env("ORVI_INPUT_SCRIPT_grab2255", std::nullopt);
     scheduler_test::DuskwatchRun next = night.RunNightWhile(
         [&](os::Process&) {
-            if (c.endsBeforeNextNight) return;
+            if (c.endsBeforeNextNight || c.hangs) return;
             EXPECT_TRUE(test_support::WaitUntil(
                 [&] { return Has(night.Station().LogsSoFar(), "the post-processing waits for them"); }, 600));
             scheduler_test::WriteBytes(go, "");
@@ -461,6 +513,7 @@ TEST_P(CutPostProcessingNight, TheNextNightSendsItWholeUnderItsName) {
         1, 6.0, night_test::kFreeBytes, 900.0);
     ASSERT_EQ(next.exitCode, scheduler::kExitNightDone) << next.log;
     EXPECT_FALSE(Running(orphan));
+    const pid_t orphanPid = orphan;
     orphan = 0;
     ASSERT_EQ(night_test::ExpectZipsSentWhole(night).size(), 2u) << next.log;
 
@@ -495,11 +548,22 @@ TEST_P(CutPostProcessingNight, TheNextNightSendsItWholeUnderItsName) {
     }
     EXPECT_GT(tracksOf102, 0);
     // What was taken on, logged (and mailed: the same line).
-    if (!c.endsBeforeNextNight) {
+    if (c.hangs) {
+        EXPECT_TRUE(InOrder(next.log, {"(spotterbatch) : the post-processing waits for them",
+                                       "Left by an earlier scheduler, spotterbatch (process " + std::to_string(orphanPid),
+                                       ") was ended",
+                                       "Post-processing programs left by an earlier scheduler ran longer than 0.02 "
+                                       "hours; ended: spotterbatch; the post-processing of ",
+                                       " tracks of spotterbatch added to " + night.Path("ArchivedFiles/" + session)}))
+            << next.log;
+        EXPECT_EQ(test_support::CountOf(next.log, "the post-processing waits for them"), 1) << next.log;
+    } else if (!c.endsBeforeNextNight) {
         EXPECT_TRUE(InOrder(next.log, {"the post-processing waits for them",
                                        "The post-processing programs left by an earlier scheduler have ended"}));
     }
-    if (std::string(c.child) == "spotterbatch") {
+    if (c.hangs) {
+        // The detection again took the session on whole (checked above).
+    } else if (std::string(c.child) == "spotterbatch") {
         EXPECT_TRUE(InOrder(next.log, {"Left by a post-processing cut short : ",
                                        " in " + session + "; " + std::to_string(tracksOf102) +
                                            " tracks of spotterbatch added to " + night.Path("ArchivedFiles/" + session),
@@ -512,12 +576,31 @@ TEST_P(CutPostProcessingNight, TheNextNightSendsItWholeUnderItsName) {
     }
     // The session's archive keeps that one detection file beside the subset files.
     EXPECT_EQ(NightDetectionFiles(submission + "/ArchivedFiles/" + session), std::vector<std::string>{nightName});
+
+    if (c.hangs) {
+        // The night after neither waits nor mails again, and nothing comes back of the cut night.
+        scheduler_test::DuskwatchRun third =
+            night.RunNightWhile([](os::Process&) {}, 2, 6.0, night_test::kFreeBytes, 900.0);
+        ASSERT_EQ(third.exitCode, scheduler::kExitNightDone) << third.log;
+        EXPECT_EQ(test_support::CountOf(third.log, "left by an earlier scheduler"), 0) << third.log;
+        EXPECT_EQ(night_test::ExpectZipsSentWhole(night).size(), 3u) << third.log;
+        EXPECT_FALSE(fs::exists(night.Path("ArchivedFiles/" + session)));
+        auto leftMails = [&] {
+            int count = 0;
+            for (const std::string& subject : night.MailSubjects()) count += subject == "Orvi 101 Programs left running";
+            return count;
+        };
+        EXPECT_TRUE(test_support::WaitUntil([&] { return leftMails() > 0; }, 60));
+        EXPECT_EQ(leftMails(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultNight, CutPostProcessingNight,
                          ::testing::Values(CutCase{"SpotterbatchEndsBeforeTheNextNight", "spotterbatch", true},
                                            CutCase{"SpotterbatchRunsWhenTheNextNightStarts", "spotterbatch", false},
-                                           CutCase{"PlateskyEndsBeforeTheNextNight", "platesky", true}),
+                                           CutCase{"PlateskyEndsBeforeTheNextNight", "platesky", true},
+                                           CutCase{"SpotterbatchHangsUntilTheNextNightEndsIt", "spotterbatch", false,
+                                                   true}),
                          [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 // The scheduler killed (kill -9) while it zips the night leaves libzip's unfinished zip in
