@@ -114,17 +114,33 @@ void OrviGui::UserNotablesClick() {
         Refuse("Not started", problem);
         return;
     }
-    if (!os::FolderExists(confirmed)) {
-        const std::string text =
-            "No review yet of the session " + AfterLastSlash(confirmed) + ": there is no folder " + confirmed;
+    // A packaged session's review went with it into its submission, where Clip Reel looks too.
+    const std::string session = AfterLastSlash(confirmed);
+    const std::string packaged =
+        state_.Cameralist.empty()
+            ? std::string()
+            : Station() + "SubmissionFiles/" + station::SubmissionName(session, state_.Cameralist.front()) +
+                  "/ConfirmedFiles/" + session;
+    std::string reviewed;
+    std::vector<std::string> notes;
+    for (const std::string& folder : {confirmed, packaged}) {
+        if (folder.empty() || !os::FolderExists(folder)) continue;
+        if (reviewed.empty()) reviewed = folder;
+        station::ListFiles(notes, folder, "User_Notables*.txt");
+        if (!notes.empty()) {
+            reviewed = folder;
+            break;
+        }
+    }
+    if (reviewed.empty()) {
+        const std::string text = "No review yet of the session " + session + ": there is no folder " + confirmed +
+                                 (packaged.empty() ? "" : " nor " + packaged);
         WriteLogLine(text);
         forms::ShowMessage(text);
         return;
     }
-    std::vector<std::string> notes;
-    station::ListFiles(notes, confirmed, "User_Notables*.txt");
     if (notes.empty()) {
-        const std::string text = "No User_Notables file in " + confirmed;
+        const std::string text = "No User_Notables file in " + reviewed;
         WriteLogLine(text);
         forms::ShowMessage(text);
         return;

@@ -3,6 +3,7 @@
 
 #include "pipeline_fixture.h"
 #include "tests/servers/local_servers.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -207,6 +208,31 @@ TEST_F(Launchers, UserNotablesWithoutANotesFileSaysSo) {
                   "answer OK\n"),
               0);
     ExpectInOrder({"No User_Notables file in " + station_.Path() + "/ConfirmedFiles/2019_04_22_22_01_12"});
+}
+
+// After the session was packaged (a FullAuto run, say) its review lies in the submission: the
+// notes open from there, where Clip Reel finds the confirmed detection file; with no review in
+// either place it says so.
+TEST_F(Launchers, UserNotablesOfAPackagedSessionOpensTheNotesInItsSubmission) {
+    const std::string session = "2019_04_22_22_01_12";
+    const std::string packaged = "SubmissionFiles/2019_04_22_001001_22_01_12/ConfirmedFiles/" + session;
+    const std::string notes = packaged + "/User_Notables_001001_" + session + ".txt";
+    auto press = [&](const std::string& answer) {
+        return Press(
+            [&](OrviGui& gui) {
+                gui.State().ConfirmedSession = station_.Path() + "/ConfirmedFiles/" + session;
+                gui.State().Cameralist = {"001001"};
+                gui.UserNotablesClick();
+            },
+            answer);
+    };
+    ASSERT_EQ(press("answer OK\n"), 0);
+    ExpectInOrder({"No review yet of the session " + session + ": there is no folder " + station_.Path() +
+                   "/ConfirmedFiles/" + session + " nor " + station_.Path() + "/" + packaged});
+    station_.Write(notes, "Two bright meteors.\r\n");
+    ASSERT_EQ(press("answer Seen from the roof.\n"), 0);
+    ExpectInOrder({"User_Notables : " + station_.Path() + "/" + notes, "User_Notables terminated"});
+    EXPECT_EQ(test_support::ReadAll(station_.Folder() / notes), "Two bright meteors.\r\nSeen from the roof.\r\n");
 }
 
 TEST_F(Launchers, AutoCalCancelCalibratesEveryCameraAndNudgeKeepsTheExitCodeLocal) {

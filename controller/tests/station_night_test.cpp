@@ -238,6 +238,18 @@ TEST_F(StationNight, CaptureThenFullAutoSubmitsTheNight) {
     EXPECT_TRUE(Has(log, "FTP upload succes")) << log;
     EXPECT_TRUE(Has(log, "Email sent")) << log;
 
+    // User Notables on the packaged night, chosen as a submitted session: the notes of the
+    // morning's review open from the submission, and what is typed is added to them.
+    const test_support::ChildResult afternoon =
+        RunOrviGui("afternoon", "press ManualMode\npress Choose Submitted Session\nanswer " + submission +
+                                    "\npress User Notables\nanswer Seen again at noon.\nclose\n");
+    log = AllLogs(Station());
+    EXPECT_EQ(afternoon.exitCode, 0) << afternoon.output << log;
+    EXPECT_FALSE(Has(log, "No review yet")) << log;
+    EXPECT_TRUE(Has(log, "User_Notables : " + (confirmed / notes).string())) << log;
+    EXPECT_TRUE(Has(test_support::ReadAll(confirmed / notes), std::string(kNotes) + "\r\nSeen again at noon."))
+        << test_support::ReadAll(confirmed / notes);
+
     // The README's "Confirming a night", run as it says from bin/ on the packaged night, an input
     // script pressing the keys: its command lines name the night's detection file; trackvet
     // confirms the night again beside it, in the submission's ConfirmedFiles, the earlier review
