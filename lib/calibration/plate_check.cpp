@@ -82,41 +82,61 @@ FieldCover ShapeCover(const CALrecord& plate, const CALrecord& shape) {
 
 // How a plate that keeps a shape lies against the stars of the clear sky (above).
 struct ShapeOverTheSky {
-    int stars = 0;              // paired and predicted within kAgreementPixels by the free fit
+    int stars = 0;              // paired and predicted within kAgreementPixels by the first cubic
     double farthestCol = 0.0;   // the column of those stars farthest from the centre pixel
     int outerStars = 0;         // the outer 1/kOuterShare of them
     double fromPixels = 0.0;    // from this distance to the centre pixel on
     double rmsPixels = 0.0;     // the plates' distance at the outer stars, root mean square
 };
 
-// The plate against the stars that freeFit, the polynomial fitted over the same pairs, pairs
-// and predicts. Leaves the catalog's projection at freeFit's.
-ShapeOverTheSky KeptShapeOverTheSky(CalContext& ctx, const CALrecord& plate, CALrecord& freeFit) {
-    ctx.plate.raCenter = freeFit.raCenterRad;
-    ctx.plate.decCenter = freeFit.decCenterRad;
-    Project_Catalog_Plate(ctx, freeFit);
-    // The stars the free fit vouches for, and the free polynomial fitted again over all of them:
-    // a refinement leaves a fit on the stars that happened to lie nearest it, less sure of the
-    // lens than all the stars make it. One outlier pass drops stars that clouds half hid.
-    auto sky = std::make_unique<CALrecord>(freeFit);
-    sky->nstars = 0;
-    ShapeOverTheSky judged;
-    double farthest = -1.0;
+// A cubic over the stars that `through` pairs and predicts within `within` pixels, with one
+// outlier pass, which drops stars that clouds half hid or that paired by chance; `paired` counts
+// those stars before it. Null when they fix no cubic. Leaves the catalog's projection at
+// `through`'s.
+std::unique_ptr<CALrecord> CubicOverThePairs(CalContext& ctx, CALrecord& through, double within, int& paired) {
+    ctx.plate.raCenter = through.raCenterRad;
+    ctx.plate.decCenter = through.decCenterRad;
+    Project_Catalog_Plate(ctx, through);
+    auto cubic = std::make_unique<CALrecord>(through);
+    cubic->nstars = 0;
     for (const StarPair& p : PairFoundAndCatalogStars(ctx, ctx.catalogCount)) {
         const CatalogStar& c = ctx.catalog[static_cast<size_t>(p.catalogIndex)];
-        if (!(std::hypot(c.x - p.x, c.y - p.y) < kAgreementPixels) || sky->nstars >= CAL_MAX_STARS) continue;
-        CALstar& star = sky->stars[static_cast<size_t>(sky->nstars++)];
+        if (!(std::hypot(c.x - p.x, c.y - p.y) < within) || cubic->nstars >= CAL_MAX_STARS) continue;
+        CALstar& star = cubic->stars[static_cast<size_t>(cubic->nstars++)];
         star = CALstar{};
         star.ra = p.ra * kDegPerRad;
         star.dec = p.dec * kDegPerRad;
         star.col = p.col;
         star.row = p.row;
-        const double out = std::hypot(p.col - plate.colcen, p.row - plate.rowcen);
-        if (out > farthest) farthest = out, judged.farthestCol = p.col;
     }
-    judged.stars = sky->nstars;
+    paired = cubic->nstars;
+    if (Calibrate_Cubic(*cubic) != 0 || Calibrate_Refinement(*cubic) != 0) return nullptr;
+    common::cal::Compute_Inverse_Poly(*cubic);
+    return cubic;
+}
+
+// The plate against the stars of the clear sky. The stars are paired through the plate itself,
+// not through the cubic of the same pass: that cubic was refined from pairs that the start made,
+// and where the start was off it can be pixels wrong at the edge of its stars, where it vouches
+// for stars paired by chance that bend a cubic fitted over them. Pairs made through the plate
+// hold no such stars where it is right; where its shape is wrong they still pair within the
+// pairing radius, and a cubic free of the shape, fitted over them and over the stars it then
+// predicts within kAgreementPixels, follows the lens. Leaves the catalog's projection at that
+// cubic's.
+ShapeOverTheSky KeptShapeOverTheSky(CalContext& ctx, CALrecord& plate) {
+    ShapeOverTheSky judged;
     judged.rmsPixels = INFINITY;
-    if (Calibrate_Cubic(*sky) != 0 || Calibrate_Refinement(*sky) != 0) return judged;
+    int paired = 0;
+    const std::unique_ptr<CALrecord> first = CubicOverThePairs(ctx, plate, INFINITY, paired);
+    if (!first) return judged;
+    const std::unique_ptr<CALrecord> sky = CubicOverThePairs(ctx, *first, kAgreementPixels, judged.stars);
+    if (!sky) return judged;
+    double farthest = -1.0;
+    for (int k = 0; k < sky->nstars; ++k) {
+        const CALstar& star = sky->stars[static_cast<size_t>(k)];
+        const double out = std::hypot(star.col - plate.colcen, star.row - plate.rowcen);
+        if (out > farthest) farthest = out, judged.farthestCol = star.col;
+    }
     // At the outer stars, which show the shape most, the kept shape must lie as near the free
     // polynomial as a right shape does. The outer quarter, so that a star that the edge of a
     // cloud half hid, which bends the free fit where it lies, does not decide alone.
@@ -148,11 +168,11 @@ FieldCover StarsCoverTheField(const CALrecord& plate, const CALrecord* keptShape
 }
 
 PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStars, const CALrecord* keptShape,
-                                  CALrecord* freeFit) {
+                                  bool overTheClearSky) {
     // The kept shape against the stars of the whole clear sky, before the catalog goes through
     // the plate itself.
     std::optional<ShapeOverTheSky> sky;
-    if (keptShape != nullptr && freeFit != nullptr) sky = KeptShapeOverTheSky(ctx, plate, *freeFit);
+    if (keptShape != nullptr && overTheClearSky) sky = KeptShapeOverTheSky(ctx, plate);
     ctx.plate.raCenter = plate.raCenterRad;
     ctx.plate.decCenter = plate.decCenterRad;
     Project_Catalog_Plate(ctx, plate);

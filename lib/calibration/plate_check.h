@@ -31,14 +31,19 @@
 // Its own stars cannot show on their own that the shape is the lens's: where a lens was refocused
 // or exchanged, the kept shape misses most the stars farthest out, and its refinement drops just
 // those, ending with stars near the centre that it fits well. So such a plate is also judged on
-// the stars of the whole clear part out to its edge: those that the polynomial fitted over the
-// same sky (free to follow the lens where the stars are) pairs and predicts within
-// kAgreementPixels. A cubic fitted again over all of them (one outlier pass) follows the lens out
-// to the edge of the clear part; at the outer quarter of those stars, which show the shape most,
-// the plate must lie as near it as a right shape does: their root mean square distance within
-// kMostShapeMisfitPixels (a right shape lies a tenth of a pixel or less from it; a lens whose
-// distortion changed by a quarter, some 0.35 pixels and more, with a plate a pixel wrong at the
-// corners).
+// the stars of the whole clear part out to its edge. They are paired through the plate itself,
+// with the pairing radius, which holds the stars of a lens whose shape changed by a pixel or two
+// there; a cubic (free to follow the lens where the stars are) fitted over them, and again over
+// all the stars that it pairs and predicts within kAgreementPixels (one outlier pass each),
+// follows the lens out to the edge of the clear part. Not the cubic of the same pass: when the
+// start was a few tenths of a degree off or turned, that cubic was refined from pairs the start
+// bent, is pixels wrong at the edge of its stars, and vouches there for stars paired by chance; a
+// cubic over those lay 0.6 to 3.5 pixels (rms) from the lens at its outer stars, and refused
+// plates right within a few tenths of a pixel. At the outer quarter of the stars, which show the
+// shape most, the plate must lie as near the cubic as a right shape does: their root mean square
+// distance within kMostShapeMisfitPixels (a right shape lies a tenth of a pixel or so from it; a
+// lens whose distortion changed by a quarter, some 0.5 pixels and more, with a plate a pixel or
+// more wrong at the corners).
 //
 // The plate is confirmed when
 //   - its stars cover the field as above, and a plate that keeps a shape carries no more misfit,
@@ -95,10 +100,9 @@ struct PlateCheck {
 
 // Projects the context's catalog through the plate about its own centre, pairs it with the found
 // stars and judges it, with the plate's own stars, as above. Leaves the catalog's projection at
-// the plate's. keptShape as for StarsCoverTheField; with it, freeFit (when given) is the
-// polynomial fitted over the same pairs, whose stars judge the kept shape over the clear sky.
+// the plate's. keptShape as for StarsCoverTheField; with it, overTheClearSky also judges the kept
+// shape on the stars of the clear sky.
 PlateCheck CheckPlateOverTheField(CalContext& ctx, common::cal::CALrecord& plate, int minStars,
-                                  const common::cal::CALrecord* keptShape = nullptr,
-                                  common::cal::CALrecord* freeFit = nullptr);
+                                  const common::cal::CALrecord* keptShape = nullptr, bool overTheClearSky = false);
 
 }  // namespace calibration

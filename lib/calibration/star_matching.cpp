@@ -266,7 +266,7 @@ int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& wor
         auto cubic = std::make_unique<CALrecord>(working);
         const int kept = fitAndRefine(lens);
         if (kept == kAutoCalOk) {
-            check = CheckPlateOverTheField(ctx, working, minStars, lens, cubic.get());
+            check = CheckPlateOverTheField(ctx, working, minStars, lens, true);
         } else {
             working = *cubic;
             fit = *cubic;

@@ -38,9 +38,9 @@ constexpr int kAutoCalNotConfirmed = -4;  // the fit does not hold over the fiel
 // LeastStarsForFit), then the check of the result against every star it pairs over the field
 // (plate_check.h). When the survivors do not cover the field and a lens is given (the camera's
 // previous plate), the pairs are fitted again keeping the lens's shape (Calibrate_KeepingShape)
-// and that plate is checked instead, also against the stars that the cubic pairs out to the edge
-// of the clear part (a lens whose shape changed must not pass with the previous shape). The working record ends as the last fit with at least that
-// many stars. Log lines go to log (when given).
+// and that plate is checked instead, also against the stars it pairs out to the edge of the clear
+// part (a lens whose shape changed must not pass with the previous shape). The working record
+// ends as the last fit with at least that many stars. Log lines go to log (when given).
 int Auto_Calibrate(CalContext& ctx, const common::ff::FFcompressionState& ff, common::cal::CALrecord& working,
                    int minStars, std::FILE* log, const common::cal::CALrecord* lens = nullptr);
 

@@ -2,7 +2,8 @@
 // night would be: the centre moved 0.15, 0.3 or 0.45 degrees north, south, east or west, the
 // model turned by 0.5 degrees either way and scaled by 0.5 %; and under clouds that hide a
 // third, a half or two thirds of the sky, also on other skies with a lens changed since the
-// previous calibration. Whatever the start and the sky, a run that says
+// previous calibration, or with a start off by tenths of a degree, turned and scaled, or nudged
+// most of the way back by the operator. Whatever the start and the sky, a run that says
 // "calibrated" (summary flag 0, exit 0) must have written a plate within a pixel of the sky's
 // own everywhere in the frame; the near starts must still calibrate. A catalog of another sky
 // pairs only at random: with a minimum of 10 stars it must not calibrate either.
@@ -94,8 +95,9 @@ void DrawCloud(const fs::path& path, const Cloud& c) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// The skies the camera stands under: the tests' own, and three more with other stars, pointings,
-// sites, lenses and noise (the second at azimuth 75, elevation 40 from 52.3 N 4.9 E).
+// The skies the camera stands under: the tests' own, and four more with other stars, pointings,
+// sites, lenses and noise (the second at azimuth 75, elevation 40 from 52.3 N 4.9 E; the last low
+// in the north, at elevation 22 from 62 N, with many stars).
 std::vector<TestSky> Skies() {
     auto sky = [](uint64_t seed, double az, double el, double lat, double lonWest, double distortion, double density,
                   double noise) {
@@ -112,8 +114,14 @@ std::vector<TestSky> Skies() {
         return s;
     };
     return {TestSky{}, sky(11, 75.0, 40.0, 52.3, -4.9, 1.2e-7, 0.5, 3.0), sky(23, 200.0, 55.0, 35.1, 106.6, 1.0e-7, 0.6, 2.0),
-            sky(37, 320.0, 30.0, -33.9, -151.2, 1.5e-7, 0.5, 3.0)};
+            sky(37, 320.0, 30.0, -33.9, -151.2, 1.5e-7, 0.5, 3.0), sky(59, 15.0, 22.0, 62.0, -20.0, 1.5e-7, 0.9, 3.0)};
 }
+
+// The offsets an operator gives platetweak: degrees of RA and Dec added to the start's centre,
+// and a turn of the model.
+struct Nudge {
+    double raDeg = 0.0, decDeg = 0.0, rotDeg = 0.0;
+};
 
 struct Start {
     Disturbance disturbance;
@@ -122,6 +130,7 @@ struct Start {
     Cloud cloud;
     int sky = 0;            // of Skies()
     double lens = NAN;      // the lens's distortion when the FF file was drawn; NAN: as calibrated
+    Nudge nudge = {};       // the operator's offsets on platetweak's command line
     bool LensChanged() const { return !std::isnan(lens) && lens != Skies()[static_cast<size_t>(sky)].config.distortion; }
     // The sky as the FF file shows it.
     TestSky Seen() const {
@@ -139,11 +148,21 @@ struct Outcome {
     std::string output;
 };
 
+std::string Text(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
 std::string Describe(const Start& s) {
-    char text[300];
-    std::snprintf(text, sizeof text, "sky %d lens %.2g%s north %.2f east %.2f turn %+.1f scale %.3f min %d, %s sky%s",
+    char nudge[80] = "";
+    if (s.nudge.raDeg != 0.0 || s.nudge.decDeg != 0.0 || s.nudge.rotDeg != 0.0)
+        std::snprintf(nudge, sizeof nudge, " nudged %+.2f RA %+.2f Dec %+.1f turn", s.nudge.raDeg, s.nudge.decDeg,
+                      s.nudge.rotDeg);
+    char text[400];
+    std::snprintf(text, sizeof text, "sky %d lens %.2g%s north %.2f east %.2f turn %+.1f scale %.3f%s min %d, %s sky%s",
                   s.sky, s.Seen().config.distortion, s.LensChanged() ? " (changed)" : "", s.disturbance.northDeg,
-                  s.disturbance.eastDeg, s.disturbance.rotDeg, s.disturbance.scale, s.minStars,
+                  s.disturbance.eastDeg, s.disturbance.rotDeg, s.disturbance.scale, nudge, s.minStars,
                   Describe(s.cloud).c_str(), s.otherSky ? " (catalog of another sky)" : "");
     return text;
 }
@@ -232,7 +251,8 @@ protected:
             running[i] = std::make_unique<test_support::Child>();
             EXPECT_TRUE(running[i]->Start({std::string(ORVI_BIN_DIR) + "/platetweak", std::to_string(starts[i].minStars),
                                            "2.0", (folders[i] / "cal").string(),
-                                           (folders[i] / "ff" / kFFname).string(), "0", "0", "0"},
+                                           (folders[i] / "ff" / kFFname).string(), Text(starts[i].nudge.raDeg),
+                                           Text(starts[i].nudge.decDeg), Text(starts[i].nudge.rotDeg)},
                                           options));
         }
         for (size_t i = starts.size() >= 2 ? starts.size() - 2 : 0; i < starts.size(); ++i) finish(i);
@@ -321,7 +341,11 @@ TEST_F(PerturbedStarts, NoStartOfTheGridEndsCalibratedWithAWrongPlateAndTheNearO
 // are and may be many pixels wrong under the cloud; such a plate must never be called
 // calibrated. The undisturbed start still calibrates under a third and a half of cloud (the
 // plate then keeps the previous calibration's shape where the stars do not reach), and so do
-// near starts under half a sky.
+// near starts under half a sky. So does the unchanged lens of a camera bumped since its previous
+// calibration, on every sky: a start 0.2 to 0.45 degrees off, turned 0.5 to 1 degree and scaled
+// by 0.5 to 2 %, or 1 to 1.5 degrees off with the operator's offsets bringing most of it back,
+// under a clear sky or clouds. The first pass's cubic from such a start is pixels wrong at the
+// edge of its stars, and the plate that keeps the shape must not be judged against it.
 TEST_F(PerturbedStarts, CloudedSkiesNeverEndCalibratedWithAWrongPlate) {
     std::vector<Start> starts;
     for (Cloud::Side side : {Cloud::Side::Left, Cloud::Side::Top, Cloud::Side::Corner})
@@ -335,12 +359,41 @@ TEST_F(PerturbedStarts, CloudedSkiesNeverEndCalibratedWithAWrongPlate) {
                 near.disturbance = {0.15, 0.0, 0.5, 1.005};
                 starts.push_back(near);
             }
+    const Cloud clear{}, top{Cloud::Side::Top, 0.5, kSoftEdgePixels}, left{Cloud::Side::Left, 0.5, 0.0},
+        corner{Cloud::Side::Corner, 0.6, kSoftEdgePixels};
+    struct Bumped {
+        int sky;
+        Disturbance disturbance;
+        Nudge nudge;
+        Cloud cloud;
+    } const bumped[] = {
+        {0, {0.07, 0.31, -0.5, 1.009}, {}, top},
+        {1, {0.29, 0.12, 0.9, 0.989}, {}, clear},
+        {2, {0.18, -0.23, -0.8, 0.981}, {}, left},
+        {2, {0.15, -0.32, 0.6, 1.014}, {}, top},
+        {3, {-0.22, -0.16, -0.5, 0.983}, {}, top},
+        {3, {0.34, -0.11, 0.7, 1.014}, {}, clear},
+        {4, {0.71, 0.73, 0.7, 1.019}, {-0.92, -0.59, 0.0}, clear},
+        {1, {0.98, 0.72, 0.8, 1.017}, {-0.66, -0.69, -0.6}, clear},
+        {4, {0.45, -1.28, 0.5, 1.016}, {1.46, -0.34, -0.4}, clear},
+        {2, {1.19, 0.49, 0.9, 1.011}, {-0.38, -0.92, -0.7}, corner},
+    };
+    const size_t firstBumped = starts.size();
+    for (const Bumped& b : bumped) {
+        Start s;
+        s.sky = b.sky;
+        s.disturbance = b.disturbance;
+        s.nudge = b.nudge;
+        s.cloud = b.cloud;
+        starts.push_back(s);
+    }
     auto outcomes = RunAll(starts);
     for (size_t i = 0; i < starts.size(); ++i) {
         ExpectHonest(starts[i], outcomes[i]);
         const Start& s = starts[i];
-        const bool undisturbed = s.disturbance.northDeg == 0.0;
-        if ((undisturbed && s.cloud.fraction < 0.6) || (s.cloud.fraction == 0.5 && s.cloud.side != Cloud::Side::Corner)) {
+        const bool undisturbed = s.disturbance.northDeg == 0.0 && s.disturbance.eastDeg == 0.0;
+        if (i >= firstBumped || (undisturbed && s.cloud.fraction < 0.6) ||
+            (s.cloud.fraction == 0.5 && s.cloud.side != Cloud::Side::Corner)) {
             EXPECT_EQ(outcomes[i].code, 0) << Describe(s) << outcomes[i].output;
         }
     }

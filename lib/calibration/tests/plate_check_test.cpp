@@ -180,7 +180,7 @@ TEST(PlateCheck, StarsFoundAPixelAndAHalfAwayFromThePredictionDoNotBearItOut) {
 // A lens refocused since the previous plate (its distortion a third more or less), under a cloud
 // over the left half: a plate that keeps the previous shape, fitted to the stars near the centre,
 // fits them well and is more than a pixel wrong at the right edge. The stars of the whole clear
-// half, which the free cubic pairs, refuse it; the same plate of an unchanged lens passes.
+// half, which it pairs, refuse it; the same plate of an unchanged lens passes.
 TEST(PlateCheck, AKeptShapeIsJudgedOnTheStarsOfTheWholeClearSky) {
     const CALrecord previous = caltest::TruthRecord({"previous lens", 80.0, 30.0, 12.0, 3.75, 1.2e-7});
     auto clearHalf = [](double col, double) { return col > 330.0; };
@@ -193,10 +193,6 @@ TEST(PlateCheck, AKeptShapeIsJudgedOnTheStarsOfTheWholeClearSky) {
         });
         ASSERT_EQ(Calibrate_KeepingShape(kept, previous), 0);
         common::cal::Compute_Inverse_Poly(kept);
-        CALrecord free = lens;  // the cubic over the stars of the clear half
-        KeepStarsWhere(free, clearHalf);
-        ASSERT_EQ(Calibrate_Cubic(free), 0);
-        common::cal::Compute_Inverse_Poly(free);
         const bool changed = distortion != 1.2e-7;
         EXPECT_EQ(caltest::WorstPixelError(kept, lens, 0.0) > 1.0, changed);
 
@@ -205,7 +201,7 @@ TEST(PlateCheck, AKeptShapeIsJudgedOnTheStarsOfTheWholeClearSky) {
         const PlateCheck byItsOwnStars = CheckPlateOverTheField(*ctx, kept, 30, &previous);
         EXPECT_TRUE(byItsOwnStars.confirmed) << byItsOwnStars.why;
         // ... the stars out to the edge of the clear half do not.
-        const PlateCheck byTheSky = CheckPlateOverTheField(*ctx, kept, 30, &previous, &free);
+        const PlateCheck byTheSky = CheckPlateOverTheField(*ctx, kept, 30, &previous, true);
         EXPECT_EQ(byTheSky.confirmed, !changed) << byTheSky.why;
         if (changed) {
             EXPECT_NE(byTheSky.why.find("the previous plate's shape does not fit the stars of the clear sky"),
