@@ -445,7 +445,7 @@ void PostProcessing::WaitForLeftPrograms() {
                  LeftProgramNames(left) + ") : the post-processing waits for them");
     // Each may run ChildTimeLimitHours= from its own start, as the scheduler's own children
     // may: past that it is ended, so the wait ends within the limit.
-    const double limitSeconds = ChildTimeLimitHours() * 3600.0;
+    const double hours = ChildTimeLimitHours();
     std::vector<LeftProgram> ended, unended;
     auto handled = [&](const LeftProgram& program) {
         for (const auto* list : {&ended, &unended})
@@ -457,7 +457,7 @@ void PostProcessing::WaitForLeftPrograms() {
         bool waiting = false;
         for (const LeftProgram& program : ProgramsLeftInStation(state_.stationFolder)) {
             if (handled(program)) continue;
-            if (ClockSecondsRunning(program) <= limitSeconds) {
+            if (ClockSecondsRunning(program) <= hours * 3600.0) {
                 waiting = true;
             } else {
                 (EndLeftProgram(program, state_.stationFolder) ? ended : unended).push_back(program);
@@ -471,8 +471,8 @@ void PostProcessing::WaitForLeftPrograms() {
         return;
     }
     const std::string station = std::to_string(state_.stationCamera);
-    std::string line = "Post-processing programs left by an earlier scheduler ran longer than " +
-                       RealText(ChildTimeLimitHours()) + " hours";
+    std::string line = "Post-processing programs left by an earlier scheduler ran longer than " + RealText(hours) +
+                       " hours";
     if (!ended.empty()) line += "; ended: " + LeftProgramNames(ended);
     if (!unended.empty()) line += "; could not be ended: " + LeftProgramNames(unended);
     line += "; the post-processing of " + state_.night.sessionName + " goes on";
