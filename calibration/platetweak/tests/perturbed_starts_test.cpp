@@ -131,6 +131,7 @@ struct Start {
     int sky = 0;            // of Skies()
     double lens = NAN;      // the lens's distortion when the FF file was drawn; NAN: as calibrated
     Nudge nudge = {};       // the operator's offsets on platetweak's command line
+    int64_t blockStart = kStart;  // when the FF block starts (UT ms); the previous CAL is of 3 days before
     bool LensChanged() const { return !std::isnan(lens) && lens != Skies()[static_cast<size_t>(sky)].config.distortion; }
     // The sky as the FF file shows it.
     TestSky Seen() const {
@@ -159,10 +160,14 @@ std::string Describe(const Start& s) {
     if (s.nudge.raDeg != 0.0 || s.nudge.decDeg != 0.0 || s.nudge.rotDeg != 0.0)
         std::snprintf(nudge, sizeof nudge, " nudged %+.2f RA %+.2f Dec %+.1f turn", s.nudge.raDeg, s.nudge.decDeg,
                       s.nudge.rotDeg);
+    char hour[40] = "";
+    if (s.blockStart != kStart)
+        std::snprintf(hour, sizeof hour, " FF at %02d:%02d UT", static_cast<int>(s.blockStart / 3600000 % 24),
+                      static_cast<int>(s.blockStart / 60000 % 60));
     char text[400];
-    std::snprintf(text, sizeof text, "sky %d lens %.2g%s north %.2f east %.2f turn %+.1f scale %.3f%s min %d, %s sky%s",
+    std::snprintf(text, sizeof text, "sky %d lens %.2g%s north %.2f east %.2f turn %+.1f scale %.3f%s%s min %d, %s sky%s",
                   s.sky, s.Seen().config.distortion, s.LensChanged() ? " (changed)" : "", s.disturbance.northDeg,
-                  s.disturbance.eastDeg, s.disturbance.rotDeg, s.disturbance.scale, nudge, s.minStars,
+                  s.disturbance.eastDeg, s.disturbance.rotDeg, s.disturbance.scale, nudge, hour, s.minStars,
                   Describe(s.cloud).c_str(), s.otherSky ? " (catalog of another sky)" : "");
     return text;
 }
@@ -214,7 +219,7 @@ protected:
     std::vector<Outcome> RunAll(const std::vector<Start>& starts) {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::vector<Outcome> outcomes(starts.size());
-        std::vector<fs::path> folders;
+        std::vector<fs::path> folders, previous;
         std::vector<std::unique_ptr<test_support::Child>> running(starts.size());
         auto finish = [&](size_t i) {
             auto result = running[i]->Wait(600.0);
@@ -224,13 +229,14 @@ protected:
             o.output = result->output;
             auto fields = LastCameraLine(folders[i] / "ff" / "NudgeCalUpdate.log");
             if (fields.size() >= 3) o.flag = fields[2];
-            const fs::path written = folders[i] / "cal" / kNewCal;
-            o.wroteCal = fs::exists(written);
-            if (o.wroteCal) {
+            for (const fs::directory_entry& written : fs::directory_iterator(folders[i] / "cal")) {
+                if (written.path() == previous[i]) continue;
+                o.wroteCal = true;
                 auto cal = std::make_unique<CALrecord>();
                 CameraSiteRecord site;
-                ReadCALfile(written.string(), *cal, site);
-                o.worstPx = caltest::WorstPixelError(*cal, TruthAtTheBlock(starts[i].Seen()), 0.0);  // edge to edge
+                ReadCALfile(written.path().string(), *cal, site);
+                o.worstPx = caltest::WorstPixelError(*cal, TruthAtTheBlock(starts[i].Seen(), starts[i].blockStart),
+                                                     0.0);  // edge to edge
             }
             running[i].reset();
         };
@@ -239,9 +245,11 @@ protected:
             fs::remove_all(folders[i]);
             fs::create_directories(folders[i] / "ff");
             fs::create_directories(folders[i] / "cal");
-            fs::create_hard_link(CloudedFF(starts[i]), folders[i] / "ff" / kFFname);
-            WriteCal(folders[i] / "cal", kStart - 3 * kDay, starts[i].disturbance, -1.0,
-                     Skies()[static_cast<size_t>(starts[i].sky)]);
+            const fs::path block = CloudedFF(starts[i]);
+            const fs::path ff = folders[i] / "ff" / block.filename();
+            fs::create_hard_link(block, ff);
+            previous.push_back(WriteCal(folders[i] / "cal", starts[i].blockStart - 3 * kDay, starts[i].disturbance, -1.0,
+                                        Skies()[static_cast<size_t>(starts[i].sky)]));
             if (i >= 2) finish(i - 2);
             test_support::ChildOptions options;
             options.env["QT_QPA_PLATFORM"] = "offscreen";
@@ -250,8 +258,7 @@ protected:
             options.limitSeconds = 600.0;
             running[i] = std::make_unique<test_support::Child>();
             EXPECT_TRUE(running[i]->Start({std::string(ORVI_BIN_DIR) + "/platetweak", std::to_string(starts[i].minStars),
-                                           "2.0", (folders[i] / "cal").string(),
-                                           (folders[i] / "ff" / kFFname).string(), Text(starts[i].nudge.raDeg),
+                                           "2.0", (folders[i] / "cal").string(), ff.string(), Text(starts[i].nudge.raDeg),
                                            Text(starts[i].nudge.decDeg), Text(starts[i].nudge.rotDeg)},
                                           options));
         }
@@ -260,30 +267,33 @@ protected:
         return outcomes;
     }
 
-    // The block of the start's sky and lens under its cloud, made once for each.
+    // The block of the start's sky and lens at its hour under its cloud, made once for each and
+    // named as the camera names it, alone in a folder of its own.
     static fs::path CloudedFF(const Start& s) {
         const TestSky seen = s.Seen();
-        char lens[40];
-        std::snprintf(lens, sizeof lens, "sky_%d_lens_%.3g", s.sky, seen.config.distortion);
-        const fs::path clear = *root_ / (std::string(lens) + ".bin");
-        if (!fs::exists(clear)) {
-            const fs::path folder = *root_ / lens;
-            fs::create_directories(folder);
+        char lens[80];
+        std::snprintf(lens, sizeof lens, "sky_%d_lens_%.3g_at_%lld", s.sky, seen.config.distortion,
+                      static_cast<long long>(s.blockStart / 1000));
+        const fs::path clearFolder = *root_ / lens;
+        auto only = [](const fs::path& folder) { return fs::directory_iterator(folder)->path(); };
+        if (!fs::exists(clearFolder)) {
+            fs::create_directories(clearFolder);
             std::string error;
-            const std::string drawn = sky::RenderSkyFFfile(seen.config, 0, kStart, folder.string() + "/", &error);
+            const std::string drawn = sky::RenderSkyFFfile(seen.config, 0, s.blockStart, clearFolder.string() + "/", &error);
             EXPECT_FALSE(drawn.empty()) << error;
-            fs::rename(drawn, clear);
         }
+        const fs::path clear = only(clearFolder);
         if (s.cloud.side == Cloud::Side::None) return clear;
-        std::string name = std::string(lens) + "_" + Describe(s.cloud) + ".bin";
+        std::string name = std::string(lens) + "_" + Describe(s.cloud);
         for (char& c : name)
             if (c == ' ') c = '_';
-        const fs::path path = *root_ / name;
-        if (!fs::exists(path)) {
-            fs::copy_file(clear, path);
-            DrawCloud(path, s.cloud);
+        const fs::path cloudedFolder = *root_ / name;
+        if (!fs::exists(cloudedFolder)) {
+            fs::create_directories(cloudedFolder);
+            fs::copy_file(clear, cloudedFolder / clear.filename());
+            DrawCloud(cloudedFolder / clear.filename(), s.cloud);
         }
-        return path;
+        return cloudedFolder / clear.filename();
     }
 
     // A run that says calibrated wrote a plate within a pixel; one that does not wrote none.
@@ -366,7 +376,10 @@ TEST_F(PerturbedStarts, CloudedSkiesNeverEndCalibratedWithAWrongPlate) {
         Disturbance disturbance;
         Nudge nudge;
         Cloud cloud;
+        int64_t blockStart = kStart;
     } const bumped[] = {
+        // Low in the north at 01:00 UT, 0.3 degrees off, turned back 0.6 degrees, scaled by 0.5 %.
+        {4, {-0.103, -0.282, -0.6, 1.005}, {}, clear, kStart - 2 * 3600000LL},
         {0, {0.07, 0.31, -0.5, 1.009}, {}, top},
         {1, {0.29, 0.12, 0.9, 0.989}, {}, clear},
         {2, {0.18, -0.23, -0.8, 0.981}, {}, left},
@@ -385,6 +398,7 @@ TEST_F(PerturbedStarts, CloudedSkiesNeverEndCalibratedWithAWrongPlate) {
         s.disturbance = b.disturbance;
         s.nudge = b.nudge;
         s.cloud = b.cloud;
+        s.blockStart = b.blockStart;
         starts.push_back(s);
     }
     auto outcomes = RunAll(starts);

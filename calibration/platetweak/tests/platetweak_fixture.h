@@ -81,10 +81,10 @@ inline std::string WriteCal(const fs::path& folder, int64_t unixMs, double dRaDe
                     frameRate);
 }
 
-// The sky's own plate at the FF block's middle, as a CAL record.
-inline common::cal::CALrecord TruthAtTheBlock(const TestSky& under = {}) {
+// The sky's own plate at the middle of the FF block that starts then, as a CAL record.
+inline common::cal::CALrecord TruthAtTheBlock(const TestSky& under = {}, int64_t blockStart = kStart) {
     const sky::SkyConfig& c = under.config;
-    const int64_t middle = sky::SkyBlockMiddleUnixMs(kStart, c.frameRate);
+    const int64_t middle = sky::SkyBlockMiddleUnixMs(blockStart, c.frameRate);
     return sky::SkyPlateCalRecord(sky::SkyChannelPlate(c, 0, middle), 42, middle, c.frameRate, under.site);
 }
 
