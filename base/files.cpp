@@ -45,6 +45,10 @@ bool RenameFileNoReplace(const std::string& from, const std::string& to, std::st
     return false;
 }
 
+std::string WithSlash(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
 bool RemoveFile(const std::string& path) {
     std::error_code ec;
     fs::remove(path, ec);

@@ -13,6 +13,9 @@ bool RenameFile(const std::string& from, const std::string& to, std::string* err
 bool RenameFileNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr,
                          bool* taken = nullptr);
 
+// The folder path ending with '/' (an empty path stays empty).
+std::string WithSlash(const std::string& folder);
+
 // Removes a file if it exists; true when it is gone.
 bool RemoveFile(const std::string& path);
 

@@ -14,14 +14,10 @@
 #include "scheduler/state.h"
 
 namespace fs = std::filesystem;
+using os::WithSlash;
 
 namespace scheduler {
 namespace {
-
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
 
 // The archived folders of the sessions a program works on, from its arguments: a captured
 // session (binaudit, spotterbatch, ...) stands for its archived folder, a file (platesky's
@@ -64,18 +60,13 @@ std::vector<LeftProgram> ProgramsLeftInStation(const std::string& stationFolder)
 }
 
 std::string LeftProgramNames(const std::vector<LeftProgram>& programs) {
-    std::vector<std::pair<std::string, int>> counts;
-    for (const LeftProgram& program : programs) {
-        auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == program.name; });
-        if (it == counts.end()) {
-            counts.emplace_back(program.name, 1);
-        } else {
-            ++it->second;
-        }
-    }
     std::string names;
-    for (const auto& [name, count] : counts) {
-        names += (names.empty() ? "" : ", ") + name + (count > 1 ? " x " + std::to_string(count) : std::string());
+    for (const char* name : kPostProcessingPrograms) {
+        const auto count = std::count_if(programs.begin(), programs.end(),
+                                         [name](const LeftProgram& program) { return program.name == name; });
+        if (count == 0) continue;
+        names += (names.empty() ? "" : ", ") + std::string(name) +
+                 (count > 1 ? " x " + std::to_string(count) : std::string());
     }
     return names;
 }

@@ -38,6 +38,7 @@
 #include "scheduler/working_set.h"
 
 namespace fs = std::filesystem;
+using os::WithSlash;
 using station::WriteLogLine;
 
 namespace scheduler {
@@ -64,10 +65,6 @@ std::string RealText(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.15g", value);
     return text;
-}
-
-std::string WithSlash(const std::string& folder) {
-    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
 std::string CameraText(int32_t camera) {

@@ -6,13 +6,7 @@
 
 namespace station {
 
-namespace {
-
-std::string WithSlash(const std::string& folder) {
-    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
-}
-
-}  // namespace
+using os::WithSlash;
 
 bool IsSessionName(const std::string& name) { return common::station::MatchesNamePattern(name, "####_##_##_##_##_##"); }
 

@@ -9,18 +9,15 @@
 #include <sstream>
 
 #include "common/cal/cal_file.h"
+#include "base/files.h"
 #include "base/listing.h"
 #include "tests/standins/standin_kit/standin_kit.h"
 
 using common::cal::CALrecord;
+using os::WithSlash;
 
 namespace platerefit {
 namespace {
-
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
 
 std::vector<std::string> Names(const std::string& folder, const std::string& mask) {
     std::vector<std::string> names;
