@@ -300,8 +300,21 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     // previous calibration did.
     if ((r == kAutoCalOk || r == kAutoCalNotConfirmed) && working->nstars >= 1) {
         common::cal::CALphotometricLimits bestLimits = limits;
-        int r2 = Auto_Calibrate(*ctx, ff, *working, minStars, log.File(), previous.get());
+        bool covered = true;
+        int r2 = Auto_Calibrate(*ctx, ff, *working, minStars, log.File(), previous.get(), &covered);
         armSignalSummary();
+        // The second pass pairs the stars through the first fit. Where those pairs do not hold a
+        // cubic over the field, the first fit's own cover rested on stars that better pairs do
+        // not bear out, and it may be pixels wrong where they are missing: it is not written.
+        if (!covered && best->nstars != 0) {
+            os::ConsoleWrite("\n The first fit is set aside: the stars paired through it do not hold a cubic over the "
+                             "field\n");
+            log.Write("                                          First fit set aside: the stars paired through it "
+                      "do not hold a cubic over the field\n");
+            best->meanOC = 999999.0;
+            best->nstars = 0;
+            bestFF = kNoCriteria;
+        }
         if (r2 == kAutoCalOk && SecondPassIsBetter(*best, *working)) {
             *best = *working;
             bestFF = ffName;

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <vector>
 
 #include "lib/calibration/plate_fits.h"
 #include "lib/calibration/star_catalog.h"
+#include "lib/calibration/star_finding.h"
 #include "lib/calibration/star_matching.h"
 #include "common/cal/plate_model.h"
 #include "common/text/format.h"
@@ -22,34 +24,79 @@ namespace {
 
 const char* const kQuadrantNames[4] = {"upper left", "upper right", "lower left", "lower right"};
 
-// The gain of a least-squares polynomial of the plate's order over its stars. Its leverage at a
-// point is t^T (sum of t t^T over the stars)^-1 t, t the terms of the point (pixels normalised as
-// the fit normalises them); the leverages at the stars add up to the number of terms.
+// The leverages of a least-squares polynomial of the plate's order over its stars (or over those
+// that `counted` marks). Its leverage at a point is t^T (sum of t t^T over the stars)^-1 t, t the
+// terms of the point (pixels normalised as the fit normalises them); the leverages at the stars
+// add up to the number of terms, and a star's own leverage is the share of the fit at it that
+// rests on that star alone.
+class PolynomialLeverage {
+public:
+    explicit PolynomialLeverage(const CALrecord& plate, const std::vector<bool>* counted = nullptr)
+        : plate_(plate), terms_(PlateTermCount(plate.fitOrder)), L_(std::fmax(plate.colcen, plate.rowcen)) {
+        for (int s = 0; s < std::min(plate.nstars, CAL_MAX_STARS); ++s) {
+            if (counted != nullptr && !(*counted)[static_cast<size_t>(s)]) continue;
+            const CALstar& star = plate.stars[static_cast<size_t>(s)];
+            double t[10];
+            Terms(star.col, star.row, t);
+            for (int i = 0; i < terms_; ++i)
+                for (int j = 0; j < terms_; ++j) N_[i * 10 + j] += t[i] * t[j];
+            ++stars_;
+        }
+    }
+    int Terms() const { return terms_; }
+    int Stars() const { return stars_; }
+    double At(double col, double row) const {
+        double t[10], z[10], unused[10];
+        Terms(col, row, t);
+        common::cal::SolveNormalEquations(terms_, N_, t, t, z, unused);
+        double leverage = 0.0;
+        for (int i = 0; i < terms_; ++i) leverage += t[i] * z[i];
+        return std::fmax(0.0, leverage);
+    }
+
+private:
+    void Terms(double col, double row, double* t) const {
+        common::cal::PlatePolynomialTerms((col - plate_.colcen) / L_, (plate_.rowcen - row) / L_, t);
+    }
+    const CALrecord& plate_;
+    int terms_, stars_ = 0;
+    double L_;
+    double N_[100] = {};
+};
+
+// The gain of a least-squares polynomial of the plate's order over the stars that bear each other
+// out. The fit follows a star that lies far out on its own, right or not: at a star of leverage h
+// the fit rests by h on that star alone, and a star whose centroid is off (cut by the edge of the
+// frame or of a cloud, or paired by chance) bends it pixels wrong around it with a small
+// residual. A star holds the fit where it lies only when its leverage is at most
+// kHighLeverageTimes the stars' mean (the number of terms over the number of stars), the
+// regression's usual bound for a point that the fit rests on more than on the others, and the
+// fit of the other stars predicts it within kAgreementPixels (its residual over 1 - h).
 FieldCover PolynomialCover(const CALrecord& plate) {
     FieldCover cover;
-    const int terms = PlateTermCount(plate.fitOrder);
     const int stars = std::min(plate.nstars, CAL_MAX_STARS);
-    if (stars < terms) {
+    const PolynomialLeverage all(plate);
+    std::vector<bool> borne(static_cast<size_t>(std::max(stars, 0)), true);
+    for (int s = 0; s < stars && plate.plateScaleArcmin > 0.0; ++s) {
+        const CALstar& star = plate.stars[static_cast<size_t>(s)];
+        double ra = 0.0, dec = 0.0;
+        PixelToRADec(plate, star.col, star.row, ra, dec);
+        const double residual = AngularDistance(ra, dec, star.ra / kDegPerRad, star.dec / kDegPerRad) * kDegPerRad *
+                                60.0 / plate.plateScaleArcmin;
+        const double h = all.At(star.col, star.row);
+        if (!(h <= kHighLeverageTimes * all.Terms() / stars && residual < kAgreementPixels * (1.0 - h))) {
+            borne[static_cast<size_t>(s)] = false;
+            ++cover.notBorneOut;
+        }
+    }
+    const PolynomialLeverage leverage(plate, &borne);
+    if (leverage.Stars() < leverage.Terms()) {
         cover.gain = INFINITY;
         return cover;
     }
-    const double L = std::fmax(plate.colcen, plate.rowcen);
-    double N[100] = {};
-    for (int s = 0; s < stars; ++s) {
-        const CALstar& star = plate.stars[static_cast<size_t>(s)];
-        double t[10];
-        common::cal::PlatePolynomialTerms((star.col - plate.colcen) / L, (plate.rowcen - star.row) / L, t);
-        for (int i = 0; i < terms; ++i)
-            for (int j = 0; j < terms; ++j) N[i * 10 + j] += t[i] * t[j];
-    }
     ForEachFramePoint(plate.colcen, plate.rowcen, [&](double col, double row) {
-        double t[10], z[10], unused[10];
-        common::cal::PlatePolynomialTerms((col - plate.colcen) / L, (plate.rowcen - row) / L, t);
-        common::cal::SolveNormalEquations(terms, N, t, t, z, unused);
-        double leverage = 0.0;
-        for (int i = 0; i < terms; ++i) leverage += t[i] * z[i];
-        const double gain = std::sqrt(std::fmax(0.0, leverage) * stars / terms);
-        if (!(gain <= cover.gain)) cover = {gain, col, row};
+        const double gain = std::sqrt(leverage.At(col, row) * leverage.Stars() / leverage.Terms());
+        if (!(gain <= cover.gain)) cover = {gain, col, row, cover.notBorneOut};
     });
     return cover;
 }
@@ -86,7 +133,8 @@ struct ShapeOverTheSky {
     double farthestCol = 0.0;   // the column of those stars farthest from the centre pixel
     int outerStars = 0;         // the outer 1/kOuterShare of them
     double fromPixels = 0.0;    // from this distance to the centre pixel on
-    double rmsPixels = 0.0;     // the plates' distance at the outer stars, root mean square
+    double rmsPixels = 0.0;     // the plate's distance from the free fit at the outer stars, rms
+    double allowed = 0.0;       // the same in units of what a right shape may lie from it there, rms
 };
 
 // A cubic over the stars that `through` pairs and predicts within `within` pixels, with one
@@ -102,6 +150,7 @@ std::unique_ptr<CALrecord> CubicOverThePairs(CalContext& ctx, CALrecord& through
     for (const StarPair& p : PairFoundAndCatalogStars(ctx, ctx.catalogCount)) {
         const CatalogStar& c = ctx.catalog[static_cast<size_t>(p.catalogIndex)];
         if (!(std::hypot(c.x - p.x, c.y - p.y) < within) || cubic->nstars >= CAL_MAX_STARS) continue;
+        if (CentroidWindowCutByTheEdge(ctx, p.row, p.col)) continue;
         CALstar& star = cubic->stars[static_cast<size_t>(cubic->nstars++)];
         star = CALstar{};
         star.ra = p.ra * kDegPerRad;
@@ -137,25 +186,56 @@ ShapeOverTheSky KeptShapeOverTheSky(CalContext& ctx, CALrecord& plate) {
         const double out = std::hypot(star.col - plate.colcen, star.row - plate.rowcen);
         if (out > farthest) farthest = out, judged.farthestCol = star.col;
     }
-    // At the outer stars, which show the shape most, the kept shape must lie as near the free
-    // polynomial as a right shape does. The outer quarter, so that a star that the edge of a
-    // cloud half hid, which bends the free fit where it lies, does not decide alone.
-    std::vector<std::pair<double, double>> outward;  // distance from the centre pixel, plates' distance
+    // At each star, where the star lies from the free fit and where the plate does, in pixels
+    // along the sky. The free fit at a star rests partly on that star itself, by its leverage h:
+    // at a star far out on its own (h near 1) it follows the star, right or not. What the other
+    // stars say of the lens there is the fit without the star, which lies h / (1 - h) times the
+    // star's residual beyond the fit, the other way, and is that much less sure there:
+    // sigma^2 h / (1 - h), sigma^2 the fit's mean squared residual per star.
+    const PolynomialLeverage leverage(*sky);
+    const double pixelsPerRad = kDegPerRad * 60.0 / plate.plateScaleArcmin;
+    struct AtStar {
+        double out, starX, starY, plateX, plateY, leverage;
+    };
+    std::vector<AtStar> at;
+    double residual2 = 0.0;
     for (int k = 0; k < sky->nstars; ++k) {
         const CALstar& star = sky->stars[static_cast<size_t>(k)];
-        double ra = 0.0, dec = 0.0, raFree = 0.0, decFree = 0.0;
-        PixelToRADec(plate, star.col, star.row, ra, dec);
+        double raFree = 0.0, decFree = 0.0, ra = 0.0, dec = 0.0;
         PixelToRADec(*sky, star.col, star.row, raFree, decFree);
-        outward.emplace_back(std::hypot(star.col - plate.colcen, star.row - plate.rowcen),
-                             AngularDistance(ra, dec, raFree, decFree) * kDegPerRad * 60.0 / plate.plateScaleArcmin);
+        PixelToRADec(plate, star.col, star.row, ra, dec);
+        auto along = [&](double toRa, double toDec, double& x, double& y) {
+            x = std::remainder(toRa - raFree, 2.0 * std::numbers::pi) * std::cos(decFree) * pixelsPerRad;
+            y = (toDec - decFree) * pixelsPerRad;
+        };
+        AtStar a{std::hypot(star.col - plate.colcen, star.row - plate.rowcen), 0, 0, 0, 0,
+                 leverage.At(star.col, star.row)};
+        along(star.ra / kDegPerRad, star.dec / kDegPerRad, a.starX, a.starY);
+        along(ra, dec, a.plateX, a.plateY);
+        residual2 += a.starX * a.starX + a.starY * a.starY;
+        at.push_back(a);
     }
-    std::sort(outward.begin(), outward.end());
-    const size_t outer = outward.size() - outward.size() / kOuterShare;
-    double sum2 = 0.0;
-    for (size_t k = outer; k < outward.size(); ++k) sum2 += outward[k].second * outward[k].second;
-    judged.outerStars = static_cast<int>(outward.size() - outer);
-    judged.fromPixels = outer < outward.size() ? outward[outer].first : 0.0;
+    const double sigma2 = residual2 / std::max(1, sky->nstars - leverage.Terms());
+    // At the outer stars, which show the shape most, the kept shape must lie as near what the
+    // other stars say as a right shape does: within kMostShapeMisfitPixels where they are sure
+    // of the lens, and within their own uncertainty more where they are not. The outer quarter,
+    // so that a star that the edge of a cloud half hid, which bends the free fit where it lies,
+    // does not decide alone.
+    std::sort(at.begin(), at.end(), [](const AtStar& a, const AtStar& b) { return a.out < b.out; });
+    const size_t outer = at.size() - at.size() / kOuterShare;
+    double sum2 = 0.0, allowed2 = 0.0;
+    for (size_t k = outer; k < at.size(); ++k) {
+        const AtStar& a = at[k];
+        const double beyond = a.leverage < 1.0 ? a.leverage / (1.0 - a.leverage) : INFINITY;
+        if (!std::isfinite(beyond)) continue;  // the star alone fixes the fit there: it tells nothing
+        const double x = a.plateX + beyond * a.starX, y = a.plateY + beyond * a.starY;
+        sum2 += x * x + y * y;
+        allowed2 += (x * x + y * y) / (kMostShapeMisfitPixels * kMostShapeMisfitPixels + sigma2 * beyond);
+    }
+    judged.outerStars = static_cast<int>(at.size() - outer);
+    judged.fromPixels = outer < at.size() ? at[outer].out : 0.0;
     judged.rmsPixels = judged.outerStars > 0 ? std::sqrt(sum2 / judged.outerStars) : INFINITY;
+    judged.allowed = judged.outerStars > 0 ? std::sqrt(allowed2 / judged.outerStars) : INFINITY;
     return judged;
 }
 
@@ -181,8 +261,13 @@ PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStar
     if (!check.cover.Covered())
         check.why = common::text::Format("the stars do not cover the field: near column %.0f, row %.0f the fit rests "
                                          "on none of its stars (it is %.1f times less sure there than at its stars, "
-                                         "at most %.1f)",
-                                         check.cover.col, check.cover.row, check.cover.gain, kMostUncertaintyGain);
+                                         "at most %.1f)%s",
+                                         check.cover.col, check.cover.row, check.cover.gain, kMostUncertaintyGain,
+                                         check.cover.notBorneOut > 0
+                                             ? common::text::Format(", leaving out %d that the others do not bear out",
+                                                                    check.cover.notBorneOut)
+                                                   .c_str()
+                                             : "");
     const double misfit = plate.plateScaleArcmin > 0.0 ? plate.meanOC / plate.plateScaleArcmin : INFINITY;
     if (check.why.empty() && keptShape != nullptr && !(misfit * check.cover.gain <= kMostCarriedMisfitPixels))
         check.why = common::text::Format("the previous plate's shape does not fit the stars: their mean O-C of %.2f "
@@ -190,12 +275,14 @@ PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStar
                                          "rests on none of them (at most %.1f)",
                                          misfit, misfit * check.cover.gain, check.cover.col, check.cover.row,
                                          kMostCarriedMisfitPixels);
-    if (check.why.empty() && sky && !(sky->rmsPixels <= kMostShapeMisfitPixels))
+    if (check.why.empty() && sky && !(sky->allowed <= 1.0))
         check.why = common::text::Format("the previous plate's shape does not fit the stars of the clear sky: at the %d "
                                          "of its %d stars that lie %.0f pixels or more from the centre, out to column "
-                                         "%.0f, a free fit lies %.2f pixels (rms) from the plate (at most %.2f)",
+                                         "%.0f, a free fit of the other stars lies %.2f pixels (rms) from the plate, "
+                                         "%.1f times as far as a right shape may (%.2f pixels where the fit is sure, "
+                                         "more where it rests on few stars)",
                                          sky->outerStars, sky->stars, sky->fromPixels, sky->farthestCol,
-                                         sky->rmsPixels, kMostShapeMisfitPixels);
+                                         sky->rmsPixels, sky->allowed, kMostShapeMisfitPixels);
     for (const StarPair& p : PairFoundAndCatalogStars(ctx, ctx.catalogCount)) {
         const CatalogStar& c = ctx.catalog[static_cast<size_t>(p.catalogIndex)];
         const int q = (p.row < ctx.crow ? 0 : 2) + (p.col < ctx.ccol ? 0 : 1);

@@ -20,7 +20,13 @@
 // stars (the square root of the fit's leverage at the point over its mean leverage at the stars,
 // which depends on where the stars lie, not on how many there are): about 1 among the stars, 2
 // to 7 at the corners of a clear sky, 20 and more over a third of the frame without stars. At
-// every point of a grid over the frame it must be at most kMostUncertaintyGain. A plate that
+// every point of a grid over the frame it must be at most kMostUncertaintyGain. A polynomial
+// follows a star that lies far out on its own, right or not: on a sparse sky under patches of
+// cloud such a star (one found against the cleared edge of the image, its centroid cut, or one
+// paired by chance) made a cubic pixels wrong around it that its own stars seemed to cover. So
+// a star counts for the cover only where the fit does not rest on it far more than on the others
+// (its leverage at most kHighLeverageTimes the mean) and their fit predicts it within
+// kAgreementPixels. A plate that
 // keeps another plate's shape (Calibrate_KeepingShape) fits four numbers, which stars over a
 // part of the frame hold over the whole (a gain of 2 to 4). Such a plate carries its misfit where
 // its stars are out into the empty part of the frame, grown by its gain there: the mean O-C of
@@ -39,11 +45,18 @@
 // start was a few tenths of a degree off or turned, that cubic was refined from pairs the start
 // bent, is pixels wrong at the edge of its stars, and vouches there for stars paired by chance; a
 // cubic over those lay 0.6 to 3.5 pixels (rms) from the lens at its outer stars, and refused
-// plates right within a few tenths of a pixel. At the outer quarter of the stars, which show the
-// shape most, the plate must lie as near the cubic as a right shape does: their root mean square
-// distance within kMostShapeMisfitPixels (a right shape lies a tenth of a pixel or so from it; a
-// lens whose distortion changed by a quarter, some 0.5 pixels and more, with a plate a pixel or
-// more wrong at the corners).
+// plates right within a few tenths of a pixel. Stars found against the cleared edge of the image
+// are left out of it: their centroids lie up to three pixels short of the star, all the same way
+// along an edge, and bend the cubic there together. At the outer quarter of the stars, which show
+// the shape most, the plate must lie as near what the other stars say of the lens as a right
+// shape does. At each star that is the cubic fitted without it, so that a star far out on its own,
+// which the cubic follows, judges nothing by itself; that fit is less sure there, by its
+// uncertainty sigma^2 h / (1 - h) (sigma^2 the cubic's mean squared residual, h the star's
+// leverage). The plate's distance from it, over kMostShapeMisfitPixels widened by that
+// uncertainty, must be at most 1 (root mean square): a right shape lies a tenth of a pixel or so
+// from it where the stars are dense; a lens whose distortion changed by a quarter, some 0.5 pixels
+// and more, with a plate a pixel or more wrong at the corners. On a sparse sky the outermost
+// stars stand alone (h up to 0.9): a cubic over them lay 0.5 pixels (rms) from a right shape.
 //
 // The plate is confirmed when
 //   - its stars cover the field as above, and a plate that keeps a shape carries no more misfit,
@@ -64,6 +77,7 @@ namespace calibration {
 
 constexpr double kAgreementPixels = 1.5;
 constexpr double kMostUncertaintyGain = 8.0;
+constexpr double kHighLeverageTimes = 3.0;
 constexpr double kMostCarriedMisfitPixels = 0.5;
 constexpr double kMostShapeMisfitPixels = 0.3;
 constexpr int kOuterShare = 4;
@@ -86,6 +100,7 @@ int LeastStarsForFit(int fitOrder, int minStars);
 struct FieldCover {
     double gain = 0.0;
     double col = 0.0, row = 0.0;
+    int notBorneOut = 0;  // stars of a polynomial fit left out: the fit of the others misses them
     bool Covered() const { return gain <= kMostUncertaintyGain; }
 };
 FieldCover StarsCoverTheField(const common::cal::CALrecord& plate, const common::cal::CALrecord* keptShape = nullptr);

@@ -30,6 +30,10 @@ void SubtractBackground(CalContext& ctx, std::vector<uint16_t>& out, const std::
 
 // The star search: fills the found-star table (from slot 0) and its count.
 void Find_Stars_Centroids(CalContext& ctx);
+// Whether a star found with its centroid at (row, col) may have had its centroid window cut by
+// the edge the search keeps clear: a star centred in that edge is found by its inner flank, its
+// centroid pulled pixels towards the middle of the image.
+bool CentroidWindowCutByTheEdge(const CalContext& ctx, double row, double col);
 
 // index[0..n-1] sorted ascending by the values (the station's heap sort, its tie order).
 void Sort_Pixel_Index(const uint16_t* values, int n, std::vector<int>& index);

@@ -39,18 +39,40 @@ namespace {
 // plane's median, as a uniform cloud would leave it. A soft edge fades over edgePixels, centred
 // on the fraction.
 struct Cloud {
-    enum class Side { None, Left, Top, Corner };
+    enum class Side { None, Left, Top, Corner, Patches };
     Side side = Side::None;
     double fraction = 0.0;  // of the width (left), the height (top), or of both (a top left corner)
     double edgePixels = 0.0;  // 0: a hard edge
+    int patches = 0;          // which of kPatches (Side::Patches)
+};
+
+// Patches of cloud that leave about half of the sky clear, in scattered parts: each the union of
+// discs over the 640 x 480 frame, with a soft edge.
+struct Disc {
+    double col, row, radius;
+};
+struct Patches {
+    std::vector<Disc> discs;
+    double edgePixels;
+};
+const Patches kPatches[] = {
+    {{{129, 470, 95}, {218, 307, 146}, {521, 171, 189}}, 51.0},
+    {{{391, 466, 86}, {105, 78, 188}, {553, 295, 181}}, 48.0},
+    {{{208, 139, 119}, {293, 460, 129}, {479, 109, 173}, {539, 316, 90}}, 50.0},
+    {{{155, 326, 148}, {566, 73, 183}, {187, 353, 121}, {105, 397, 130}, {226, 404, 64}}, 55.0},
+    {{{524, 150, 71}, {350, 209, 107}, {563, 187, 129}, {318, 55, 145}, {574, 267, 145}}, 45.0},
 };
 
 constexpr double kSoftEdgePixels = 40.0;
 
 std::string Describe(const Cloud& c) {
     if (c.side == Cloud::Side::None) return "clear";
-    static const char* const sides[] = {"", "left", "top", "top left corner"};
     char text[80];
+    if (c.side == Cloud::Side::Patches) {
+        std::snprintf(text, sizeof text, "patches %d soft %.0f px", c.patches, c.edgePixels);
+        return text;
+    }
+    static const char* const sides[] = {"", "left", "top", "top left corner"};
     if (c.edgePixels > 0.0)
         std::snprintf(text, sizeof text, "%s %.2f soft %.0f px", sides[static_cast<int>(c.side)], c.fraction, c.edgePixels);
     else
@@ -64,7 +86,11 @@ double CloudCover(const Cloud& c, int col, int row, int cols, int rows) {
         return c.edgePixels > 0.0 ? std::clamp(inside / c.edgePixels + 0.5, 0.0, 1.0) : inside > 0.0 ? 1.0 : 0.0;
     };
     const double left = under(c.fraction * cols - col), top = under(c.fraction * rows - row);
+    double inPatch = -INFINITY;
+    if (c.side == Cloud::Side::Patches)
+        for (const Disc& d : kPatches[c.patches].discs) inPatch = std::max(inPatch, d.radius - std::hypot(col - d.col, row - d.row));
     switch (c.side) {
+    case Cloud::Side::Patches: return under(inPatch);
     case Cloud::Side::Left: return left;
     case Cloud::Side::Top: return top;
     case Cloud::Side::Corner: return std::min(left, top);
@@ -96,8 +122,9 @@ void DrawCloud(const fs::path& path, const Cloud& c) {
 }
 
 // The skies the camera stands under: the tests' own, and four more with other stars, pointings,
-// sites, lenses and noise (the second at azimuth 75, elevation 40 from 52.3 N 4.9 E; the last low
-// in the north, at elevation 22 from 62 N, with many stars).
+// sites, lenses and noise (the second at azimuth 75, elevation 40 from 52.3 N 4.9 E; the fifth low
+// in the north, at elevation 22 from 62 N, with many stars), and three sparse ones with strongly
+// distorted lenses (a fifth to a third of the stars, distortion 2 to 4e-7, elevations 38 to 80).
 std::vector<TestSky> Skies() {
     auto sky = [](uint64_t seed, double az, double el, double lat, double lonWest, double distortion, double density,
                   double noise) {
@@ -114,7 +141,9 @@ std::vector<TestSky> Skies() {
         return s;
     };
     return {TestSky{}, sky(11, 75.0, 40.0, 52.3, -4.9, 1.2e-7, 0.5, 3.0), sky(23, 200.0, 55.0, 35.1, 106.6, 1.0e-7, 0.6, 2.0),
-            sky(37, 320.0, 30.0, -33.9, -151.2, 1.5e-7, 0.5, 3.0), sky(59, 15.0, 22.0, 62.0, -20.0, 1.5e-7, 0.9, 3.0)};
+            sky(37, 320.0, 30.0, -33.9, -151.2, 1.5e-7, 0.5, 3.0), sky(59, 15.0, 22.0, 62.0, -20.0, 1.5e-7, 0.9, 3.0),
+            sky(73, 170.0, 80.0, 35.0, 105.0, 4.0e-7, 0.2, 3.0), sky(5, 110.0, 38.0, 51.0, 1.0, 2.0e-7, 0.35, 3.0),
+            sky(97, 250.0, 60.0, -31.0, -116.0, 3.0e-7, 0.25, 3.0)};
 }
 
 // The offsets an operator gives platetweak: degrees of RA and Dec added to the start's centre,
@@ -450,6 +479,46 @@ TEST_F(PerturbedStarts, AChangedLensUnderCloudsNeverEndsCalibratedWithAWrongPlat
         const Start& s = starts[i];
         if (s.cloud.side == Cloud::Side::None || (!s.LensChanged() && s.cloud.fraction <= 0.5)) {
             EXPECT_EQ(outcomes[i].code, 0) << Describe(s) << outcomes[i].output;
+        }
+    }
+}
+
+// Sparse skies (a fifth to a third of the stars of the others, a strongly distorted lens) under
+// patches of cloud that leave about half of the sky clear in scattered parts: the stars farthest
+// out then stand alone, where the free fit follows each of them, right or not, and is no surer of
+// the lens than that one star. The unchanged lens from a good start, a camera bumped by a tenth of
+// a degree and a start nudged most of the way back by the operator must calibrate; a changed lens
+// (distortion gone, halved, half as much again or doubled) must never end calibrated with a plate
+// a pixel or more wrong anywhere in the frame.
+TEST_F(PerturbedStarts, SparseSkiesUnderPatchyCloudsCalibrateOnlyAnUnchangedLens) {
+    const int64_t oneInTheMorning = kStart - 2 * 3600000LL;
+    std::vector<Start> starts;
+    for (int sky : {5, 6, 7})
+        for (int patches = 0; patches < static_cast<int>(std::size(kPatches)); ++patches) {
+            Start s;
+            s.sky = sky;
+            s.cloud = Cloud{Cloud::Side::Patches, 0.0, kPatches[patches].edgePixels, patches};
+            s.blockStart = oneInTheMorning;
+            starts.push_back(s);  // a good start
+            Start bumped = s;
+            bumped.disturbance = {0.1, -0.08, -0.2, 1.003};
+            starts.push_back(bumped);
+            Start nudged = s;
+            nudged.disturbance = {0.8, -0.6, 0.3, 1.0};
+            const double decDeg = TruthAtTheBlock(s.Seen(), s.blockStart).decCenterDeg;
+            nudged.nudge = {0.8 * 0.6 / std::cos(decDeg * caltest::kPi / 180.0), -0.8 * 0.8, 0.0};
+            starts.push_back(nudged);
+            for (double factor : {0.0, 0.5, 1.5, 2.0}) {
+                Start changed = s;
+                changed.lens = factor * Skies()[static_cast<size_t>(sky)].config.distortion;
+                starts.push_back(changed);
+            }
+        }
+    auto outcomes = RunAll(starts);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        ExpectHonest(starts[i], outcomes[i]);
+        if (!starts[i].LensChanged()) {
+            EXPECT_EQ(outcomes[i].code, 0) << Describe(starts[i]) << outcomes[i].output;
         }
     }
 }
