@@ -179,11 +179,12 @@ bool ProcessIdentityRunning(const std::string& identity) {
     return ReadStat("/proc/" + std::to_string(pid), stat) && Live(stat) && stat.startTicks == startTicks;
 }
 
-bool EndProcess(const RunningProcess& process, double graceMs, double killWaitMs) {
-    auto waitGone = [&process](double ms) {
+bool EndProcess(const RunningProcess& process, double graceMs, double killWaitMs,
+                const std::function<bool()>& stopRequested) {
+    auto waitGone = [&process](double ms, const std::function<bool()>& cutShort) {
         const double end = ClockSeconds() + ms / 1000.0;
         while (ProcessIdentityRunning(process.identity)) {
-            if (ClockSeconds() >= end) return false;
+            if (ClockSeconds() >= end || (cutShort && cutShort())) return false;
             SleepMs(20.0 * ClockSpeed());  // 20 ms of real time
         }
         return true;
@@ -191,9 +192,9 @@ bool EndProcess(const RunningProcess& process, double graceMs, double killWaitMs
     if (!ProcessIdentityRunning(process.identity)) return true;
     ::kill(process.pid, SIGTERM);
     ::kill(process.pid, SIGCONT);
-    if (waitGone(graceMs)) return true;
+    if (waitGone(graceMs, stopRequested)) return true;
     if (ProcessIdentityRunning(process.identity)) ::kill(process.pid, SIGKILL);
-    return waitGone(killWaitMs);
+    return waitGone(killWaitMs, {});
 }
 
 }  // namespace os

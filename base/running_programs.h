@@ -1,6 +1,7 @@
 #pragma once
 // Counting the running processes of a program, as a process snapshot would list them, and
 // reading what the scheduler needs to know of the ones it did not start itself.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,11 @@ std::string OwnProcessIdentity();
 bool ProcessIdentityRunning(const std::string& identity);
 
 // Ends a process that is not this process's child, in order: SIGTERM, with SIGCONT so that a
-// stopped one takes it, then SIGKILL when it still lives after graceMs of the clock. True once
-// it has ended (within killWaitMs more); a pid given meanwhile to another process is never
+// stopped one takes it, then SIGKILL when it still lives after graceMs of the clock, or as soon
+// as stopRequested holds during that grace time (asked every 20 ms of real time). True once it
+// has ended (within killWaitMs more); a pid given meanwhile to another process is never
 // signalled.
-bool EndProcess(const RunningProcess& process, double graceMs, double killWaitMs);
+bool EndProcess(const RunningProcess& process, double graceMs, double killWaitMs,
+                const std::function<bool()>& stopRequested = {});
 
 }  // namespace os

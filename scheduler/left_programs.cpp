@@ -11,6 +11,7 @@
 #include "lib/station/launch.h"
 #include "lib/station/log.h"
 #include "scheduler/cut_runs.h"
+#include "scheduler/night_stop.h"
 #include "scheduler/state.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +78,8 @@ double ClockSecondsRunning(const LeftProgram& program) {
 
 bool EndLeftProgram(const LeftProgram& program, const std::string& stationFolder) {
     const std::string what = program.name + " (process " + std::to_string(program.process.pid) + ")";
-    if (!os::EndProcess(program.process, kLeftProgramGraceMs, kLeftProgramKillWaitMs)) {
+    if (!os::EndProcess(program.process, kLeftProgramGraceMs, kLeftProgramKillWaitMs,
+                        [] { return StopSignalReceived() != 0; })) {
         station::WriteLogLine("Left by an earlier scheduler, " + what + " could not be ended");
         return false;
     }

@@ -43,7 +43,9 @@ double ClockSecondsRunning(const LeftProgram& program);
 // Ends a left program in order (SIGTERM, then SIGKILL after the grace time) and removes the
 // detection files it wrote into its session's archived folder since it started: a batch
 // detection or a platesky run ended midway leaves its file cut short, which would pass for
-// the night's tracks. Every step logged; false when it could not be ended.
+// the night's tracks. A stop signal during the grace time cuts it short: the program, past its
+// time and deaf to SIGTERM, is killed at once, so that the scheduler closes promptly and leaves
+// nothing of it writing on. Every step logged; false when it could not be ended.
 bool EndLeftProgram(const LeftProgram& program, const std::string& stationFolder);
 
 }  // namespace scheduler

@@ -458,6 +458,9 @@ void PostProcessing::WaitForLeftPrograms() {
                 waiting = true;
             } else {
                 (EndLeftProgram(program, state_.stationFolder) ? ended : unended).push_back(program);
+                // A stop during its grace time closes the scheduler now: the rest is left to
+                // the next scheduler.
+                CheckStop();
             }
         }
         if (!waiting) break;

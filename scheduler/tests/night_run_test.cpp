@@ -5,19 +5,24 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "lib/station/launch.h"
 #include "lib/station/listings.h"
 #include "lib/station/log.h"
 #include "base/process.h"
 #include "scheduler/duskwatch.h"
 #include "scheduler/duskwatch_view.h"
 #include "scheduler/exit_codes.h"
+#include "scheduler/left_programs.h"
 #include "scheduler/tests/duskwatch_station.h"
+#include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/wait.h"
 
@@ -460,3 +465,54 @@ INSTANTIATE_TEST_SUITE_P(
                   "-----------Procedure FormClose-------------"},
                  "on\noff\n", " Undetected FF files = 5\r\n"}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A stop signal while the post-processing ends a program that a killed scheduler left running
+// past its time, and that takes no SIGTERM: the scheduler closes at once, not at the end of the
+// grace time it gives the program, and nothing of the post-processing follows. The program is
+// killed on the way out rather than left to run on.
+TEST(NightStop, WhileAProgramLeftByAKilledSchedulerIsEndedClosesAtOnce) {
+    DuskwatchStation station("stop_left_program");
+    Session(station, "2024_12_08_22_00_00", {"000101"});
+    station.Ini(std::string("CaptureProgram=grab2255.exe\r\ncameralist=000101\r\nSunAngle=-12\r\n"
+                            "Confirmation=false\r\nftpupload=false\r\nTestSession=2024_12_08_22_00_00\r\n"
+                            "ChildTimeLimitHours=0.02\r\n") +
+                kMailBase);
+    station.Script("wait 86400000\n");
+    // The spotterbatch a killed scheduler left in the station folder; it notes the SIGTERM it
+    // is sent and runs on.
+    const std::string termSeen = station.Temp().string() + "/left_program_took_sigterm";
+    const std::string left = station.Temp().string() + "/left/spotterbatch";
+    fs::create_directories(fs::path(left).parent_path());
+    WriteBytes(left, "#!/bin/sh\ntrap 'touch \"" + termSeen + "\"' TERM\nwhile :; do sleep 0.05; done\n");
+    fs::permissions(left, fs::perms::owner_all);
+    test_support::Child orphan;
+    test_support::ChildOptions options;
+    options.workingFolder = station.Path("");
+    options.env[station::kLauncherVariable] = "999999999:1";  // a pid no process has
+    options.limitSeconds = 600.0;
+    ASSERT_TRUE(orphan.Start({left}, options)) << orphan.OutputSoFar();
+
+    const double speed = 6.0;
+    std::chrono::steady_clock::time_point stopped;
+    DuskwatchRun run = station.RunWhile(AfterSunset(60), speed, std::nullopt, 300.0, [&](os::Process& p) {
+        // Past its 72 seconds of the clock, the program is sent SIGTERM and given its grace.
+        ASSERT_TRUE(test_support::WaitUntil([&] { return fs::exists(termSeen); }, 120)) << station.LogsSoFar();
+        kill(p.Id(), SIGTERM);
+        stopped = std::chrono::steady_clock::now();
+    });
+    const double closeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.log;
+    const double graceSeconds = scheduler::kLeftProgramGraceMs / 1000.0 / speed;
+    EXPECT_LT(closeSeconds, graceSeconds / 2) << run.log;
+    EXPECT_TRUE(test_support::InOrder(run.log, {"(spotterbatch) : the post-processing waits for them",
+                                                "Left by an earlier scheduler, spotterbatch (process " +
+                                                    std::to_string(orphan.Id()) + ") was ended",
+                                                "Stop signal SIGTERM received : the scheduler closes",
+                                                "-----------Procedure FormClose-------------"}))
+        << run.log;
+    EXPECT_FALSE(Has(run.log, "ExecuteFile : binaudit")) << run.log;
+    EXPECT_FALSE(Has(station.Mails(), "Programs left running")) << station.Mails();
+    std::optional<test_support::ChildResult> ended = orphan.Wait(test_support::kPatientSeconds);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(ended->signal, SIGKILL);
+}
