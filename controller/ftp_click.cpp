@@ -17,6 +17,7 @@
 #include "lib/station/submission_zip.h"
 #include "lib/station/zip_serial.h"
 #include "platform/forms/message_dialogs.h"
+#include "base/files.h"
 
 namespace orvigui {
 
@@ -49,6 +50,12 @@ void OrviGui::FTPClick() {
     const std::string submissionName = problem.empty() ? SubmissionNameOf() : std::string();
     const std::string submission = station + "SubmissionFiles/" + submissionName;
     form_.SetText("ProgramStatus", "Creating ZipFile");
+    // The notes stay in the packaged session's reviewed folder, where User Notables opens them;
+    // the copy that packaging put into FTP/ is brought up to date before the zip and the mail are
+    // made from it, so that what was typed since goes out with them.
+    const std::string reviewed = submission + "/ConfirmedFiles/" + state_.Str_Session;
+    const bool notesNotCopied = problem.empty() && os::FolderExists(reviewed) &&
+                                os::FolderExists(submission + "/FTP") && !CopyNotes(reviewed, submission + "/FTP");
 
     station::UploadOptions options;
     options.findLine = station::IniLineLookup(station + "OrviGUI.ini");
@@ -63,6 +70,12 @@ void OrviGui::FTPClick() {
     station::UploadOutcome outcome;
     if (!problem.empty()) {
         notSent = "Not sent : " + problem;
+        WriteLogLine(notSent);
+        forms::MessageDlg(notSent, forms::DialogType::Error, {forms::mrOk});
+        outcome = station::UploadLeftovers(station, options);
+    } else if (notesNotCopied) {
+        // Zipped or mailed now, the submission would carry older notes than the operator's.
+        notSent = "Not sent : the notes of " + reviewed + " could not be copied into " + submission + "/FTP";
         WriteLogLine(notSent);
         forms::MessageDlg(notSent, forms::DialogType::Error, {forms::mrOk});
         outcome = station::UploadLeftovers(station, options);
@@ -92,7 +105,7 @@ void OrviGui::FTPClick() {
         }
     }
 
-    if (problem.empty() &&
+    if (problem.empty() && !notesNotCopied &&
         station::PrepareNotesMail(submission + "/FTP/", camera, state_.Str_Session, options.findLine, mailJob_)) {
         form_.SetText("ProgramStatus", "Sending mail containing User_Notables");
         Button1Click();

@@ -103,6 +103,11 @@ private:
     // The submission folder of the session (SubmissionFiles/<submission name>).
     std::string SubmissionPath() const;
     std::string SubmissionNameOf() const;
+    // Copies the operator's notes ("User_Notables_*.txt") of a reviewed folder into a
+    // submission's FTP folder, replacing the copies there: packaging fills the folder so, and the
+    // FTP press brings it up to date with what was typed since. False when a copy failed (a
+    // folder without notes is logged and is no failure).
+    static bool CopyNotes(const std::string& reviewedFolder, const std::string& ftpFolder);
     // Removes what packaging had copied into the FTP folder, logs and shows why it stopped; false.
     bool StopPackaging(const std::string& ftpFolder, const std::string& why);
     // Moves the session's folders into the submission, each whole or not at all; when one

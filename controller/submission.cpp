@@ -55,6 +55,10 @@ std::string OrviGui::SubmissionPath() const { return Station() + "SubmissionFile
 
 void OrviGui::SubmissionClick() { Package(); }
 
+bool OrviGui::CopyNotes(const std::string& reviewedFolder, const std::string& ftpFolder) {
+    return station::CopyFiles(reviewedFolder + "/User_Notables_*.txt", ftpFolder) != station::CopyOutcome::Failed;
+}
+
 bool OrviGui::StopPackaging(const std::string& ftpFolder, const std::string& why) {
     const std::string text = "Packaging of " + state_.Str_Session + " stopped: " + why + "; " + ftpFolder +
                              " is removed, the session stays where it is and nothing is sent";
@@ -196,9 +200,7 @@ bool OrviGui::Package() {
         }
     }
     if (!copied(state_.ArchivedSession + "/CameraTimeOffsets.txt")) return StopPackaging(ftp, copyFailed);
-    if (confirmedFolder && !copied(state_.ConfirmedSession + "/User_Notables_*.txt")) {
-        return StopPackaging(ftp, copyFailed);
-    }
+    if (confirmedFolder && !CopyNotes(state_.ConfirmedSession, ftp)) return StopPackaging(ftp, copyFailed);
 
     // The extra FF files around local 23:00, 00:00 and 01:00 of the session's night.
     std::string line;

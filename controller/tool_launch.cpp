@@ -116,11 +116,11 @@ void OrviGui::UserNotablesClick() {
     }
     // A packaged session's review went with it into its submission, where Clip Reel looks too.
     const std::string session = AfterLastSlash(confirmed);
+    const std::string submissionName =
+        state_.Cameralist.empty() ? std::string() : station::SubmissionName(session, state_.Cameralist.front());
     const std::string packaged =
-        state_.Cameralist.empty()
-            ? std::string()
-            : Station() + "SubmissionFiles/" + station::SubmissionName(session, state_.Cameralist.front()) +
-                  "/ConfirmedFiles/" + session;
+        submissionName.empty() ? std::string()
+                               : Station() + "SubmissionFiles/" + submissionName + "/ConfirmedFiles/" + session;
     std::string reviewed;
     std::vector<std::string> notes;
     for (const std::string& folder : {confirmed, packaged}) {
@@ -144,6 +144,30 @@ void OrviGui::UserNotablesClick() {
         WriteLogLine(text);
         forms::ShowMessage(text);
         return;
+    }
+    if (reviewed == packaged) {
+        // The next FTP press zips the packaged session anew with its notes as they are then; a zip
+        // made before does not carry what is typed now, and the operator is told so first.
+        auto named = [](const std::vector<std::string>& zips) {
+            std::string names;
+            for (const std::string& zip : zips) names += (names.empty() ? "" : ", ") + zip;
+            return names;
+        };
+        const std::vector<std::string> sent = station::SubmissionZips(Station() + "Transmitted", submissionName);
+        const std::vector<std::string> waiting = station::SubmissionZips(Station() + "Submitted", submissionName);
+        std::string made;
+        if (!sent.empty()) made = named(sent) + (sent.size() == 1 ? " was sent" : " were sent");
+        if (!waiting.empty()) {
+            made += (made.empty() ? "" : "; ") + named(waiting) + (waiting.size() == 1 ? " waits" : " wait") +
+                    " in Submitted to be sent";
+        }
+        if (!made.empty()) {
+            const std::string text = "The zip of " + submissionName + " is made already (" + made +
+                                     "): what is typed in these notes now is not in it and goes out only in a "
+                                     "new zip, made by the next FTP press";
+            WriteLogLine(text);
+            forms::MessageDlg(text, forms::DialogType::Information, {forms::mrOk});
+        }
     }
     WriteLogLine("User_Notables : " + notes.front());
     station::LaunchResult result = Launch(notes.front(), station::LaunchArguments(), "User_Notables");

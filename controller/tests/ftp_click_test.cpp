@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "station_fixture.h"
@@ -21,6 +22,7 @@ namespace {
 
 const char kSession[] = "2024_01_02_03_04_05";
 const char kSubmission[] = "2024_01_02_000123_03_04_05";
+const char kNotes[] = "User_Notables_000123_2024_01_02_03_04_05.txt";
 const char kFtpPassword[] = "ftp-Gui-Pass-5150";
 const char kMailPassword[] = "smtp-Gui-Pass-8086";
 
@@ -52,7 +54,7 @@ protected:
         const std::string ftpFolder = std::string("SubmissionFiles/") + kSubmission + "/FTP/";
         station.Write(ftpFolder + "FTPdetectinfo_0001230001230_2024_01_02_03_04_05.txt", std::string(5000, 'd'));
         station.Write(ftpFolder + "CAL_000123_20240101_220000_000.txt", "cal");
-        station.Write(ftpFolder + "User_Notables_000123_2024_01_02_03_04_05.txt", "Two bright meteors.\r\n");
+        station.Write(ftpFolder + kNotes, "Two bright meteors.\r\n");
         station.Write(ftpFolder + "extra/left_out.txt", "not zipped");
         station.Write("OrviGUI.ini",
                       "ftpsite=127.0.0.1:" + std::to_string(ftp.Port()) +
@@ -76,6 +78,38 @@ protected:
             EXPECT_EQ(text.find(kFtpPassword), std::string::npos) << entry.path();
             EXPECT_EQ(text.find(kMailPassword), std::string::npos) << entry.path();
         }
+    }
+
+    // A reviewed night of camera 000123 in place of the made submission: its captured, archived
+    // and confirmed folders, the review's notes among them, not packaged yet.
+    void ReviewedNight() {
+        fs::remove_all(station.Folder() / "SubmissionFiles");
+        const std::string s = kSession;
+        const std::string detections = "Meteor Count = 000001\r\nCAL_000123_20240101_220000_000.txt\r\n";
+        station.Write("ArchivedFiles/" + s + "/FTPdetectinfo_000123_" + s + ".txt", detections);
+        station.Write("ArchivedFiles/" + s + "/CameraTimeOffsets.txt", "offsets");
+        station.Write("ConfirmedFiles/" + s + "/FTPdetectinfo_000123_" + s + ".txt", detections);
+        station.Write("ConfirmedFiles/" + s + "/" + kNotes, "Two bright meteors.\r\n");
+        station.Write("Cal/CAL_000123_20240101_220000_000.txt", "cal");
+        station.Program("ffsheet");  // the recorder: no thumbnail sheets are looked at here
+        // Read at a start-up that finds no captured session (once the night is packaged).
+        station.Write("DonglesConfig.txt", "no devices\r\n");
+    }
+    // The start-up's log and the session's, which packaging moved into the submission.
+    std::string Logs() const {
+        const fs::path packaged = station.Folder() / "SubmissionFiles" / kSubmission / "Logs" /
+                                  (std::string("OrviGUI_") + kSubmission + ".log");
+        return station.Log() + (fs::exists(packaged) ? ReadFile(packaged) : std::string());
+    }
+    // The script's presses of ManualMode and Move To Submission, and a wait for the packaging's
+    // last move (the button pumps the window while ffsheet runs: a press taken then is refused).
+    std::string Packaging() const {
+        return "press ManualMode\npress Move To Submission\nwaitfile " +
+               (station.Folder() / "SubmissionFiles" / kSubmission / "ConfirmedFiles" / kSession).string() + "\n";
+    }
+    // The notes as the zip of that name in Transmitted/ holds them.
+    std::optional<std::string> SentNotes(const std::string& zipName) const {
+        return orvigui::testing::ZipEntryText((station.Folder() / "Transmitted" / zipName).string(), kNotes);
     }
 
     static std::unique_ptr<test_support::TempFolder> certificates;
@@ -144,6 +178,79 @@ TEST_F(FtpButton, CorruptedCopyStaysForTheNextPressAndTheNotesStillGo) {
     EXPECT_TRUE(fs::exists(station.Folder() / "Transmitted" / (std::string(kSubmission) + "_02.zip")));
     EXPECT_TRUE(fs::is_empty(station.Folder() / "Submitted"));
     ExpectNoPasswordOutsideTheSecrets();
+}
+
+// An operator's afternoon: a reviewed night moved to submission, chosen again as a submitted
+// session, a line added to its notes, then FTP: the line goes out in the zip and in the mail.
+TEST_F(FtpButton, NotesTypedOnAPackagedSessionGoOutWithTheNextPress) {
+    ReviewedNight();
+    ASSERT_EQ(RunOrviGui(station,
+                         Packaging() + "press Choose Submitted Session\nanswer " + std::string(kSubmission) +
+                             "\npress User Notables\nanswer Seen again at noon.\npress FTP\nclose\n",
+                         station.Root() / "shots"),
+              0)
+        << ReadFile(station.Root() / "stderr.txt") << Logs();
+    const std::string zipName = std::string(kSubmission) + "_01.zip";
+    ASSERT_TRUE(fs::exists(station.Folder() / "Transmitted" / zipName)) << Logs();
+    EXPECT_EQ(ReadFile(station.Folder() / "Transmitted" / zipName), ReadFile(ftp.Home() + "a/b/" + zipName));
+    EXPECT_EQ(SentNotes(zipName), std::string("Two bright meteors.\r\nSeen again at noon.\r\n")) << Logs();
+    ASSERT_TRUE(test_support::WaitUntil([&] { return smtp.Messages().size() == 1; })) << Logs();
+    EXPECT_NE(smtp.Messages()[0].find("Seen again at noon."), std::string::npos) << smtp.Messages()[0];
+    // Nothing was made yet that could lack the line: the notes opened without a word.
+    EXPECT_EQ(Logs().find("Message box (Information)"), std::string::npos) << Logs();
+}
+
+// The night's zip was made already (the server spoiled its copy, so it waits in Submitted/):
+// opening the notes says that the zip does not carry what is typed now, which goes out in the
+// new zip of the next FTP press, the earlier zip going as it was.
+TEST_F(FtpButton, NotesOpenedAfterTheZipWasMadeSayItDoesNotCarryThem) {
+    ReviewedNight();
+    ftp.SetCorrupting(true);
+    ASSERT_EQ(RunOrviGui(station, Packaging() + "press FTP\nanswer OK\nanswer OK\nclose\n", station.Root() / "shots"),
+              0)
+        << ReadFile(station.Root() / "stderr.txt") << Logs();
+    const std::string first = std::string(kSubmission) + "_01.zip", second = std::string(kSubmission) + "_02.zip";
+    ASSERT_TRUE(fs::exists(station.Folder() / "Submitted" / first)) << Logs();
+
+    ftp.SetCorrupting(false);
+    ASSERT_EQ(RunOrviGui(station,
+                         "press ManualMode\npress Choose Submitted Session\nanswer " + std::string(kSubmission) +
+                             "\npress User Notables\nanswer OK\nanswer Seen again at noon.\npress FTP\nclose\n",
+                         station.Root() / "shots"),
+              0)
+        << ReadFile(station.Root() / "stderr.txt") << Logs();
+    const std::string log = Logs();
+    const size_t told = log.find("Message box (Information) : The zip of " + std::string(kSubmission) +
+                                 " is made already (" + first + " waits in Submitted to be sent)");
+    ASSERT_NE(told, std::string::npos) << log;
+    EXPECT_NE(log.find("User_Notables : ", told), std::string::npos) << log;
+    EXPECT_EQ(SentNotes(first), std::string("Two bright meteors.\r\n")) << log;
+    EXPECT_EQ(SentNotes(second), std::string("Two bright meteors.\r\nSeen again at noon.\r\n")) << log;
+}
+
+// Notes that cannot be brought into the FTP folder (a folder holds their name there): the
+// submission is neither zipped nor mailed with older notes; it stays for the next press.
+TEST_F(FtpButton, NotesThatCannotBeCopiedKeepTheSubmissionBack) {
+    ReviewedNight();
+    ASSERT_EQ(RunOrviGui(station, Packaging() + "close\n", station.Root() / "shots"), 0)
+        << ReadFile(station.Root() / "stderr.txt") << Logs();
+    const fs::path copy = station.Folder() / "SubmissionFiles" / kSubmission / "FTP" / kNotes;
+    ASSERT_TRUE(fs::remove(copy)) << Logs();
+    station.Write((copy / "in_the_way").lexically_relative(station.Folder()).string(), "x");
+    ASSERT_EQ(RunOrviGui(station,
+                         "press ManualMode\npress Choose Submitted Session\nanswer " + std::string(kSubmission) +
+                             "\npress FTP\nanswer OK\nclose\n",
+                         station.Root() / "shots"),
+              0)
+        << ReadFile(station.Root() / "stderr.txt") << Logs();
+    const std::string log = Logs();
+    EXPECT_NE(log.find("Message box (Error) : Not sent : the notes of " + station.Path() + "/SubmissionFiles/" +
+                       kSubmission + "/ConfirmedFiles/" + kSession + " could not be copied"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(fs::exists(station.Folder() / "Submitted" / (std::string(kSubmission) + "_01.zip"))) << log;
+    EXPECT_TRUE(fs::is_empty(ftp.Home() + "a/b")) << log;
+    EXPECT_EQ(log.find("Email sent"), std::string::npos) << log;
 }
 
 // While the server stalls in the middle of the upload, the window still takes the script's

@@ -74,6 +74,24 @@ inline std::set<std::string> ZipEntryNames(const std::string& path) {
     return names;
 }
 
+// The bytes of a zip archive's entry; nothing when the archive or the entry cannot be read.
+inline std::optional<std::string> ZipEntryText(const std::string& path, const std::string& name) {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive == nullptr) return std::nullopt;
+    std::optional<std::string> text;
+    zip_stat_t stat;
+    if (zip_stat(archive, name.c_str(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+        if (zip_file_t* file = zip_fopen(archive, name.c_str(), 0)) {
+            std::string bytes(stat.size, '\0');
+            if (zip_fread(file, bytes.data(), bytes.size()) == static_cast<zip_int64_t>(bytes.size())) text = bytes;
+            zip_fclose(file);
+        }
+    }
+    zip_discard(archive);
+    return text;
+}
+
 // Waits (generously) until the predicate holds; false when it never did.
 template <typename Predicate>
 bool WaitFor(Predicate done, double seconds = 60.0) {

@@ -239,13 +239,17 @@ TEST_F(StationNight, CaptureThenFullAutoSubmitsTheNight) {
     EXPECT_TRUE(Has(log, "Email sent")) << log;
 
     // User Notables on the packaged night, chosen as a submitted session: the notes of the
-    // morning's review open from the submission, and what is typed is added to them.
+    // morning's review open from the submission, after a word that the morning's zip, sent
+    // already, does not carry what is typed now; what is typed is added to them.
     const test_support::ChildResult afternoon =
         RunOrviGui("afternoon", "press ManualMode\npress Choose Submitted Session\nanswer " + submission +
-                                    "\npress User Notables\nanswer Seen again at noon.\nclose\n");
+                                    "\npress User Notables\nanswer OK\nanswer Seen again at noon.\nclose\n");
     log = AllLogs(Station());
     EXPECT_EQ(afternoon.exitCode, 0) << afternoon.output << log;
     EXPECT_FALSE(Has(log, "No review yet")) << log;
+    EXPECT_TRUE(Has(log, "Message box (Information) : The zip of " + submission + " is made already (" + zipName +
+                             " was sent): what is typed in these notes now is not in it"))
+        << log;
     EXPECT_TRUE(Has(log, "User_Notables : " + (confirmed / notes).string())) << log;
     EXPECT_TRUE(Has(test_support::ReadAll(confirmed / notes), std::string(kNotes) + "\r\nSeen again at noon."))
         << test_support::ReadAll(confirmed / notes);

@@ -18,14 +18,21 @@ std::string ZipFileName(const std::string& submissionName, int serial) {
     return submissionName + (serial < 10 ? "_0" : "_") + std::to_string(serial) + ".zip";
 }
 
+std::vector<std::string> SubmissionZips(const std::string& folder, const std::string& submissionName) {
+    std::vector<std::string> names;
+    for (const os::FolderEntry& entry : os::ListFolder(folder, submissionName + "*.zip", os::ListWhat::Files)) {
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
 int ZipSerial(const std::string& submittedFolder, const std::string& transmittedFolder,
               const std::string& submissionName) {
     const std::string submitted = WithSlash(submittedFolder), transmitted = WithSlash(transmittedFolder);
     os::MakeFolders(submitted);
     os::MakeFolders(transmitted);
-    const std::string mask = submissionName + "*.zip";
-    int serial = 1 + static_cast<int>(os::ListFolder(submitted, mask, os::ListWhat::Files).size() +
-                                      os::ListFolder(transmitted, mask, os::ListWhat::Files).size());
+    int serial = 1 + static_cast<int>(SubmissionZips(submitted, submissionName).size() +
+                                      SubmissionZips(transmitted, submissionName).size());
     auto taken = [&](int k) {
         const std::string name = ZipFileName(submissionName, k);
         return !os::ListFolder(submitted, name, os::ListWhat::Everything).empty() ||

@@ -3,6 +3,7 @@
 // digits, counted over the zips of that submission already waiting in Submitted/ or sent to
 // Transmitted/.
 #include <string>
+#include <vector>
 
 namespace station {
 
@@ -15,6 +16,10 @@ bool IsSessionName(const std::string& name);
 // first camera (six digits), characters 11-20 of the session name ("_hh_mm_ss"). Callers pass
 // only names that IsSessionName accepts.
 std::string SubmissionName(const std::string& session, const std::string& camera);
+
+// The submission's zips in one folder (Submitted/ or Transmitted/): the files matching
+// SubmissionName + "*.zip", by bare name, in listing order; none when there is no folder.
+std::vector<std::string> SubmissionZips(const std::string& folder, const std::string& submissionName);
 
 // k := 1 + the zips matching SubmissionName + "*.zip" in Submitted/ + those in Transmitted/
 // (each folder made when missing); then the first serial from k on whose zip exists in
