@@ -76,7 +76,11 @@ FieldCover PolynomialCover(const CALrecord& plate) {
     FieldCover cover;
     const int stars = std::min(plate.nstars, CAL_MAX_STARS);
     const PolynomialLeverage all(plate);
-    std::vector<bool> borne(static_cast<size_t>(std::max(stars, 0)), true);
+    if (stars < all.Terms()) {
+        cover.gain = INFINITY;
+        return cover;
+    }
+    std::vector<bool> borne(static_cast<size_t>(stars), true);
     for (int s = 0; s < stars && plate.plateScaleArcmin > 0.0; ++s) {
         const CALstar& star = plate.stars[static_cast<size_t>(s)];
         double ra = 0.0, dec = 0.0;
