@@ -148,6 +148,10 @@ TEST(PlateCheck, StarsCoverTheFieldOnlyWhereTheFitRestsOnThem) {
         {"the left third clouded", [](double col, double) { return col > 213.0; }, false, false},
         {"the top half clouded", [](double, double row) { return row > 240.0; }, false, false},
         {"a corner clouded", [](double col, double row) { return col > 320.0 || row > 240.0; }, false, false},
+        // The fit follows a star far out on its own, right or not: it rests on that star alone there.
+        {"a corner clouded but for one star in it",
+         [](double col, double row) { return col > 320.0 || row > 240.0 || (col < 40.0 && row < 40.0); }, false,
+         false},
         {"two thirds clouded, keeping the shape", [](double col, double) { return col > 426.0; }, true, true},
         {"three stars spread over the frame, keeping the shape",
          [n = 0](double, double) mutable { return ++n % 100 == 1; }, true, true},
