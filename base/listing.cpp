@@ -104,6 +104,12 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, std::string_view 
     return entries;
 }
 
+std::vector<std::string> FileNames(const std::string& folder, std::string_view mask) {
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : ListFolder(folder, mask, ListWhat::Files)) names.push_back(entry.name);
+    return names;
+}
+
 bool ModificationTime(const std::string& path, int64_t& unixSeconds) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return false;

@@ -32,6 +32,8 @@ enum class ListWhat { Files, Folders, Everything };
 // "..", sorted by name ignoring case. "Files" are entries that are not folders. A folder that
 // does not exist or cannot be read gives an empty list.
 std::vector<FolderEntry> ListFolder(const std::string& folder, std::string_view mask, ListWhat what);
+// The bare names of the files of ListFolder(folder, mask, Files), in its order.
+std::vector<std::string> FileNames(const std::string& folder, std::string_view mask);
 
 // Modification time of a file or folder in seconds since 1970 (UT); false when it cannot be read.
 bool ModificationTime(const std::string& path, int64_t& unixSeconds);

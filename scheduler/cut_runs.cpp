@@ -13,19 +13,10 @@
 using station::WriteLogLine;
 
 namespace scheduler {
-namespace {
-
-std::vector<std::string> NamesIn(const std::string& folder, const std::string& mask) {
-    std::vector<std::string> names;
-    for (const os::FolderEntry& entry : os::ListFolder(folder, mask, os::ListWhat::Files)) names.push_back(entry.name);
-    return names;
-}
-
-}  // namespace
 
 std::string SetAsideLeftIn(const std::string& archived) {
     std::string aside;
-    for (const std::string& name : NamesIn(archived, std::string("FTPdetectinfo_*.txt") + kSetAsideEnding)) {
+    for (const std::string& name : os::FileNames(archived, std::string("FTPdetectinfo_*.txt") + kSetAsideEnding)) {
         if (name.find("Subset") == std::string::npos) aside = archived + name;
     }
     return aside;
@@ -36,7 +27,7 @@ TakenOn TakeOnCutDetection(const std::string& aside, const std::string& archived
     const std::string night = aside.substr(0, aside.size() - (sizeof kSetAsideEnding - 1));
     WriteLogLine("The detection of this session again was cut short : " + night + " is taken from " + aside);
     for (const char* ending : {kPickedEnding, kMergingEnding}) {
-        for (const std::string& name : NamesIn(archived, std::string("FTPdetectinfo_*") + ending)) {
+        for (const std::string& name : os::FileNames(archived, std::string("FTPdetectinfo_*") + ending)) {
             if (os::RemoveFile(archived + name)) WriteLogLine("Left by a cut merge, removed : " + archived + name);
         }
     }
@@ -75,7 +66,7 @@ std::string TakenOnText(const TakenOn& taken, const std::string& counted) {
 
 void FinishPlateskyCopies(const std::string& archived) {
     std::vector<std::string> copies;
-    for (const std::string& name : NamesIn(archived, "FTPdetectinfo_*.txt")) {
+    for (const std::string& name : os::FileNames(archived, "FTPdetectinfo_*.txt")) {
         if (common::detections::IsAppliedCopyName(name)) copies.push_back(name);
     }
     std::stable_sort(copies.begin(), copies.end(),

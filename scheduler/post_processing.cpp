@@ -38,6 +38,7 @@
 #include "scheduler/working_set.h"
 
 namespace fs = std::filesystem;
+using os::FileNames;
 using os::WithSlash;
 using station::WriteLogLine;
 
@@ -92,12 +93,6 @@ std::vector<std::string> FileLines(const std::string& path) {
         lines.push_back(line);
     }
     return lines;
-}
-
-std::vector<std::string> FileNames(const std::string& folder, const std::string& mask) {
-    std::vector<std::string> names;
-    for (const os::FolderEntry& entry : os::ListFolder(folder, mask, os::ListWhat::Files)) names.push_back(entry.name);
-    return names;
 }
 
 // The UT time of a name's date and time; false when they are no valid date and time.

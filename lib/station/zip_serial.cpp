@@ -19,11 +19,7 @@ std::string ZipFileName(const std::string& submissionName, int serial) {
 }
 
 std::vector<std::string> SubmissionZips(const std::string& folder, const std::string& submissionName) {
-    std::vector<std::string> names;
-    for (const os::FolderEntry& entry : os::ListFolder(folder, submissionName + "*.zip", os::ListWhat::Files)) {
-        names.push_back(entry.name);
-    }
-    return names;
+    return os::FileNames(folder, submissionName + "*.zip");
 }
 
 int ZipSerial(const std::string& submittedFolder, const std::string& transmittedFolder,

@@ -64,8 +64,7 @@ NameFields Parse(const std::string& name) {
 // Lists "FF*.bin" of the folder into the listing file of the working folder and reads it back.
 std::vector<std::string> ListingLines(const std::string& folder) {
     os::ConsoleWrite(Format("\nObtaining list of FF files in folder: %s\n", folder.c_str()));
-    std::vector<std::string> names;
-    for (const os::FolderEntry& entry : os::ListFolder(folder, "FF*.bin", os::ListWhat::Files)) names.push_back(entry.name);
+    const std::vector<std::string> names = os::FileNames(folder, "FF*.bin");
     {
         std::ofstream listing(kListingFile, std::ios::binary | std::ios::trunc);
         for (const std::string& name : names) listing << name << "\r\n";

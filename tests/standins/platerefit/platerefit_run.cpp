@@ -19,12 +19,6 @@ using os::WithSlash;
 namespace platerefit {
 namespace {
 
-std::vector<std::string> Names(const std::string& folder, const std::string& mask) {
-    std::vector<std::string> names;
-    for (const os::FolderEntry& entry : os::ListFolder(folder, mask, os::ListWhat::Files)) names.push_back(entry.name);
-    return names;
-}
-
 bool Number(const std::string& text, long& value) {
     char* end = nullptr;
     value = std::strtol(text.c_str(), &end, 10);
@@ -35,7 +29,7 @@ bool Number(const std::string& text, long& value) {
 // The new name, or empty with the reason in *why.
 std::string NewCal(const std::string& calFolder, const std::string& camera, const std::string& lastFF,
                    std::string* why) {
-    std::vector<std::string> cals = Names(calFolder, "CAL_" + camera + "_*.txt");
+    std::vector<std::string> cals = os::FileNames(calFolder, "CAL_" + camera + "_*.txt");
     if (cals.empty()) {
         *why = "no CAL file";
         return "";
@@ -81,7 +75,7 @@ int RunPlaterefit(const std::vector<std::string>& args) {
     const std::string session = WithSlash(args[4]);
     std::set<std::string> cameras;
     if (args[0] == "-1") {
-        for (const std::string& name : Names(session, "FF_*.bin"))
+        for (const std::string& name : os::FileNames(session, "FF_*.bin"))
             if (name.size() > 9) cameras.insert(name.substr(3, 6));
     } else {
         cameras.insert(args[0]);
@@ -92,7 +86,7 @@ int RunPlaterefit(const std::vector<std::string>& args) {
 
     std::ofstream log(session + "AutoCalUpdate.log", std::ios::binary);
     for (const std::string& camera : cameras) {
-        std::vector<std::string> ffs = Names(session, "FF_" + camera + "_*.bin");
+        std::vector<std::string> ffs = os::FileNames(session, "FF_" + camera + "_*.bin");
         std::string why = "not asked";
         std::string name;
         if (updateAt >= 0 && stars <= updateAt && !ffs.empty()) name = NewCal(calFolder, camera, ffs.back(), &why);
