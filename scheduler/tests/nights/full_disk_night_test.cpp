@@ -181,10 +181,13 @@ TEST(FullDiskNight, FilledDuringTheCaptureTheNextNightSendsItsTracksAndItsMails)
     }
     EXPECT_TRUE(night.MailSubjects().empty());
 
-    // The next night, with room again.
+    // The next night, with room again: a short one, so that its FF files, their archived
+    // copies, both submissions and their zips fit the small disk however many blocks a busy
+    // machine captures.
     fs::remove(orvi / "filler.bin");
     scheduler_test::WriteBytes(night.Path("camera_off.bat"), powerOff);
-    scheduler_test::DuskwatchRun next = night.RunNightWhile([](os::Process&) {}, 1, 6.0, freeBytes, 400.0);
+    const long long shortNight = 200000000LL + 40LL * (640 * 480 * 4 + 20);
+    scheduler_test::DuskwatchRun next = night.RunNightWhile([](os::Process&) {}, 1, 6.0, shortNight, 400.0);
     ASSERT_EQ(next.exitCode, scheduler::kExitNightDone) << next.log;
     EXPECT_TRUE(night_test::InOrder(next.log, {"No detection file of the capture in ", " subset files into ",
                                                " tracks merged into "}));
