@@ -11,6 +11,7 @@
 
 #include "lib/calibration/cal_exit.h"
 #include "lib/calibration/cal_windows.h"
+#include "lib/calibration/plate_check.h"
 #include "lib/calibration/plate_fits.h"
 #include "lib/calibration/star_matching.h"
 #include "calibration/platetweak/nudge.h"
@@ -288,7 +289,8 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     best->nstars = 0;
     std::string bestFF = kNoCriteria;
     common::cal::CALphotometricLimits limits;
-    int r = Auto_Calibrate(*ctx, ff, *working, minStars, log.File(), previous.get());
+    AutoCalibration first;
+    int r = Auto_Calibrate(*ctx, ff, *working, minStars, log.File(), previous.get(), &first);
     armSignalSummary();
     limits = {ctx->phot.colourLimit, ctx->phot.magnitudeLimit};
     if (r == kAutoCalOk) {
@@ -300,17 +302,22 @@ int RunPlatetweak(const std::vector<std::string>& args) {
     // previous calibration did.
     if ((r == kAutoCalOk || r == kAutoCalNotConfirmed) && working->nstars >= 1) {
         common::cal::CALphotometricLimits bestLimits = limits;
-        bool covered = true;
-        int r2 = Auto_Calibrate(*ctx, ff, *working, minStars, log.File(), previous.get(), &covered);
+        AutoCalibration second;
+        int r2 = Auto_Calibrate(*ctx, ff, *working, minStars, log.File(), previous.get(), &second);
         armSignalSummary();
-        // The second pass pairs the stars through the first fit. Where those pairs do not hold a
-        // cubic over the field, the first fit's own cover rested on stars that better pairs do
-        // not bear out, and it may be pixels wrong where they are missing: it is not written.
-        if (!covered && best->nstars != 0) {
-            os::ConsoleWrite("\n The first fit is set aside: the stars paired through it do not hold a cubic over the "
-                             "field\n");
-            log.Write("                                          First fit set aside: the stars paired through it "
-                      "do not hold a cubic over the field\n");
+        // The second pass pairs the stars through the first fit, better than the previous plate
+        // did. Where those pairs show the first fit wrong, it is not written: where it misses stars
+        // that the second pass bears out (a cubic that followed a star far out on its own, say), or
+        // where both kept the previous plate's shape and the second pass's stars refuse it.
+        const int missed = best->nstars != 0 ? StarsThePlateMisses(*best, *working) : 0;
+        const bool shapeRefused = best->nstars != 0 && first.keptShape && second.keptShape && second.shapeMisfit;
+        if (missed > 0 || shapeRefused) {
+            const std::string why =
+                missed > 0 ? common::text::Format("it misses %d of the stars that the second pass bears out", missed)
+                           : std::string("the stars that the second pass pairs through it do not fit the previous "
+                                         "plate's shape");
+            os::ConsoleWrite("\n The first fit is set aside: " + why + "\n");
+            log.Write("                                          First fit set aside: %s\n", why.c_str());
             best->meanOC = 999999.0;
             best->nstars = 0;
             bestFF = kNoCriteria;

@@ -24,6 +24,14 @@ namespace {
 
 const char* const kQuadrantNames[4] = {"upper left", "upper right", "lower left", "lower right"};
 
+// How far, in pixels, the plate puts a star from where the catalog has it.
+double PixelsOff(const CALrecord& plate, const CALstar& star) {
+    double ra = 0.0, dec = 0.0;
+    PixelToRADec(plate, star.col, star.row, ra, dec);
+    return AngularDistance(ra, dec, star.ra / kDegPerRad, star.dec / kDegPerRad) * kDegPerRad * 60.0 /
+           plate.plateScaleArcmin;
+}
+
 // The leverages of a least-squares polynomial of the plate's order over its stars (or over those
 // that `counted` marks). Its leverage at a point is t^T (sum of t t^T over the stars)^-1 t, t the
 // terms of the point (pixels normalised as the fit normalises them); the leverages at the stars
@@ -45,13 +53,31 @@ public:
     }
     int Terms() const { return terms_; }
     int Stars() const { return stars_; }
-    double At(double col, double row) const {
-        double t[10], z[10], unused[10];
+    double At(double col, double row) const { return std::fmax(0.0, WeightsOf(col, row).At(col, row)); }
+    // The weights that the fit gives a star at a pixel: at a point, t^T N^-1 t_s, t the terms of
+    // the point and t_s those of the star. At the star itself that is its leverage.
+    class Weights {
+    public:
+        double At(double col, double row) const {
+            double t[10];
+            of_->Terms(col, row, t);
+            double weight = 0.0;
+            for (int i = 0; i < of_->terms_; ++i) weight += t[i] * z_[i];
+            return weight;
+        }
+
+    private:
+        friend class PolynomialLeverage;
+        const PolynomialLeverage* of_ = nullptr;
+        double z_[10] = {};  // N^-1 t_s
+    };
+    Weights WeightsOf(double col, double row) const {
+        Weights star;
+        star.of_ = this;
+        double t[10], unused[10];
         Terms(col, row, t);
-        common::cal::SolveNormalEquations(terms_, N_, t, t, z, unused);
-        double leverage = 0.0;
-        for (int i = 0; i < terms_; ++i) leverage += t[i] * z[i];
-        return std::fmax(0.0, leverage);
+        common::cal::SolveNormalEquations(terms_, N_, t, t, star.z_, unused);
+        return star;
     }
 
 private:
@@ -65,13 +91,17 @@ private:
 };
 
 // The gain of a least-squares polynomial of the plate's order over the stars that bear each other
-// out. The fit follows a star that lies far out on its own, right or not: at a star of leverage h
-// the fit rests by h on that star alone, and a star whose centroid is off (cut by the edge of the
-// frame or of a cloud, or paired by chance) bends it pixels wrong around it with a small
-// residual. A star holds the fit where it lies only when its leverage is at most
-// kHighLeverageTimes the stars' mean (the number of terms over the number of stars), the
-// regression's usual bound for a point that the fit rests on more than on the others, and the
-// fit of the other stars predicts it within kAgreementPixels (its residual over 1 - h).
+// out. The fit follows a star that lies far out on its own, right or not, and carries it on past
+// the star: a star whose centroid is off (cut by the edge of the frame or of a cloud, or paired by
+// chance) bends it pixels wrong beyond it, with a small residual of its own. Leaving the star out
+// moves the fit at a point by w times what the other stars miss it by (the fit of the others
+// misses it by its residual over 1 - h, h its leverage), w the weight that the fit at the point
+// gives the star; past the star w grows beyond h, the more the farther the fit reaches. A star
+// holds the fit only where what the others say of it, carried so to every point of the frame, is
+// within kMostStarInfluencePixels: a right star far out on its own that the others predict well
+// covers its corner, one that the others miss by a pixel only where the fit does not reach past it.
+// A star found against the cleared edge of the image covers nothing: its centroid lies up to three
+// pixels short of the star, and a fit of the others that reaches no farther cannot tell.
 FieldCover PolynomialCover(const CALrecord& plate) {
     FieldCover cover;
     const int stars = std::min(plate.nstars, CAL_MAX_STARS);
@@ -80,18 +110,22 @@ FieldCover PolynomialCover(const CALrecord& plate) {
         cover.gain = INFINITY;
         return cover;
     }
+    const int rows = static_cast<int>(std::lround(2.0 * plate.rowcen + 1.0));
+    const int cols = static_cast<int>(std::lround(2.0 * plate.colcen + 1.0));
     std::vector<bool> borne(static_cast<size_t>(stars), true);
     for (int s = 0; s < stars && plate.plateScaleArcmin > 0.0; ++s) {
         const CALstar& star = plate.stars[static_cast<size_t>(s)];
-        double ra = 0.0, dec = 0.0;
-        PixelToRADec(plate, star.col, star.row, ra, dec);
-        const double residual = AngularDistance(ra, dec, star.ra / kDegPerRad, star.dec / kDegPerRad) * kDegPerRad *
-                                60.0 / plate.plateScaleArcmin;
-        const double h = all.At(star.col, star.row);
-        if (!(h <= kHighLeverageTimes * all.Terms() / stars && residual < kAgreementPixels * (1.0 - h))) {
-            borne[static_cast<size_t>(s)] = false;
-            ++cover.notBorneOut;
+        if (!CentroidWindowCutByTheEdge(rows, cols, star.row, star.col)) {
+            const PolynomialLeverage::Weights weights = all.WeightsOf(star.col, star.row);
+            const double h = weights.At(star.col, star.row);
+            double reach = h;
+            ForEachFramePoint(plate.colcen, plate.rowcen,
+                              [&](double col, double row) { reach = std::fmax(reach, std::fabs(weights.At(col, row))); });
+            const double othersMiss = h < 1.0 ? PixelsOff(plate, star) / (1.0 - h) : INFINITY;
+            if (reach * othersMiss <= kMostStarInfluencePixels) continue;
         }
+        borne[static_cast<size_t>(s)] = false;
+        ++cover.notBorneOut;
     }
     const PolynomialLeverage leverage(plate, &borne);
     if (leverage.Stars() < leverage.Terms()) {
@@ -102,6 +136,27 @@ FieldCover PolynomialCover(const CALrecord& plate) {
         const double gain = std::sqrt(leverage.At(col, row) * leverage.Stars() / leverage.Terms());
         if (!(gain <= cover.gain)) cover = {gain, col, row, cover.notBorneOut};
     });
+    // Stars far out on their own carry the cover on past the others, but not over a part of the
+    // frame that the others leave bare.
+    std::vector<bool> amongOthers = borne;
+    int lone = 0;
+    for (int s = 0; s < stars; ++s) {
+        const CALstar& star = plate.stars[static_cast<size_t>(s)];
+        if (amongOthers[static_cast<size_t>(s)] && all.At(star.col, star.row) > kHighLeverageTimes * all.Terms() / stars) {
+            amongOthers[static_cast<size_t>(s)] = false;
+            ++lone;
+        }
+    }
+    if (lone > 0) {
+        const PolynomialLeverage others(plate, &amongOthers);
+        if (others.Stars() < others.Terms()) cover.othersGain = INFINITY;
+        ForEachFramePoint(plate.colcen, plate.rowcen, [&](double col, double row) {
+            if (!std::isfinite(cover.othersGain)) return;
+            const double gain = std::sqrt(others.At(col, row) * others.Stars() / others.Terms());
+            if (!(gain <= cover.othersGain)) cover.othersGain = gain, cover.othersCol = col, cover.othersRow = row;
+        });
+        cover.lone = lone;
+    }
     return cover;
 }
 
@@ -245,6 +300,15 @@ ShapeOverTheSky KeptShapeOverTheSky(CalContext& ctx, CALrecord& plate) {
 
 }  // namespace
 
+int StarsThePlateMisses(const CALrecord& plate, const CALrecord& better) {
+    int missed = 0;
+    for (int s = 0; s < std::min(better.nstars, CAL_MAX_STARS) && plate.plateScaleArcmin > 0.0; ++s) {
+        const CALstar& star = better.stars[static_cast<size_t>(s)];
+        if (PixelsOff(better, star) < kAgreementPixels && !(PixelsOff(plate, star) <= kAgreementPixels)) ++missed;
+    }
+    return missed;
+}
+
 int LeastStarsForFit(int fitOrder, int minStars) { return std::max(minStars, kStarsPerTerm * PlateTermCount(fitOrder)); }
 
 FieldCover StarsCoverTheField(const CALrecord& plate, const CALrecord* keptShape) {
@@ -262,24 +326,34 @@ PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStar
     Project_Catalog_Plate(ctx, plate);
     PlateCheck check;
     check.cover = StarsCoverTheField(plate, keptShape);
-    if (!check.cover.Covered())
+    if (!(check.cover.gain <= kMostUncertaintyGain))
         check.why = common::text::Format("the stars do not cover the field: near column %.0f, row %.0f the fit rests "
                                          "on none of its stars (it is %.1f times less sure there than at its stars, "
                                          "at most %.1f)%s",
                                          check.cover.col, check.cover.row, check.cover.gain, kMostUncertaintyGain,
                                          check.cover.notBorneOut > 0
-                                             ? common::text::Format(", leaving out %d that the others do not bear out",
+                                             ? common::text::Format(", leaving out %d that the others do not bear out or "
+                                                                    "the image's edge cut",
                                                                     check.cover.notBorneOut)
                                                    .c_str()
                                              : "");
+    else if (!check.cover.Covered())
+        check.why = common::text::Format("the stars do not cover the field: near column %.0f, row %.0f the fit rests "
+                                         "on %d stars far out on their own alone (without them it is %.1f times less "
+                                         "sure there than at its stars, at most %.1f)",
+                                         check.cover.othersCol, check.cover.othersRow, check.cover.lone,
+                                         check.cover.othersGain, kMostGainOfTheOthers);
     const double misfit = plate.plateScaleArcmin > 0.0 ? plate.meanOC / plate.plateScaleArcmin : INFINITY;
-    if (check.why.empty() && keptShape != nullptr && !(misfit * check.cover.gain <= kMostCarriedMisfitPixels))
+    if (check.why.empty() && keptShape != nullptr && !(misfit * check.cover.gain <= kMostCarriedMisfitPixels)) {
+        check.shapeMisfit = true;
         check.why = common::text::Format("the previous plate's shape does not fit the stars: their mean O-C of %.2f "
                                          "pixels grows to %.2f pixels near column %.0f, row %.0f, where the plate "
                                          "rests on none of them (at most %.1f)",
                                          misfit, misfit * check.cover.gain, check.cover.col, check.cover.row,
                                          kMostCarriedMisfitPixels);
-    if (check.why.empty() && sky && !(sky->allowed <= 1.0))
+    }
+    if (check.why.empty() && sky && !(sky->allowed <= 1.0)) {
+        check.shapeMisfit = true;
         check.why = common::text::Format("the previous plate's shape does not fit the stars of the clear sky: at the %d "
                                          "of its %d stars that lie %.0f pixels or more from the centre, out to column "
                                          "%.0f, a free fit of the other stars lies %.2f pixels (rms) from the plate, "
@@ -287,6 +361,7 @@ PlateCheck CheckPlateOverTheField(CalContext& ctx, CALrecord& plate, int minStar
                                          "more where it rests on few stars)",
                                          sky->outerStars, sky->stars, sky->fromPixels, sky->farthestCol,
                                          sky->rmsPixels, sky->allowed, kMostShapeMisfitPixels);
+    }
     for (const StarPair& p : PairFoundAndCatalogStars(ctx, ctx.catalogCount)) {
         const CatalogStar& c = ctx.catalog[static_cast<size_t>(p.catalogIndex)];
         const int q = (p.row < ctx.crow ? 0 : 2) + (p.col < ctx.ccol ? 0 : 1);

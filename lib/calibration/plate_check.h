@@ -21,12 +21,19 @@
 // which depends on where the stars lie, not on how many there are): about 1 among the stars, 2
 // to 7 at the corners of a clear sky, 20 and more over a third of the frame without stars. At
 // every point of a grid over the frame it must be at most kMostUncertaintyGain. A polynomial
-// follows a star that lies far out on its own, right or not: on a sparse sky under patches of
-// cloud such a star (one found against the cleared edge of the image, its centroid cut, or one
-// paired by chance) made a cubic pixels wrong around it that its own stars seemed to cover. So
-// a star counts for the cover only where the fit does not rest on it far more than on the others
-// (its leverage at most kHighLeverageTimes the mean) and their fit predicts it within
-// kAgreementPixels. A plate that
+// follows a star that lies far out on its own, right or not, and carries it on past the star: on
+// a sparse sky under patches of cloud such a star (one found against the cleared edge of the
+// image, its centroid cut, or one paired by chance) made a cubic pixels wrong beyond it that its
+// own stars seemed to cover. So a star counts for the cover only where what the other stars say
+// of it holds over the frame: the fit of the others misses it by some pixels, and leaving it out
+// moves the fit at every point by that times the weight the fit gives the star there, which grows
+// past the star the farther the fit reaches; nowhere may that be over kMostStarInfluencePixels. A
+// right star far out on its own that the others predict well still covers its corner of a clear
+// sky. Such stars carry the cover on past the others, but not over a part of the frame that the
+// others leave bare: without the stars that the fit rests on far more than on the others (leverage
+// over kHighLeverageTimes the mean, the regression's usual bound), the gain must stay within
+// kMostGainOfTheOthers. On sparse skies under patches of cloud, cubics through a few lone stars
+// each borne out by the others were still a pixel or three wrong beyond them. A plate that
 // keeps another plate's shape (Calibrate_KeepingShape) fits four numbers, which stars over a
 // part of the frame hold over the whole (a gain of 2 to 4). Such a plate carries its misfit where
 // its stars are out into the empty part of the frame, grown by its gain there: the mean O-C of
@@ -77,7 +84,9 @@ namespace calibration {
 
 constexpr double kAgreementPixels = 1.5;
 constexpr double kMostUncertaintyGain = 8.0;
+constexpr double kMostStarInfluencePixels = 1.0;
 constexpr double kHighLeverageTimes = 3.0;
+constexpr double kMostGainOfTheOthers = 16.0;
 constexpr double kMostCarriedMisfitPixels = 0.5;
 constexpr double kMostShapeMisfitPixels = 0.3;
 constexpr int kOuterShare = 4;
@@ -100,8 +109,12 @@ int LeastStarsForFit(int fitOrder, int minStars);
 struct FieldCover {
     double gain = 0.0;
     double col = 0.0, row = 0.0;
-    int notBorneOut = 0;  // stars of a polynomial fit left out: the fit of the others misses them
-    bool Covered() const { return gain <= kMostUncertaintyGain; }
+    int notBorneOut = 0;  // stars of a polynomial fit left out: the others do not bear them out, or the edge cut them
+    // The same without the stars far out on their own (a polynomial fit's), and how many those are.
+    double othersGain = 0.0;
+    double othersCol = 0.0, othersRow = 0.0;
+    int lone = 0;
+    bool Covered() const { return gain <= kMostUncertaintyGain && othersGain <= kMostGainOfTheOthers; }
 };
 FieldCover StarsCoverTheField(const common::cal::CALrecord& plate, const common::cal::CALrecord* keptShape = nullptr);
 
@@ -109,9 +122,14 @@ struct PlateCheck {
     int pairs[4] = {0, 0, 0, 0};     // per quadrant (as the refinement numbers them)
     int agreeing[4] = {0, 0, 0, 0};
     FieldCover cover;
+    bool shapeMisfit = false;        // the kept shape does not fit the stars
     bool confirmed = false;
     std::string why;                 // what failed, for the console and the log
 };
+
+// How many stars of `better`, a fit of pairs made through the plate, the plate misses by more than
+// kAgreementPixels where `better` predicts them within that: stars that show the plate wrong.
+int StarsThePlateMisses(const common::cal::CALrecord& plate, const common::cal::CALrecord& better);
 
 // Projects the context's catalog through the plate about its own centre, pairs it with the found
 // stars and judges it, with the plate's own stars, as above. Leaves the catalog's projection at

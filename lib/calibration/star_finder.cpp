@@ -18,10 +18,14 @@ constexpr int kBox = 3;        // half size of the centroid window
 }  // namespace
 
 bool CentroidWindowCutByTheEdge(const CalContext& ctx, double row, double col) {
+    return CentroidWindowCutByTheEdge(ctx.rows, ctx.cols, row, col);
+}
+
+bool CentroidWindowCutByTheEdge(int rows, int cols, double row, double col) {
     // The window reaches kBox pixels beyond its peak, which lies within half a pixel of the
     // centroid when the window is whole.
     const double inner = kFrame + kBox + 0.5;
-    return row < inner || row > ctx.rows - 1 - inner || col < inner || col > ctx.cols - 1 - inner;
+    return row < inner || row > rows - 1 - inner || col < inner || col > cols - 1 - inner;
 }
 
 void Sort_Pixel_Index(const uint16_t* values, int n, std::vector<int>& index) {

@@ -34,6 +34,8 @@ void Find_Stars_Centroids(CalContext& ctx);
 // the edge the search keeps clear: a star centred in that edge is found by its inner flank, its
 // centroid pulled pixels towards the middle of the image.
 bool CentroidWindowCutByTheEdge(const CalContext& ctx, double row, double col);
+// The same for an image of rows x cols pixels.
+bool CentroidWindowCutByTheEdge(int rows, int cols, double row, double col);
 
 // index[0..n-1] sorted ascending by the values (the station's heap sort, its tie order).
 void Sort_Pixel_Index(const uint16_t* values, int n, std::vector<int>& index);

@@ -189,8 +189,8 @@ int TooFew() {
 }  // namespace
 
 int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& working, int minStars, std::FILE* log,
-                   const CALrecord* lens, bool* coveredForCubic) {
-    if (coveredForCubic != nullptr) *coveredForCubic = true;
+                   const CALrecord* lens, AutoCalibration* came) {
+    if (came != nullptr) *came = {};
     Check_Image_Size(ctx, ff.rows, ff.cols);
     auto name = common::ff::ParseFFName(ff.name, true);
     double jdFF = name ? JulianDateTime(name->year, name->month, name->day, name->hour, name->minute, name->second,
@@ -252,7 +252,6 @@ int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& wor
     // is right only where its survivors are: every star the plate pairs must bear it out, and
     // the survivors must hold it everywhere in the frame.
     PlateCheck check = CheckPlateOverTheField(ctx, working, minStars);
-    if (coveredForCubic != nullptr) *coveredForCubic = check.cover.Covered();
     if (!check.cover.Covered() && lens != nullptr) {
         // Clouds or an obstacle leave part of the frame without stars: fit only what the stars
         // can hold there, the camera's turn, scale and pointing, and keep its lens as the
@@ -269,6 +268,7 @@ int Auto_Calibrate(CalContext& ctx, const FFcompressionState& ff, CALrecord& wor
         const int kept = fitAndRefine(lens);
         if (kept == kAutoCalOk) {
             check = CheckPlateOverTheField(ctx, working, minStars, lens, true);
+            if (came != nullptr) *came = {true, check.shapeMisfit};
         } else {
             working = *cubic;
             fit = *cubic;

@@ -40,12 +40,15 @@ constexpr int kAutoCalNotConfirmed = -4;  // the fit does not hold over the fiel
 // previous plate), the pairs are fitted again keeping the lens's shape (Calibrate_KeepingShape)
 // and that plate is checked instead, also against the stars it pairs out to the edge of the clear
 // part (a lens whose shape changed must not pass with the previous shape). The working record
-// ends as the last fit with at least that many stars. Log lines go to log (when given).
-// coveredForCubic, when given, is set to whether the stars paired through the working record held
-// a cubic over the whole field (false when the plate had to keep the lens's shape).
+// ends as the last fit with at least that many stars. Log lines go to log (when given), and what
+// the plate came to, to `came` (when given).
+struct AutoCalibration {
+    bool keptShape = false;     // the plate keeps the lens's shape: the stars did not cover the field
+    bool shapeMisfit = false;   // and the stars refused that shape (plate_check.h)
+};
 int Auto_Calibrate(CalContext& ctx, const common::ff::FFcompressionState& ff, common::cal::CALrecord& working,
                    int minStars, std::FILE* log, const common::cal::CALrecord* lens = nullptr,
-                   bool* coveredForCubic = nullptr);
+                   AutoCalibration* came = nullptr);
 
 // The plate state taken from a record, as the automatic calibration and the nudge start it:
 // scale, roll, centre, FOV, site and frame rate; offsets 0; colour limit 1.2.

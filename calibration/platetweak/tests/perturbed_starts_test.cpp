@@ -123,8 +123,8 @@ void DrawCloud(const fs::path& path, const Cloud& c) {
 
 // The skies the camera stands under: the tests' own, and four more with other stars, pointings,
 // sites, lenses and noise (the second at azimuth 75, elevation 40 from 52.3 N 4.9 E; the fifth low
-// in the north, at elevation 22 from 62 N, with many stars), and three sparse ones with strongly
-// distorted lenses (a fifth to a third of the stars, distortion 2 to 4e-7, elevations 38 to 80).
+// in the north, at elevation 22 from 62 N, with many stars), and five sparse ones with strongly
+// distorted lenses (a fifth to two fifths of the stars, distortion 1.2 to 4e-7, elevations 33 to 80).
 std::vector<TestSky> Skies() {
     auto sky = [](uint64_t seed, double az, double el, double lat, double lonWest, double distortion, double density,
                   double noise) {
@@ -143,7 +143,8 @@ std::vector<TestSky> Skies() {
     return {TestSky{}, sky(11, 75.0, 40.0, 52.3, -4.9, 1.2e-7, 0.5, 3.0), sky(23, 200.0, 55.0, 35.1, 106.6, 1.0e-7, 0.6, 2.0),
             sky(37, 320.0, 30.0, -33.9, -151.2, 1.5e-7, 0.5, 3.0), sky(59, 15.0, 22.0, 62.0, -20.0, 1.5e-7, 0.9, 3.0),
             sky(73, 170.0, 80.0, 35.0, 105.0, 4.0e-7, 0.2, 3.0), sky(5, 110.0, 38.0, 51.0, 1.0, 2.0e-7, 0.35, 3.0),
-            sky(97, 250.0, 60.0, -31.0, -116.0, 3.0e-7, 0.25, 3.0)};
+            sky(97, 250.0, 60.0, -31.0, -116.0, 3.0e-7, 0.25, 3.0), sky(211, 75.0, 33.0, 44.0, -8.0, 3.0e-7, 0.25, 3.0),
+            sky(523, 140.0, 45.0, 58.0, 95.0, 1.2e-7, 0.4, 3.0)};
 }
 
 // The offsets an operator gives platetweak: degrees of RA and Dec added to the start's centre,
@@ -518,6 +519,42 @@ TEST_F(PerturbedStarts, SparseSkiesUnderPatchyCloudsCalibrateOnlyAnUnchangedLens
     for (size_t i = 0; i < starts.size(); ++i) {
         ExpectHonest(starts[i], outcomes[i]);
         if (!starts[i].LensChanged()) {
+            EXPECT_EQ(outcomes[i].code, 0) << Describe(starts[i]) << outcomes[i].output;
+        }
+    }
+}
+
+// A lens refocused or exchanged since its last calibration (its distortion halved, a quarter or half
+// as much again, or doubled) on the sparse skies. Under a clear sky the stars reach the corners,
+// each of the outermost far out on its own, and the cubic through them follows the new lens: the
+// previous shape is rightly refused, and the cubic must be written, within a pixel everywhere,
+// where the previous plate pairs the stars out to the corners (the distortion halved or a quarter
+// more; a lens half as much again or doubled pairs too few there on some skies). Under patches of
+// cloud the cubic may rest on too few stars, and the previous shape is wrong: such a run must
+// never end calibrated with a plate a pixel or more wrong anywhere in the frame.
+TEST_F(PerturbedStarts, AChangedLensOnASparseSkyCalibratesUnderAClearSkyAndNeverWrongUnderPatches) {
+    const int64_t oneInTheMorning = kStart - 2 * 3600000LL;
+    std::vector<Start> starts;
+    for (int sky : {5, 6, 7, 8, 9}) {
+        Start s;
+        s.sky = sky;
+        s.blockStart = oneInTheMorning;
+        for (double factor : {0.5, 1.25, 1.5, 2.0}) {
+            s.lens = factor * Skies()[static_cast<size_t>(sky)].config.distortion;
+            s.cloud = Cloud{};
+            starts.push_back(s);
+            for (int patches = 0; patches < static_cast<int>(std::size(kPatches)); ++patches) {
+                if (factor != 1.25 && sky < 8) continue;  // the other factors of those skies are above
+                s.cloud = Cloud{Cloud::Side::Patches, 0.0, kPatches[patches].edgePixels, patches};
+                starts.push_back(s);
+            }
+        }
+    }
+    auto outcomes = RunAll(starts);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        ExpectHonest(starts[i], outcomes[i]);
+        const double factor = starts[i].lens / Skies()[static_cast<size_t>(starts[i].sky)].config.distortion;
+        if (starts[i].cloud.side == Cloud::Side::None && factor < 1.3) {
             EXPECT_EQ(outcomes[i].code, 0) << Describe(starts[i]) << outcomes[i].output;
         }
     }

@@ -169,6 +169,45 @@ TEST(PlateCheck, StarsCoverTheFieldOnlyWhereTheFitRestsOnThem) {
     }
 }
 
+// The fit follows a star far out on its own, right or not, and carries it on past the star. With
+// the corner of the sky beyond the others bare but for one star, that star covers the corner
+// where the others predict it: right, or a few tenths of a pixel off. Off by a pixel (a centroid
+// that a cloud's edge bent), it is left out and the corner is bare; so is a star found against
+// the cleared edge of the image, however well it fits.
+TEST(PlateCheck, AStarFarOutOnItsOwnCoversItsCornerOnlyWhereTheOthersBearItOut) {
+    const CALrecord truth = Truth();
+    auto others = [](double col, double row) { return col > 240.0 || row > 180.0; };
+    struct Case {
+        const char* what;
+        double col, row;   // where the corner's star lies
+        double offPixels;  // how far it is found from there
+        bool covered;
+    } cases[] = {
+        {"no star in the corner", -1.0, -1.0, 0.0, false},
+        {"a right star", 30.0, 25.0, 0.0, true},
+        {"a star 0.3 pixels off", 30.0, 25.0, 0.3, true},
+        {"a star a pixel off", 30.0, 25.0, 1.0, false},
+        {"a right star against the cleared edge", 15.0, 15.0, 0.0, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CALrecord plate = truth;
+        KeepStarsWhere(plate, others);
+        if (c.col >= 0.0) {
+            CALstar& star = plate.stars[static_cast<size_t>(plate.nstars++)];
+            star = CALstar{};
+            double ra = 0.0, dec = 0.0;
+            PixelToRADec(truth, c.col, c.row, ra, dec);
+            star.ra = ra * kDegPerRad;
+            star.dec = dec * kDegPerRad;
+            star.col = c.col + c.offPixels;
+            star.row = c.row;
+        }
+        const FieldCover cover = StarsCoverTheField(plate);
+        EXPECT_EQ(cover.Covered(), c.covered) << cover.gain << " at " << cover.col << ", " << cover.row;
+    }
+}
+
 TEST(PlateCheck, StarsFoundAPixelAndAHalfAwayFromThePredictionDoNotBearItOut) {
     const CALrecord truth = Truth();
     CALrecord plate = truth;
