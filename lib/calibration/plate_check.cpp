@@ -112,7 +112,10 @@ FieldCover PolynomialCover(const CALrecord& plate) {
     }
     const int rows = static_cast<int>(std::lround(2.0 * plate.rowcen + 1.0));
     const int cols = static_cast<int>(std::lround(2.0 * plate.colcen + 1.0));
-    std::vector<bool> borne(static_cast<size_t>(stars), true);
+    // amongOthers: the stars borne out that the fit does not rest on far more than on the others
+    // (leverage at most kHighLeverageTimes the mean, the regression's usual bound).
+    std::vector<bool> borne(static_cast<size_t>(stars), true), amongOthers(static_cast<size_t>(stars), true);
+    int lone = 0;
     for (int s = 0; s < stars && plate.plateScaleArcmin > 0.0; ++s) {
         const CALstar& star = plate.stars[static_cast<size_t>(s)];
         if (!CentroidWindowCutByTheEdge(rows, cols, star.row, star.col)) {
@@ -122,9 +125,15 @@ FieldCover PolynomialCover(const CALrecord& plate) {
             ForEachFramePoint(plate.colcen, plate.rowcen,
                               [&](double col, double row) { reach = std::fmax(reach, std::fabs(weights.At(col, row))); });
             const double othersMiss = h < 1.0 ? PixelsOff(plate, star) / (1.0 - h) : INFINITY;
-            if (reach * othersMiss <= kMostStarInfluencePixels) continue;
+            if (reach * othersMiss <= kMostStarInfluencePixels) {
+                if (h > kHighLeverageTimes * all.Terms() / stars) {
+                    amongOthers[static_cast<size_t>(s)] = false;
+                    ++lone;
+                }
+                continue;
+            }
         }
-        borne[static_cast<size_t>(s)] = false;
+        borne[static_cast<size_t>(s)] = amongOthers[static_cast<size_t>(s)] = false;
         ++cover.notBorneOut;
     }
     const PolynomialLeverage leverage(plate, &borne);
@@ -138,24 +147,17 @@ FieldCover PolynomialCover(const CALrecord& plate) {
     });
     // Stars far out on their own carry the cover on past the others, but not over a part of the
     // frame that the others leave bare.
-    std::vector<bool> amongOthers = borne;
-    int lone = 0;
-    for (int s = 0; s < stars; ++s) {
-        const CALstar& star = plate.stars[static_cast<size_t>(s)];
-        if (amongOthers[static_cast<size_t>(s)] && all.At(star.col, star.row) > kHighLeverageTimes * all.Terms() / stars) {
-            amongOthers[static_cast<size_t>(s)] = false;
-            ++lone;
-        }
-    }
+    cover.lone = lone;
     if (lone > 0) {
         const PolynomialLeverage others(plate, &amongOthers);
-        if (others.Stars() < others.Terms()) cover.othersGain = INFINITY;
-        ForEachFramePoint(plate.colcen, plate.rowcen, [&](double col, double row) {
-            if (!std::isfinite(cover.othersGain)) return;
-            const double gain = std::sqrt(others.At(col, row) * others.Stars() / others.Terms());
-            if (!(gain <= cover.othersGain)) cover.othersGain = gain, cover.othersCol = col, cover.othersRow = row;
-        });
-        cover.lone = lone;
+        if (others.Stars() < others.Terms()) {
+            cover.othersGain = INFINITY;
+        } else {
+            ForEachFramePoint(plate.colcen, plate.rowcen, [&](double col, double row) {
+                const double gain = std::sqrt(others.At(col, row) * others.Stars() / others.Terms());
+                if (!(gain <= cover.othersGain)) cover.othersGain = gain, cover.othersCol = col, cover.othersRow = row;
+            });
+        }
     }
     return cover;
 }
